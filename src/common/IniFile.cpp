@@ -1,0 +1,214 @@
+#include "common/IniFile.h"
+
+#include "common/Win1252.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{
+    reload();
+}
+
+void IniFile::reload()
+{
+    m_lines.clear();
+    if (m_path.isEmpty())
+        return;
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QString all = Win1252::toUnicode(f.readAll());
+    QStringList rows = all.split(QLatin1Char('\n'));
+    if (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    for (QString row : rows) {
+        if (row.endsWith(QLatin1Char('\r')))
+            row.chop(1);
+        Line l;
+        l.text = row;
+        const QString t = row.trimmed();
+        if (t.startsWith(QLatin1Char('['))) {
+            const int close = t.indexOf(QLatin1Char(']'));
+            l.header = true;
+            l.section = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+        } else if (!t.startsWith(QLatin1Char(';'))) {
+            const int eq = row.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                l.key = row.left(eq).trimmed();
+        }
+        m_lines.append(l);
+    }
+}
+
+int IniFile::findSection(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].header && sameName(m_lines[i].section, section))
+            return i;
+    return -1;
+}
+
+int IniFile::sectionEnd(int sectionLine) const
+{
+    int i = sectionLine + 1;
+    while (i < m_lines.size() && !m_lines[i].header)
+        ++i;
+    return i;
+}
+
+int IniFile::findKey(int sectionLine, const QString &key) const
+{
+    const int end = sectionEnd(sectionLine);
+    for (int i = sectionLine + 1; i < end; ++i)
+        if (!m_lines[i].key.isEmpty() && sameName(m_lines[i].key, key))
+            return i;
+    return -1;
+}
+
+QString IniFile::value(const QString &section, const QString &key, const QString &def) const
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return def;
+    const int k = findKey(s, key);
+    if (k < 0)
+        return def;
+    const QString &row = m_lines[k].text;
+    return row.mid(row.indexOf(QLatin1Char('=')) + 1).trimmed();
+}
+
+bool IniFile::contains(const QString &section, const QString &key) const
+{
+    const int s = findSection(section);
+    return s >= 0 && findKey(s, key) >= 0;
+}
+
+bool IniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    Line l;
+    l.key = key;
+    l.text = key + QLatin1Char('=') + value;
+    int s = findSection(section);
+    if (s < 0) {
+        Line h;
+        h.header = true;
+        h.section = section;
+        h.text = QLatin1Char('[') + section + QLatin1Char(']');
+        m_lines.append(h);
+        m_lines.append(l);
+        return changed();
+    }
+    const int k = findKey(s, key);
+    if (k >= 0) {
+        l.key = m_lines[k].key;
+        l.text = l.key + QLatin1Char('=') + value;
+        m_lines[k] = l;
+    } else {
+        // After the section's last non-blank line, as the profile functions do.
+        int at = sectionEnd(s);
+        while (at > s + 1 && m_lines[at - 1].text.trimmed().isEmpty())
+            --at;
+        m_lines.insert(at, l);
+    }
+    return changed();
+}
+
+bool IniFile::removeKey(const QString &section, const QString &key)
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return true;
+    const int k = findKey(s, key);
+    if (k < 0)
+        return true;
+    m_lines.remove(k);
+    return changed();
+}
+
+bool IniFile::removeSection(const QString &section)
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return true;
+    m_lines.remove(s, sectionEnd(s) - s);
+    return changed();
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList out;
+    const int s = findSection(section);
+    if (s < 0)
+        return out;
+    const int end = sectionEnd(s);
+    for (int i = s + 1; i < end; ++i) {
+        const QString &k = m_lines[i].key;
+        if (k.isEmpty())
+            continue;
+        bool seen = false;
+        for (const QString &o : out)
+            seen = seen || sameName(o, k);
+        if (!seen)
+            out.append(k);
+    }
+    return out;
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    for (const Line &l : m_lines)
+        if (l.header)
+            out.append(l.section);
+    return out;
+}
+
+bool IniFile::boolValue(const QString &section, const QString &key, bool def) const
+{
+    const QString v = value(section, key).trimmed();
+    if (v.isEmpty())
+        return def;
+    if (sameName(v, QStringLiteral("True")) || sameName(v, QStringLiteral("Yes")))
+        return true;
+    if (sameName(v, QStringLiteral("False")) || sameName(v, QStringLiteral("No")))
+        return false;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d != 0 : def;
+}
+
+qint64 IniFile::intValue(const QString &section, const QString &key, qint64 def) const
+{
+    bool ok = false;
+    const QString v = value(section, key).trimmed();
+    const double d = v.toDouble(&ok);
+    return ok ? qint64(qRound64(d)) : def;
+}
+
+bool IniFile::changed()
+{
+    return m_autoSave ? save() : true;
+}
+
+bool IniFile::save() const
+{
+    if (m_path.isEmpty())
+        return false;
+    QString all;
+    for (const Line &l : m_lines)
+        all += l.text + QLatin1String("\r\n");
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(Win1252::fromUnicode(all));
+    return f.commit();
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QFile>
+#include <QString>
+
+class Clock;
+
+// The operation log "OperationLog.txt": one line per event, "<date time> - <text>" CR LF, Windows-1252.
+// Open for the whole run; a write never fails its caller, each line reaches the disk at once, and
+// control characters in the text become blanks so one call is always one line.
+class OpLog
+{
+public:
+    explicit OpLog(const Clock *clock = nullptr);
+    ~OpLog();
+
+    // Opens for appending; a file over 150000 bytes is first cut to its last 200 lines and
+    // "Operation Log Purged" is logged.
+    bool open(const QString &path);
+    void close();
+    bool isOpen() const { return m_file.isOpen(); }
+    const QString &path() const { return m_path; }
+
+    void Write_OpLog(const QString &LogText);
+
+    // The system's general date-and-time text (short date, blank, long time) of a local time.
+    static QString generalDateTime(const QDateTime &local);
+
+private:
+    const Clock *m_clock;
+    QFile m_file;
+    QString m_path;
+};

@@ -1,0 +1,54 @@
+#include "common/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+QString findShareDir()
+{
+    const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (!exeDir.isEmpty()) {
+        const QString installed = QDir(exeDir).absoluteFilePath(QStringLiteral("../share/quillon"));
+        if (QFileInfo::exists(installed))
+            return QDir::cleanPath(installed);
+    }
+    return QStringLiteral(QUILLON_SOURCE_DIR "/share");
+}
+
+QString xdg(const char *var, const QString &fallback)
+{
+    const QString v = qEnvironmentVariable(var);
+    return v.isEmpty() ? QDir::homePath() + fallback : v;
+}
+} // namespace
+
+Paths Paths::forHome(const QString &home)
+{
+    const QString h = QDir(home).absolutePath();
+    return {h, h + QStringLiteral("/system"), h + QStringLiteral("/QLRev12.ini"), findShareDir()};
+}
+
+Paths Paths::fromEnvironment(const QStringList &args)
+{
+    const int at = args.indexOf(QStringLiteral("--home"));
+    if (at >= 0 && at + 1 < args.size())
+        return forHome(args[at + 1]);
+    const QString home = qEnvironmentVariable("QUILLON_HOME");
+    if (!home.isEmpty())
+        return forHome(home);
+    return {xdg("XDG_DATA_HOME", QStringLiteral("/.local/share")) + QStringLiteral("/quillon"),
+            xdg("XDG_STATE_HOME", QStringLiteral("/.local/state")) + QStringLiteral("/quillon"),
+            xdg("XDG_CONFIG_HOME", QStringLiteral("/.config")) + QStringLiteral("/quillon/QLRev12.ini"),
+            findShareDir()};
+}
+
+bool Paths::ensure() const
+{
+    bool ok = QDir().mkpath(dataDir) && QDir().mkpath(systemDir)
+              && QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+    ok = ok && QFile::setPermissions(systemDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return ok;
+}

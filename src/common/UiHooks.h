@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+// What core code needs of the window without knowing a widget. The GUI implements it; tests and
+// headless runs use the defaults, which only remember the last status text.
+class UiHooks
+{
+public:
+    virtual ~UiHooks() = default;
+    // The main window's status line.
+    virtual void setStatus(const QString &text) { m_status = text; }
+    const QString &status() const { return m_status; }
+    // A tray balloon; icon 1 information, 3 error. Empty texts remove it.
+    virtual void showBalloon(const QString &text, const QString &title, int icon) { (void)text, (void)title, (void)icon; }
+    // Plays a named sound a number of times, never waiting for it.
+    virtual void playSound(const QString &name, int loops) { (void)name, (void)loops; }
+    // A plain message box with OK.
+    virtual void message(const QString &text) { (void)text; }
+    // The item list changed: redraw the grid.
+    virtual void reloadGrid() {}
+
+private:
+    QString m_status;
+};
