@@ -18,6 +18,12 @@ public:
     virtual void message(const QString &text) { (void)text; }
     // The item list changed: redraw the grid.
     virtual void reloadGrid() {}
+    // The main window takes user input (off while a daytime clock query runs).
+    virtual void setMainEnabled(bool on) { (void)on; }
+    // The main window's one-second tick runs.
+    virtual void setDisplayTimeEnabled(bool on) { (void)on; }
+    // Shift state of the last key pressed on the main window: 1 Shift, 2 Ctrl, 3 both, 0 none.
+    virtual int keyShift() const { return 0; }
 
 private:
     QString m_status;

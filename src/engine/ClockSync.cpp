@@ -1,0 +1,198 @@
+#include "engine/ClockSync.h"
+
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/UiHooks.h"
+#include "engine/DaytimeClient.h"
+
+#include <QElapsedTimer>
+#include <QtMath>
+
+namespace {
+
+const QString Options = QStringLiteral("Options");
+const QString Hosts = QStringLiteral("Hosts");
+
+QString setting(const AppState &state, const QString &section, const QString &key, const QString &def)
+{
+    return state.settings ? state.settings->value(section, key, def) : def;
+}
+
+// "host" or "host:port".
+void splitHost(const QString &entry, quint16 defaultPort, QString &host, quint16 &port)
+{
+    host = entry.trimmed();
+    port = defaultPort;
+    const int colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        bool ok = false;
+        const uint p = host.mid(colon + 1).toUInt(&ok);
+        if (ok && p > 0 && p < 65536) {
+            port = quint16(p);
+            host.truncate(colon);
+        }
+    }
+}
+
+QString signedSecs(qint64 ms)
+{
+    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(qAbs(ms) / 1000.0, 'f', 3);
+}
+
+} // namespace
+
+const QStringList &ClockSync::defaultDaytimeHosts()
+{
+    static const QStringList hosts{
+        QStringLiteral("time.nist.gov"),       QStringLiteral("time-a-g.nist.gov"),
+        QStringLiteral("time-b-g.nist.gov"),   QStringLiteral("time-c-g.nist.gov"),
+        QStringLiteral("time-a-wwv.nist.gov"), QStringLiteral("time-b-wwv.nist.gov"),
+        QStringLiteral("time-c-wwv.nist.gov"),
+    };
+    return hosts;
+}
+
+ClockSync::ClockSync(AppState &state) : m_state(state) {}
+
+void ClockSync::SetSysClock()
+{
+    if (m_state.Downloading) {
+        m_state.status(QStringLiteral("Busy, Download In Progress...."));
+        return;
+    }
+    QElapsedTimer run;
+    run.start();
+    m_state.Downloading = true;
+
+    if (!m_state.clock) {
+        fail();
+        return;
+    }
+
+    const QString source = setting(m_state, Options, QStringLiteral("TimeSync"), QStringLiteral("0")).trimmed();
+    Reading reading;
+    if (source == QLatin1String("1")) {
+        fail();
+        return;
+    }
+
+    // The daytime query runs with the window taking no input and the one-second tick stopped.
+    if (m_state.ui) {
+        m_state.ui->setMainEnabled(false);
+        m_state.ui->setDisplayTimeEnabled(false);
+    }
+    reading = fromDaytimeServers();
+    const double elapsed = run.elapsed() / 1000.0;
+    if (m_state.ui) {
+        m_state.ui->setMainEnabled(true);
+        m_state.ui->setDisplayTimeEnabled(true);
+    }
+    if (!reading.ok) {
+        fail();
+        return;
+    }
+    setAndReport(reading, elapsed, true);
+}
+
+ClockSync::Reading ClockSync::fromDaytimeServers()
+{
+    Reading reading;
+    const QString portText = setting(m_state, Hosts, QStringLiteral("DaytimePort"), QString::number(DefaultDaytimePort));
+    const uint p = portText.trimmed().toUInt();
+    const quint16 defaultPort = p > 0 && p < 65536 ? quint16(p) : DefaultDaytimePort;
+
+    DaytimeReply reply;
+    int server = 0;
+    for (; server < ServerCount; ++server) {
+        m_state.status(QStringLiteral("Retrieving NIST Time......Connecting to Server ") + QString::number(server));
+        const QString entry = setting(m_state, Hosts, QStringLiteral("Daytime") + QString::number(server),
+                                      defaultDaytimeHosts().value(server));
+        QString host;
+        quint16 port;
+        splitHost(entry, defaultPort, host, port);
+        if (host.isEmpty())
+            continue;
+        reply = DaytimeClient::query(host, port, m_daytimeWaitMs, *m_state.clock);
+        if (reply.outcome == DaytimeReply::Received)
+            break;
+    }
+    if (server >= ServerCount)
+        return reading;
+
+    const DaytimeTime t = DaytimeClient::parse(reply.text);
+    if (!t.ok)
+        return reading;
+    // The time code was advanced by msADV to stand for the moment it reaches us; we measured the way
+    // ourselves, so take the server's guess back out and put half our round trip in its place.
+    const qint64 sourceAtArrival = t.utc.toMSecsSinceEpoch() - t.msAdvance + reply.roundTripMs / 2;
+    reading.ok = true;
+    reading.deltaMs = sourceAtArrival - reply.arrivalClockMs;
+    reading.roundTripMs = reply.roundTripMs;
+    reading.server = server;
+    return reading;
+}
+
+void ClockSync::setAndReport(const Reading &reading, double elapsedSecs, bool nist)
+{
+    Clock &clock = *m_state.clock;
+    clock.setOffsetMs(clock.offsetMs() + reading.deltaMs);
+    if (m_afterClockSet)
+        m_afterClockSet();
+
+    const QString &sep = m_state.DecimalSep;
+    const QString elapsed = formatHashes(elapsedSecs, sep);
+    if (m_state.ui && m_state.ui->keyShift() == 3) {
+        // The detailed form: the program clock's lead over the source, in seconds.
+        const QString text = QStringLiteral("NIST Clock Sync ") + elapsed + QStringLiteral(" - Time Server ")
+            + QString::number(reading.server) + QStringLiteral(" - Change ")
+            + formatThousandths(-reading.deltaMs / 1000.0, sep);
+        m_state.status(text);
+        m_state.log(text);
+    } else {
+        const qint64 diff = qRound64(reading.deltaMs / 1000.0);
+        const QString result = resultText(diff);
+        m_state.status(QStringLiteral("Clock Set, ") + result);
+        m_state.log((nist ? QStringLiteral("NIST Clock Sync ") : QStringLiteral("eBay Clock Sync ")) + elapsed
+                    + QStringLiteral(" - ") + result);
+    }
+    m_state.log(QStringLiteral("Program Clock Offset Now ") + signedSecs(clock.offsetMs())
+                + QStringLiteral(" Seconds - Difference Measured ") + signedSecs(reading.deltaMs)
+                + QStringLiteral(" Seconds - Round Trip ") + QString::number(reading.roundTripMs / 1000.0, 'f', 3)
+                + QStringLiteral(" Seconds"));
+    m_state.Downloading = false;
+}
+
+void ClockSync::fail()
+{
+    m_state.Downloading = false;
+    m_state.status(QStringLiteral("Clock Set Failed......"));
+    m_state.log(QStringLiteral("Clock Set Failed"));
+}
+
+QString ClockSync::resultText(qint64 diffSecs)
+{
+    if (diffSecs < -1)
+        return QString::number(-diffSecs) + QStringLiteral(" Seconds Ahead.");
+    if (diffSecs > 1)
+        return QString::number(diffSecs) + QStringLiteral(" Seconds Behind.");
+    return QStringLiteral("0 Seconds Difference.");
+}
+
+QString ClockSync::formatHashes(double value, const QString &decimalSep)
+{
+    QString digits = QString::number(qAbs(value), 'f', 2);
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    const bool negative = value < 0 && digits != QLatin1String("0.");
+    digits.replace(QLatin1Char('.'), decimalSep);
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
+QString ClockSync::formatThousandths(double value, const QString &decimalSep)
+{
+    QString digits = QString::number(qAbs(value), 'f', 3);
+    const bool negative = value < 0 && digits != QLatin1String("0.000");
+    digits.replace(QLatin1Char('.'), decimalSep);
+    return negative ? QLatin1Char('-') + digits : digits;
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+struct AppState;
+
+// Clock synchronisation: reads the exact time from the daytime servers (Options\TimeSync "0") or from
+// the site's time page ("1") and corrects the program clock by the difference. The system clock is never
+// touched: the correction becomes the program clock's offset, which every remaining-time count uses.
+// Each reading is taken as the source's time at the middle of its exchange, so half the exchange's
+// round trip is added to it.
+//
+// Settings: Options\TimeSync; Hosts\Daytime0 .. Hosts\Daytime6 (host or host:port, tried in that
+// order) and Hosts\DaytimePort (default 13).
+class ClockSync
+{
+public:
+    static constexpr int ServerCount = 7;
+    static constexpr quint16 DefaultDaytimePort = 13;
+    static const QStringList &defaultDaytimeHosts();
+
+    explicit ClockSync(AppState &state);
+
+    // Reads the time from the chosen source and sets the program clock, or reports the failure.
+    // Refused while Downloading is set.
+    void SetSysClock();
+
+    // How long one daytime server may take to answer (5 s).
+    void setDaytimeWaitMs(int ms) { m_daytimeWaitMs = ms; }
+    // Called after every successful setting of the clock; the time-zone values are refreshed there.
+    void setAfterClockSet(std::function<void()> f) { m_afterClockSet = std::move(f); }
+
+    // "3 Seconds Ahead.", "3 Seconds Behind." or "0 Seconds Difference." for diff = source - program
+    // clock in whole seconds.
+    static QString resultText(qint64 diffSecs);
+    // A number as the format "0.##" writes it: at most two decimals, trailing zeros dropped, the
+    // decimal separator always written ("1.52", "1.5", "2.").
+    static QString formatHashes(double value, const QString &decimalSep);
+    // A number as the format "0.000" writes it.
+    static QString formatThousandths(double value, const QString &decimalSep);
+
+private:
+    struct Reading
+    {
+        bool ok = false;
+        qint64 deltaMs = 0;     // source time - program clock, milliseconds
+        qint64 roundTripMs = 0; // of the exchange the reading came from
+        int server = 0;         // index of the daytime server that answered
+    };
+
+    Reading fromDaytimeServers();
+    void setAndReport(const Reading &reading, double elapsedSecs, bool nist);
+    void fail();
+
+    AppState &m_state;
+    int m_daytimeWaitMs = 5000;
+    std::function<void()> m_afterClockSet;
+};

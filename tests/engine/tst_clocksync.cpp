@@ -1,0 +1,379 @@
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/OpLog.h"
+#include "common/UiHooks.h"
+#include "engine/ClockSync.h"
+#include "engine/DaytimeClient.h"
+#include "sandbox/DaytimeServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Remembers every status text with whether the window took input at that moment.
+class RecordingUi : public UiHooks
+{
+public:
+    void setStatus(const QString &text) override
+    {
+        UiHooks::setStatus(text);
+        statuses << text;
+        enabledAtStatus << enabled;
+    }
+    void setMainEnabled(bool on) override { enabled = on; }
+    void setDisplayTimeEnabled(bool on) override { tickRunning = on; }
+    int keyShift() const override { return shift; }
+
+    QStringList statuses;
+    QList<bool> enabledAtStatus;
+    bool enabled = true;
+    bool tickRunning = true;
+    int shift = 0;
+};
+
+// One program with its settings, log, window hooks and a real clock whose offset starts at zero.
+struct Fixture
+{
+    QTemporaryDir dir;
+    IniFile settings{dir.filePath(QStringLiteral("QLRev12.ini"))};
+    Clock clock;
+    OpLog opLog{&clock};
+    RecordingUi ui;
+    AppState state;
+    ClockSync sync{state};
+
+    Fixture()
+    {
+        opLog.open(dir.filePath(QStringLiteral("OperationLog.txt")));
+        state.settings = &settings;
+        state.clock = &clock;
+        state.opLog = &opLog;
+        state.ui = &ui;
+        sync.setDaytimeWaitMs(2000);
+    }
+    // Points daytime server i at a loopback port; servers not set point at a closed port.
+    void setServers(const QList<quint16> &ports)
+    {
+        const quint16 closed = DaytimeServer::closedPort();
+        for (int i = 0; i < ClockSync::ServerCount; ++i)
+            settings.setValue(QStringLiteral("Hosts"), QStringLiteral("Daytime") + QString::number(i),
+                              QStringLiteral("127.0.0.1:") + QString::number(i < ports.size() ? ports[i] : closed));
+    }
+    QString log() const
+    {
+        QFile f(opLog.path());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+};
+
+std::unique_ptr<DaytimeServer> startServer(DaytimeServer::Mode mode, qint64 offsetMs = 0)
+{
+    auto server = std::make_unique<DaytimeServer>();
+    server->setMode(mode);
+    server->setClockOffsetMs(offsetMs);
+    if (!server->listen())
+        return nullptr;
+    return server;
+}
+
+// The daytime code is cut to whole seconds, so a correct reading lies up to one second below the true
+// offset; a little more either way for scheduling.
+bool offsetFits(qint64 measured, qint64 expected)
+{
+    return measured >= expected - 1250 && measured <= expected + 250;
+}
+
+int statusSeconds(const QString &status)
+{
+    static const QRegularExpression re(QStringLiteral("^Clock Set, (\\d+) Seconds (Ahead|Behind|Difference)\\.$"));
+    const auto m = re.match(status);
+    if (!m.hasMatch())
+        return -1;
+    return m.captured(1).toInt() * (m.captured(2) == QLatin1String("Ahead") ? -1 : 1);
+}
+
+} // namespace
+
+class TestClockSync : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parseDaytimeReply_data();
+    void parseDaytimeReply();
+    void serverLine();
+    void reportTexts();
+    void numberFormats();
+
+    void daytimeOffsets_data();
+    void daytimeOffsets();
+    void splitReply();
+    void silentAndRefusedServers();
+    void noServerAnswers_data();
+    void noServerAnswers();
+    void unreadableReplyEndsRun();
+    void halfRoundTripCorrection();
+    void detailedReport();
+    void busyRefuses();
+};
+
+void TestClockSync::parseDaytimeReply_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QDateTime>("utc");
+    QTest::addColumn<int>("msAdvance");
+
+    QTest::newRow("nist") << QByteArray("\n60000 23-02-25 12:34:56 00 0 0  50.0 UTC(NIST) * \n") << true
+                          << QDateTime(QDate(2023, 2, 25), QTime(12, 34, 56), Qt::UTC) << 50;
+    QTest::newRow("large advance") << QByteArray("\n55709 11-04-14 19:47:34 50 0 0 586.9 UTC(NIST) * \n") << true
+                                   << QDateTime(QDate(2011, 4, 14), QTime(19, 47, 34), Qt::UTC) << 586;
+    QTest::newRow("no advance field") << QByteArray("\n60000 23-02-25 12:34:56") << true
+                                      << QDateTime(QDate(2023, 2, 25), QTime(12, 34, 56), Qt::UTC) << 0;
+    QTest::newRow("no dash") << QByteArray("Saturday, February 25, 2023 12:34:56-UTC\r\n") << false << QDateTime() << 0;
+    QTest::newRow("cut inside the date") << QByteArray("\n60000 23-0") << false << QDateTime() << 0;
+    QTest::newRow("impossible date") << QByteArray("\n60000 23-02-30 12:34:56 00 0 0  50.0 UTC(NIST) * \n") << false
+                                     << QDateTime() << 0;
+    QTest::newRow("letters in the time") << QByteArray("\n60000 23-02-25 12:3x:56 00 0 0  50.0 UTC(NIST) * \n")
+                                         << false << QDateTime() << 0;
+    QTest::newRow("empty") << QByteArray() << false << QDateTime() << 0;
+}
+
+void TestClockSync::parseDaytimeReply()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, ok);
+    QFETCH(QDateTime, utc);
+    QFETCH(int, msAdvance);
+    const DaytimeTime t = DaytimeClient::parse(reply);
+    QCOMPARE(t.ok, ok);
+    if (ok) {
+        QCOMPARE(t.utc, utc);
+        QCOMPARE(t.msAdvance, msAdvance);
+    }
+}
+
+void TestClockSync::serverLine()
+{
+    // The simulated server writes what the reader expects of the real ones, Modified Julian Date included,
+    // with the time code advanced by msADV and cut to whole seconds.
+    const qint64 ms = QDateTime(QDate(2023, 2, 25), QTime(12, 34, 56, 789), Qt::UTC).toMSecsSinceEpoch();
+    QCOMPARE(DaytimeServer::replyFor(ms, 50.0), QByteArray("\n60000 23-02-25 12:34:56 00 0 0  50.0 UTC(NIST) * \n"));
+    QCOMPARE(DaytimeServer::replyFor(ms, 250.0), QByteArray("\n60000 23-02-25 12:34:57 00 0 0 250.0 UTC(NIST) * \n"));
+}
+
+void TestClockSync::reportTexts()
+{
+    QCOMPARE(ClockSync::resultText(-3), QStringLiteral("3 Seconds Ahead."));
+    QCOMPARE(ClockSync::resultText(-2), QStringLiteral("2 Seconds Ahead."));
+    QCOMPARE(ClockSync::resultText(-1), QStringLiteral("0 Seconds Difference."));
+    QCOMPARE(ClockSync::resultText(0), QStringLiteral("0 Seconds Difference."));
+    QCOMPARE(ClockSync::resultText(1), QStringLiteral("0 Seconds Difference."));
+    QCOMPARE(ClockSync::resultText(3600), QStringLiteral("3600 Seconds Behind."));
+}
+
+void TestClockSync::numberFormats()
+{
+    const QString dot = QStringLiteral(".");
+    QCOMPARE(ClockSync::formatHashes(1.52, dot), QStringLiteral("1.52"));
+    QCOMPARE(ClockSync::formatHashes(1.5, dot), QStringLiteral("1.5"));
+    QCOMPARE(ClockSync::formatHashes(2.0, dot), QStringLiteral("2."));
+    QCOMPARE(ClockSync::formatHashes(0.004, dot), QStringLiteral("0."));
+    QCOMPARE(ClockSync::formatHashes(35.256, QStringLiteral(",")), QStringLiteral("35,26"));
+    QCOMPARE(ClockSync::formatThousandths(-0.25, dot), QStringLiteral("-0.250"));
+    QCOMPARE(ClockSync::formatThousandths(-0.0001, dot), QStringLiteral("0.000"));
+    QCOMPARE(ClockSync::formatThousandths(3.0, QStringLiteral(",")), QStringLiteral("3,000"));
+}
+
+void TestClockSync::daytimeOffsets_data()
+{
+    QTest::addColumn<qint64>("serverOffsetMs");
+    QTest::addColumn<qint64>("programOffsetMs"); // where the program clock stood before
+
+    QTest::newRow("server 90 s ahead") << qint64(90000) << qint64(0);
+    QTest::newRow("server an hour behind") << qint64(-3600000) << qint64(0);
+    QTest::newRow("program clock 3 s ahead") << qint64(0) << qint64(3000);
+    QTest::newRow("earlier correction replaced") << qint64(-20000) << qint64(45000);
+}
+
+void TestClockSync::daytimeOffsets()
+{
+    QFETCH(qint64, serverOffsetMs);
+    QFETCH(qint64, programOffsetMs);
+    Fixture f;
+    f.clock.setOffsetMs(programOffsetMs);
+    auto server = startServer(DaytimeServer::Mode::Standard, serverOffsetMs);
+    QVERIFY(server);
+    f.setServers({server->port()});
+
+    f.sync.SetSysClock();
+
+    QVERIFY2(offsetFits(f.clock.offsetMs(), serverOffsetMs), qPrintable(QString::number(f.clock.offsetMs())));
+    const int secs = statusSeconds(f.ui.status());
+    const qint64 expected = (serverOffsetMs - programOffsetMs) / 1000;
+    QVERIFY2(qAbs(secs - expected) <= 1 || (qAbs(expected) <= 1 && secs == 0), qPrintable(f.ui.status()));
+    QCOMPARE(f.ui.statuses.first(), QStringLiteral("Retrieving NIST Time......Connecting to Server 0"));
+    QCOMPARE(f.ui.enabledAtStatus.first(), false);
+    QVERIFY(f.ui.enabled);
+    QVERIFY(f.ui.tickRunning);
+    QVERIFY(!f.state.Downloading);
+
+    const QString log = f.log();
+    static const QRegularExpression logLine(QStringLiteral(" - NIST Clock Sync \\d+\\.\\d* - \\d+ Seconds (Ahead|Behind|Difference)\\.\r\n"));
+    QVERIFY2(log.contains(logLine), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("Program Clock Offset Now ")), qPrintable(log));
+}
+
+void TestClockSync::splitReply()
+{
+    Fixture f;
+    auto server = startServer(DaytimeServer::Mode::Split, 90000);
+    QVERIFY(server);
+    server->setSplitPauseMs(400);
+    f.setServers({server->port()});
+
+    f.sync.SetSysClock();
+
+    QVERIFY2(offsetFits(f.clock.offsetMs(), 90000), qPrintable(f.ui.status()));
+    QCOMPARE(server->connections(), 1);
+}
+
+void TestClockSync::silentAndRefusedServers()
+{
+    // Server 0 refuses, server 1 stays silent, server 2 answers.
+    Fixture f;
+    f.sync.setDaytimeWaitMs(600);
+    auto silent = startServer(DaytimeServer::Mode::Silent);
+    auto good = startServer(DaytimeServer::Mode::Standard, -3600000);
+    QVERIFY(silent && good);
+    f.setServers({DaytimeServer::closedPort(), silent->port(), good->port()});
+
+    f.sync.SetSysClock();
+
+    QVERIFY2(offsetFits(f.clock.offsetMs(), -3600000), qPrintable(f.ui.status()));
+    QCOMPARE(f.ui.statuses.mid(0, 3), (QStringList{
+        QStringLiteral("Retrieving NIST Time......Connecting to Server 0"),
+        QStringLiteral("Retrieving NIST Time......Connecting to Server 1"),
+        QStringLiteral("Retrieving NIST Time......Connecting to Server 2"),
+    }));
+    QCOMPARE(silent->connections(), 1);
+    QCOMPARE(good->connections(), 1);
+}
+
+void TestClockSync::noServerAnswers_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("all silent") << true;
+    QTest::newRow("all refuse") << false;
+}
+
+void TestClockSync::noServerAnswers()
+{
+    QFETCH(bool, silent);
+    Fixture f;
+    f.sync.setDaytimeWaitMs(300);
+    f.clock.setOffsetMs(1234);
+    auto server = startServer(DaytimeServer::Mode::Silent);
+    QVERIFY(server);
+    QList<quint16> ports;
+    for (int i = 0; i < ClockSync::ServerCount; ++i)
+        ports << (silent ? server->port() : DaytimeServer::closedPort());
+    f.setServers(ports);
+
+    QElapsedTimer t;
+    t.start();
+    f.sync.SetSysClock();
+
+    QCOMPARE(f.ui.status(), QStringLiteral("Clock Set Failed......"));
+    QCOMPARE(f.ui.statuses.size(), ClockSync::ServerCount + 1);
+    QCOMPARE(f.ui.statuses.at(6), QStringLiteral("Retrieving NIST Time......Connecting to Server 6"));
+    QVERIFY(f.log().endsWith(QStringLiteral(" - Clock Set Failed\r\n")));
+    QCOMPARE(f.clock.offsetMs(), qint64(1234));
+    QVERIFY(f.ui.enabled);
+    QVERIFY(f.ui.tickRunning);
+    QVERIFY(!f.state.Downloading);
+    if (silent)
+        QCOMPARE(server->connections(), ClockSync::ServerCount);
+}
+
+void TestClockSync::unreadableReplyEndsRun()
+{
+    // A reply that arrived but holds no date ends the run; the next server is not asked.
+    Fixture f;
+    auto garbled = startServer(DaytimeServer::Mode::Custom);
+    auto good = startServer(DaytimeServer::Mode::Standard);
+    QVERIFY(garbled && good);
+    garbled->setCustomReply("Saturday, February 25, 2023 12:34:56\r\n");
+    f.setServers({garbled->port(), good->port()});
+
+    f.sync.SetSysClock();
+
+    QCOMPARE(f.ui.status(), QStringLiteral("Clock Set Failed......"));
+    QCOMPARE(good->connections(), 0);
+    QCOMPARE(f.clock.offsetMs(), qint64(0));
+}
+
+void TestClockSync::halfRoundTripCorrection()
+{
+    // 1.5 s each way: the time code is 1.5 s old when it arrives. Without the correction the reading
+    // would come out at least 1.5 s low.
+    Fixture f;
+    f.sync.setDaytimeWaitMs(8000);
+    auto server = startServer(DaytimeServer::Mode::Standard, 90000);
+    QVERIFY(server);
+    server->setLatencyMs(1500);
+    f.setServers({server->port()});
+
+    f.sync.SetSysClock();
+
+    QVERIFY2(offsetFits(f.clock.offsetMs(), 90000), qPrintable(QString::number(f.clock.offsetMs())));
+    static const QRegularExpression roundTrip(QStringLiteral("Round Trip (\\d+\\.\\d+) Seconds"));
+    const auto m = roundTrip.match(f.log());
+    QVERIFY(m.hasMatch());
+    QVERIFY2(m.captured(1).toDouble() >= 2.9, qPrintable(m.captured(0)));
+}
+
+void TestClockSync::detailedReport()
+{
+    // Shift and Ctrl held: the status and the log show the server and the program clock's lead.
+    Fixture f;
+    f.ui.shift = 3;
+    f.clock.setOffsetMs(10000);
+    auto server = startServer(DaytimeServer::Mode::Standard);
+    QVERIFY(server);
+    f.setServers({DaytimeServer::closedPort(), server->port()});
+
+    f.sync.SetSysClock();
+
+    static const QRegularExpression re(QStringLiteral("^NIST Clock Sync \\d+\\.\\d* - Time Server 1 - Change (-?\\d+\\.\\d{3})$"));
+    const auto m = re.match(f.ui.status());
+    QVERIFY2(m.hasMatch(), qPrintable(f.ui.status()));
+    const double change = m.captured(1).toDouble();
+    QVERIFY2(change >= 9.75 && change <= 11.25, qPrintable(m.captured(1)));
+    QVERIFY(f.log().contains(QStringLiteral(" - ") + f.ui.status() + QStringLiteral("\r\n")));
+}
+
+void TestClockSync::busyRefuses()
+{
+    Fixture f;
+    auto server = startServer(DaytimeServer::Mode::Standard, 90000);
+    QVERIFY(server);
+    f.setServers({server->port()});
+    f.state.Downloading = true;
+
+    f.sync.SetSysClock();
+
+    QCOMPARE(f.ui.statuses, QStringList{QStringLiteral("Busy, Download In Progress....")});
+    QVERIFY(f.state.Downloading);
+    QCOMPARE(server->connections(), 0);
+    QCOMPARE(f.clock.offsetMs(), qint64(0));
+}
+
+QTEST_GUILESS_MAIN(TestClockSync)
+#include "tst_clocksync.moc"
