@@ -14,6 +14,9 @@ namespace {
 const QString Options = QStringLiteral("Options");
 const QString Hosts = QStringLiteral("Hosts");
 
+// A time stated in whole seconds stands for any moment of that second; its middle is the best guess.
+constexpr qint64 HalfSecond = 500;
+
 QString setting(const AppState &state, const QString &section, const QString &key, const QString &def)
 {
     return state.settings ? state.settings->value(section, key, def) : def;
@@ -125,7 +128,7 @@ ClockSync::Reading ClockSync::fromDaytimeServers()
         return reading;
     // The time code was advanced by msADV to stand for the moment it reaches us; we measured the way
     // ourselves, so take the server's guess back out and put half our round trip in its place.
-    const qint64 sourceAtArrival = t.utc.toMSecsSinceEpoch() - t.msAdvance + reply.roundTripMs / 2;
+    const qint64 sourceAtArrival = t.utc.toMSecsSinceEpoch() + HalfSecond - t.msAdvance + reply.roundTripMs / 2;
     reading.ok = true;
     reading.deltaMs = sourceAtArrival - reply.arrivalClockMs;
     reading.roundTripMs = reply.roundTripMs;

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using sandbox::DaytimeServer;
+
 namespace {
 
 // Remembers every status text with whether the window took input at that moment.
@@ -83,11 +85,11 @@ std::unique_ptr<DaytimeServer> startServer(DaytimeServer::Mode mode, qint64 offs
     return server;
 }
 
-// The daytime code is cut to whole seconds, so a correct reading lies up to one second below the true
-// offset; a little more either way for scheduling.
+// Sources state whole seconds, so a correct reading lies within half a second of the true offset; a
+// little more either way for scheduling.
 bool offsetFits(qint64 measured, qint64 expected)
 {
-    return measured >= expected - 1250 && measured <= expected + 250;
+    return qAbs(measured - expected) <= 750;
 }
 
 int statusSeconds(const QString &status)
@@ -322,7 +324,7 @@ void TestClockSync::unreadableReplyEndsRun()
 void TestClockSync::halfRoundTripCorrection()
 {
     // 1.5 s each way: the time code is 1.5 s old when it arrives. Without the correction the reading
-    // would come out at least 1.5 s low.
+    // would come out at least a second low.
     Fixture f;
     f.sync.setDaytimeWaitMs(8000);
     auto server = startServer(DaytimeServer::Mode::Standard, 90000);
@@ -355,7 +357,7 @@ void TestClockSync::detailedReport()
     const auto m = re.match(f.ui.status());
     QVERIFY2(m.hasMatch(), qPrintable(f.ui.status()));
     const double change = m.captured(1).toDouble();
-    QVERIFY2(change >= 9.75 && change <= 11.25, qPrintable(m.captured(1)));
+    QVERIFY2(change >= 9.25 && change <= 10.75, qPrintable(m.captured(1)));
     QVERIFY(f.log().contains(QStringLiteral(" - ") + f.ui.status() + QStringLiteral("\r\n")));
 }
 

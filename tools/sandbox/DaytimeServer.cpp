@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+namespace sandbox {
+
 DaytimeServer::DaytimeServer(QObject *parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &DaytimeServer::accept);
@@ -90,3 +92,5 @@ void DaytimeServer::answer(QTcpSocket *socket)
     else
         sendAll();
 }
+
+} // namespace sandbox

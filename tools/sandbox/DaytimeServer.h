@@ -5,6 +5,8 @@
 
 class QTcpSocket;
 
+namespace sandbox {
+
 // A daytime server on loopback that answers like the NIST servers:
 //   "\nJJJJJ YR-MO-DA HH:MM:SS TT L H msADV UTC(NIST) * \n"
 // and closes. Its clock is the system clock plus a settable offset, so a test can put it off by a known
@@ -59,3 +61,5 @@ private:
     QByteArray m_custom;
     int m_connections = 0;
 };
+
+} // namespace sandbox
