@@ -1,0 +1,90 @@
+// Load and save times of the item file at the list's limit of 32767 items.
+#include "common/AppState.h"
+#include "common/Paths.h"
+#include "core/ItemList.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+AuctionItem realisticItem(int n)
+{
+    AuctionItem r;
+    r.ItemNumber = QString::number(3200000000LL + n * 7919LL);
+    r.Title = QString::fromUtf8("Vintage Omega Seamaster Automatic Men's Watch \u2013 cal. 565, serviced #%1").arg(n);
+    r.EndTime = QStringLiteral("Mar-%1-24  %2:%3:%4")
+                    .arg(1 + n % 28, 2, 10, QLatin1Char('0'))
+                    .arg(n % 24, 2, 10, QLatin1Char('0'))
+                    .arg(n % 60, 2, 10, QLatin1Char('0'))
+                    .arg((n * 7) % 60, 2, 10, QLatin1Char('0'));
+    r.CurBid = QStringLiteral("US $%1.%2").arg(100 + n % 900).arg(n % 100, 2, 10, QLatin1Char('0'));
+    r.NumBids = QString::number(n % 37);
+    r.MinBid = QStringLiteral("%1.00").arg(105 + n % 900);
+    r.HighBidder = QStringLiteral("b***%1").arg(n % 1000);
+    r.Seller = QStringLiteral("watchdealer%1 (%2) 99.%3%").arg(n % 300).arg(1000 + n % 5000).arg(n % 10);
+    r.UserComment = n % 5 ? QString() : QString::fromUtf8("Check strap width; caf\u00e9 receipt \u20ac");
+    r.ShipCost = n % 3 ? QStringLiteral("US $12.50") : QStringLiteral("See Listing");
+    r.Category = QStringLiteral("Watches %1").arg(n % 8);
+    r.ItemUserID = QStringLiteral("sniper%1").arg(n % 3);
+    r.ChangeFlags = QStringLiteral("0");
+    r.MyBid = n % 4 ? QStringLiteral("1,250.00") : QString();
+    r.BidSecs = n % 4 ? 8 : 0;
+    r.BidQty = QStringLiteral("1");
+    r.BidStatus = n % 4 ? QStringLiteral("Bid Validated") : QString();
+    r.IntelliBidFlag = n % 2;
+    r.BidKey = n % 4 ? QStringLiteral("a9f3c2e1b4d5%1").arg(n) : QString();
+    r.AlarmWord = n % 6 ? QString() : QStringLiteral("2564");
+    r.BidUiid = n % 4 ? QStringLiteral("1%1").arg(n * 13) : QString();
+    r.NotifyFlags = QStringLiteral("1");
+    return r;
+}
+
+qint64 median(QVector<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const Paths paths = Paths::forHome(dir.path());
+    AppState state;
+    state.paths = &paths;
+
+    ItemList list(&state);
+    for (int i = 1; i <= ItemList::MaxItems; ++i)
+        list.append(realisticItem(i));
+
+    const int runs = 7;
+    QVector<qint64> saveMs, loadMs;
+    for (int k = 0; k < runs; ++k) {
+        QElapsedTimer t;
+        t.start();
+        if (!list.Save_Auction_Items(k == 0)) {
+            std::fprintf(stderr, "save failed\n");
+            return 1;
+        }
+        saveMs << t.elapsed();
+
+        ItemList loaded(&state);
+        t.restart();
+        loaded.Load_Auction_Items();
+        loadMs << t.elapsed();
+        if (loaded.ItemCount() != ItemList::MaxItems) {
+            std::fprintf(stderr, "load gave %d items\n", loaded.ItemCount());
+            return 1;
+        }
+    }
+    std::printf("file bytes=%lld runs=%d\n", (long long)QFileInfo(list.itemFilePath()).size(), runs);
+    std::printf("itemfile: items=%d load_ms=%lld save_ms=%lld\n", ItemList::MaxItems, (long long)median(loadMs),
+                (long long)median(saveMs));
+    return 0;
+}

@@ -1,0 +1,250 @@
+#include "core/ItemList.h"
+
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/Paths.h"
+#include "common/UiHooks.h"
+#include "core/ItemFileFormat.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+const QString kItemFile = QStringLiteral("Auction Items.dat");
+const QString kBackupFolder = QStringLiteral("QLIIAucItems");
+const QString kBackupFile = QStringLiteral("_Auction Items Backup.dat");
+const QString kSaveFailed = QStringLiteral("Error! Item File Not Saved....");
+
+bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    // Unbuffered: a buffered QSaveFile can commit a file that a short write cut off without noticing;
+    // written straight through, a short write shows in the count and the old file stays.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    const qint64 written = out.write(bytes);
+    if (written == bytes.size() && out.commit())
+        return true;
+    if (error)
+        *error = written >= 0 && written < bytes.size()
+                     ? QStringLiteral("only %1 of %2 bytes written (%3)").arg(written).arg(bytes.size()).arg(out.errorString())
+                     : out.errorString();
+    out.cancelWriting();
+    return false;
+}
+} // namespace
+
+ItemList::ItemList(AppState *state)
+    : m_state(state)
+    , m_items(1)
+{
+}
+
+int ItemList::indexOf(const QString &itemNumber, const QString &member) const
+{
+    for (int i = 1; i < m_items.size(); ++i) {
+        const AuctionItem &r = m_items[i];
+        if (r.ItemNumber == itemNumber && (member.isEmpty() || r.ItemUserID == member))
+            return i;
+    }
+    return 0;
+}
+
+bool ItemList::append(const AuctionItem &item)
+{
+    if (m_items.isEmpty())
+        m_items.append(AuctionItem());
+    if (ItemCount() >= MaxItems)
+        return false;
+    m_items.append(item);
+    return true;
+}
+
+void ItemList::removeAt(int index)
+{
+    if (index >= 1 && index < m_items.size())
+        m_items.removeAt(index);
+}
+
+QString ItemList::itemFilePath() const
+{
+    return m_state && m_state->paths ? m_state->paths->data(kItemFile) : QString();
+}
+
+QString ItemList::backupFilePath() const
+{
+    return m_state && m_state->paths ? m_state->paths->system(kBackupFolder + QLatin1Char('/') + kBackupFile)
+                                     : QString();
+}
+
+void ItemList::log(const QString &text) const
+{
+    if (m_state)
+        m_state->log(text);
+}
+
+void ItemList::Load_Auction_Items()
+{
+    const QString path = itemFilePath();
+    if (path.isEmpty())
+        return;
+    m_hold = Hold::None;
+    m_told = false;
+    m_damagedCopy.clear();
+
+    QFile file(path);
+    QByteArray bytes;
+    if (!file.exists()) {
+        // A first start: the file is created empty and the list is empty.
+        if (file.open(QIODevice::WriteOnly))
+            file.close();
+    } else {
+        bool ok = file.open(QIODevice::ReadOnly);
+        if (ok) {
+            bytes = file.readAll();
+            ok = file.error() == QFileDevice::NoError;
+            file.close();
+        }
+        if (!ok) {
+            // The list stays as it was. A save would replace a file nobody could look at, so none is
+            // made this session.
+            const QString error = file.errorString();
+            log(QStringLiteral("Item File Can't Be Read - ") + error);
+            holdSaves(QStringLiteral("The item file \"%1\" could not be read (%2).\n\nThe item list was not loaded "
+                                     "and changes to it will not be saved, so that the file is left as it is.")
+                          .arg(QDir::toNativeSeparators(path), error),
+                      true);
+            return;
+        }
+    }
+
+    ItemFileFormat::Decoded d = ItemFileFormat::decode(bytes, MaxItems);
+    const int kept = int(d.records.size()) - 1;
+    const bool garbage = !bytes.isEmpty() && !d.headerComplete;
+    const bool damaged = garbage || d.announced < 0 || d.announced > MaxItems || kept < d.announced;
+
+    m_items = std::move(d.records);
+
+    for (int i = 1; i < m_items.size(); ++i) {
+        AuctionItem &r = m_items[i];
+        if (r.BidStatus == SnipeStatus::ValidatingBid) {
+            r.BidStatus = SnipeStatus::None;
+            log(QStringLiteral("Item %1 Status \"Validating Bid\" Cleared On Load").arg(r.ItemNumber));
+        } else if (r.BidStatus == SnipeStatus::PlacingBid) {
+            // The bid request may have reached the site; treat it as sent.
+            r.BidStatus = SnipeStatus::BidPlaced;
+            log(QStringLiteral("Item %1 Status \"Placing Bid\" Set To \"Bid Placed\" On Load").arg(r.ItemNumber));
+        }
+    }
+
+    if (!damaged)
+        return;
+
+    m_damagedCopy = copyAside(bytes);
+    const QString what = garbage ? QStringLiteral("could not be read as an item list")
+                                 : QStringLiteral("announces %1 items but holds %2 complete ones")
+                                       .arg(d.announced)
+                                       .arg(kept);
+    log(QStringLiteral("Item File Damaged - It %1, %2 Items Kept, Copy: %3")
+            .arg(what)
+            .arg(kept)
+            .arg(m_damagedCopy.isEmpty() ? QStringLiteral("Not Made") : m_damagedCopy));
+    QString notice = QStringLiteral("The item file \"%1\" is damaged: it %2. The %3 complete items were loaded.\n\n")
+                         .arg(QDir::toNativeSeparators(path), what)
+                         .arg(kept);
+    if (!m_damagedCopy.isEmpty()) {
+        notice += QStringLiteral("The damaged file was copied unchanged to \"%1\". The item list will be saved "
+                                 "again from now on.")
+                      .arg(QDir::toNativeSeparators(m_damagedCopy));
+        holdSaves(notice, false);
+    } else {
+        notice += QStringLiteral("The damaged file could not be copied aside, so changes to the item list will "
+                                 "not be saved and the file is left as it is.");
+        holdSaves(notice, true);
+    }
+}
+
+QString ItemList::copyAside(const QByteArray &bytes)
+{
+    const QDateTime now = m_state && m_state->clock ? m_state->clock->now() : QDateTime::currentDateTime();
+    const QString base = itemFilePath() + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = base;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = base + QLatin1Char('-') + QString::number(n);
+    QString error;
+    if (writeWhole(copy, bytes, &error))
+        return copy;
+    log(QStringLiteral("Item File Copy Failed - ") + error);
+    return {};
+}
+
+void ItemList::holdSaves(const QString &notice, bool forRun)
+{
+    m_notice = notice;
+    m_hold = forRun ? Hold::ForRun : Hold::UntilTold;
+    m_told = false;
+    m_holdLogged = false;
+    tellUser();
+}
+
+bool ItemList::tellUser()
+{
+    if (m_hold == Hold::None)
+        return true;
+    // Telling: a save from inside the message box (timers run while it is open) still waits.
+    if (m_hold == Hold::Telling || m_told || !m_state || !m_state->ui)
+        return false;
+    const Hold was = m_hold;
+    if (was == Hold::UntilTold)
+        m_hold = Hold::Telling;
+    m_told = true;
+    m_state->ui->message(m_notice);
+    // The message returns once the user has closed it; unless a reload changed things meanwhile,
+    // saves go ahead from here.
+    if (was == Hold::UntilTold && m_hold == Hold::Telling)
+        m_hold = Hold::None;
+    return m_hold == Hold::None;
+}
+
+bool ItemList::Save_Auction_Items(bool BackUp)
+{
+    const QString path = itemFilePath();
+    if (path.isEmpty())
+        return false;
+    if (m_hold != Hold::None && !tellUser()) {
+        if (!m_holdLogged) {
+            log(QStringLiteral("Item File Not Saved - Held Back After A Damaged Load"));
+            m_holdLogged = true;
+        }
+        if (m_state)
+            m_state->status(kSaveFailed);
+        return false;
+    }
+
+    QDir().mkpath(QFileInfo(backupFilePath()).absolutePath());
+
+    if (m_items.isEmpty())
+        m_items.append(AuctionItem());
+    m_items[0].ItemNumber = QString::number(ItemCount());
+    int cut = 0;
+    const QByteArray bytes = ItemFileFormat::encode(m_items, &cut);
+    if (cut)
+        log(QStringLiteral("Item File - %1 Text(s) Over 65535 Bytes Stored Cut To 65535").arg(cut));
+
+    QString error;
+    if (!writeWhole(path, bytes, &error)) {
+        log(QStringLiteral("Item File Save Failed - ") + error);
+        if (m_state)
+            m_state->status(kSaveFailed);
+        return false;
+    }
+    if (BackUp && !writeWhole(backupFilePath(), bytes, &error))
+        log(QStringLiteral("Item File Backup Failed - ") + error);
+    return true;
+}

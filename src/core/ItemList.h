@@ -1,0 +1,72 @@
+#pragma once
+#include "core/AuctionItem.h"
+
+#include <QString>
+#include <QVector>
+
+struct AppState;
+
+// The list of watched items and the item file "Auction Items.dat". Element 0 is the file header (and
+// the sort's swap slot); items are 1..ItemCount(). Items are found by number, never kept by index
+// across a wait.
+//
+// Saves are atomic: the new file is written beside the old one and renamed over it, so a failed save
+// leaves the old file whole. A file that turns out damaged on loading (shorter than its header
+// announces, or not an item file at all) is copied aside unchanged, its complete records are kept,
+// and saves are held back until the user has been told through UiHooks::message: the hold ends when
+// that call returns. Loading with no window to tell keeps the hold until a save finds one.
+class ItemList
+{
+public:
+    // The list holds at most this many items (the count is a 16-bit number elsewhere in the program).
+    static constexpr int MaxItems = 32767;
+
+    explicit ItemList(AppState *state = nullptr);
+
+    int ItemCount() const { return int(m_items.size()) - 1; }
+    AuctionItem &operator[](int index) { return m_items[index]; }
+    const AuctionItem &operator[](int index) const { return m_items[index]; }
+    AuctionItem &header() { return m_items[0]; }
+    QVector<AuctionItem> &records() { return m_items; }
+    const QVector<AuctionItem> &records() const { return m_items; }
+
+    // Index 1..ItemCount() of the item with this number (and member, when given), 0 when absent.
+    int indexOf(const QString &itemNumber, const QString &member = {}) const;
+    // Appends a complete record; false when the list is full (32767 items).
+    bool append(const AuctionItem &item);
+    void removeAt(int index);
+
+    // Replaces the list by the item file's contents. A missing file is created empty. On the way in,
+    // "Validating Bid" becomes "" and "Placing Bid" becomes "Bid Placed" (an exchange that was cut
+    // off can't still be running), each logged.
+    void Load_Auction_Items();
+    // Writes the whole list; with BackUp also refreshes "_Auction Items Backup.dat".
+    // False when the file was not written (the old file is kept): a failed write, or saves held back
+    // after a damaged load. Texts over 65535 bytes are stored cut to their first 65535 bytes.
+    bool Save_Auction_Items(bool BackUp);
+
+    QString itemFilePath() const;
+    QString backupFilePath() const;
+
+    // True while saves are held back after a damaged or unreadable item file.
+    bool savesHeld() const { return m_hold != Hold::None; }
+    // Where the damaged file was copied on the last load ("" when it was whole).
+    const QString &damagedCopyPath() const { return m_damagedCopy; }
+
+private:
+    enum class Hold { None, UntilTold, Telling, ForRun };
+
+    void log(const QString &text) const;
+    void holdSaves(const QString &notice, bool forRun);
+    // Tells the user about the damaged file when a window is there; true when the hold is over.
+    bool tellUser();
+    QString copyAside(const QByteArray &bytes);
+
+    AppState *m_state;
+    QVector<AuctionItem> m_items;
+    Hold m_hold = Hold::None;
+    bool m_told = false;
+    bool m_holdLogged = false;
+    QString m_notice;
+    QString m_damagedCopy;
+};

@@ -1,0 +1,541 @@
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/OpLog.h"
+#include "common/Paths.h"
+#include "common/UiHooks.h"
+#include "core/DebugEndTimes.h"
+#include "core/ItemFileFormat.h"
+#include "core/ItemList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <ctime>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A record whose every field differs, with characters from the whole Windows-1252 page.
+AuctionItem fullItem(int n)
+{
+    AuctionItem r;
+    r.ItemNumber = QString::number(4000000000LL + n);
+    r.Title = QString::fromUtf8("Caf\u00e9 M\u00fcnchen \u20ac 5 \u2013 \u201cmint\u201d ") + QString::number(n);
+    r.EndTime = QStringLiteral("Mar-05-24  14:00:%1").arg(n % 60, 2, 10, QLatin1Char('0'));
+    r.CurBid = QStringLiteral("EUR 1.234,56");
+    r.NumBids = QString::number(n % 40);
+    r.MinBid = QStringLiteral("1,250.00");
+    r.HighBidder = QStringLiteral("bidder_%1").arg(n);
+    r.Seller = QStringLiteral("seller (123) 99.5%");
+    // The five bytes the code page leaves undefined, as the characters they stand for.
+    r.UserComment = QString(QChar(0x81)) + QChar(0x8D) + QChar(0x8F) + QChar(0x90) + QChar(0x9D) + QStringLiteral("\r\nline");
+    r.ShipCost = QStringLiteral("See Listing");
+    r.Category = QString::fromUtf8("Sp\u00e9cial");
+    r.ItemUserID = QStringLiteral("member1");
+    r.ChangeFlags = QStringLiteral("5");
+    r.MyBid = QStringLiteral("1,300.00");
+    r.BidSecs = n % 2 ? -7 : 70000;
+    r.BidQty = QStringLiteral("1");
+    r.AutoDialFlag = 1;
+    r.BidStatus = SnipeStatus::BidValidated;
+    r.IntelliBidFlag = -2;
+    r.BidKey = QStringLiteral("k%1").arg(n);
+    r.AlarmWord = QStringLiteral("1284");
+    r.FinalFlag = QStringLiteral("1");
+    r.ReserveFlag = 1;
+    r.BidUiid = QStringLiteral("u%1").arg(n);
+    r.NotifyFlags = QStringLiteral("3");
+    return r;
+}
+
+// A file made of a header record with this ItemNumber and these records.
+QByteArray fileOf(const QString &header, const QVector<AuctionItem> &items)
+{
+    QByteArray out;
+    AuctionItem h;
+    h.ItemNumber = header;
+    ItemFileFormat::appendRecord(out, h);
+    for (const AuctionItem &r : items)
+        ItemFileFormat::appendRecord(out, r);
+    return out;
+}
+
+// Remembers what the user was told and what a save tried while the box was open.
+class RecordingUi : public UiHooks
+{
+public:
+    std::function<void()> whileOpen;
+    QStringList messages;
+    void message(const QString &text) override
+    {
+        messages << text;
+        if (whileOpen)
+            whileOpen();
+    }
+};
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    Paths paths = Paths::forHome(dir.path());
+    ManualClock clock{QDateTime(QDate(2024, 3, 5), QTime(13, 59, 30), Qt::UTC).toMSecsSinceEpoch()};
+    OpLog opLog{&clock};
+    AppState state;
+    Fixture()
+    {
+        state.paths = &paths;
+        state.clock = &clock;
+        state.opLog = &opLog;
+        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
+    }
+    QString itemFile() const { return paths.data(QStringLiteral("Auction Items.dat")); }
+    QString logText() const { return QString::fromLatin1(readFile(paths.data(QStringLiteral("OperationLog.txt")))); }
+};
+
+} // namespace
+
+class TestItemFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void emptyListFile();
+    void recordLayout();
+    void roundTripByteForByte();
+    void headerCount_data();
+    void headerCount();
+    void headerDecidesRecordsRead_data();
+    void headerDecidesRecordsRead();
+    void trailingBytesGoneAfterSave();
+    void shortFileKeptAsideAndSavesHeld();
+    void damagedLoadToldAtOnceWhenWindowIsThere();
+    void garbageFile();
+    void unreadableFileLeftAlone();
+    void missingFileCreatedEmpty();
+    void backupOnlyWithBackUp();
+    void inBetweenStatusesNormalised();
+    void failedSaveKeepsOldFile();
+    void overLongTextCut();
+    void appendRefusesBeyondLimit();
+    void debugEndTimes();
+};
+
+void TestItemFile::initTestCase()
+{
+    // End times are local times; pin the zone.
+    qputenv("TZ", "UTC");
+    tzset();
+}
+
+void TestItemFile::emptyListFile()
+{
+    Fixture fx;
+    ItemList list(&fx.state);
+    QVERIFY(list.Save_Auction_Items(false));
+    QCOMPARE(readFile(fx.itemFile()), QByteArray("\x01\x00\x30", 3) + QByteArray(54, '\0'));
+
+    ItemList again(&fx.state);
+    again.Load_Auction_Items();
+    QCOMPARE(again.ItemCount(), 0);
+    QVERIFY(!again.savesHeld());
+}
+
+void TestItemFile::recordLayout()
+{
+    // Field order, count widths, byte order and the code page, spelled out for one record.
+    AuctionItem r;
+    r.ItemNumber = QStringLiteral("12");
+    r.Title = QString::fromUtf8("\u20ac\u00e9");
+    r.Reserved1 = QStringLiteral("x");
+    r.MyBid = QStringLiteral("m");
+    r.BidSecs = -2;
+    r.BidQty = QStringLiteral("q");
+    r.AutoDialFlag = 0x0102;
+    r.BidStatus = QStringLiteral("s");
+    r.IntelliBidFlag = -1;
+    r.FinalFlag = QStringLiteral("f");
+    r.ReserveFlag = 1;
+    r.Reserved2 = QStringLiteral("z");
+    QByteArray out;
+    QCOMPARE(ItemFileFormat::appendRecord(out, r), 0);
+    const QByteArray expected = QByteArray::fromHex("0200" "3132" "0200" "80e9" "0000" "0000" "0000"
+                                                    "0100" "78" "0000" "0000" "0000" "0000" "0000"
+                                                    "0000" "0000" "0000" "0100" "6d"
+                                                    "feffffff" "0100" "71" "0201" "0100" "73" "ffff"
+                                                    "0000" "0000" "0100" "66" "0100" "0000" "0000"
+                                                    "0100" "7a");
+    QCOMPARE(out.toHex(), expected.toHex());
+
+    qsizetype pos = 0;
+    AuctionItem back;
+    QVERIFY(ItemFileFormat::readRecord(out, pos, back));
+    QCOMPARE(pos, out.size());
+    QVERIFY(back == r);
+    // One byte short of the record: not a record.
+    pos = 0;
+    QVERIFY(!ItemFileFormat::readRecord(out.left(out.size() - 1), pos, back));
+    QCOMPARE(pos, qsizetype(0));
+}
+
+void TestItemFile::roundTripByteForByte()
+{
+    Fixture fx;
+    ItemList list(&fx.state);
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(list.append(fullItem(i)));
+    // The sort's leftover copy in element 0 travels with the file.
+    list.header() = fullItem(3);
+    QVERIFY(list.Save_Auction_Items(false));
+    const QByteArray first = readFile(fx.itemFile());
+    // Undefined bytes go out as themselves.
+    QVERIFY(first.contains(QByteArray("\x81\x8D\x8F\x90\x9D\r\nline")));
+
+    ItemList loaded(&fx.state);
+    loaded.Load_Auction_Items();
+    QCOMPARE(loaded.ItemCount(), 5);
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY2(loaded[i] == list[i], qPrintable(QString::number(i)));
+    AuctionItem leftover = fullItem(3);
+    leftover.ItemNumber = QStringLiteral("5");
+    QVERIFY(loaded.header() == leftover);
+    QCOMPARE(loaded.indexOf(fullItem(4).ItemNumber), 4);
+    QCOMPARE(loaded.indexOf(fullItem(4).ItemNumber, QStringLiteral("someone else")), 0);
+
+    QVERIFY(loaded.Save_Auction_Items(false));
+    QCOMPARE(readFile(fx.itemFile()), first);
+}
+
+void TestItemFile::headerCount_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("count");
+    QTest::newRow("digits") << "12" << qint64(12);
+    QTest::newRow("digits then letters") << "12abc" << qint64(12);
+    QTest::newRow("empty") << "" << qint64(0);
+    QTest::newRow("letter first") << "abc" << qint64(0);
+    QTest::newRow("leading blanks") << "   7" << qint64(7);
+    QTest::newRow("fraction rounds") << "2.6" << qint64(3);
+    QTest::newRow("half to even") << "2.5" << qint64(2);
+    QTest::newRow("exponent") << "1e3x" << qint64(1000);
+    QTest::newRow("sign") << "-4" << qint64(-4);
+    QTest::newRow("sign alone") << "-" << qint64(0);
+}
+
+void TestItemFile::headerCount()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, count);
+    QCOMPARE(ItemFileFormat::headerCount(text), count);
+}
+
+void TestItemFile::headerDecidesRecordsRead_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("loaded");
+    QTest::newRow("12abc") << "12abc" << 12;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("abc") << "abc" << 0;
+}
+
+void TestItemFile::headerDecidesRecordsRead()
+{
+    QFETCH(QString, header);
+    QFETCH(int, loaded);
+    Fixture fx;
+    QVector<AuctionItem> items;
+    for (int i = 1; i <= 12; ++i)
+        items << fullItem(i);
+    writeFile(fx.itemFile(), fileOf(header, items));
+    ItemList list(&fx.state);
+    list.Load_Auction_Items();
+    QCOMPARE(list.ItemCount(), loaded);
+    QVERIFY(!list.savesHeld());
+    if (loaded)
+        QVERIFY(list[12] == items[11]);
+}
+
+void TestItemFile::trailingBytesGoneAfterSave()
+{
+    Fixture fx;
+    const QByteArray good = fileOf(QStringLiteral("2"), {fullItem(1), fullItem(2)});
+    writeFile(fx.itemFile(), good + fileOf(QStringLiteral("x"), {fullItem(9)}) + "tail");
+    ItemList list(&fx.state);
+    list.Load_Auction_Items();
+    QCOMPARE(list.ItemCount(), 2);
+    QVERIFY(!list.savesHeld());
+    QVERIFY(list.Save_Auction_Items(false));
+    QCOMPARE(readFile(fx.itemFile()), good);
+}
+
+void TestItemFile::shortFileKeptAsideAndSavesHeld()
+{
+    Fixture fx;
+    // Header says 5; two whole records and half of a third follow.
+    QByteArray bytes = fileOf(QStringLiteral("5"), {fullItem(1), fullItem(2)});
+    QByteArray third;
+    ItemFileFormat::appendRecord(third, fullItem(3));
+    bytes += third.left(third.size() / 2);
+    writeFile(fx.itemFile(), bytes);
+
+    ItemList list(&fx.state); // no window to tell yet
+    list.Load_Auction_Items();
+    QCOMPARE(list.ItemCount(), 2);
+    QVERIFY(list[2] == fullItem(2));
+    QVERIFY(list.savesHeld());
+    const QString copy = list.damagedCopyPath();
+    QCOMPARE(copy, fx.itemFile() + QStringLiteral(".damaged-20240305-135930"));
+    QCOMPARE(readFile(copy), bytes);
+    QVERIFY(fx.logText().contains(QStringLiteral("announces 5 items but holds 2 complete ones")));
+
+    // Nobody told: the save is refused and the file stays as it was.
+    QVERIFY(!list.Save_Auction_Items(true));
+    QCOMPARE(readFile(fx.itemFile()), bytes);
+    QVERIFY(!QFile::exists(list.backupFilePath()));
+
+    // With a window the next save tells first; saves from inside the open box still wait.
+    RecordingUi ui;
+    QList<bool> savedWhileOpen;
+    ui.whileOpen = [&] {
+        savedWhileOpen << list.Save_Auction_Items(false);
+        QCOMPARE(readFile(fx.itemFile()), bytes);
+    };
+    fx.state.ui = &ui;
+    QVERIFY(list.Save_Auction_Items(false));
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY(ui.messages[0].contains(copy));
+    QCOMPARE(savedWhileOpen, QList<bool>{false});
+    QVERIFY(!list.savesHeld());
+    QCOMPARE(readFile(fx.itemFile()), fileOf(QStringLiteral("2"), {fullItem(1), fullItem(2)}));
+    QCOMPARE(readFile(copy), bytes);
+    QVERIFY(list.Save_Auction_Items(false));
+    QCOMPARE(ui.messages.size(), 1);
+}
+
+void TestItemFile::damagedLoadToldAtOnceWhenWindowIsThere()
+{
+    Fixture fx;
+    RecordingUi ui;
+    fx.state.ui = &ui;
+    const QByteArray bytes = fileOf(QStringLiteral("3"), {fullItem(1)});
+    writeFile(fx.itemFile(), bytes);
+    ItemList list(&fx.state);
+    bool heldWhileOpen = false;
+    ui.whileOpen = [&] { heldWhileOpen = list.savesHeld() && !list.Save_Auction_Items(false); };
+    list.Load_Auction_Items();
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY(heldWhileOpen);
+    QVERIFY(!list.savesHeld());
+    QCOMPARE(readFile(list.damagedCopyPath()), bytes);
+    QVERIFY(list.Save_Auction_Items(false));
+}
+
+void TestItemFile::garbageFile()
+{
+    Fixture fx;
+    const QByteArray bytes = "This is not an item file at all.\r\n";
+    writeFile(fx.itemFile(), bytes);
+    ItemList list(&fx.state);
+    list.Load_Auction_Items();
+    QCOMPARE(list.ItemCount(), 0);
+    QVERIFY(list.savesHeld());
+    QCOMPARE(readFile(list.damagedCopyPath()), bytes);
+    QVERIFY(!list.Save_Auction_Items(false));
+    QCOMPARE(readFile(fx.itemFile()), bytes);
+
+    // A header count beyond what the list can hold is no file of ours either.
+    writeFile(fx.itemFile(), fileOf(QStringLiteral("40000"), {fullItem(1)}));
+    ItemList big(&fx.state);
+    big.Load_Auction_Items();
+    QCOMPARE(big.ItemCount(), 1);
+    QVERIFY(big.savesHeld());
+}
+
+void TestItemFile::unreadableFileLeftAlone()
+{
+    Fixture fx;
+    RecordingUi ui;
+    fx.state.ui = &ui;
+    // Something that exists but can't be read as a file (modes don't stop root, a folder does).
+    QVERIFY(QDir().mkpath(fx.itemFile()));
+    ItemList list(&fx.state);
+    list.append(fullItem(1));
+    list.Load_Auction_Items();
+    QCOMPARE(list.ItemCount(), 1); // the list as it was
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY(ui.messages[0].contains(QStringLiteral("could not be read")));
+    // Being told doesn't let a save replace what nobody could look at.
+    QVERIFY(list.savesHeld());
+    QVERIFY(!list.Save_Auction_Items(false));
+    QVERIFY(QFileInfo(fx.itemFile()).isDir());
+    QCOMPARE(ui.messages.size(), 1);
+}
+
+void TestItemFile::missingFileCreatedEmpty()
+{
+    Fixture fx;
+    ItemList list(&fx.state);
+    list.append(fullItem(1));
+    list.Load_Auction_Items();
+    QCOMPARE(list.ItemCount(), 0);
+    QVERIFY(QFile::exists(fx.itemFile()));
+    QCOMPARE(QFileInfo(fx.itemFile()).size(), qint64(0));
+    QVERIFY(!list.savesHeld());
+}
+
+void TestItemFile::backupOnlyWithBackUp()
+{
+    Fixture fx;
+    ItemList list(&fx.state);
+    list.append(fullItem(1));
+    QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(QDir(fx.paths.system(QStringLiteral("QLIIAucItems"))).exists());
+    QVERIFY(!QFile::exists(list.backupFilePath()));
+
+    list.append(fullItem(2));
+    QVERIFY(list.Save_Auction_Items(true));
+    const QByteArray atBackup = readFile(fx.itemFile());
+    QCOMPARE(readFile(list.backupFilePath()), atBackup);
+
+    list.removeAt(1);
+    QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(readFile(fx.itemFile()) != atBackup);
+    QCOMPARE(readFile(list.backupFilePath()), atBackup);
+}
+
+void TestItemFile::inBetweenStatusesNormalised()
+{
+    Fixture fx;
+    QVector<AuctionItem> items{fullItem(1), fullItem(2), fullItem(3)};
+    items[0].BidStatus = SnipeStatus::ValidatingBid;
+    items[1].BidStatus = SnipeStatus::PlacingBid;
+    items[2].BidStatus = SnipeStatus::BidPending;
+    AuctionItem header = items[1]; // the sort's leftover copy is not an item
+    header.ItemNumber = QStringLiteral("3");
+    QByteArray bytes;
+    ItemFileFormat::appendRecord(bytes, header);
+    for (const AuctionItem &r : items)
+        ItemFileFormat::appendRecord(bytes, r);
+    writeFile(fx.itemFile(), bytes);
+
+    ItemList list(&fx.state);
+    list.Load_Auction_Items();
+    QCOMPARE(list[1].BidStatus, SnipeStatus::None);
+    QCOMPARE(list[2].BidStatus, SnipeStatus::BidPlaced);
+    QCOMPARE(list[3].BidStatus, SnipeStatus::BidPending);
+    QCOMPARE(list.header().BidStatus, SnipeStatus::PlacingBid);
+    const QString log = fx.logText();
+    QVERIFY(log.contains(QStringLiteral("Item %1 Status \"Validating Bid\" Cleared On Load").arg(items[0].ItemNumber)));
+    QVERIFY(log.contains(QStringLiteral("Item %1 Status \"Placing Bid\" Set To \"Bid Placed\" On Load").arg(items[1].ItemNumber)));
+}
+
+void TestItemFile::failedSaveKeepsOldFile()
+{
+    Fixture fx;
+    RecordingUi ui;
+    fx.state.ui = &ui;
+    ItemList list(&fx.state);
+    list.append(fullItem(1));
+    QVERIFY(list.Save_Auction_Items(false));
+    const QByteArray old = readFile(fx.itemFile());
+
+    for (int i = 2; i <= 50; ++i)
+        list.append(fullItem(i));
+    // A file size limit makes the write fail part-way, as a full disk would (root ignores modes).
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const bool ok = list.Save_Auction_Items(false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!ok);
+    QCOMPARE(readFile(fx.itemFile()), old);
+    QCOMPARE(ui.status(), QStringLiteral("Error! Item File Not Saved...."));
+    QVERIFY(fx.logText().contains(QStringLiteral("Item File Save Failed")));
+    QCOMPARE(QDir(fx.paths.dataDir).entryList({QStringLiteral("Auction Items.dat*")}, QDir::Files),
+             QStringList{QStringLiteral("Auction Items.dat")});
+    // Once the disk takes it again, the list goes out whole.
+    QVERIFY(list.Save_Auction_Items(false));
+    ItemList back(&fx.state);
+    back.Load_Auction_Items();
+    QCOMPARE(back.ItemCount(), 50);
+}
+
+void TestItemFile::overLongTextCut()
+{
+    Fixture fx;
+    ItemList list(&fx.state);
+    AuctionItem r = fullItem(1);
+    r.UserComment = QString(70000, QLatin1Char('a'));
+    r.Title = QString(65535, QChar(0x20AC)); // exactly the limit, in bytes of the code page
+    list.append(r);
+    QVERIFY(list.Save_Auction_Items(false));
+    ItemList back(&fx.state);
+    back.Load_Auction_Items();
+    QCOMPARE(back.ItemCount(), 1);
+    QCOMPARE(back[1].UserComment, QString(65535, QLatin1Char('a')));
+    QCOMPARE(back[1].Title, r.Title);
+    QCOMPARE(back[1].Category, r.Category);
+    QVERIFY(fx.logText().contains(QStringLiteral("1 Text(s) Over 65535 Bytes")));
+}
+
+void TestItemFile::appendRefusesBeyondLimit()
+{
+    ItemList list;
+    list.records().resize(ItemList::MaxItems); // header + 32766 items
+    QVERIFY(list.append(AuctionItem()));
+    QCOMPARE(list.ItemCount(), 32767);
+    QVERIFY(!list.append(AuctionItem()));
+    QCOMPARE(list.ItemCount(), 32767);
+}
+
+void TestItemFile::debugEndTimes()
+{
+    ItemList list;
+    for (int i = 1; i <= 5; ++i)
+        list.append(fullItem(i));
+    const QVector<AuctionItem> before = list.records();
+    // 13:59:30.600 UTC; whole seconds of the clock count.
+    ManualClock clock(QDateTime(QDate(2024, 3, 5), QTime(13, 59, 30, 600), Qt::UTC).toMSecsSinceEpoch());
+    // Rows 1..4 show items 4, 2, 5 and 1.
+    const QVector<int> rowMap{0, 4, 2, 5, 1};
+    Set_Debug_End_Times(list, rowMap, clock, QStringLiteral("mmm-dd-yy"), 3, 70, 10);
+    QCOMPARE(list[4].EndTime, QStringLiteral("Mar-05-24  14:00:40"));
+    QCOMPARE(list[2].EndTime, QStringLiteral("Mar-05-24  14:00:50"));
+    QCOMPARE(list[5].EndTime, QStringLiteral("Mar-05-24  14:01:00"));
+    QCOMPARE(list[1].EndTime, before[1].EndTime);
+    QCOMPARE(list[3].EndTime, before[3].EndTime);
+
+    // More rows than shown, a row with no item, and a date picture with dots across midnight.
+    clock.setDateTime(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 0), Qt::UTC));
+    Set_Debug_End_Times(list, QVector<int>{0, 3, 0, 9}, clock, QStringLiteral("dd.mmm.yy"), 10, 55, 5);
+    QCOMPARE(list[3].EndTime, QStringLiteral("31.Dec.24  23:59:55"));
+    QCOMPARE(list[4].EndTime, QStringLiteral("Mar-05-24  14:00:40"));
+
+    Set_Debug_End_Times(list, rowMap, clock, QStringLiteral("mmm-dd-yy"), 0, 70, 10);
+    QCOMPARE(list[4].EndTime, QStringLiteral("Mar-05-24  14:00:40"));
+    Set_Debug_End_Times(list, rowMap, clock, QStringLiteral("yy-mmm-dd"), 2, 60, 60);
+    QCOMPARE(list[2].EndTime, QStringLiteral("25-Jan-01  00:01:00"));
+}
+
+QTEST_GUILESS_MAIN(TestItemFile)
+#include "tst_itemfile.moc"
