@@ -206,9 +206,14 @@ bool IniFile::save() const
     QString all;
     for (const Line &l : m_lines)
         all += l.text + QLatin1String("\r\n");
+    // Unbuffered so a short write is seen here instead of being committed as a cut-off file.
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    f.write(Win1252::fromUnicode(all));
+    const QByteArray bytes = Win1252::fromUnicode(all);
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
     return f.commit();
 }
