@@ -54,20 +54,34 @@ void OpLog::close()
         m_file.close();
 }
 
+namespace {
+// The locale's long time picture without its zone part: Qt's long time carries the zone ("t"),
+// sometimes in brackets, which the general date-and-time text never shows. Quoted literals stay.
+QString timeWithoutZone(const QString &picture)
+{
+    QString out;
+    bool quoted = false;
+    for (const QChar c : picture) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            out.append(c);
+    }
+    out.remove(QStringLiteral("()"));
+    out.remove(QStringLiteral("[]"));
+    return out.simplified();
+}
+} // namespace
+
 QString OpLog::generalDateTime(const QDateTime &local)
 {
     const QLocale loc = QLocale::system();
-    QString timeFmt = loc.timeFormat(QLocale::LongFormat);
-    // Qt's long time carries the zone; the general date-and-time text has none.
-    timeFmt.remove(QLatin1Char('t'));
     return loc.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + loc.toString(local.time(), timeFmt.trimmed());
+           + loc.toString(local.time(), timeWithoutZone(loc.timeFormat(QLocale::LongFormat)));
 }
 
 void OpLog::Write_OpLog(const QString &LogText)
 {
-    if (!m_file.isOpen())
-        return;
     QString text = LogText;
     for (QChar &c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
@@ -75,6 +89,16 @@ void OpLog::Write_OpLog(const QString &LogText)
     const QDateTime now = m_clock ? m_clock->now() : QDateTime::currentDateTime();
     const QByteArray line = Win1252::fromUnicode(generalDateTime(now.toLocalTime()) + QLatin1String(" - ") + text)
                             + "\r\n";
-    m_file.write(line);
-    m_file.flush();
+    if (m_file.isOpen()) {
+        m_file.write(line);
+        m_file.flush();
+        return;
+    }
+    // Closed for a moment (the log viewer shows or clears it): append the line on its own rather
+    // than lose it; without a known file there is nowhere to write and the line is dropped.
+    if (m_path.isEmpty())
+        return;
+    QFile once(m_path);
+    if (once.open(QIODevice::Append))
+        once.write(line);
 }

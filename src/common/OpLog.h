@@ -6,7 +6,8 @@ class Clock;
 
 // The operation log "OperationLog.txt": one line per event, "<date time> - <text>" CR LF, Windows-1252.
 // Open for the whole run; a write never fails its caller, each line reaches the disk at once, and
-// control characters in the text become blanks so one call is always one line.
+// control characters in the text become blanks so one call is always one line. A line written while
+// the file is closed for a moment (the log viewer) is appended on its own.
 class OpLog
 {
 public:

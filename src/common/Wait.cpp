@@ -27,5 +27,6 @@ bool waitFor(int timeoutMs, const std::function<bool()> &condition)
 
 void Pause_Secs(int secs)
 {
-    waitFor(secs * 1000, {});
+    // A wait of no time (or less) returns at once; it must never turn into an endless wait.
+    waitFor(qMax(secs, 0) * 1000, {});
 }

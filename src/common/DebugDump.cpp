@@ -1,0 +1,35 @@
+#include "common/DebugDump.h"
+
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/Win1252.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSaveFile>
+
+QString debugPagePath(const AppState &state, const QString &DumpTag)
+{
+    if (!state.paths)
+        return {};
+    QString name = DumpTag;
+    if (state.settings && state.settings->boolValue(QStringLiteral("Debug"), QStringLiteral("IFN"), false)) {
+        const QDateTime now = state.clock ? state.clock->now() : QDateTime::currentDateTime();
+        name += now.toLocalTime().toString(QStringLiteral("HHmmss"));
+    }
+    return state.paths->data(QStringLiteral("Debug/") + name + QStringLiteral(".txt"));
+}
+
+void Save_Debug_Page(const AppState &state, const QString &DumpText, const QString &DumpTag)
+{
+    const QString path = debugPagePath(state, DumpTag);
+    if (path.isEmpty() || !QDir(state.paths->data(QStringLiteral("Debug"))).exists())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(Win1252::fromUnicode(DumpText) + "\r\n");
+    file.commit();
+}

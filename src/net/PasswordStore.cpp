@@ -1,0 +1,228 @@
+#include "net/PasswordStore.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/Win1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sodium.h>
+
+namespace {
+const QString kPrefix = QStringLiteral("QLP1:");
+const QString kUsers = QStringLiteral("Users");
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
+QList<int> parseCycle(const QString &text)
+{
+    QList<int> cycle;
+    const QStringList parts = text.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int shift = part.toInt(&ok);
+        if (!ok || shift < 1 || shift > 255)
+            return {};
+        cycle.append(shift);
+    }
+    return cycle;
+}
+} // namespace
+
+PasswordStore::PasswordStore(const Paths &paths, IniFile *settings)
+    : m_systemDir(paths.systemDir)
+    , m_settings(settings)
+    , m_ready(sodium_init() >= 0)
+{
+}
+
+QString PasswordStore::keyFilePath() const
+{
+    return m_systemDir + QStringLiteral("/PasswordKey.dat");
+}
+
+std::optional<QByteArray> PasswordStore::key(bool create) const
+{
+    if (!m_ready || m_systemDir.isEmpty())
+        return std::nullopt;
+    const QString path = keyFilePath();
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray bytes = file.read(crypto_secretbox_KEYBYTES + 1);
+        file.close();
+        if (bytes.size() == crypto_secretbox_KEYBYTES) {
+            if (QFile::permissions(path) != kOwnerOnly)
+                QFile::setPermissions(path, kOwnerOnly);
+            return bytes;
+        }
+        wipe(bytes);
+        // A damaged key opens nothing; keep it aside and start a new one when asked to store.
+        if (!create)
+            return std::nullopt;
+        QFile::remove(path + QStringLiteral(".damaged"));
+        if (!QFile::rename(path, path + QStringLiteral(".damaged")))
+            return std::nullopt;
+    }
+    if (!create)
+        return std::nullopt;
+    if (!QFileInfo::exists(m_systemDir)) {
+        if (!QDir().mkpath(m_systemDir))
+            return std::nullopt;
+        QFile::setPermissions(m_systemDir, kOwnerOnly | QFile::ExeOwner);
+    }
+    QByteArray bytes(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(bytes.data(), size_t(bytes.size()));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly)) {
+        wipe(bytes);
+        return std::nullopt;
+    }
+    const bool written = out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    if (!written) {
+        QFile::remove(path);
+        wipe(bytes);
+        return std::nullopt;
+    }
+    QFile::setPermissions(path, kOwnerOnly);
+    return bytes;
+}
+
+bool PasswordStore::isProtected(const QString &value)
+{
+    return value.startsWith(kPrefix);
+}
+
+QString PasswordStore::protect(const QString &plain)
+{
+    std::optional<QByteArray> k = key(true);
+    if (!k)
+        return {};
+    QByteArray message = plain.toUtf8();
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(message.constData()),
+                          (unsigned long long)message.size(), nonce,
+                          reinterpret_cast<const unsigned char *>(k->constData()));
+    wipe(message);
+    wipe(*k);
+    return kPrefix + QString::fromLatin1(sealed.toBase64());
+}
+
+std::optional<QString> PasswordStore::unprotect(const QString &stored) const
+{
+    if (!isProtected(stored))
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+        return std::nullopt;
+    std::optional<QByteArray> k = key(false);
+    if (!k)
+        return std::nullopt;
+    const QByteArray &sealed = decoded.decoded;
+    const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
+    const qsizetype boxLength = sealed.size() - crypto_secretbox_NONCEBYTES;
+    QByteArray message(boxLength - crypto_secretbox_MACBYTES, Qt::Uninitialized);
+    const bool opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(message.data()),
+                                                   nonce + crypto_secretbox_NONCEBYTES,
+                                                   (unsigned long long)boxLength, nonce,
+                                                   reinterpret_cast<const unsigned char *>(k->constData()))
+                        == 0;
+    wipe(*k);
+    if (!opened) {
+        wipe(message);
+        return std::nullopt;
+    }
+    const QString plain = QString::fromUtf8(message);
+    wipe(message);
+    return plain;
+}
+
+QString PasswordStore::readSecret(const QString &stored) const
+{
+    if (!isProtected(stored))
+        return stored;
+    return unprotect(stored).value_or(QString());
+}
+
+QString PasswordStore::defaultScrambleCycle()
+{
+    return QStringLiteral("3,1,4,1,5,9,2,6");
+}
+
+QList<int> PasswordStore::scrambleCycle() const
+{
+    QList<int> cycle;
+    if (m_settings)
+        cycle = parseCycle(m_settings->value(QStringLiteral("Options"), QStringLiteral("ScrambleCycle")));
+    return cycle.isEmpty() ? parseCycle(defaultScrambleCycle()) : cycle;
+}
+
+QString PasswordStore::unscramble(const QString &value) const
+{
+    const QList<int> cycle = scrambleCycle();
+    const QByteArray in = Win1252::fromUnicode(value);
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const int code = static_cast<unsigned char>(in[i]) + cycle[i % cycle.size()];
+        // A code past the page cannot have come from a password character: that character is left out.
+        if (code <= 255)
+            out.append(char(code));
+    }
+    return Win1252::toUnicode(out);
+}
+
+QString PasswordStore::Encode_Password(const QString &Password)
+{
+    return protect(Password);
+}
+
+QString PasswordStore::Get_User_Password(const QString &UserID)
+{
+    if (!m_settings || UserID.isEmpty())
+        return {};
+    const QString member = UserID.toLower();
+    const QString stored = m_settings->value(kUsers, member);
+    if (stored.isEmpty())
+        return {};
+    if (isProtected(stored))
+        return unprotect(stored).value_or(QString());
+    const QString password = unscramble(stored);
+    if (!password.isEmpty()) {
+        // The scrambled form hides nothing: store the password protected from now on.
+        const QString sealed = protect(password);
+        if (!sealed.isEmpty() && unprotect(sealed) == password)
+            m_settings->setValue(kUsers, member, sealed);
+    }
+    return password;
+}
+
+QString Encode_Password(const AppState &state, const QString &Password)
+{
+    if (!state.paths)
+        return {};
+    return PasswordStore(*state.paths, state.settings).Encode_Password(Password);
+}
+
+QString Get_User_Password(const AppState &state, const QString &UserID)
+{
+    if (!state.paths)
+        return {};
+    return PasswordStore(*state.paths, state.settings).Get_User_Password(UserID);
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class IniFile;
+struct AppState;
+struct Paths;
+
+// The members' passwords and the program's other secrets in the settings store, protected for the
+// user: a random key of the user's own (a file only the user can read, in the system folder) seals
+// each value with an authenticated cipher. Stored form: "QLP1:" + Base64 of nonce and sealed bytes.
+//
+// Values in the old scrambled form (each character's code lowered by a repeating cycle of shifts,
+// setting Options\ScrambleCycle) are still read; a member password found that way is stored again
+// protected at once.
+class PasswordStore
+{
+public:
+    PasswordStore(const Paths &paths, IniFile *settings);
+
+    // The stored form of Password; "" when the key cannot be made or read.
+    QString Encode_Password(const QString &Password);
+    // The password of member UserID (settings Users\<member id in lower case>); "" when there is none
+    // or the value cannot be unprotected.
+    QString Get_User_Password(const QString &UserID);
+
+    // Any secret: protect to the stored form, and back (nothing when the value is not in the
+    // protected form, or it was changed, or it belongs to another key).
+    QString protect(const QString &plain);
+    std::optional<QString> unprotect(const QString &stored) const;
+    static bool isProtected(const QString &value);
+    // A secret as its reader uses it: a protected value unprotected ("" when that fails), a value
+    // stored in the clear by an earlier version unchanged.
+    QString readSecret(const QString &stored) const;
+
+    // The old scrambled form read back with the cycle of the settings.
+    QString unscramble(const QString &value) const;
+    QList<int> scrambleCycle() const;
+    static QString defaultScrambleCycle();
+
+    QString keyFilePath() const;
+
+private:
+    // The user's key; created when missing and create is set.
+    std::optional<QByteArray> key(bool create) const;
+
+    QString m_systemDir;
+    IniFile *m_settings;
+    bool m_ready;
+};
+
+// The program's calls, over the application's folders and settings.
+QString Encode_Password(const AppState &state, const QString &Password);
+QString Get_User_Password(const AppState &state, const QString &UserID);
