@@ -43,6 +43,14 @@ struct AppState
     int HourFormat = 2;
     double TZOffsetHours = 0;
     QString TimeZoneName;
+    int TZState = 0; // 0 zone without daylight saving, 1 standard time, 2 daylight time
+    int TZBias = 0;  // minutes: UTC = local standard time + TZBias
+
+    // The chosen site's values (settings section Locale), loaded at start-up and on a site change.
+    QString HomeCurrency = QStringLiteral("US");
+    QString DayWord = QStringLiteral("Day");
+    QString HomeButtonTip = QStringLiteral("eBay Home");
+    QString SearchButtonTip = QStringLiteral("eBay Search");
 
     void log(const QString &text) const;
     void status(const QString &text) const;
