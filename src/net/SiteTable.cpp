@@ -1,0 +1,142 @@
+#include "net/SiteTable.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+
+namespace {
+struct Site
+{
+    const char *code;       // host key prefix
+    const char *domain;     // default hosts are www., search., cgi. and my. before it
+    const char *pageCode;   // after the home and member-area addresses
+    const char *searchCode; // after the search address
+    const char *homeTitle;
+    const char *searchTitle;
+    const char *currency;
+    const char16_t *day;
+};
+
+const Site sites[SiteTable::SiteCount] = {
+    {"US", "ebay.com", "US", "US", "eBay Home", "eBay Search", "US", u"Days"},
+    {"AU", "ebay.com.au", "AU", "AU", "eBay Home", "eBay Search", "AU", u"Days"},
+    {"CA", "ebay.ca", "CA", "CA", "eBay Home", "eBay Search", "C", u"Days"},
+    {"UK", "ebay.co.uk", "UK", "Uk", "eBay Home", "eBay Search", "GBP", u"Days"},
+    {"AT", "ebay.at", "AT", "AT", "eBay Startseite", "eBay Suchen", "EUR", u"Tage"},
+    {"BEFR", "befr.ebay.be", "BEFR", "BEFR", "eBay accueil", "eBay Rechercher", "EUR", u"jours"},
+    {"BENL", "benl.ebay.be", "BENL", "BENL", "eBay Home", "eBay Zoeken", "EUR", u"dagen"},
+    {"FR", "ebay.fr", "FR", "FR", "eBay accueil", "eBay Rechercher", "EUR", u"jours"},
+    {"DE", "ebay.de", "DE", "DE", "eBay Startseite", "eBay Suchen", "EUR", u"Tage"},
+    {"IT", "ebay.it", "IT", "IT", "eBay Home", "eBay Ricerca", "EUR", u"giorni"},
+    {"NL", "ebay.nl", "NL", "NL", "eBay Home", "eBay Zoeken", "EUR", u"dagen"},
+    {"ES", "ebay.es", "ES", "ES", "eBay portada", "eBay Buscar", "EUR", u"d\u00edas"},
+    {"CH", "ebay.ch", "CH", "CH", "eBay Startseite", "eBay Suchen", "CHF", u"Tage"},
+    {"TW", "tw.ebay.com", "", "TW", "eBay Taiwan", "eBay Taiwan", "NT", u"Day"},
+};
+
+const QString hostsSection = QStringLiteral("Hosts");
+const QString localeSection = QStringLiteral("Locale");
+
+bool inRange(int i) { return i >= 0 && i < SiteTable::SiteCount; }
+
+// "http://" and the host, unless the host setting brings its own scheme.
+QString base(int siteIndex, const QString &kind, const IniFile *settings)
+{
+    QString host = SiteTable::defaultHost(siteIndex, kind);
+    if (settings)
+        host = settings->value(hostsSection, SiteTable::hostKey(siteIndex, kind), host).trimmed();
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    if (host.contains(QLatin1String("://")))
+        return host;
+    return QStringLiteral("http://") + host;
+}
+} // namespace
+
+namespace SiteTable {
+const QStringList &keys()
+{
+    static const QStringList k = {QStringLiteral("HomeSite"), QStringLiteral("HomeTitle"), QStringLiteral("SearchURL"),
+                                  QStringLiteral("SearchTitle"), QStringLiteral("Currency"), QStringLiteral("CGI"),
+                                  QStringLiteral("Day"), QStringLiteral("MyeBay")};
+    return k;
+}
+
+QString code(int siteIndex)
+{
+    return inRange(siteIndex) ? QLatin1String(sites[siteIndex].code) : QString();
+}
+
+QString hostKey(int siteIndex, const QString &kind)
+{
+    return code(siteIndex) + kind;
+}
+
+QString defaultHost(int siteIndex, const QString &kind)
+{
+    if (!inRange(siteIndex))
+        return {};
+    const QString domain = QLatin1String(sites[siteIndex].domain);
+    if (kind == QLatin1String("Search"))
+        return QStringLiteral("search.") + domain;
+    if (kind == QLatin1String("Item"))
+        return QStringLiteral("cgi.") + domain;
+    if (kind == QLatin1String("Member"))
+        return QStringLiteral("my.") + domain;
+    return QStringLiteral("www.") + domain;
+}
+
+QStringList row(int i, const IniFile *settings)
+{
+    if (!inRange(i))
+        return {};
+    const Site &s = sites[i];
+    const QString pageCode = QLatin1String(s.pageCode);
+    const bool us = i == 0;
+    const bool tw = i == SiteCount - 1;
+
+    const QString homeSite = base(i, QStringLiteral("Home"), settings)
+                             + (tw ? QStringLiteral("/") : QStringLiteral("/?ssPageName=h:h:home:") + pageCode);
+    const QString searchUrl =
+        base(i, QStringLiteral("Search"), settings)
+        + (us ? QStringLiteral("/ws/search/AdvSearch?sofindtype=13&ssPageName=h:h:fitem:US")
+              : QStringLiteral("/ws/search/AdvSearch?sofindtype=13&amp;ssPageName=h:h:advsearch:")
+                    + QLatin1String(s.searchCode));
+    const QString cgi = base(i, QStringLiteral("Item"), settings) + QStringLiteral("/");
+    QString myEbay = base(i, QStringLiteral("Member"), settings) + QStringLiteral("/ws/eBayISAPI.dll?MyeBay");
+    if (us)
+        myEbay += QStringLiteral("&ssPageName=H:H:MYEBAY:US");
+    else if (!tw)
+        myEbay += QStringLiteral("&ssPageName=h:h:mebay:") + pageCode;
+
+    return {homeSite,
+            QLatin1String(s.homeTitle),
+            searchUrl,
+            QLatin1String(s.searchTitle),
+            QLatin1String(s.currency),
+            cgi,
+            QString::fromUtf16(s.day),
+            myEbay};
+}
+} // namespace SiteTable
+
+void Set_Site_Locale(AppState &state, int SiteIndex)
+{
+    if (state.settings && inRange(SiteIndex)) {
+        const QStringList values = SiteTable::row(SiteIndex, state.settings);
+        for (int k = 0; k < values.size(); ++k)
+            state.settings->setValue(localeSection, SiteTable::keys()[k], values[k]);
+    }
+    loadSiteValues(state);
+}
+
+void loadSiteValues(AppState &state)
+{
+    const auto read = [&](const char *key, const char *def) {
+        const QString d = QLatin1String(def);
+        return state.settings ? state.settings->value(localeSection, QLatin1String(key), d) : d;
+    };
+    state.DayWord = read("Day", "Day");
+    state.HomeCurrency = read("Currency", "US");
+    state.HomeButtonTip = read("HomeTitle", "eBay Home");
+    state.SearchButtonTip = read("SearchTitle", "eBay Search");
+}
