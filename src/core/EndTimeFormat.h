@@ -1,0 +1,8 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+// Writes an item's end in the text form it is kept and shown in: the date in the picture ShortDateFmt,
+// two blanks, and the time of day as "hh:mm:ss" (24-hour) or "hh:mm:ss am/pm" (hourFormat 1, the
+// 12-hour clock). local is written as the wall time of its own zone.
+QString formatEndTimeText(const QDateTime &local, const QString &shortDateFmt, int hourFormat);

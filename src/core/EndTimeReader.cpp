@@ -1,0 +1,193 @@
+#include "common/LocaleValues.h"
+#include "common/SystemInfo.h"
+#include "core/EndTimeFormat.h"
+#include "core/PageReaders.h"
+#include "core/TextSearch.h"
+
+using namespace TextSearch;
+
+namespace {
+const QString crlf = QStringLiteral("\r\n");
+
+// The page's end as it stands in one line of text: date, time of day and Pacific zone.
+struct PageEnd
+{
+    QDate date;
+    QTime time;
+    bool daylight = false;
+};
+
+// The first "Mon-DD-YY" date of s, else the first "MM/DD/YY" one (month first, as the site writes it).
+// Years are of this century. A date that is not a real one is not a date.
+QDate readPageDate(const QString &s)
+{
+    int start = 1;
+    int p = Find_Pattern(start, s, QStringLiteral("***-##-##"));
+    if (p > 0) {
+        const QString d = s.mid(p - 1, 9);
+        bool ok = false;
+        const int month = Get_Month_Number(d).toInt(&ok);
+        if (!ok)
+            return {};
+        return QDate(2000 + d.mid(7, 2).toInt(), month, d.mid(4, 2).toInt());
+    }
+    start = 1;
+    p = Find_Pattern(start, s, QStringLiteral("##/##/##"));
+    if (p > 0) {
+        const QString d = s.mid(p - 1, 8);
+        return QDate(2000 + d.mid(6, 2).toInt(), d.mid(0, 2).toInt(), d.mid(3, 2).toInt());
+    }
+    return {};
+}
+
+QTime readPageTime(const QString &s)
+{
+    int start = 1;
+    const int p = Find_Pattern(start, s, QStringLiteral("##:##:##"));
+    if (p <= 0)
+        return {};
+    const QString t = s.mid(p - 1, 8);
+    return QTime(t.mid(0, 2).toInt(), t.mid(3, 2).toInt(), t.mid(6, 2).toInt());
+}
+
+// The title line of the markup: date and time anywhere, the zone among its last 11 characters.
+bool readTitleLine(const QString &html, PageEnd &end, QString &source)
+{
+    const qsizetype close = find(html, QStringLiteral("</title>"), 0);
+    const qsizetype open = find(html, QStringLiteral("<Title>"), 0);
+    if (close < 0 || open < 0)
+        return false;
+    qsizetype s = open + 7;
+    while (s < html.size() && html[s].unicode() < 32)
+        ++s;
+    if (close < s)
+        return false;
+    QString title = html.mid(s, close - s);
+    title.remove(QLatin1Char('\t'));
+    title.remove(QLatin1Char('\r'));
+    title.remove(QLatin1Char('\n'));
+
+    end.date = readPageDate(title);
+    end.time = readPageTime(title);
+    if (!end.date.isValid() || !end.time.isValid())
+        return false;
+    const QString tail = title.right(11);
+    if (tail.contains(QLatin1String("PST"), Qt::CaseInsensitive))
+        end.daylight = false;
+    else if (tail.contains(QLatin1String("PDT"), Qt::CaseInsensitive))
+        end.daylight = true;
+    else
+        return false;
+    source = title;
+    return true;
+}
+
+// The "End time:" line of the text: "PST" anywhere in it, "PDT" among its last 11 characters.
+bool readEndTimeLine(const QString &text, PageEnd &end, QString &source)
+{
+    const qsizetype label = find(text, QStringLiteral("End time:"), 0);
+    if (label < 0)
+        return false;
+    const qsizetype lineStart = label + 9;
+    const qsizetype lineEnd = find(text, crlf, lineStart);
+    if (lineEnd < 0)
+        return false;
+    const QString line = text.mid(lineStart, lineEnd - lineStart);
+
+    end.date = readPageDate(line);
+    end.time = readPageTime(line);
+    if (!end.date.isValid() || !end.time.isValid())
+        return false;
+    if (line.contains(QLatin1String("PST"), Qt::CaseInsensitive))
+        end.daylight = false;
+    else if (line.right(11).contains(QLatin1String("PDT"), Qt::CaseInsensitive))
+        end.daylight = true;
+    else
+        return false;
+    source = line;
+    return true;
+}
+
+// "&amp;", "&quot;", "&lt;" and "&gt;" back to their signs, repeated until nothing changes.
+QString replaceTitleEntities(QString s)
+{
+    static const struct
+    {
+        const char *entity;
+        const char *sign;
+    } entities[] = {{"&amp;", "&"}, {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}};
+    for (;;) {
+        const QString before = s;
+        for (const auto &e : entities) {
+            const QLatin1String entity(e.entity);
+            const qsizetype at = s.indexOf(entity, 0, Qt::CaseInsensitive);
+            if (at >= 0)
+                s.replace(at, entity.size(), QLatin1String(e.sign));
+        }
+        if (s == before)
+            return s;
+    }
+}
+} // namespace
+
+QDateTime pacificPageTime(const QDate &date, const QTime &time, bool daylightTime)
+{
+    const QTimeZone pacific(daylightTime ? -7 * 3600 : -8 * 3600);
+    return QDateTime(date, time, pacific).toUTC();
+}
+
+QString ExtractItemTitle(const QString &pageText)
+{
+    const qsizetype category = find(pageText, QStringLiteral("listed in category:"), 0);
+    if (category < 0)
+        return {};
+    // The first empty line after the category line.
+    qsizetype p = category;
+    for (;;) {
+        const qsizetype lineEnd = find(pageText, crlf, p);
+        if (lineEnd < 0)
+            return {};
+        p = lineEnd + 2;
+        if (pageText.mid(p, 2) == crlf)
+            break;
+    }
+    while (pageText.mid(p, 2) == crlf)
+        p += 2;
+    const qsizetype titleEnd = find(pageText, crlf, p);
+    if (titleEnd < 0)
+        return {};
+    const QString line = trimBlanks(pageText.mid(p, titleEnd - p));
+    const qsizetype number = line.indexOf(QLatin1String("Item number:"), 0, Qt::CaseInsensitive);
+    return number < 0 ? line : line.left(number);
+}
+
+QString GetItemDateTitle(const QString &pageHtml, const QString &pageText, const ReaderValues &values,
+                         ParseResults &results)
+{
+    PageEnd end;
+    QString source;
+    if (!readTitleLine(pageHtml, end, source) && !readEndTimeLine(pageText, end, source))
+        return EndTimeTitleError;
+
+    const QDateTime utc = pacificPageTime(end.date, end.time, end.daylight);
+    const QTimeZone zone = values.localZone.isValid() ? values.localZone : QTimeZone::systemTimeZone();
+    results.ItemEndUtc = utc;
+    results.ItemEndTime = formatEndTimeText(utc.toTimeZone(zone), values.ShortDateFmt, values.HourFormat);
+
+    const QString title = ExtractItemTitle(pageText);
+    if (!title.isEmpty()) {
+        results.ItemTitle = trimBlanks(replaceTitleEntities(title));
+        if (!results.ItemTitle.isEmpty())
+            return QStringLiteral("OK");
+    }
+    // The title line's own form: "site: the title (item 123 end time ...)".
+    const qsizetype item = source.indexOf(QLatin1String("(item"), 0, Qt::CaseInsensitive);
+    const qsizetype colon = source.indexOf(QLatin1Char(':'));
+    if (item >= 0 && colon >= 0 && colon < item) {
+        results.ItemTitle = trimBlanks(replaceTitleEntities(source.mid(colon + 1, item - colon - 1)));
+        if (!results.ItemTitle.isEmpty())
+            return QStringLiteral("OK");
+    }
+    results.ItemTitle.clear();
+    return EndTimeTitleError;
+}
