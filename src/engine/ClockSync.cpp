@@ -182,6 +182,15 @@ QString ClockSync::resultText(qint64 diffSecs)
     return QStringLiteral("0 Seconds Difference.");
 }
 
+bool ClockSync::timePageSettles(int attempt, qint64 firstDiff, qint64 diff)
+{
+    if (attempt <= 1)
+        return diff <= 2;
+    if (attempt == 2)
+        return qAbs(diff - firstDiff) <= 1;
+    return true;
+}
+
 QString ClockSync::formatHashes(double value, const QString &decimalSep)
 {
     QString digits = QString::number(qAbs(value), 'f', 2);

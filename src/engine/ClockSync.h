@@ -36,6 +36,10 @@ public:
     // "3 Seconds Ahead.", "3 Seconds Behind." or "0 Seconds Difference." for diff = source - program
     // clock in whole seconds.
     static QString resultText(qint64 diffSecs);
+    // The time page is read up to three times, 2 s apart: the first reading is taken when it puts the
+    // program clock at most 2 s behind (or ahead by any amount), the second when it agrees with the
+    // first to a second, the third always. diff: source - program clock in whole seconds.
+    static bool timePageSettles(int attempt, qint64 firstDiff, qint64 diff);
     // A number as the format "0.##" writes it: at most two decimals, trailing zeros dropped, the
     // decimal separator always written ("1.52", "1.5", "2.").
     static QString formatHashes(double value, const QString &decimalSep);

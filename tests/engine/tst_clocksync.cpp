@@ -5,6 +5,7 @@
 #include "common/UiHooks.h"
 #include "engine/ClockSync.h"
 #include "engine/DaytimeClient.h"
+#include "engine/TimePageReader.h"
 #include "sandbox/DaytimeServer.h"
 
 #include <QElapsedTimer>
@@ -112,6 +113,10 @@ private slots:
     void serverLine();
     void reportTexts();
     void numberFormats();
+    void readTimePage_data();
+    void readTimePage();
+    void timePageRepeatRule_data();
+    void timePageRepeatRule();
 
     void daytimeOffsets_data();
     void daytimeOffsets();
@@ -191,6 +196,74 @@ void TestClockSync::numberFormats()
     QCOMPARE(ClockSync::formatThousandths(-0.25, dot), QStringLiteral("-0.250"));
     QCOMPARE(ClockSync::formatThousandths(-0.0001, dot), QStringLiteral("0.000"));
     QCOMPARE(ClockSync::formatThousandths(3.0, QStringLiteral(",")), QStringLiteral("3,000"));
+}
+
+void TestClockSync::readTimePage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QDateTime>("utc");
+    QTest::addColumn<bool>("daylight");
+
+    const auto utc = [](int y, int mo, int d, int h, int mi, int s) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+    };
+    QTest::newRow("standard time") << QStringLiteral("The official eBay Time is:\r\nTuesday, March 15, 2005 14:23:05 PST\r\n")
+                                   << true << utc(2005, 3, 15, 22, 23, 5) << false;
+    // Late evening in summer is the next morning in UTC.
+    QTest::newRow("daylight time, next day") << QStringLiteral("Friday, July 1, 2005 23:30:10 PDT") << true
+                                             << utc(2005, 7, 2, 6, 30, 10) << true;
+    QTest::newRow("new year's eve") << QStringLiteral("Saturday, December 31, 2005 20:00:00 pst") << true
+                                    << utc(2006, 1, 1, 4, 0, 0) << false;
+    QTest::newRow("one-digit hour") << QStringLiteral("Tuesday, March 15, 2005 9:05:03 PST") << true
+                                    << utc(2005, 3, 15, 17, 5, 3) << false;
+    QTest::newRow("short month name") << QStringLiteral("Tue, Mar 15, 2005 14:23:05 PST") << true
+                                      << utc(2005, 3, 15, 22, 23, 5) << false;
+    // A zone word far from the time before it is passed over.
+    QTest::newRow("far zone word skipped")
+        << QStringLiteral("Built 01:02:03 on the server, all times PST.\r\nTuesday, March 15, 2005 14:23:05 PST")
+        << true << utc(2005, 3, 15, 22, 23, 5) << false;
+    QTest::newRow("no zone word") << QStringLiteral("Tuesday, March 15, 2005 14:23:05") << false << QDateTime() << false;
+    QTest::newRow("one colon") << QStringLiteral("Tuesday, March 15, 2005 14:23 PST") << false << QDateTime() << false;
+    QTest::newRow("no comma") << QStringLiteral("March 15 2005 14:23:05 PST") << false << QDateTime() << false;
+    QTest::newRow("no month") << QStringLiteral("Tuesday, 15, 2005 14:23:05 PST") << false << QDateTime() << false;
+    QTest::newRow("empty page") << QString() << false << QDateTime() << false;
+}
+
+void TestClockSync::readTimePage()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(QDateTime, utc);
+    QFETCH(bool, daylight);
+    const TimePageTime t = TimePageReader::read(text);
+    QCOMPARE(t.ok, ok);
+    if (ok) {
+        QCOMPARE(t.utc, utc);
+        QCOMPARE(t.daylight, daylight);
+    }
+}
+
+void TestClockSync::timePageRepeatRule_data()
+{
+    QTest::addColumn<QList<qint64>>("diffs"); // seconds, one per fetch that would be made
+    QTest::addColumn<int>("fetches");
+
+    QTest::newRow("behind, confirmed by the second") << QList<qint64>{5, 4} << 2;
+    QTest::newRow("behind, second disagrees") << QList<qint64>{5, 8, 3} << 3;
+    QTest::newRow("ahead, taken at once") << QList<qint64>{-10} << 1;
+    QTest::newRow("small, taken at once") << QList<qint64>{2} << 1;
+    QTest::newRow("just over") << QList<qint64>{3, 5, 9} << 3;
+}
+
+void TestClockSync::timePageRepeatRule()
+{
+    QFETCH(QList<qint64>, diffs);
+    QFETCH(int, fetches);
+    int attempt = 1;
+    while (!ClockSync::timePageSettles(attempt, diffs.first(), diffs.at(attempt - 1)))
+        ++attempt;
+    QCOMPARE(attempt, fetches);
 }
 
 void TestClockSync::daytimeOffsets_data()
