@@ -1,0 +1,453 @@
+#include "net/HttpExchange.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/Wait.h"
+#include "common/Win1252.h"
+#include "net/CookieJar.h"
+#include "net/HttpLog.h"
+#include "net/InetErrors.h"
+#include "net/SiteHosts.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringDecoder>
+#include <QTimer>
+
+struct HttpExchange::Running
+{
+    CancelGroup group = CancelGroup::None;
+    bool cancelled = false;
+    QPointer<QNetworkReply> reply;
+};
+
+struct HttpExchange::Target
+{
+    QString scheme;   // "http" or "https"
+    QString hostPort; // "host[:port]"
+    QString object;   // "/path?query"
+};
+
+namespace {
+constexpr int maxRedirects = 20;
+
+// The system's proxy settings, except that loopback addresses are always reached directly.
+class SystemProxyFactory : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        const QString host = query.peerHostName();
+        const QHostAddress address(host);
+        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+            || (!address.isNull() && address.isLoopback()))
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return systemProxyForQuery(query);
+    }
+};
+
+bool validHostPort(const QString &hostPort)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?)(?::(\\d{1,5}))?$"));
+    const QRegularExpressionMatch m = form.match(hostPort);
+    if (!m.hasMatch())
+        return false;
+    const QString port = m.captured(1);
+    return port.isEmpty() || (port.toInt() > 0 && port.toInt() <= 65535);
+}
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The path and query as bytes fit for a request line: what is already percent-encoded stays so,
+// characters a URL may hold stay as they are, every other byte is percent-encoded.
+QByteArray encodeObject(const QString &object)
+{
+    static const QByteArray allowed = "-._~:/?#[]@!$&'()*+,;=";
+    const QByteArray raw = Win1252::fromUnicode(object);
+    QByteArray out;
+    out.reserve(raw.size());
+    for (int i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '%') {
+            if (i + 2 < raw.size() && isHex(raw[i + 1]) && isHex(raw[i + 2]))
+                out += c;
+            else
+                out += "%25";
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || allowed.contains(c)) {
+            out += c;
+        } else {
+            out += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
+        }
+    }
+    return out;
+}
+
+QUrl makeUrl(const QString &scheme, const QString &hostPort, const QString &object)
+{
+    return QUrl::fromEncoded(scheme.toLatin1() + "://" + hostPort.toLatin1() + encodeObject(object), QUrl::StrictMode);
+}
+
+QString hostPortOf(const QUrl &url)
+{
+    return url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
+}
+
+QString errorCode(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::NoError:
+        return QString::fromLatin1(InetErrors::None);
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyNotFoundError:
+        return QString::fromLatin1(InetErrors::NoConnection);
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return QString::fromLatin1(InetErrors::CannotConnect);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return QString::fromLatin1(InetErrors::Timeout);
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return QString::fromLatin1(InetErrors::ConnectionReset);
+    case QNetworkReply::SslHandshakeFailedError:
+        return QString::fromLatin1(InetErrors::SecureFailure);
+    case QNetworkReply::OperationCanceledError:
+        return QString::fromLatin1(InetErrors::ConnectionAborted);
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return QString::fromLatin1(InetErrors::InvalidResponse);
+    default:
+        return QString::fromLatin1(InetErrors::InternalError);
+    }
+}
+
+QByteArray declaredCharset(const QByteArray &contentType, const QByteArray &body)
+{
+    static const QRegularExpression inHeader(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = inHeader.match(QString::fromLatin1(contentType));
+    if (m.hasMatch())
+        return m.captured(1).toLatin1();
+    // A page may declare it in a meta element near its start instead.
+    static const QRegularExpression inMeta(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    m = inMeta.match(QString::fromLatin1(body.left(2048)));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+QString decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    const QByteArray cs = declaredCharset(contentType, body).toLower();
+    static const QList<QByteArray> ansi = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
+                                           "latin1", "latin-1", "us-ascii", "ascii"};
+    if (cs.isEmpty() || ansi.contains(cs))
+        return Win1252::toUnicode(body);
+    if (cs == "utf-8" || cs == "utf8")
+        return QString::fromUtf8(body);
+    QStringDecoder decoder(cs.constData());
+    if (!decoder.isValid())
+        return Win1252::toUnicode(body);
+    return decoder.decode(body);
+}
+
+// The answer's head as the site sent it: status line, one line per header (a header sent several
+// times, such as Set-Cookie, one line each), and the closing empty line.
+QString rawHeadersOf(QNetworkReply *reply, int status)
+{
+    QByteArray reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + (reason.isEmpty() ? "" : " " + reason) + "\r\n";
+    for (const auto &pair : reply->rawHeaderPairs()) {
+        const QByteArray sep = pair.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : "";
+        const QList<QByteArray> values = sep.isEmpty() ? QList<QByteArray>{pair.second} : pair.second.split('\n');
+        for (const QByteArray &v : values)
+            out += pair.first + ": " + v + "\r\n";
+    }
+    out += "\r\n";
+    return QString::fromLatin1(out);
+}
+} // namespace
+
+HttpExchange::HttpExchange(AppState &state, CookieJar &jar, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_jar(jar)
+    , m_nam(std::make_unique<QNetworkAccessManager>())
+{
+    m_nam->setProxyFactory(new SystemProxyFactory);
+    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HttpExchange::~HttpExchange()
+{
+    for (Running *r : std::as_const(m_running)) {
+        r->cancelled = true;
+        if (r->reply)
+            r->reply->abort();
+    }
+}
+
+QString HttpExchange::Strip_URL_Scheme(const QString &URL)
+{
+    if (URL.startsWith(QLatin1String("http://")))
+        return URL.mid(7);
+    if (URL.startsWith(QLatin1String("https://")))
+        return URL.mid(8);
+    return URL;
+}
+
+bool HttpExchange::httpLogging() const
+{
+    return m_state.DebugMode && m_state.settings
+           && m_state.settings->boolValue(QStringLiteral("Debug"), QStringLiteral("HTTP"), false);
+}
+
+QString HttpExchange::httpLogPath() const
+{
+    return m_state.paths ? m_state.paths->data(QStringLiteral("Debug/HttpLog.txt")) : QString();
+}
+
+bool HttpExchange::cancelRequested(const Running &run) const
+{
+    if (run.cancelled)
+        return true;
+    return run.group == CancelGroup::Download && m_state.CancelDownload
+           && (m_state.UpdatingItems || m_state.UpdatingSelected);
+}
+
+void HttpExchange::cancel(CancelGroup group)
+{
+    if (group == CancelGroup::None)
+        return;
+    const QList<Running *> running = m_running;
+    for (Running *r : running) {
+        if (r->group != group)
+            continue;
+        r->cancelled = true;
+        if (r->reply)
+            r->reply->abort();
+    }
+}
+
+HttpResult HttpExchange::Http_Request(const QString &URL, const QString &Method, const QString &UserID, int Flags,
+                                      const QString &PostData, CancelGroup group)
+{
+    HttpRequest r;
+    r.url = URL;
+    r.method = Method;
+    r.UserID = UserID;
+    r.flags = Flags;
+    r.PostData = PostData;
+    r.cancelGroup = group;
+    return Http_Request(r);
+}
+
+HttpResult HttpExchange::Http_Request(const HttpRequest &request)
+{
+    HttpResult result;
+    const bool logging = httpLogging();
+    const HttpLog httpLog(httpLogPath());
+    if (logging)
+        httpLog.begin(request.url, request.method, request.UserID);
+
+    result.url = Strip_URL_Scheme(request.url);
+    const int slash = result.url.indexOf(QLatin1Char('/'));
+    if (slash <= 0) {
+        m_state.log(QStringLiteral("Bad Host Name in URL."));
+        return result;
+    }
+    Target target;
+    target.hostPort = result.url.left(slash);
+    target.object = result.url.mid(slash);
+    if (!validHostPort(target.hostPort)) {
+        result.InetError = QString::fromLatin1(InetErrors::InvalidUrl);
+        m_state.log(QStringLiteral("Can't Connect to URL - ") + result.InetError);
+        return result;
+    }
+    // A form that carries a password goes in the body only, never also in the address.
+    const bool post = request.method != QLatin1String("GET");
+    if (post && request.PostData.contains(QLatin1String("pass="), Qt::CaseInsensitive)
+        && target.object.endsWith(request.PostData) && target.object.size() > request.PostData.size())
+        target.object.chop(request.PostData.size());
+
+    const SiteHosts hosts(m_state.settings);
+    const bool secure = (request.flags & HttpFlags::Secure) || request.url.startsWith(QLatin1String("https://"))
+                        || hosts.schemeFor(target.hostPort) == QLatin1String("https");
+    target.scheme = secure ? QStringLiteral("https") : QStringLiteral("http");
+
+    Running run;
+    run.group = request.cancelGroup;
+    m_running.append(&run);
+    const auto unregister = qScopeGuard([&] { m_running.removeOne(&run); });
+
+    for (int attempt = 1;; ++attempt) {
+        HttpResult fresh;
+        fresh.url = result.url;
+        result = fresh;
+        if (sendOnce(request, target, run, result) == TryEnd::Answered)
+            break;
+        if (run.cancelled) {
+            result.cancelled = true;
+            return result;
+        }
+        if (result.InetError == QLatin1String(InetErrors::NoConnection)) {
+            m_state.log(QStringLiteral("Http Send Request Failed - No Internet Connection"));
+            return result;
+        }
+        if (attempt >= 2) {
+            m_state.log(QStringLiteral("Http Send Request Failed - ") + result.InetError);
+            return result;
+        }
+        waitFor(m_retryDelayMs, [&] { return cancelRequested(run); });
+        if (cancelRequested(run)) {
+            result.cancelled = true;
+            result.InetError = QString::fromLatin1(InetErrors::Cancelled);
+            return result;
+        }
+    }
+
+    result.ok = true;
+    if (result.HttpStatus == QLatin1String("401"))
+        m_state.log(QStringLiteral("User Authentication Required."));
+    else if (result.HttpStatus == QLatin1String("407"))
+        m_state.log(QStringLiteral("Proxy Authorization Required."));
+    if (logging)
+        httpLog.end(result.HttpStatus, result.RedirectURL, result.RawHeaders, m_jar.Get_Cookie_Header(request.UserID),
+                    request.UserID);
+    return result;
+}
+
+HttpExchange::TryEnd HttpExchange::sendOnce(const HttpRequest &request, const Target &first, Running &run,
+                                            HttpResult &result)
+{
+    const SiteHosts hosts(m_state.settings);
+    bool post = request.method != QLatin1String("GET");
+    QByteArray body = post ? Win1252::fromUnicode(request.PostData) : QByteArray();
+    QUrl url = makeUrl(first.scheme, first.hostPort, first.object);
+    const QByteArray referer = "http://" + hosts.host(SiteHosts::Home).toLatin1() + "/";
+
+    for (int hop = 0;; ++hop) {
+        const bool siteHost = hosts.isSiteHost(hostPortOf(url));
+        QNetworkRequest q(url);
+        q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        q.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        q.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        q.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        q.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        q.setRawHeader("Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+        q.setRawHeader("Referer", referer);
+        q.setRawHeader("Accept-Language", "en-us");
+        q.setRawHeader("Connection", "Keep-Alive");
+        q.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+        const QString cookies = siteHost ? m_jar.cookieValue(request.UserID) : QString();
+        if (!cookies.isEmpty())
+            q.setRawHeader("Cookie", Win1252::fromUnicode(cookies));
+        q.setRawHeader("User-Agent", "Mozilla/4.0");
+
+        QNetworkReply *reply = post ? m_nam->post(q, body) : m_nam->get(q);
+        run.reply = reply;
+        const auto release = qScopeGuard([&] {
+            run.reply = nullptr;
+            if (!reply->isFinished())
+                reply->abort();
+            reply->deleteLater();
+        });
+
+        // A try fails when nothing moves for the time-out.
+        bool timedOut = false;
+        QTimer idle;
+        idle.setSingleShot(true);
+        idle.setInterval(m_timeoutMs);
+        connect(&idle, &QTimer::timeout, reply, [&] {
+            timedOut = true;
+            reply->abort();
+        });
+        const auto progress = [&] { idle.start(); };
+        // Body bytes are taken as they come, so a body cut short still yields what arrived.
+        QByteArray received;
+        connect(reply, &QNetworkReply::metaDataChanged, &idle, progress);
+        connect(reply, &QNetworkReply::readyRead, &idle, [&] {
+            idle.start();
+            received += reply->readAll();
+        });
+        connect(reply, &QNetworkReply::uploadProgress, &idle, progress);
+        idle.start();
+
+        const auto stopIfCancelled = [&] {
+            if (cancelRequested(run) && !run.cancelled) {
+                run.cancelled = true;
+                reply->abort();
+            }
+        };
+        const auto headersIn = [&] {
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        };
+        waitFor(-1, [&] {
+            stopIfCancelled();
+            return run.cancelled || reply->isFinished() || headersIn();
+        });
+
+        if (!headersIn()) {
+            if (run.cancelled)
+                result.InetError = QString::fromLatin1(InetErrors::Cancelled);
+            else
+                result.InetError = timedOut ? QString::fromLatin1(InetErrors::Timeout) : errorCode(reply->error());
+            return TryEnd::Failed;
+        }
+
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.HttpStatus = QString::number(status);
+        result.RawHeaders = rawHeadersOf(reply, status);
+        result.InetError = QString::fromLatin1(InetErrors::None);
+        if (siteHost)
+            m_jar.Save_Cookies(result.RawHeaders, request.UserID);
+
+        const QByteArray location = reply->rawHeader("Location");
+        const bool redirect = (status >= 301 && status <= 303) || status == 307 || status == 308;
+        if ((request.flags & HttpFlags::FollowRedirects) && redirect && !location.isEmpty() && hop < maxRedirects
+            && !run.cancelled) {
+            QUrl next = url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+            const QString scheme = next.scheme().toLower();
+            if (next.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+                if (hosts.schemeFor(hostPortOf(next)) == QLatin1String("https"))
+                    next.setScheme(QStringLiteral("https"));
+                if (status != 307 && status != 308 && post) {
+                    post = false;
+                    body.clear();
+                }
+                url = next;
+                continue;
+            }
+        }
+        if (status == 301 || status == 302)
+            result.RedirectURL = QString::fromLatin1(location);
+
+        if (request.flags & HttpFlags::ReadBody) {
+            waitFor(-1, [&] {
+                stopIfCancelled();
+                return run.cancelled || reply->isFinished();
+            });
+            if (run.cancelled) {
+                result.cancelled = true;
+            } else {
+                result.body = received + reply->readAll();
+                result.PageHTML = decodeBody(result.body, reply->rawHeader("Content-Type"));
+            }
+        }
+        return TryEnd::Answered;
+    }
+}

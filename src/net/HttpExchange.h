@@ -1,0 +1,108 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class CookieJar;
+class QNetworkAccessManager;
+struct AppState;
+
+// Bits of HttpRequest::flags.
+namespace HttpFlags {
+inline constexpr int Secure = 1;          // HTTPS whatever the host's setting
+inline constexpr int FollowRedirects = 2; // follow 301/302/303/307/308; without it they come back
+inline constexpr int ReadBody = 4;        // read the body into PageHTML
+} // namespace HttpFlags
+
+// Which cancel may stop an exchange. A bid exchange is in None and is never cut by anyone's cancel.
+enum class CancelGroup {
+    None,
+    // Item refreshes and imports: stopped by cancel(Download), and by the user's cancel of a running
+    // refresh (CancelDownload while UpdatingItems or UpdatingSelected).
+    Download,
+};
+
+struct HttpRequest
+{
+    QString url;            // "http://host/path?query", "host/path?query" or "https://..."
+    QString method = QStringLiteral("GET"); // exactly "GET" sends a GET; any other text a POST
+    QString UserID;         // the member whose cookies go with it ("" = none)
+    int flags = HttpFlags::FollowRedirects | HttpFlags::ReadBody;
+    QString PostData;       // form body of a POST
+    CancelGroup cancelGroup = CancelGroup::None;
+};
+
+// What one exchange returns; nothing is shared between exchanges.
+struct HttpResult
+{
+    bool ok = false;        // an answer arrived, whatever its status
+    QString url;            // the request's URL without its scheme
+    QString HttpStatus;     // "200", "302", ... ("" without an answer)
+    QString RedirectURL;    // the Location of a final 301 or 302 answer, else ""
+    QString RawHeaders;     // "HTTP/1.1 200 OK" CR LF, "Name: value" CR LF each (repeats kept apart), CR LF
+    QByteArray body;        // the body bytes (when read)
+    QString PageHTML;       // the body decoded by its declared charset, Windows-1252 when none
+    QString InetError;      // "0" after an answer, else an InetErrors code
+    bool cancelled = false; // a cancel stopped it (PageHTML is then "")
+
+    int status() const { return HttpStatus.toInt(); }
+};
+
+// The one HTTP exchange with the site. Each call sends one GET or POST (following redirects when asked)
+// with the member's cookies from the jar, stores the cookies the answers set, and returns its own
+// result. It waits with the event loop running, so timers fire meanwhile and a second exchange may run
+// inside the first one's wait.
+//
+// Headers, in this order: Accept, Referer (the home host), Accept-Language, Connection,
+// Content-Type (also on a GET), the member's Cookie (only to the configured site hosts, and only when
+// the member has cookies), User-Agent "Mozilla/4.0". A try that gets no answer is repeated once after
+// about two seconds, except when there is no connection at all ("12007").
+class HttpExchange : public QObject
+{
+    Q_OBJECT
+public:
+    HttpExchange(AppState &state, CookieJar &jar, QObject *parent = nullptr);
+    ~HttpExchange() override;
+
+    HttpResult Http_Request(const HttpRequest &request);
+    HttpResult Http_Request(const QString &URL, const QString &Method, const QString &UserID, int Flags,
+                            const QString &PostData = {}, CancelGroup group = CancelGroup::None);
+
+    // Stops the running exchanges of that group (none of any other group).
+    void cancel(CancelGroup group);
+    // Exchanges running now (nested ones included).
+    int running() const { return int(m_running.size()); }
+
+    // Time without progress after which a try fails with "12002" (30000 ms).
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int timeoutMs() const { return m_timeoutMs; }
+    // Pause before the second try (2000 ms).
+    void setRetryDelayMs(int ms) { m_retryDelayMs = ms; }
+    int retryDelayMs() const { return m_retryDelayMs; }
+
+    CookieJar &jar() { return m_jar; }
+
+    // URL without a leading "http://" or "https://" (exact letter case); any other URL unchanged.
+    static QString Strip_URL_Scheme(const QString &URL);
+    // The HTTP log is written when debug mode is on and "Http Logging" (Debug\HTTP) is ticked.
+    bool httpLogging() const;
+    QString httpLogPath() const;
+
+private:
+    struct Running;
+    struct Target;
+    enum class TryEnd { Answered, Failed };
+
+    TryEnd sendOnce(const HttpRequest &request, const Target &first, Running &run, HttpResult &result);
+    bool cancelRequested(const Running &run) const;
+
+    AppState &m_state;
+    CookieJar &m_jar;
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+    QList<Running *> m_running;
+    int m_timeoutMs = 30000;
+    int m_retryDelayMs = 2000;
+};
