@@ -31,6 +31,21 @@ struct AppState
     bool BidFormOpen = false;
     bool SignInTest = false;
 
+    // Connection before a bid: settings loaded at start-up, and the dial state that the scheduler,
+    // the dialler and the timed hang-up share.
+    int ConnectTime = 5;        // minutes before the end at which the dial starts
+    int HangupTime = 2;         // minutes after the end at which the connection is hung up
+    int DialType = 0;           // 0 default connection, 1 dial-up entry, 2 DSL or cable, 3 dialing macro
+    bool AutoDialBusy = false;  // a dial runs
+    QString DialItem;           // item number of the dial
+    int DialState = 0;          // 1 first tick, 0 counting down to a redial, 2 dial now
+    bool DialCancel = false;    // Esc pressed during the dial
+    bool AutoConnected = false; // the program opened the connection itself
+    bool AutoDisconnecting = false;
+    int HangupSecs = 0;         // seconds until the timed hang-up
+    bool DialWarnSounded = false;
+    int DialWarnSecs = 0;       // the last dial warning countdown shown
+
     // Current member and debug switches.
     QString UserID;
     bool DebugMode = false;
@@ -51,6 +66,12 @@ struct AppState
     QString DayWord = QStringLiteral("Day");
     QString HomeButtonTip = QStringLiteral("eBay Home");
     QString SearchButtonTip = QStringLiteral("eBay Search");
+
+    // Adding items.
+    QString AddResult;       // outcome of the last add by number: "OK" or "FAILED" ("" before any)
+    int BalloonSecs = 0;     // seconds until the tray balloon is removed (the one-second tick counts down)
+    QString CurrentCategory; // the category chosen in the category menu; new items go into it
+    bool HttpModeLogged = false; // "Using HTTP Mode -" has been logged in this run
 
     void log(const QString &text) const;
     void status(const QString &text) const;

@@ -1,0 +1,420 @@
+#include "engine/Scheduler.h"
+
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/Wait.h"
+#include "core/ItemList.h"
+#include "engine/RemainingTime.h"
+#include "engine/SnipeActions.h"
+
+#include <QDateTime>
+
+const QString Scheduler::DoAddItem = QStringLiteral("DoAddItem");
+const QString Scheduler::DoUpdateBid = QStringLiteral("DoUpdateBid");
+const QString Scheduler::DoUpdateItems = QStringLiteral("DoUpdateItems");
+
+namespace {
+qint64 nowMs(const AppState &state)
+{
+    return state.clock ? state.clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 nowSecs(const AppState &state)
+{
+    return Clock::floorDiv(nowMs(state), 1000);
+}
+
+// A full list is larger than the processor's near caches, and its records lie too far apart for the
+// hardware to see the walk coming: the fields the walk reads are asked for a few records ahead.
+constexpr int PrefetchAhead = 16;
+
+inline void prefetchItem(const AuctionItem &item)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(&item.EndTime);
+    __builtin_prefetch(&item.BidSecs);
+    __builtin_prefetch(&item.BidStatus);
+#else
+    Q_UNUSED(item);
+#endif
+}
+} // namespace
+
+Scheduler::Scheduler(AppState &state, ItemList &items, RemainingTime &remaining, SnipeActions &actions,
+                     QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_items(items)
+    , m_remaining(remaining)
+    , m_actions(actions)
+{
+    m_scanTimer.setInterval(ScanIntervalMs);
+    m_scanTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_scanTimer, &QTimer::timeout, this, &Scheduler::ScanItems_Timer);
+
+    m_requestTimer.setInterval(RequestDelayMs);
+    m_requestTimer.setSingleShot(true);
+    m_requestTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_requestTimer, &QTimer::timeout, this, &Scheduler::RequestHandler_Timer);
+
+    m_wakeTimer.setSingleShot(true);
+    m_wakeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_wakeTimer, &QTimer::timeout, this, &Scheduler::ScanItems_Timer);
+}
+
+void Scheduler::start()
+{
+    m_scanTimer.start();
+}
+
+void Scheduler::stop()
+{
+    m_scanTimer.stop();
+    m_wakeTimer.stop();
+}
+
+bool Scheduler::setting(const QString &section, const QString &key, bool def) const
+{
+    return m_state.settings ? m_state.settings->boolValue(section, key, def) : def;
+}
+
+QString Scheduler::settingText(const QString &section, const QString &key, const QString &def) const
+{
+    return m_state.settings ? m_state.settings->value(section, key, def) : def;
+}
+
+AuctionItem *Scheduler::refind(Walk &w, const QString &number, const QString &member, int *index)
+{
+    w.now = nowSecs(m_state);
+    w.listed = false;
+    if (*index >= 1 && *index <= m_items.ItemCount()) {
+        AuctionItem &same = m_items[*index];
+        if (same.ItemNumber == number && same.ItemUserID == member)
+            return &same;
+    }
+    *index = m_items.indexOf(number, member);
+    return *index ? &m_items[*index] : nullptr;
+}
+
+template<class Visit>
+void Scheduler::eachItem(const Walk &w, const std::vector<int> &list, Visit &&visit)
+{
+    if (w.listed) {
+        for (const int i : list)
+            if (i > m_items.ItemCount() || visit(i))
+                return;
+        return;
+    }
+    const int count = m_items.ItemCount();
+    for (int i = 1; i <= count; ++i)
+        if (i > m_items.ItemCount() || visit(i))
+            return;
+}
+
+void Scheduler::startRequest(const QString &cmd)
+{
+    m_requestCmd = cmd;
+    m_requestTimer.start();
+}
+
+void Scheduler::ScanItems_Timer()
+{
+    Walk w;
+    w.now = nowSecs(m_state);
+    phaseBidSteps(w);
+    if (!m_state.BidImminent)
+        phaseResults(w);
+    bool scanEnds = false;
+    if (!m_state.AutoDialBusy)
+        scanEnds = phaseAutoDial(w);
+    if (!scanEnds)
+        phaseRequests();
+    armWake(w);
+}
+
+// Phase 1: the bid steps. Placement, validation and the window are independent tests on the same
+// remaining seconds, made in that order, so an item takes at most one step forward per scan.
+void Scheduler::phaseBidSteps(Walk &w)
+{
+    bool inWindow = false;
+    bool closed = false;
+    const int count = m_items.ItemCount();
+    for (int i = 1; i <= count; ++i) {
+        if (i > m_items.ItemCount())
+            break;
+        if (i + PrefetchAhead <= count && i + PrefetchAhead <= m_items.ItemCount())
+            prefetchItem(std::as_const(m_items)[i + PrefetchAhead]);
+        const AuctionItem *item = &std::as_const(m_items)[i];
+        if (w.listed) {
+            if (item->AutoDialFlag == 1)
+                w.dials.push_back(i);
+            if (item->BidStatus == SnipeStatus::BidPlaced || item->BidStatus == SnipeStatus::ValidationFailed)
+                w.results.push_back(i);
+        }
+        if (item->BidSecs < 1)
+            continue;
+        const auto endSecs = m_remaining.endSecs(i);
+        if (!endSecs)
+            continue;
+        const qint64 end = *endSecs;
+        const qint64 secs = end - w.now;
+
+        if (secs <= -10) {
+            AuctionItem &open = m_items[i];
+            open.BidSecs = 0;
+            closed = true;
+            m_state.log(QStringLiteral("Item Closed - No Bid Placed - ") + open.ItemNumber);
+            continue;
+        }
+
+        int index = i;
+        if (secs <= qint64(item->BidSecs) && item->BidStatus == SnipeStatus::BidValidated) {
+            const QString number = item->ItemNumber, member = item->ItemUserID;
+            m_actions.Place_Bid(number, member);
+            if (!(item = refind(w, number, member, &index)))
+                continue;
+        }
+        if (secs <= qint64(item->BidSecs) + 60 && item->BidStatus == SnipeStatus::BidPending) {
+            const QString number = item->ItemNumber, member = item->ItemUserID;
+            m_actions.Validate_Bid(number, member);
+            if (!(item = refind(w, number, member, &index)))
+                continue;
+        }
+        if (secs <= qint64(item->BidSecs) + 120) {
+            inWindow = true;
+            if (item->BidStatus.isEmpty()) {
+                AuctionItem &pending = m_items[index];
+                pending.BidStatus = SnipeStatus::BidPending;
+                item = &pending;
+                if (!m_state.BidImminent) {
+                    // The stretch begins now: scans that run during the waits below give no second
+                    // warning and start no refresh, add or results read.
+                    m_state.BidImminent = true;
+                    const QString number = item->ItemNumber, member = item->ItemUserID;
+                    if (m_state.UpdatingItems) {
+                        m_state.CancelDownload = true;
+                        m_state.log(QStringLiteral("Update Cancelled, Bid Pending...."));
+                        if (!waitFor(1000, [this] { return !m_state.UpdatingItems; }))
+                            m_state.UpdatingItems = false;
+                    }
+                    if (setting(QStringLiteral("Options"), QStringLiteral("ClockSet"), false))
+                        m_actions.SetSysClock();
+                    m_state.status(QStringLiteral("WARNING! A BID WILL BE PLACED IN 2 MINUTES!"));
+                    if (setting(QStringLiteral("Options"), QStringLiteral("Sound"), false))
+                        m_actions.SoundEffects(
+                            settingText(QStringLiteral("Sounds"), QStringLiteral("General"), QStringLiteral("General")),
+                            1);
+                    if (!(item = refind(w, number, member, &index)))
+                        continue;
+                }
+            }
+        }
+
+        const qint64 lead = item->BidSecs;
+        if (lead >= 1) {
+            w.due(end - lead - 120);
+            w.due(end - lead - 60);
+            w.due(end - lead);
+            w.due(end + 10);
+        }
+    }
+    m_state.BidImminent = inWindow;
+    // Saved once the walk is done, so no write stands between a due moment and a placement.
+    if (closed)
+        m_actions.Save_Auction_Items(false);
+}
+
+// Phase 2: one final-results request per scan, for the first ended item in list order.
+void Scheduler::phaseResults(Walk &w)
+{
+    if (m_state.Downloading || m_state.UpdatingItems || !m_requestCmd.isEmpty())
+        return;
+    eachItem(w, w.results, [&](int i) {
+        const AuctionItem &item = std::as_const(m_items)[i];
+        if (item.BidStatus != SnipeStatus::BidPlaced && item.BidStatus != SnipeStatus::ValidationFailed)
+            return false;
+        const auto end = m_remaining.endSecs(i);
+        if (!end)
+            return false;
+        if (*end - w.now > -10) {
+            w.due(*end + 10);
+            return false;
+        }
+        m_state.Downloading = true;
+        m_resultsItem = item.ItemNumber;
+        m_resultsMember = item.ItemUserID;
+        startRequest(DoUpdateBid);
+        return true;
+    });
+}
+
+// Phase 3: opening the connection ahead of bids that ask for it, and the countdown before the dial.
+bool Scheduler::phaseAutoDial(Walk &w)
+{
+    const qint64 connectSecs = qint64(m_state.ConnectTime) * 60;
+    const qint64 hangupSecs = qint64(m_state.HangupTime) * 60;
+    bool scanEnds = false;
+    eachItem(w, w.dials, [&](int i) {
+        // A dial started by an earlier item: the others wait for the next scan.
+        if (m_state.AutoDialBusy)
+            return true;
+        AuctionItem *item = &m_items[i];
+        if (item->AutoDialFlag != 1)
+            return false;
+        const auto endSecs = m_remaining.endSecs(i);
+        if (!endSecs)
+            return false;
+        const qint64 end = *endSecs;
+        qint64 secs = end - w.now;
+        w.due(end - connectSecs - 30);
+        w.due(end - connectSecs);
+        const QString number = item->ItemNumber, member = item->ItemUserID;
+
+        if (secs > 0 && secs <= connectSecs) {
+            if (m_state.AutoDisconnecting)
+                return scanEnds = true;
+            if (m_state.AutoConnected) {
+                item->AutoDialFlag = 0;
+                m_actions.Save_Auction_Items(false);
+                m_state.HangupSecs = int(secs + hangupSecs);
+                return scanEnds = true;
+            }
+            // Every item write comes before the first call that can wait.
+            switch (m_state.DialType) {
+            case 0: {
+                m_state.AutoDialBusy = true;
+                item->AutoDialFlag = 0;
+                m_actions.Save_Auction_Items(false);
+                m_state.log(QStringLiteral("Auto Dial Initiated"));
+                m_actions.showPhone(18);
+                const bool up = m_actions.InternetAutodial();
+                w.now = nowSecs(m_state);
+                w.listed = false;
+                if (up) {
+                    m_state.status(QStringLiteral("Connection Established...."));
+                    m_state.AutoConnected = true;
+                    secs = end - w.now;
+                    m_state.HangupSecs = int(secs + hangupSecs);
+                    m_actions.startHangupTimer();
+                    m_state.log(QStringLiteral("Connection Established"));
+                    m_actions.showPhone(19);
+                } else {
+                    m_state.status(QStringLiteral("Auto Dial Failed to Connect...."));
+                    m_state.AutoConnected = false;
+                    m_state.log(QStringLiteral("Auto Dial Failed to Connect"));
+                    m_actions.showPhone(17);
+                }
+                m_state.AutoDialBusy = false;
+                break;
+            }
+            case 1:
+                m_state.AutoDialBusy = true;
+                item->AutoDialFlag = 0;
+                m_actions.Save_Auction_Items(false);
+                m_state.DialItem = number;
+                m_state.DialState = 1;
+                m_state.DialCancel = false;
+                m_state.log(QStringLiteral("Auto Dial Initiated"));
+                m_actions.startSyncAutoDial();
+                break;
+            case 2:
+                item->AutoDialFlag = 0;
+                m_actions.Save_Auction_Items(false);
+                m_state.log(QStringLiteral("Unsupported Cable/DSL Logon...."));
+                m_actions.openHomePage(settingText(QStringLiteral("Options"), QStringLiteral("HomePage"), QString()));
+                m_state.AutoConnected = true;
+                w.now = nowSecs(m_state);
+                w.listed = false;
+                secs = end - w.now;
+                m_state.HangupSecs = int(secs + hangupSecs);
+                m_actions.startHangupTimer();
+                break;
+            case 3:
+                m_state.AutoDialBusy = true;
+                item->AutoDialFlag = 0;
+                m_actions.Save_Auction_Items(false);
+                m_state.log(QStringLiteral("Macro Dial Initiated"));
+                m_state.log(QStringLiteral("User ") + member);
+                m_state.log(QStringLiteral("Item #") + number);
+                if (m_actions.ConnectMacroEvents() == 0) {
+                    m_state.AutoDialBusy = false;
+                    return scanEnds = true;
+                }
+                m_actions.PlayMacro();
+                w.now = nowSecs(m_state);
+                w.listed = false;
+                secs = end - w.now;
+                m_state.HangupSecs = int(secs + hangupSecs);
+                m_actions.startHangupTimer();
+                m_state.AutoDialBusy = false;
+                break;
+            default:
+                break;
+            }
+        }
+
+        if (secs > 0 && secs <= connectSecs + 30) {
+            m_state.DialCancel = false;
+            m_state.DialItem = number;
+            const qint64 n = secs - connectSecs;
+            if (n != m_state.DialWarnSecs) {
+                m_state.DialWarnSecs = int(n);
+                if (n >= 0) {
+                    if (!m_state.DialWarnSounded) {
+                        if (setting(QStringLiteral("Options"), QStringLiteral("Sound"), false))
+                            m_actions.SoundEffects(settingText(QStringLiteral("Sounds"), QStringLiteral("General"),
+                                                               QStringLiteral("General")),
+                                                   1);
+                        m_state.DialWarnSounded = true;
+                    }
+                    m_state.status(QStringLiteral("Warning! Auto Dial will occur in ") + QString::number(n)
+                                   + QStringLiteral(" Seconds!"));
+                }
+            }
+        }
+        return false;
+    });
+    return scanEnds;
+}
+
+// Phase 4: at most one deferred request per scan, an add before a refresh. Nothing is issued while
+// an earlier command still waits for the dispatcher or runs.
+void Scheduler::phaseRequests()
+{
+    if (m_state.BidImminent || m_state.Downloading || m_state.UpdatingItems || !m_requestCmd.isEmpty())
+        return;
+    if (m_state.AddRequested) {
+        m_state.AddRequested = false;
+        startRequest(DoAddItem);
+    } else if (m_state.UpdateRequested) {
+        m_state.UpdatingItems = true;
+        m_state.UpdateRequested = false;
+        startRequest(DoUpdateItems);
+    }
+}
+
+void Scheduler::RequestHandler_Timer()
+{
+    m_requestTimer.stop();
+    const QString cmd = m_requestCmd;
+    if (cmd == DoAddItem)
+        m_actions.Add_Auction_Item();
+    else if (cmd == DoUpdateBid)
+        m_actions.UpdateBid(m_resultsItem, m_resultsMember);
+    else if (cmd == DoUpdateItems)
+        m_actions.UpdateItems();
+    m_requestCmd.clear();
+}
+
+void Scheduler::armWake(const Walk &w)
+{
+    m_nextDueMs = w.nextDue == std::numeric_limits<qint64>::max() ? -1 : w.nextDue * 1000;
+    if (!isRunning() || m_nextDueMs < 0) {
+        m_wakeTimer.stop();
+        return;
+    }
+    // Never early: a wake-up before the boundary would find nothing due and arm again for the rest.
+    const qint64 delay = qBound(qint64(1), m_nextDueMs - nowMs(m_state), qint64(3600) * 1000);
+    m_wakeTimer.start(int(delay));
+}

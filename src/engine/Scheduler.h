@@ -1,0 +1,103 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <limits>
+#include <vector>
+
+struct AppState;
+struct AuctionItem;
+class ItemList;
+class RemainingTime;
+class SnipeActions;
+
+// The clock of every snipe. A 250 ms scan walks the items and moves each bid forward (pending and
+// warning 120 s before the lead time, validation 60 s before, placement at it, closing ten seconds
+// after the end), asks for final results, dials before bids and hands added and refresh requests to
+// a 100 ms one-shot dispatcher. Besides the regular scan it keeps a precise one-shot timer armed for
+// the next second at which any step falls due, so a bid leaves at its second boundary.
+class Scheduler : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int ScanIntervalMs = 250;
+    static constexpr int RequestDelayMs = 100;
+
+    // The commands of the dispatcher.
+    static const QString DoAddItem;
+    static const QString DoUpdateBid;
+    static const QString DoUpdateItems;
+
+    Scheduler(AppState &state, ItemList &items, RemainingTime &remaining, SnipeActions &actions,
+              QObject *parent = nullptr);
+
+    // Starts and stops the scan timer ScanItems (and the precise wake-ups with it).
+    void start();
+    void stop();
+    bool isRunning() const { return m_scanTimer.isActive(); }
+
+    // One scan: bid steps, results requests, auto-dial, deferred requests.
+    void ScanItems_Timer();
+    // The dispatcher: runs the command waiting in RequestCmd.
+    void RequestHandler_Timer();
+
+    // The deferred command waiting for (or being run by) the dispatcher; empty when idle.
+    const QString &RequestCmd() const { return m_requestCmd; }
+    // The item whose final results DoUpdateBid reads.
+    const QString &ResultsItem() const { return m_resultsItem; }
+    const QString &ResultsMember() const { return m_resultsMember; }
+    bool requestHandlerPending() const { return m_requestTimer.isActive(); }
+
+    // The program-clock instant (ms since the epoch) of the next second at which a step falls due,
+    // as the last scan found it; -1 when none.
+    qint64 nextDueMs() const { return m_nextDueMs; }
+
+private:
+    struct Walk
+    {
+        qint64 now = 0; // program clock, whole seconds
+        qint64 nextDue = std::numeric_limits<qint64>::max();
+        // What the bid-step walk saw on its way, in list order, so the later phases need not walk the
+        // whole list again. Valid while nothing has waited since (the list cannot change otherwise).
+        bool listed = true;
+        std::vector<int> results; // "Bid Placed" or "Validation Failed"
+        std::vector<int> dials;   // auto-dial flag 1
+        void due(qint64 at)
+        {
+            if (at > now && at < nextDue)
+                nextDue = at;
+        }
+    };
+
+    void phaseBidSteps(Walk &w);
+    void phaseResults(Walk &w);
+    bool phaseAutoDial(Walk &w); // true when the scan ends there
+    void phaseRequests();
+    void armWake(const Walk &w);
+    void startRequest(const QString &cmd);
+    // Calls visit(index) for the items of list (or, when the walk's lists are not valid, for every
+    // item) until it returns true.
+    template<class Visit>
+    void eachItem(const Walk &w, const std::vector<int> &list, Visit &&visit);
+
+    // After a call that can wait: the clock has moved and the list may have changed. Finds the item
+    // again; nullptr when it is gone.
+    AuctionItem *refind(Walk &w, const QString &number, const QString &member, int *index);
+    bool setting(const QString &section, const QString &key, bool def) const;
+    QString settingText(const QString &section, const QString &key, const QString &def) const;
+
+    AppState &m_state;
+    ItemList &m_items;
+    RemainingTime &m_remaining;
+    SnipeActions &m_actions;
+
+    QTimer m_scanTimer;
+    QTimer m_requestTimer;
+    QTimer m_wakeTimer;
+    QString m_requestCmd;
+    QString m_resultsItem;
+    QString m_resultsMember;
+    qint64 m_nextDueMs = -1;
+};
