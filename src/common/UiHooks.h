@@ -22,8 +22,18 @@ public:
     virtual void setMainEnabled(bool on) { (void)on; }
     // The main window's one-second tick runs.
     virtual void setDisplayTimeEnabled(bool on) { (void)on; }
+    // The main window's item-number box takes this text.
+    virtual void setItemNumBox(const QString &text) { (void)text; }
+    // Opens the comment window for an item (after an add, when Options\AutoComment is on).
+    virtual void addComment(const QString &itemNumber) { (void)itemNumber; }
     // Shift state of the last key pressed on the main window: 1 Shift, 2 Ctrl, 3 both, 0 none.
     virtual int keyShift() const { return 0; }
+    // The feedback window's status label; the window shows it only while it is visible.
+    virtual void setFeedbackStatus(const QString &text) { (void)text; }
+    // The text of the problem report (what "Report Problem" builds), without showing anything.
+    virtual QString problemReport() { return {}; }
+    // Puts a text on the clipboard, replacing whatever it held.
+    virtual void setClipboardText(const QString &text) { (void)text; }
 
 private:
     QString m_status;
