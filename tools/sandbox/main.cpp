@@ -1,4 +1,3 @@
-#include "sandbox/ItemPages.h"
 #include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
 
@@ -56,7 +55,6 @@ int main(int argc, char **argv)
     }
 
     sandbox::Site site(options);
-    sandbox::ItemPages::install(site);
     sandbox::SignInPages::install(site);
     if (!site.start()) {
         std::fprintf(stderr, "quillon-sandbox: %s\n", qPrintable(site.errorString()));
