@@ -3,8 +3,14 @@
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
+#include "common/TimeZoneValues.h"
 #include "common/UiHooks.h"
+#include "common/Wait.h"
+#include "core/PageText.h"
 #include "engine/DaytimeClient.h"
+#include "engine/TimePageReader.h"
+#include "net/HttpExchange.h"
+#include "net/SiteHosts.h"
 
 #include <QElapsedTimer>
 #include <QtMath>
@@ -56,7 +62,9 @@ const QStringList &ClockSync::defaultDaytimeHosts()
     return hosts;
 }
 
-ClockSync::ClockSync(AppState &state) : m_state(state) {}
+const QString ClockSync::TimePagePath = QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow");
+
+ClockSync::ClockSync(AppState &state, HttpExchange *http) : m_state(state), m_http(http) {}
 
 void ClockSync::SetSysClock()
 {
@@ -76,7 +84,12 @@ void ClockSync::SetSysClock()
     const QString source = setting(m_state, Options, QStringLiteral("TimeSync"), QStringLiteral("0")).trimmed();
     Reading reading;
     if (source == QLatin1String("1")) {
-        fail();
+        reading = fromTimePage();
+        if (!reading.ok) {
+            fail();
+            return;
+        }
+        setAndReport(reading, run.elapsed() / 1000.0, false);
         return;
     }
 
@@ -136,12 +149,44 @@ ClockSync::Reading ClockSync::fromDaytimeServers()
     return reading;
 }
 
+ClockSync::Reading ClockSync::fromTimePage()
+{
+    m_state.status(QStringLiteral("Retrieving eBay Time Information......"));
+    if (!m_http)
+        return {};
+    const QString url = SiteHosts(m_state.settings).host(SiteHosts::Time) + TimePagePath;
+    qint64 firstDiff = 0;
+    for (int attempt = 1;; ++attempt) {
+        QElapsedTimer fetch;
+        fetch.start();
+        const HttpResult page = m_http->Http_Request(url, QStringLiteral("GET"), m_state.UserID,
+                                                     HttpFlags::FollowRedirects | HttpFlags::ReadBody);
+        const qint64 roundTrip = fetch.elapsed();
+        const qint64 arrival = m_state.clock->nowMs();
+        if (page.PageHTML.isEmpty())
+            return {};
+        const TimePageTime t = TimePageReader::read(PageText::ParseDocument(page.PageHTML));
+        if (!t.ok)
+            return {};
+
+        Reading reading;
+        reading.ok = true;
+        reading.deltaMs = t.utc.toMSecsSinceEpoch() + HalfSecond + roundTrip / 2 - arrival;
+        reading.roundTripMs = roundTrip;
+        const qint64 diff = qRound64(reading.deltaMs / 1000.0);
+        if (attempt == 1)
+            firstDiff = diff;
+        if (timePageSettles(attempt, firstDiff, diff))
+            return reading;
+        waitFor(m_timePagePauseMs, {});
+    }
+}
+
 void ClockSync::setAndReport(const Reading &reading, double elapsedSecs, bool nist)
 {
     Clock &clock = *m_state.clock;
     clock.setOffsetMs(clock.offsetMs() + reading.deltaMs);
-    if (m_afterClockSet)
-        m_afterClockSet();
+    Get_Time_Zone(m_state);
 
     const QString &sep = m_state.DecimalSep;
     const QString elapsed = formatHashes(elapsedSecs, sep);

@@ -3,9 +3,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <functional>
-
 struct AppState;
+class HttpExchange;
 
 // Clock synchronisation: reads the exact time from the daytime servers (Options\TimeSync "0") or from
 // the site's time page ("1") and corrects the program clock by the difference. The system clock is never
@@ -14,7 +13,8 @@ struct AppState;
 // round trip is added to it; a reading in whole seconds counts as the middle of its second.
 //
 // Settings: Options\TimeSync; Hosts\Daytime0 .. Hosts\Daytime6 (host or host:port, tried in that
-// order) and Hosts\DaytimePort (default 13).
+// order) and Hosts\DaytimePort (default 13); the time page is on the site's time-page host
+// (Hosts\TimePage).
 class ClockSync
 {
 public:
@@ -22,7 +22,10 @@ public:
     static constexpr quint16 DefaultDaytimePort = 13;
     static const QStringList &defaultDaytimeHosts();
 
-    explicit ClockSync(AppState &state);
+    static const QString TimePagePath;
+
+    // http: the site exchange the time page is fetched with (the time page fails without one).
+    explicit ClockSync(AppState &state, HttpExchange *http = nullptr);
 
     // Reads the time from the chosen source and sets the program clock, or reports the failure.
     // Refused while Downloading is set.
@@ -30,8 +33,8 @@ public:
 
     // How long one daytime server may take to answer (5 s).
     void setDaytimeWaitMs(int ms) { m_daytimeWaitMs = ms; }
-    // Called after every successful setting of the clock; the time-zone values are refreshed there.
-    void setAfterClockSet(std::function<void()> f) { m_afterClockSet = std::move(f); }
+    // Pause between readings of the time page (2 s).
+    void setTimePagePauseMs(int ms) { m_timePagePauseMs = ms; }
 
     // "3 Seconds Ahead.", "3 Seconds Behind." or "0 Seconds Difference." for diff = source - program
     // clock in whole seconds.
@@ -56,10 +59,12 @@ private:
     };
 
     Reading fromDaytimeServers();
+    Reading fromTimePage();
     void setAndReport(const Reading &reading, double elapsedSecs, bool nist);
     void fail();
 
     AppState &m_state;
+    HttpExchange *m_http;
     int m_daytimeWaitMs = 5000;
-    std::function<void()> m_afterClockSet;
+    int m_timePagePauseMs = 2000;
 };

@@ -6,10 +6,15 @@
 #include "engine/ClockSync.h"
 #include "engine/DaytimeClient.h"
 #include "engine/TimePageReader.h"
+#include "net/CookieJar.h"
+#include "net/HttpExchange.h"
 #include "sandbox/DaytimeServer.h"
+#include "sandbox/Site.h"
+#include "sandbox/TimePage.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,6 +22,7 @@
 #include <memory>
 
 using sandbox::DaytimeServer;
+using sandbox::TimePage;
 
 namespace {
 
@@ -50,7 +56,9 @@ struct Fixture
     OpLog opLog{&clock};
     RecordingUi ui;
     AppState state;
-    ClockSync sync{state};
+    CookieJar jar{dir.filePath(QStringLiteral("ql2upsc.dat")), &clock};
+    HttpExchange http{state, jar};
+    ClockSync sync{state, &http};
 
     Fixture()
     {
@@ -69,11 +77,25 @@ struct Fixture
             settings.setValue(QStringLiteral("Hosts"), QStringLiteral("Daytime") + QString::number(i),
                               QStringLiteral("127.0.0.1:") + QString::number(i < ports.size() ? ports[i] : closed));
     }
+    // Takes the time from the simulated site's time page.
+    void useTimePage(const sandbox::Site &site)
+    {
+        settings.setValue(QStringLiteral("Options"), QStringLiteral("TimeSync"), QStringLiteral("1"));
+        settings.setValue(QStringLiteral("Hosts"), QStringLiteral("TimePage"), site.url(QStringLiteral("time")));
+    }
     QString log() const
     {
         QFile f(opLog.path());
         return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }
+};
+
+// The simulated site with only its time page.
+struct TimeSite
+{
+    sandbox::Site site{sandbox::Site::Options{QHostAddress::LocalHost, 0, -1, false}};
+    TimePage page{site};
+    bool start() { return site.start(); }
 };
 
 std::unique_ptr<DaytimeServer> startServer(DaytimeServer::Mode mode, qint64 offsetMs = 0)
@@ -128,6 +150,15 @@ private slots:
     void halfRoundTripCorrection();
     void detailedReport();
     void busyRefuses();
+
+    void timePageOffsets_data();
+    void timePageOffsets();
+    void timePageReadings_data();
+    void timePageReadings();
+    void timePageHalfRoundTrip();
+    void timePageMarkup();
+    void timePageFailures_data();
+    void timePageFailures();
 };
 
 void TestClockSync::parseDaytimeReply_data()
@@ -448,6 +479,140 @@ void TestClockSync::busyRefuses()
     QVERIFY(f.state.Downloading);
     QCOMPARE(server->connections(), 0);
     QCOMPARE(f.clock.offsetMs(), qint64(0));
+}
+
+void TestClockSync::timePageOffsets_data()
+{
+    QTest::addColumn<qint64>("siteOffsetMs");
+    QTest::addColumn<int>("zone"); // -1 by the season's rules, 0 PST, 1 PDT
+
+    QTest::newRow("site 90 s ahead") << qint64(90000) << -1;
+    QTest::newRow("site an hour behind, PST") << qint64(-3600000) << 0;
+    QTest::newRow("site an hour behind, PDT") << qint64(-3600000) << 1;
+    QTest::newRow("site 10 s behind") << qint64(-10000) << -1;
+}
+
+void TestClockSync::timePageOffsets()
+{
+    QFETCH(qint64, siteOffsetMs);
+    QFETCH(int, zone);
+    TimeSite ts;
+    QVERIFY(ts.start());
+    // Set through the control command, as a separate sandbox process is.
+    const QJsonObject answer = ts.site.command(QJsonObject{
+        {QStringLiteral("cmd"), QStringLiteral("timePage")},
+        {QStringLiteral("offsetMs"), double(siteOffsetMs)},
+        {QStringLiteral("zone"), zone < 0 ? QString() : zone == 1 ? QStringLiteral("PDT") : QStringLiteral("PST")},
+    });
+    QVERIFY(answer.value(QStringLiteral("ok")).toBool());
+    Fixture f;
+    f.sync.setTimePagePauseMs(100);
+    f.useTimePage(ts.site);
+
+    f.sync.SetSysClock();
+
+    QVERIFY2(offsetFits(f.clock.offsetMs(), siteOffsetMs), qPrintable(QString::number(f.clock.offsetMs())));
+    QCOMPARE(f.ui.statuses.first(), QStringLiteral("Retrieving eBay Time Information......"));
+    // The page is read while the window goes on working.
+    QCOMPARE(f.ui.enabledAtStatus.first(), true);
+    const int secs = statusSeconds(f.ui.status());
+    QVERIFY2(qAbs(secs - siteOffsetMs / 1000) <= 1, qPrintable(f.ui.status()));
+    static const QRegularExpression logLine(QStringLiteral(" - eBay Clock Sync \\d+\\.\\d* - \\d+ Seconds (Ahead|Behind)\\.\r\n"));
+    QVERIFY2(f.log().contains(logLine), qPrintable(f.log()));
+    QVERIFY(!f.state.Downloading);
+}
+
+void TestClockSync::timePageReadings_data()
+{
+    // The site's clock at each fetch; the reading that counts is the last one made.
+    QTest::addColumn<QList<qint64>>("siteOffsetsMs");
+    QTest::addColumn<int>("fetches");
+
+    QTest::newRow("program ahead: one reading") << QList<qint64>{-10000} << 1;
+    QTest::newRow("second agrees") << QList<qint64>{5000, 5000} << 2;
+    QTest::newRow("second disagrees: third taken") << QList<qint64>{5000, 9000, 30000} << 3;
+}
+
+void TestClockSync::timePageReadings()
+{
+    QFETCH(QList<qint64>, siteOffsetsMs);
+    QFETCH(int, fetches);
+    TimeSite ts;
+    QVERIFY(ts.start());
+    ts.page.setClockOffsets(siteOffsetsMs);
+    Fixture f;
+    f.sync.setTimePagePauseMs(100);
+    f.useTimePage(ts.site);
+
+    f.sync.SetSysClock();
+
+    QCOMPARE(ts.page.fetches(), fetches);
+    QVERIFY2(offsetFits(f.clock.offsetMs(), siteOffsetsMs.at(fetches - 1)), qPrintable(QString::number(f.clock.offsetMs())));
+}
+
+void TestClockSync::timePageHalfRoundTrip()
+{
+    // 1.5 s each way; without the correction the reading would be at least a second low.
+    TimeSite ts;
+    QVERIFY(ts.start());
+    ts.page.setClockOffsetMs(-20000);
+    ts.page.setLatencyMs(1500);
+    Fixture f;
+    f.useTimePage(ts.site);
+
+    f.sync.SetSysClock();
+
+    QCOMPARE(ts.page.fetches(), 1);
+    QVERIFY2(offsetFits(f.clock.offsetMs(), -20000), qPrintable(QString::number(f.clock.offsetMs())));
+}
+
+void TestClockSync::timePageMarkup()
+{
+    // The page is read as the text a browser shows, not as markup: tags between the time and its zone
+    // word don't part them.
+    TimeSite ts;
+    QVERIFY(ts.start());
+    ts.page.setCustomBody("<html><body><p>The official eBay Time is:</p>\r\n<p>Tuesday, March 15, 2005\r\n"
+                          "<b>14:23:05</b> <font color=\"red\">PST</font></p></body></html>");
+    Fixture f;
+    f.useTimePage(ts.site);
+
+    const qint64 pageMs = QDateTime(QDate(2005, 3, 15), QTime(22, 23, 5, 500), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 before = f.clock.nowMs();
+    f.sync.SetSysClock();
+
+    QVERIFY2(offsetFits(f.clock.offsetMs(), pageMs - before), qPrintable(f.ui.status()));
+}
+
+void TestClockSync::timePageFailures_data()
+{
+    QTest::addColumn<QByteArray>("body"); // empty: no site at all
+    QTest::newRow("no time on the page") << QByteArray("<html><body>The official eBay Time is: unknown PST</body></html>");
+    QTest::newRow("no zone word") << QByteArray("<html><body>Tuesday, March 15, 2005 14:23:05</body></html>");
+    QTest::newRow("site unreachable") << QByteArray();
+}
+
+void TestClockSync::timePageFailures()
+{
+    QFETCH(QByteArray, body);
+    TimeSite ts;
+    QVERIFY(ts.start());
+    ts.page.setCustomBody(body);
+    Fixture f;
+    f.http.setRetryDelayMs(50);
+    f.clock.setOffsetMs(777);
+    f.useTimePage(ts.site);
+    if (body.isEmpty())
+        f.settings.setValue(QStringLiteral("Hosts"), QStringLiteral("TimePage"),
+                            QStringLiteral("http://127.0.0.1:") + QString::number(DaytimeServer::closedPort()));
+
+    f.sync.SetSysClock();
+
+    QCOMPARE(f.ui.statuses, (QStringList{QStringLiteral("Retrieving eBay Time Information......"),
+                                         QStringLiteral("Clock Set Failed......")}));
+    QVERIFY(f.log().endsWith(QStringLiteral(" - Clock Set Failed\r\n")));
+    QCOMPARE(f.clock.offsetMs(), qint64(777));
+    QVERIFY(!f.state.Downloading);
 }
 
 QTEST_GUILESS_MAIN(TestClockSync)
