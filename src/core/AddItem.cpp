@@ -1,0 +1,408 @@
+#include "core/AddItem.h"
+
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/DebugDump.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/UiHooks.h"
+#include "common/Wait.h"
+#include "common/Win1252.h"
+#include "core/ItemHistory.h"
+#include "core/ItemList.h"
+#include "core/ItemPage.h"
+#include "core/PageReaders.h"
+#include "core/PageText.h"
+#include "engine/EndTimeText.h"
+#include "net/HttpExchange.h"
+#include "net/SignIn.h"
+#include "net/SiteHosts.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+const QString ItemAdder::NoUserText = QStringLiteral("No User is Selected! Can not Add Item!");
+const QString ItemAdder::InvalidNumberText = QStringLiteral("Invalid Auction Item Number!");
+const QString ItemAdder::DuplicateText = QStringLiteral("This item has already been added!");
+const QString ItemAdder::DownloadFailedText = QStringLiteral("Error! Item Download Failed!");
+const QString ItemAdder::AdultRequiredText = QStringLiteral("Adult Signin Required for this Item....");
+const QString ItemAdder::AdultDownloadFailedText = QStringLiteral("Error! Adult Item Download Failed!");
+const QString ItemAdder::NotValidPageText = QStringLiteral("Not Valid Item Page, Can't Add Item");
+const QString ItemAdder::BalloonTitle = QStringLiteral("Quillon II");
+
+namespace {
+constexpr int InfoIcon = 1;
+constexpr int ErrorIcon = 3;
+// The list's count is a 16-bit number: one more item than it holds is an overflow.
+constexpr int OverflowError = 6;
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+} // namespace
+
+ItemAdder::ItemAdder(AppState &state, ItemList &items, HttpExchange &exchange, ItemPageFetcher &pages,
+                     SignIn &signIn)
+    : m_state(state)
+    , m_items(items)
+    , m_exchange(exchange)
+    , m_pages(pages)
+    , m_signIn(signIn)
+{
+}
+
+bool ItemAdder::isItemNumber(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isAsciiDigit);
+}
+
+QString ItemAdder::handedOverNumber(const QString &IEText)
+{
+    static const QString marker = QStringLiteral("Item Number:");
+    const qsizetype at = IEText.indexOf(marker, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    QString number;
+    for (qsizetype i = at + marker.size(); i < IEText.size(); ++i) {
+        const QChar c = IEText[i];
+        if (isAsciiDigit(c))
+            number += c;
+        else if (c != QLatin1Char(' '))
+            break;
+    }
+    return number;
+}
+
+QString ItemAdder::titleNumber(const QString &IEText)
+{
+    const qsizetype open = IEText.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
+    if (open < 0)
+        return {};
+    const qsizetype start = open + 7;
+    const qsizetype close = IEText.indexOf(QLatin1String("</title>"), start, Qt::CaseInsensitive);
+    if (close < 0)
+        return {};
+    const QStringView title = QStringView(IEText).mid(start, close - start);
+    const qsizetype paren = title.indexOf(QLatin1Char('('));
+    if (paren < 0)
+        return {};
+    // Digits from the parenthesis on are gathered across runs; the number is complete when a run of
+    // them ends (or the title does) with 8 or more gathered.
+    QString number;
+    bool inRun = false;
+    for (qsizetype i = paren; i < title.size(); ++i) {
+        if (isAsciiDigit(title[i])) {
+            number += title[i];
+            inRun = true;
+        } else {
+            if (inRun && number.size() >= 8)
+                return number;
+            inRun = false;
+        }
+    }
+    return inRun && number.size() >= 8 ? number : QString();
+}
+
+void ItemAdder::balloon(const QString &text, const QString &title, int icon)
+{
+    if (m_state.ui)
+        m_state.ui->showBalloon(text, title, icon);
+}
+
+bool ItemAdder::soundOn() const
+{
+    return m_state.settings && m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false);
+}
+
+void ItemAdder::alertSound()
+{
+    if (soundOn() && m_state.ui)
+        m_state.ui->playSound(m_state.settings->value(QStringLiteral("Sounds"), QStringLiteral("Alert"),
+                                                      QStringLiteral("Alert")),
+                              1);
+}
+
+bool ItemAdder::addItemDumps() const
+{
+    return m_state.DebugMode && m_state.settings
+           && m_state.settings->boolValue(QStringLiteral("Debug"), QStringLiteral("AddItemPage"), false);
+}
+
+void ItemAdder::failEnd()
+{
+    alertSound();
+    m_state.AddResult = QStringLiteral("FAILED");
+    m_state.Downloading = false;
+}
+
+void ItemAdder::duplicate(const QString &n)
+{
+    m_state.status(DuplicateText);
+    balloon(DuplicateText, QStringLiteral("Duplicate Item - ") + n, ErrorIcon);
+}
+
+void ItemAdder::listFull(const QString &n)
+{
+    m_state.status(QStringLiteral("Add Item Error # %1 - Parsing Error On Item %2").arg(OverflowError).arg(n));
+    m_state.log(QStringLiteral("Parsing Error On Item ") + n);
+}
+
+void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
+{
+    if (m_state.UserID.isEmpty()) {
+        m_state.status(NoUserText);
+        return;
+    }
+    const QString n = ItemNumBox.trimmed();
+    if (!isItemNumber(n)) {
+        m_state.status(InvalidNumberText);
+        balloon(InvalidNumberText, BalloonTitle, ErrorIcon);
+        failEnd();
+        return;
+    }
+    if (m_items.indexOf(n) > 0) {
+        duplicate(n);
+        failEnd();
+        return;
+    }
+    if (m_state.AddingItems) {
+        m_state.status(QStringLiteral("Downloading Group Item ") + n);
+    } else {
+        const QString text = QStringLiteral("Downloading Item ") + n;
+        m_state.status(text);
+        balloon(text, BalloonTitle, InfoIcon);
+    }
+
+    // The page is fetched and read for the member and category of this moment, whatever the user
+    // chooses while it comes in.
+    m_state.Downloading = true;
+    const QString member = m_state.UserID;
+    const QString category = m_state.CurrentCategory;
+
+    ItemPageResult page = m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n));
+    if (!page.ok()) {
+        m_state.status(DownloadFailedText);
+        m_state.log(QStringLiteral("Error! Item Download Failed. - ") + n);
+        failEnd();
+        return;
+    }
+    if (addItemDumps())
+        Save_Debug_Page(m_state, page.PageHTML, QStringLiteral("HTMLAddItem"));
+
+    if (Get_Page_Title(page.PageHTML) == QLatin1String("Adult Login")) {
+        if (!m_state.settings
+            || !m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), false)) {
+            m_state.status(AdultRequiredText);
+            Pause_Secs(2);
+            failEnd();
+            return;
+        }
+        m_state.status(QStringLiteral("Adult SignIn...."));
+        if (!m_signIn.Adult_SignIn(member)) {
+            failEnd();
+            return;
+        }
+        const QString url = SiteHosts(m_state.settings).host(SiteHosts::Item) + ItemPageFetcher::itemPagePath(n);
+        const HttpResult adult = m_exchange.Http_Request(url, QStringLiteral("GET"), member, HttpFlags::ReadBody);
+        if (adult.PageHTML.isEmpty()) {
+            m_state.status(AdultDownloadFailedText);
+            m_state.log(QStringLiteral("Error! Adult Item Download Failed. - ") + n);
+            failEnd();
+            return;
+        }
+        page.PageHTML = adult.PageHTML;
+        page.PageInnerText = PageText::ParseHTML(page.PageHTML).text;
+    }
+    if (addItemDumps())
+        Save_Debug_Page(m_state, page.PageInnerText, QStringLiteral("TEXTAddItem"));
+
+    const ReaderValues values = ReaderValues::fromState(m_state);
+    ParseResults r;
+    const QString read = GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r);
+    if (read != QLatin1String("OK")) {
+        m_state.status(read);
+        m_state.log(read + QLatin1String(" - ") + n);
+        balloon(read, QStringLiteral("Invalid Item - ") + n, ErrorIcon);
+        failEnd();
+        return;
+    }
+    GetItemStats(page.PageInnerText, page.PageHTML, values, r);
+
+    switch (addRecord(n, member, category, r, page.PageHTML)) {
+    case EndResult::Duplicate:
+        duplicate(n);
+        failEnd();
+        return;
+    case EndResult::ListFull:
+        listFull(n);
+        m_state.AddResult = QStringLiteral("FAILED");
+        m_state.Downloading = false;
+        return;
+    case EndResult::Added:
+        break;
+    }
+    m_state.AddResult = QStringLiteral("OK");
+    m_state.Downloading = false;
+    finishAdd(n);
+}
+
+void ItemAdder::Add_Auction_Item_Direct(const QString &IEText)
+{
+    if (m_state.UserID.isEmpty()) {
+        m_state.status(NoUserText);
+        balloon(NoUserText, BalloonTitle, ErrorIcon);
+        return;
+    }
+    if (addItemDumps())
+        Save_Debug_Page(m_state, IEText, QStringLiteral("TEXTAddItemDirect"));
+
+    // "Item Number:" with no digit after it names no item: the title is tried instead.
+    QString n = handedOverNumber(IEText);
+    if (!n.isEmpty()) {
+        if (m_state.ui)
+            m_state.ui->setItemNumBox(n);
+        if (m_items.indexOf(n) > 0) {
+            duplicate(n);
+            alertSound();
+            return;
+        }
+        const ReaderValues values = ReaderValues::fromState(m_state);
+        ParseResults r;
+        if (GetItemDateTitle(IEText, IEText, values, r) == QLatin1String("OK")) {
+            GetItemStats(IEText, IEText, values, r);
+            switch (addRecord(n, m_state.UserID, m_state.CurrentCategory, r, IEText)) {
+            case EndResult::Duplicate:
+                duplicate(n);
+                alertSound();
+                return;
+            case EndResult::ListFull:
+                listFull(n);
+                return;
+            case EndResult::Added:
+                finishAdd(n);
+                return;
+            }
+        }
+        Add_Auction_Item(n);
+        return;
+    }
+
+    n = titleNumber(IEText);
+    if (n.isEmpty()) {
+        m_state.status(NotValidPageText);
+        balloon(NotValidPageText, BalloonTitle, ErrorIcon);
+        return;
+    }
+    if (m_state.ui)
+        m_state.ui->setItemNumBox(n);
+    Add_Auction_Item(n);
+}
+
+ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &member, const QString &category,
+                                          const ParseResults &r, const QString &page)
+{
+    AuctionItem rec;
+    rec.ItemNumber = n;
+    rec.Title = r.ItemTitle;
+    rec.EndTime = r.ItemEndTime;
+    rec.CurBid = r.ItemCurBid;
+    rec.ReserveFlag = r.ItemReserveNotMet;
+    rec.NumBids = r.ItemNumBids;
+    rec.MinBid = r.ItemMinBid;
+    rec.HighBidder = r.ItemHighBidder;
+    rec.Seller = r.ItemSeller;
+    rec.ShipCost = r.ItemShipCost;
+    rec.Category = category;
+    rec.ItemUserID = member;
+    rec.MyBid.clear();
+    rec.IntelliBidFlag = 0;
+    rec.BidSecs = 0;
+    rec.NotifyFlags = QStringLiteral("0");
+    rec.BidQty = QStringLiteral("1");
+    rec.AutoDialFlag = 0;
+    rec.AlarmWord.clear();
+    rec.ChangeFlags = QStringLiteral("0");
+
+    // The list may have changed while the page came in.
+    if (m_items.indexOf(n) > 0)
+        return EndResult::Duplicate;
+    if (!m_items.append(rec))
+        return EndResult::ListFull;
+
+    // From here on the item is in the list; what follows can fail without undoing it, and the list is
+    // sorted and saved whatever happens to the history or the saved page.
+    if (!ItemHistory::append(m_state, ItemHistory::Added, n, rec.Title))
+        m_state.log(QStringLiteral("Error! Item History Not Written - ") + n);
+    if (!savePage(n, page))
+        m_state.log(QStringLiteral("Error! Item Page Not Saved - ") + n);
+
+    const QString added = QStringLiteral("Auction Item \"%1\" Added").arg(n);
+    m_state.status(added);
+    balloon(added, BalloonTitle, InfoIcon);
+    if (soundOn() && m_state.ui)
+        m_state.ui->playSound(m_state.settings->value(QStringLiteral("Sounds"), QStringLiteral("DLComplete"),
+                                                      QStringLiteral("DLComplete")),
+                              1);
+
+    sortItemsByEndTime(m_items, m_state);
+    m_items.Save_Auction_Items(true);
+    return EndResult::Added;
+}
+
+void ItemAdder::finishAdd(const QString &n)
+{
+    if (m_state.ui)
+        m_state.ui->reloadGrid();
+    m_state.BalloonSecs = 3;
+    if (!m_state.AddingItems && m_state.ui && m_state.settings
+        && m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("AutoComment"), false))
+        m_state.ui->addComment(n);
+}
+
+bool ItemAdder::savePage(const QString &n, const QString &page)
+{
+    if (!m_state.paths)
+        return false;
+    const QString folder = m_state.paths->data(QStringLiteral("Saved Items"));
+    if (!QDir().mkpath(folder))
+        return false;
+    QSaveFile f(folder + QLatin1Char('/') + n + QLatin1String(".html"));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(Win1252::fromUnicode(page) + "\r\n");
+    return f.commit();
+}
+
+void sortItemsByEndTime(ItemList &items, const AppState &state)
+{
+    QVector<AuctionItem> &records = items.records();
+    const int count = int(records.size()) - 1;
+    if (count < 2)
+        return;
+    const QDateTime now = state.clock ? state.clock->now() : QDateTime::currentDateTime();
+    const int nearYear = now.toLocalTime().date().year();
+    std::vector<std::optional<qint64>> ends(size_t(count) + 1);
+    for (int i = 1; i <= count; ++i)
+        ends[size_t(i)] = EndTimeText::toEpochSecs(records[i].EndTime, state.ShortDateFmt, nearYear);
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 1);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto &ea = ends[size_t(a)];
+        const auto &eb = ends[size_t(b)];
+        if (ea && eb)
+            return *ea < *eb;
+        return ea.has_value() && !eb.has_value();
+    });
+    QVector<AuctionItem> sorted;
+    sorted.reserve(records.size());
+    sorted.append(records[0]);
+    for (int i : order)
+        sorted.append(records[i]);
+    records = std::move(sorted);
+}

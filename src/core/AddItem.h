@@ -1,0 +1,84 @@
+#pragma once
+#include <QString>
+
+class HttpExchange;
+class ItemList;
+class ItemPageFetcher;
+class SignIn;
+struct AppState;
+struct ParseResults;
+
+// Adding an item to the list: by its number (the page is fetched and read), or from the page text the
+// browser extension hands over (read without a download when it holds the number, end time and title).
+//
+// Both end the same way: the record is filled completely and appended, the history gets its line, the
+// page is kept in "Saved Items/<number>.html", the user is told (status line, balloon, sound), and the
+// list is sorted by end time and saved with its backup copy; then the grid is redrawn and, for a single
+// add with Options\AutoComment on, the comment window opens. No error leaves a half-added item: the
+// list is changed only by appending a complete record, and once appended it is always sorted and saved.
+//
+// Item numbers are decimal digits only. An item number is checked again against the list after the
+// page has come in (the list may have changed during the waits), so the same number is never listed
+// twice.
+class ItemAdder
+{
+public:
+    ItemAdder(AppState &state, ItemList &items, HttpExchange &exchange, ItemPageFetcher &pages, SignIn &signIn);
+
+    // Adds the item whose number is the text of the item-number box (blanks around it are ignored).
+    // Sets AddResult to "OK" or "FAILED" on every road that gets past the member check, and
+    // Downloading while it fetches and reads the page.
+    void Add_Auction_Item(const QString &ItemNumBox);
+
+    // Adds the item of a browser hand-over ("QLAUCDOC", mode, "<title>...</title>", page text): by the
+    // "Item Number:" it names when its text holds end time and title, else by download with the number
+    // found there or in the page title. Touches neither AddResult nor Downloading unless it falls
+    // back to the download road.
+    void Add_Auction_Item_Direct(const QString &IEText);
+
+    // Status, balloon and log texts.
+    static const QString NoUserText;
+    static const QString InvalidNumberText;
+    static const QString DuplicateText;
+    static const QString DownloadFailedText;
+    static const QString AdultRequiredText;
+    static const QString AdultDownloadFailedText;
+    static const QString NotValidPageText;
+    static const QString BalloonTitle; // "Quillon II"
+
+    // Whether a text is an item number: one or more decimal digits and nothing else.
+    static bool isItemNumber(const QString &text);
+    // The number after "Item Number:" in a hand-over (digits, blanks between them skipped); "" when
+    // the text names none.
+    static QString handedOverNumber(const QString &IEText);
+    // The number taken from the page title of a hand-over (digits from the first "(" until a run of
+    // them brings it to 8 or more); "" when there is none.
+    static QString titleNumber(const QString &IEText);
+
+private:
+    enum class EndResult { Added, Duplicate, ListFull };
+
+    // The common success end: record, history, saved page, status, sound, sort and save.
+    EndResult addRecord(const QString &n, const QString &member, const QString &category, const ParseResults &r,
+                        const QString &page);
+    // After a successful add: grid, balloon time, comment window.
+    void finishAdd(const QString &n);
+    void duplicate(const QString &n);
+    void listFull(const QString &n);
+    void failEnd();
+    void balloon(const QString &text, const QString &title, int icon);
+    bool soundOn() const;
+    void alertSound();
+    bool addItemDumps() const;
+    bool savePage(const QString &n, const QString &page);
+
+    AppState &m_state;
+    ItemList &m_items;
+    HttpExchange &m_exchange;
+    ItemPageFetcher &m_pages;
+    SignIn &m_signIn;
+};
+
+// Orders the list by end time, soonest first; items with equal ends, or whose end cannot be read, keep
+// their order (those that cannot be read after the others).
+void sortItemsByEndTime(ItemList &items, const AppState &state);

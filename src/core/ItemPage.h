@@ -1,0 +1,57 @@
+#pragma once
+#include "net/HttpExchange.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QNetworkAccessManager;
+struct AppState;
+
+// One fetched item page: its markup and its plain text (the text the page readers work on).
+struct ItemPageResult
+{
+    // Where the page came from: 0 the fresh direct download, 1 the program's own exchange, 2 no page.
+    int source = 2;
+    QString PageHTML;
+    QString PageInnerText;
+    bool cancelled = false; // a cancel stopped the fetch (then source is 2)
+
+    bool ok() const { return source != 2; }
+};
+
+// Fetches item pages. Each fetch first downloads the page directly and fresh: a GET that no cache may
+// answer (no local cache, "Cache-Control: no-cache" for any cache on the way), without the member's
+// cookies, following redirects as a browser download does. Only when that brings no page (no answer,
+// a status of 400 or more, an empty page) does it ask through the program's own exchange, with the
+// current member's cookies, following redirects; the first page that road brings in a run is noted in
+// the operation log ("Using HTTP Mode -", once per run).
+class ItemPageFetcher
+{
+public:
+    ItemPageFetcher(AppState &state, HttpExchange &exchange);
+    ~ItemPageFetcher();
+
+    // URL as the callers build it ("http://host/ws/eBayISAPI.dll?ViewItem&item=N"); a host whose
+    // setting asks for HTTPS is reached by HTTPS whatever the URL says. The group decides which
+    // cancel may stop the fetch (the refreshes' cancel stops the Download group).
+    ItemPageResult Get_ItemPage(const QString &URL, CancelGroup group = CancelGroup::None);
+
+    // The item page address of the US site's item host: "http://<host>/ws/eBayISAPI.dll?ViewItem&item=<n>".
+    static QString itemPageUrl(const AppState &state, const QString &itemNumber);
+    // Its path and query: "/ws/eBayISAPI.dll?ViewItem&item=<n>".
+    static QString itemPagePath(const QString &itemNumber);
+
+    // The direct download's user agent (the exchange sends "Mozilla/4.0").
+    static const QByteArray FreshUserAgent;
+
+private:
+    // The body of the direct download, "" when it brought no page.
+    QString freshGet(const QString &URL, CancelGroup group, bool *cancelled);
+    bool cancelRequested(CancelGroup group) const;
+
+    AppState &m_state;
+    HttpExchange &m_exchange;
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+};
