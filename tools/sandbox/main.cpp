@@ -1,3 +1,4 @@
+#include "sandbox/ItemPages.h"
 #include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     }
 
     sandbox::Site site(options);
+    sandbox::ItemPages::install(site);
     sandbox::SignInPages::install(site);
     if (!site.start()) {
         std::fprintf(stderr, "quillon-sandbox: %s\n", qPrintable(site.errorString()));
