@@ -1,0 +1,769 @@
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/OpLog.h"
+#include "common/Paths.h"
+#include "common/UiHooks.h"
+#include "common/Win1252.h"
+#include "core/AddItem.h"
+#include "core/ItemHistory.h"
+#include "core/ItemList.h"
+#include "core/ItemPage.h"
+#include "net/CookieJar.h"
+#include "net/HttpExchange.h"
+#include "net/PasswordStore.h"
+#include "net/SignIn.h"
+#include "net/SiteHosts.h"
+#include "sandbox/Auctions.h"
+#include "sandbox/ItemPages.h"
+#include "sandbox/Members.h"
+#include "sandbox/SignInPages.h"
+#include "sandbox/Site.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+
+using sandbox::Auctions;
+using sandbox::Knob;
+using sandbox::Request;
+using sandbox::Site;
+
+namespace {
+// Ends used by the pages: 18:30:00 PST on Jan 15 2030 (running) and 10:00:00 PDT on Jul 4 2024 (ended).
+const qint64 runningEnd = QDateTime(QDate(2030, 1, 16), QTime(2, 30), Qt::UTC).toMSecsSinceEpoch();
+const qint64 pastEnd = QDateTime(QDate(2024, 7, 4), QTime(17, 0), Qt::UTC).toMSecsSinceEpoch();
+// The same ends in New York, the zone the tests run in.
+const QString runningEndText = QStringLiteral("Jan-15-30  21:30:00");
+const QString pastEndText = QStringLiteral("Jul-04-24  13:00:00");
+const QString defaultSeller = QStringLiteral("sandbox_seller (1234)  Rating: 99.5% Positive");
+
+struct Balloon
+{
+    QString text;
+    QString title;
+    int icon;
+};
+
+class Recorder : public UiHooks
+{
+public:
+    void setStatus(const QString &text) override
+    {
+        UiHooks::setStatus(text);
+        statuses.append(text);
+    }
+    void showBalloon(const QString &text, const QString &title, int icon) override
+    {
+        balloons.append({text, title, icon});
+    }
+    void playSound(const QString &name, int loops) override { sounds.append(name + QLatin1Char('x') + QString::number(loops)); }
+    void reloadGrid() override { ++reloads; }
+    void setItemNumBox(const QString &text) override { itemNumBox = text; }
+    void addComment(const QString &itemNumber) override { comments.append(itemNumber); }
+
+    QStringList statuses;
+    QList<Balloon> balloons;
+    QStringList sounds;
+    int reloads = 0;
+    QString itemNumBox;
+    QStringList comments;
+};
+
+// A program home in a temporary folder, its hosts pointing at an in-process simulated site that serves
+// item pages and the sign-in; member "bob" (password "pw") is current, category "General".
+struct Fixture
+{
+    QTemporaryDir dir;
+    Paths paths = Paths::forHome(dir.path());
+    IniFile settings{paths.settingsFile};
+    Clock clock;
+    OpLog opLog{&clock};
+    Recorder ui;
+    AppState state;
+    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
+    Site site;
+    HttpExchange exchange{state, jar};
+    ItemList items{&state};
+    ItemPageFetcher pages{state, exchange};
+    SignIn signIn{state, exchange};
+    ItemAdder adder{state, items, exchange, pages, signIn};
+    Auctions &auctions = Auctions::of(site);
+
+    Fixture()
+    {
+        paths.ensure();
+        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
+        state.paths = &paths;
+        state.settings = &settings;
+        state.clock = &clock;
+        state.opLog = &opLog;
+        state.ui = &ui;
+        state.UserID = QStringLiteral("bob");
+        state.CurrentCategory = QStringLiteral("General");
+        state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
+        state.HourFormat = 2;
+        sandbox::ItemPages::install(site);
+        sandbox::SignInPages::install(site);
+        sandbox::Members::of(site).setMember(QStringLiteral("bob"), QStringLiteral("pw"));
+        site.start();
+        const QList<QPair<SiteHosts::Host, QString>> map = {{SiteHosts::Item, QStringLiteral("item")},
+                                                           {SiteHosts::SignIn, QStringLiteral("signin")},
+                                                           {SiteHosts::Member, QStringLiteral("member")},
+                                                           {SiteHosts::Adult, QStringLiteral("adult")}};
+        for (const auto &m : map)
+            settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(m.first), site.url(m.second));
+        settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
+                          QStringLiteral("http://home.example"));
+        settings.setValue(QStringLiteral("Users"), QStringLiteral("bob"), Encode_Password(state, QStringLiteral("pw")));
+        exchange.setTimeoutMs(5000);
+        exchange.setRetryDelayMs(50);
+    }
+
+    // Creates or changes an auction through the control command, as a test or the demo would.
+    void auction(const QString &item, QJsonObject fields = {})
+    {
+        fields.insert(QStringLiteral("cmd"), QStringLiteral("auction"));
+        fields.insert(QStringLiteral("item"), item);
+        if (!fields.contains(QStringLiteral("endMs")))
+            fields.insert(QStringLiteral("endMs"), double(runningEnd));
+        QVERIFY(site.command(fields).value(QStringLiteral("ok")).toBool());
+    }
+
+    QList<Request> itemRequests() const { return site.requests(QStringLiteral("item"), sandbox::ItemPages::Path); }
+
+    QStringList opLogLines() const
+    {
+        QFile f(opLog.path());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (!l.trimmed().isEmpty())
+                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
+        return out;
+    }
+
+    QByteArray fileBytes(const QString &name) const
+    {
+        QFile f(paths.data(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QStringList historyLines() const
+    {
+        QStringList out;
+        for (const QByteArray &l : fileBytes(QStringLiteral("ItemHistory.txt")).split('\n'))
+            if (!l.isEmpty())
+                out.append(Win1252::toUnicode(l));
+        return out;
+    }
+
+    // The item file as the next start would load it.
+    ItemList reloaded()
+    {
+        ItemList fresh(&state);
+        fresh.Load_Auction_Items();
+        return fresh;
+    }
+};
+
+QJsonObject json(std::initializer_list<QPair<QString, QJsonValue>> fields)
+{
+    QJsonObject o;
+    for (const auto &f : fields)
+        o.insert(f.first, f.second);
+    return o;
+}
+} // namespace
+
+class TestAddItem : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init() { f = std::make_unique<Fixture>(); }
+    void cleanup() { f.reset(); }
+
+    void addsEveryPageVariant_data();
+    void addsEveryPageVariant();
+    void freshDownloadFirstThenOwnExchange();
+    void adultItems_data();
+    void adultItems();
+    void rejectedNumbers_data();
+    void rejectedNumbers();
+    void duplicateNumbers();
+    void sameNumberAddedDuringTheWait();
+    void failuresAddNothing_data();
+    void failuresAddNothing();
+    void fullListAddsNothing();
+    void savedPageFailureStillSortsAndSaves();
+    void keepsListInEndOrder();
+    void soundsCommentsAndGroupAdds();
+    void debugDumps();
+    void handOver_data();
+    void handOver();
+    void handOverDuplicateAndNoUser();
+
+private:
+    std::unique_ptr<Fixture> f;
+};
+
+void TestAddItem::initTestCase()
+{
+    qputenv("TZ", "America/New_York");
+    tzset();
+}
+
+void TestAddItem::addsEveryPageVariant_data()
+{
+    QTest::addColumn<QJsonObject>("page");
+    // Title, EndTime, CurBid, NumBids, MinBid, HighBidder, Seller, ShipCost
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("reserveFlag");
+
+    const QString lamp = QStringLiteral("Brass Lamp & Shade");
+    QTest::newRow("running with bids")
+        << json({{"title", lamp}, {"price", "1234.56"}, {"bids", 12}, {"highBidder", "buyer_one"},
+                 {"highBidderScore", 45}, {"shipCost", "15.00"}})
+        << QStringList{lamp, runningEndText, "US 1,234.56", "12", "1,259.56", "buyer_one", defaultSeller, "US 15.00"}
+        << 0;
+    QTest::newRow("no bids")
+        << json({{"title", "Clock"}, {"startPrice", "9.99"}, {"price", "9.99"}, {"bids", 0}})
+        << QStringList{"Clock", runningEndText, "US 9.99", "0", "9.99", "(No Bids Yet)", defaultSeller, "US 5.00"} << 0;
+    QTest::newRow("dutch")
+        << json({{"title", "Pens"}, {"type", "dutch"}, {"quantity", 10}, {"price", "2.50"}, {"bids", 4}})
+        << QStringList{"Pens", runningEndText, "US 2.50", "10", "2.75", "(Dutch Auction)", defaultSeller, "US 5.00"}
+        << 0;
+    QTest::newRow("buy it now with purchases")
+        << json({{"title", "Cups"}, {"type", "bin"}, {"startPrice", "19.99"}, {"quantity", 20}, {"purchases", 3}})
+        << QStringList{"Cups", runningEndText, "US 19.99", "20", "19.99", "(Buy It Now Auction)", defaultSeller,
+                       "US 5.00"}
+        << 0;
+    QTest::newRow("ended, won")
+        << json({{"title", "Vase"}, {"endMs", double(pastEnd)}, {"price", "45.00"}, {"bids", 7}, {"highBidder", "bob"}})
+        << QStringList{"Vase", pastEndText, "US 45.00", "7", "", "bob", defaultSeller, "US 5.00"} << 0;
+    QTest::newRow("foreign currency")
+        << json({{"title", "Teapot"}, {"currency", "GBP"}, {"price", "10.00"}, {"bids", 2}, {"highBidder", "tea_fan"}})
+        << QStringList{"Teapot", runningEndText, "GBP 10.00", "2", "10.50", "tea_fan", defaultSeller, "GBP 5.00"} << 0;
+    QTest::newRow("NT$")
+        << json({{"title", "Robot"}, {"currency", "NT"}, {"price", "1500"}, {"bids", 3}, {"highBidder", "toyfan"},
+                 {"shipCost", "150"}})
+        << QStringList{"Robot", runningEndText, "NT$ 1,500", "3", "1,525", "toyfan", defaultSeller, "NT$ 150"} << 0;
+    QTest::newRow("reserve not met")
+        << json({{"title", "Rug"}, {"price", "50.00"}, {"reserve", "100.00"}, {"bids", 2}, {"highBidder", "weaver"}})
+        << QStringList{"Rug", runningEndText, "US 50.00", "2", "51.00", "weaver", defaultSeller, "US 5.00"} << 1;
+    QTest::newRow("private high bidder")
+        << json({{"title", "Coin"}, {"price", "3.00"}, {"bids", 1}, {"highBidder", "shy_one"}, {"privateFeedback", true}})
+        << QStringList{"Coin", runningEndText, "US 3.00", "1", "3.25", "shy_one", defaultSeller, "US 5.00"} << 0;
+    QTest::newRow("shipping only in the markup")
+        << json({{"title", "Book"}, {"price", "8.00"}, {"bids", 1}, {"highBidder", "reader"}, {"shipping", "markup"},
+                 {"shipCost", "7.25"}})
+        << QStringList{"Book", runningEndText, "US 8.00", "1", "8.50", "reader", defaultSeller, "US 7.25"} << 0;
+    QTest::newRow("shipping: see listing")
+        << json({{"title", "Desk"}, {"price", "80.00"}, {"bids", 1}, {"highBidder", "clerk"}, {"shipping", "listing"}})
+        << QStringList{"Desk", runningEndText, "US 80.00", "1", "81.00", "clerk", defaultSeller, "See Listing"} << 0;
+    QTest::newRow("page over 32000 characters without markers")
+        << json({{"title", "Quilt"}, {"longPage", true}, {"price", "25.00"}, {"bids", 1}, {"highBidder", "sewer"},
+                 {"seller", "quilts"}, {"sellerScore", 7}, {"sellerRating", "100% Positive"}})
+        << QStringList{"Quilt", runningEndText, "US 25.00", "1", "26.00", "sewer", "quilts (7)  Rating: 100% Positive",
+                       "US 5.00"}
+        << 0;
+}
+
+void TestAddItem::addsEveryPageVariant()
+{
+    QFETCH(QJsonObject, page);
+    QFETCH(QStringList, expected);
+    QFETCH(int, reserveFlag);
+    const QString n = QStringLiteral("4512345678");
+    f->auction(n, page);
+
+    f->adder.Add_Auction_Item(QStringLiteral("  ") + n + QStringLiteral(" "));
+
+    QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+    QVERIFY(!f->state.Downloading);
+    QCOMPARE(f->items.ItemCount(), 1);
+    AuctionItem want;
+    want.ItemNumber = n;
+    want.Title = expected[0];
+    want.EndTime = expected[1];
+    want.CurBid = expected[2];
+    want.NumBids = expected[3];
+    want.MinBid = expected[4];
+    want.HighBidder = expected[5];
+    want.Seller = expected[6];
+    want.ShipCost = expected[7];
+    want.ReserveFlag = qint16(reserveFlag);
+    want.Category = QStringLiteral("General");
+    want.ItemUserID = QStringLiteral("bob");
+    want.ChangeFlags = QStringLiteral("0");
+    want.BidQty = QStringLiteral("1");
+    want.NotifyFlags = QStringLiteral("0");
+    const AuctionItem &got = f->items[1];
+    QCOMPARE(got.Title, want.Title);
+    QCOMPARE(got.EndTime, want.EndTime);
+    QCOMPARE(got.CurBid, want.CurBid);
+    QCOMPARE(got.NumBids, want.NumBids);
+    QCOMPARE(got.MinBid, want.MinBid);
+    QCOMPARE(got.HighBidder, want.HighBidder);
+    QCOMPARE(got.Seller, want.Seller);
+    QCOMPARE(got.ShipCost, want.ShipCost);
+    QCOMPARE(got.ReserveFlag, want.ReserveFlag);
+    QVERIFY(got == want); // every other field as a new item has it
+
+    // Stored, backed up, written to the history, the page kept; the user told.
+    ItemList fresh = f->reloaded();
+    QCOMPARE(fresh.ItemCount(), 1);
+    QVERIFY(fresh[1] == want);
+    QVERIFY(QFile::exists(f->items.backupFilePath()));
+    QCOMPARE(f->historyLines(), QStringList{ItemHistory::line(ItemHistory::today(f->state), QStringLiteral("Added"), n,
+                                                              want.Title)
+                                            + QLatin1Char('\r')});
+    const QByteArray saved = f->fileBytes(QStringLiteral("Saved Items/") + n + QStringLiteral(".html"));
+    QVERIFY(saved.endsWith("</html>\r\n\r\n"));
+    QVERIFY(saved.contains("Item number: " + n.toLatin1()));
+    const QString added = QStringLiteral("Auction Item \"%1\" Added").arg(n);
+    QCOMPARE(f->ui.status(), added);
+    QCOMPARE(f->ui.balloons.constLast().text, added);
+    QCOMPARE(f->ui.balloons.constLast().title, QStringLiteral("Quillon II"));
+    QCOMPARE(f->ui.balloons.constLast().icon, 1);
+    QCOMPARE(f->ui.balloons.constFirst().text, QStringLiteral("Downloading Item ") + n);
+    QCOMPARE(f->ui.reloads, 1);
+    QCOMPARE(f->state.BalloonSecs, 3);
+    // The page came by the fresh download: one request, no "Using HTTP Mode -".
+    QCOMPARE(f->itemRequests().size(), 1);
+    QVERIFY(!f->opLogLines().contains(QStringLiteral("Using HTTP Mode -")));
+}
+
+void TestAddItem::freshDownloadFirstThenOwnExchange()
+{
+    f->auction(QStringLiteral("1001"), json({{"bids", 1}, {"highBidder", "a"}}));
+    f->auction(QStringLiteral("1002"), json({{"bids", 1}, {"highBidder", "b"}}));
+    f->jar.Save_Cookies(QStringLiteral("HTTP/1.1 200 OK\r\nSet-Cookie: s=JAR\r\n\r\n"), QStringLiteral("bob"));
+
+    // The fresh download fails once for each add; the program's own exchange brings the page.
+    for (const QString &n : {QStringLiteral("1001"), QStringLiteral("1002")}) {
+        Knob k;
+        k.host = QStringLiteral("item");
+        k.status = 500;
+        k.times = 1;
+        f->site.addKnob(k);
+        f->adder.Add_Auction_Item(n);
+        QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+    }
+    QCOMPARE(f->items.ItemCount(), 2);
+    QCOMPARE(f->opLogLines().count(QStringLiteral("Using HTTP Mode -")), 1);
+
+    const QList<Request> r = f->itemRequests();
+    QCOMPARE(r.size(), 4);
+    // The fresh download: its own user agent, no cache, none of the member's cookies.
+    QCOMPARE(r[0].header("User-Agent"), ItemPageFetcher::FreshUserAgent);
+    QCOMPARE(r[0].header("Cache-Control"), QByteArray("no-cache"));
+    QVERIFY(!r[0].hasHeader("Cookie"));
+    // The exchange: the member's cookies.
+    QCOMPARE(r[1].header("User-Agent"), QByteArray("Mozilla/4.0"));
+    QCOMPARE(r[1].header("Cookie"), QByteArray("s=JAR"));
+    QCOMPARE(r[1].target, QByteArray("/ws/eBayISAPI.dll?ViewItem&item=1001"));
+}
+
+void TestAddItem::adultItems_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("adult sign-in not allowed") << false << false << false
+                                               << QStringLiteral("Adult Signin Required for this Item....");
+    QTest::newRow("allowed, signed in") << true << false << true << QStringLiteral("Auction Item \"7001\" Added");
+    QTest::newRow("allowed, sign-in refused") << true << true << false << QStringLiteral("Adult Signin Failed....");
+}
+
+void TestAddItem::adultItems()
+{
+    QFETCH(bool, allowed);
+    QFETCH(bool, refuse);
+    QFETCH(bool, added);
+    QFETCH(QString, status);
+    f->auction(QStringLiteral("7001"), json({{"title", "Grown-up Item"}, {"adult", true}, {"price", "12.00"},
+                                             {"bids", 2}, {"highBidder", "x_fan"}}));
+    if (allowed)
+        f->settings.setValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), QStringLiteral("1"));
+    sandbox::Members::of(f->site).setRefuseSignIn(refuse);
+
+    f->adder.Add_Auction_Item(QStringLiteral("7001"));
+
+    QCOMPARE(f->ui.status(), status);
+    QCOMPARE(f->state.AddResult, added ? QStringLiteral("OK") : QStringLiteral("FAILED"));
+    QVERIFY(!f->state.Downloading);
+    QCOMPARE(f->items.ItemCount(), added ? 1 : 0);
+    QCOMPARE(f->reloaded().ItemCount(), added ? 1 : 0);
+    QCOMPARE(f->historyLines().size(), added ? 1 : 0);
+    QCOMPARE(QFile::exists(f->paths.data(QStringLiteral("Saved Items/7001.html"))), added);
+    if (added) {
+        QCOMPARE(f->items[1].Title, QStringLiteral("Grown-up Item"));
+        QCOMPARE(f->items[1].CurBid, QStringLiteral("US 12.00"));
+        QCOMPARE(f->items[1].HighBidder, QStringLiteral("x_fan"));
+        // Fresh download, then the page again after the adult sign-in, with the session.
+        const QList<Request> r = f->itemRequests();
+        QCOMPARE(r.size(), 2);
+        QVERIFY(r[1].header("Cookie").contains("s="));
+    }
+    QCOMPARE(f->opLogLines().contains(QStringLiteral("Adult Signin Initiated for bob")), allowed);
+}
+
+void TestAddItem::rejectedNumbers_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks") << QStringLiteral("   ");
+    QTest::newRow("letters") << QStringLiteral("12a4");
+    QTest::newRow("sign") << QStringLiteral("-5");
+    QTest::newRow("plus") << QStringLiteral("+12");
+    QTest::newRow("exponent") << QStringLiteral("1e9");
+    QTest::newRow("separator") << QStringLiteral("1,234");
+    QTest::newRow("decimal point") << QStringLiteral("12.5");
+    QTest::newRow("path") << QStringLiteral("../12");
+    QTest::newRow("inner blank") << QStringLiteral("12 34");
+}
+
+void TestAddItem::rejectedNumbers()
+{
+    QFETCH(QString, box);
+    f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
+    f->adder.Add_Auction_Item(box);
+    QCOMPARE(f->ui.status(), QStringLiteral("Invalid Auction Item Number!"));
+    QCOMPARE(f->ui.balloons.size(), 1);
+    QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Quillon II"));
+    QCOMPARE(f->ui.balloons[0].icon, 3);
+    QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
+    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QVERIFY(f->site.log().isEmpty());
+    QCOMPARE(f->items.ItemCount(), 0);
+}
+
+void TestAddItem::duplicateNumbers()
+{
+    f->auction(QStringLiteral("4512345678"), json({{"bids", 1}, {"highBidder", "a"}}));
+    f->adder.Add_Auction_Item(QStringLiteral("4512345678"));
+    QCOMPARE(f->items.ItemCount(), 1);
+    const QByteArray file = f->fileBytes(QStringLiteral("Auction Items.dat"));
+    f->ui.balloons.clear();
+
+    f->adder.Add_Auction_Item(QStringLiteral(" 4512345678 "));
+    QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
+    QCOMPARE(f->ui.balloons.size(), 1);
+    QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Duplicate Item - 4512345678"));
+    QCOMPARE(f->ui.balloons[0].text, QStringLiteral("This item has already been added!"));
+    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->items.ItemCount(), 1);
+    QCOMPARE(f->fileBytes(QStringLiteral("Auction Items.dat")), file);
+    QCOMPARE(f->historyLines().size(), 1);
+    QCOMPARE(f->itemRequests().size(), 1);
+
+    // Items of another member count too: a number is listed once.
+    f->state.UserID = QStringLiteral("carol");
+    f->adder.Add_Auction_Item(QStringLiteral("4512345678"));
+    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->items.ItemCount(), 1);
+}
+
+// A second add of the same number that finishes while the first one still waits for its page: the
+// first finds the number listed when its page comes in and adds nothing.
+void TestAddItem::sameNumberAddedDuringTheWait()
+{
+    f->auction(QStringLiteral("5005"), json({{"bids", 1}, {"highBidder", "a"}}));
+    Knob slow;
+    slow.host = QStringLiteral("item");
+    slow.delayMs = 400;
+    slow.times = 1;
+    f->site.addKnob(slow);
+    bool nestedRan = false;
+    QTimer::singleShot(100, [&] {
+        f->adder.Add_Auction_Item(QStringLiteral("5005"));
+        nestedRan = true;
+        QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+    });
+    f->adder.Add_Auction_Item(QStringLiteral("5005"));
+    QVERIFY(nestedRan);
+    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
+    QCOMPARE(f->items.ItemCount(), 1);
+    QCOMPARE(f->reloaded().ItemCount(), 1);
+    QCOMPARE(f->historyLines().size(), 1);
+}
+
+void TestAddItem::failuresAddNothing_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("logLine");
+    QTest::addColumn<QString>("balloonTitle");
+    QTest::newRow("no page") << QStringLiteral("drop") << QStringLiteral("Error! Item Download Failed!")
+                             << QStringLiteral("Error! Item Download Failed. - 6006") << QString();
+    QTest::newRow("unknown item") << QStringLiteral("unknown")
+                                  << QStringLiteral("Error! Failed To Retrieve Ending Date or Title")
+                                  << QStringLiteral("Error! Failed To Retrieve Ending Date or Title - 6006")
+                                  << QStringLiteral("Invalid Item - 6006");
+    QTest::newRow("no member") << QStringLiteral("nouser") << QStringLiteral("No User is Selected! Can not Add Item!")
+                               << QString() << QString();
+}
+
+void TestAddItem::failuresAddNothing()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, status);
+    QFETCH(QString, logLine);
+    QFETCH(QString, balloonTitle);
+    if (failure != QLatin1String("unknown"))
+        f->auction(QStringLiteral("6006"), json({{"bids", 1}, {"highBidder", "a"}}));
+    if (failure == QLatin1String("drop")) {
+        Knob k;
+        k.host = QStringLiteral("item");
+        k.drop = sandbox::Response::Drop::Close;
+        f->site.addKnob(k);
+    }
+    if (failure == QLatin1String("nouser"))
+        f->state.UserID.clear();
+    f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
+    f->settings.setValue(QStringLiteral("Sounds"), QStringLiteral("Alert"), QStringLiteral("Buzz"));
+
+    f->adder.Add_Auction_Item(QStringLiteral("6006"));
+
+    QCOMPARE(f->ui.status(), status);
+    QVERIFY(!f->state.Downloading);
+    QCOMPARE(f->items.ItemCount(), 0);
+    QVERIFY(!QFile::exists(f->items.itemFilePath()));
+    QVERIFY(!QFile::exists(ItemHistory::path(f->state)));
+    QVERIFY(!QFile::exists(f->paths.data(QStringLiteral("Saved Items/6006.html"))));
+    if (failure == QLatin1String("nouser")) {
+        QCOMPARE(f->state.AddResult, QString());
+        QVERIFY(f->ui.sounds.isEmpty());
+        QVERIFY(f->site.log().isEmpty());
+        return;
+    }
+    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Buzzx1")});
+    QVERIFY2(f->opLogLines().contains(logLine), qPrintable(f->opLogLines().join(QLatin1Char('|'))));
+    if (!balloonTitle.isEmpty()) {
+        QCOMPARE(f->ui.balloons.constLast().title, balloonTitle);
+        QCOMPARE(f->ui.balloons.constLast().text, status);
+        QCOMPARE(f->ui.balloons.constLast().icon, 3);
+    }
+}
+
+void TestAddItem::fullListAddsNothing()
+{
+    AuctionItem filler;
+    filler.EndTime = runningEndText;
+    for (int i = 1; i <= ItemList::MaxItems; ++i) {
+        filler.ItemNumber = QString::number(i);
+        QVERIFY(f->items.append(filler));
+    }
+    f->auction(QStringLiteral("9999999"), json({{"bids", 1}, {"highBidder", "a"}}));
+
+    f->adder.Add_Auction_Item(QStringLiteral("9999999"));
+
+    QCOMPARE(f->ui.status(), QStringLiteral("Add Item Error # 6 - Parsing Error On Item 9999999"));
+    QVERIFY(f->opLogLines().contains(QStringLiteral("Parsing Error On Item 9999999")));
+    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QVERIFY(!f->state.Downloading);
+    QCOMPARE(f->items.ItemCount(), ItemList::MaxItems);
+    QCOMPARE(f->items.indexOf(QStringLiteral("9999999")), 0);
+    QVERIFY(!QFile::exists(ItemHistory::path(f->state)));
+}
+
+// A page that cannot be kept does not stop the add: the item is listed, sorted and saved.
+void TestAddItem::savedPageFailureStillSortsAndSaves()
+{
+    QFile blocker(f->paths.data(QStringLiteral("Saved Items")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f->auction(QStringLiteral("3003"), json({{"bids", 1}, {"highBidder", "a"}}));
+
+    f->adder.Add_Auction_Item(QStringLiteral("3003"));
+
+    QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+    QVERIFY(f->opLogLines().contains(QStringLiteral("Error! Item Page Not Saved - 3003")));
+    QCOMPARE(f->reloaded().ItemCount(), 1);
+    QCOMPARE(f->historyLines().size(), 1);
+}
+
+void TestAddItem::keepsListInEndOrder()
+{
+    const qint64 hour = 3600 * 1000;
+    f->auction(QStringLiteral("300"), json({{"endMs", double(runningEnd + 3 * hour)}}));
+    f->auction(QStringLiteral("100"), json({{"endMs", double(runningEnd + hour)}}));
+    f->auction(QStringLiteral("200"), json({{"endMs", double(runningEnd + 2 * hour)}}));
+    f->auction(QStringLiteral("50"), json({{"endMs", double(pastEnd)}}));
+    for (const char *n : {"300", "100", "200", "50"})
+        f->adder.Add_Auction_Item(QString::fromLatin1(n));
+
+    const QStringList order{"50", "100", "200", "300"};
+    QStringList inMemory, onDisk;
+    ItemList fresh = f->reloaded();
+    for (int i = 1; i <= 4; ++i) {
+        inMemory.append(f->items[i].ItemNumber);
+        onDisk.append(fresh[i].ItemNumber);
+    }
+    QCOMPARE(inMemory, order);
+    QCOMPARE(onDisk, order);
+}
+
+void TestAddItem::soundsCommentsAndGroupAdds()
+{
+    f->auction(QStringLiteral("801"));
+    f->auction(QStringLiteral("802"));
+    f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
+    f->settings.setValue(QStringLiteral("Options"), QStringLiteral("AutoComment"), QStringLiteral("1"));
+    f->settings.setValue(QStringLiteral("Sounds"), QStringLiteral("DLComplete"), QStringLiteral("Tada"));
+
+    f->adder.Add_Auction_Item(QStringLiteral("801"));
+    QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Tadax1")});
+    QCOMPARE(f->ui.comments, QStringList{QStringLiteral("801")});
+
+    // During a group add: shorter progress text, no progress balloon, no comment window.
+    f->state.AddingItems = true;
+    f->ui.balloons.clear();
+    f->adder.Add_Auction_Item(QStringLiteral("802"));
+    QVERIFY(f->ui.statuses.contains(QStringLiteral("Downloading Group Item 802")));
+    QCOMPARE(f->ui.balloons.size(), 1);
+    QCOMPARE(f->ui.balloons[0].text, QStringLiteral("Auction Item \"802\" Added"));
+    QCOMPARE(f->ui.comments, QStringList{QStringLiteral("801")});
+    QCOMPARE(f->items.ItemCount(), 2);
+}
+
+void TestAddItem::debugDumps()
+{
+    f->auction(QStringLiteral("901"), json({{"title", "Dumped"}}));
+    QVERIFY(QDir().mkpath(f->paths.data(QStringLiteral("Debug"))));
+    f->settings.setValue(QStringLiteral("Debug"), QStringLiteral("AddItemPage"), QStringLiteral("True"));
+    f->adder.Add_Auction_Item(QStringLiteral("901"));
+    QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+    QVERIFY(!QFile::exists(f->paths.data(QStringLiteral("Debug/HTMLAddItem.txt")))); // debug mode is off
+
+    f->state.DebugMode = true;
+    f->auction(QStringLiteral("902"), json({{"title", "Dumped"}}));
+    f->adder.Add_Auction_Item(QStringLiteral("902"));
+    QVERIFY(f->fileBytes(QStringLiteral("Debug/HTMLAddItem.txt")).contains("<title>eBay: Dumped (item 902"));
+    const QByteArray text = f->fileBytes(QStringLiteral("Debug/TEXTAddItem.txt"));
+    QVERIFY(text.contains("Listed in category: Collectibles > Sandbox\r\n\r\nDumped Item number: 902"));
+}
+
+void TestAddItem::handOver_data()
+{
+    const QString head = QStringLiteral("QLAUCDOC-N<title>eBay: Brass Lamp (item 4512345678 end time Jan-15-30 "
+                                        "18:30:00 PST)</title>\r\n");
+    const QString body = QStringLiteral("Listed in category: Lamps\r\n\r\nBrass Lamp Item number: 4512 3456 78\r\n"
+                                        "Current bid: US $12.50\r\nEnd time: Jan-15-30 18:30:00 PST\r\n"
+                                        "History: 3 bids\r\nHigh bidder: alice ( 12 )\r\n"
+                                        "Seller: lampseller ( 1 234 )\r\nFeedback: 99.5% Positive\r\n"
+                                        "Shipping costs: US $5.00\r\n");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("number");     // the number the add went for ("" = none)
+    QTest::addColumn<bool>("downloaded");    // through the site
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("number, end and title in the text") << head + body << QStringLiteral("4512345678") << false
+                                                       << QStringLiteral("Auction Item \"4512345678\" Added");
+    QString noEnd = head + body;
+    noEnd.replace(QStringLiteral("PST"), QStringLiteral("XYZ"));
+    QTest::newRow("number but no end time") << noEnd << QStringLiteral("4512345678") << true
+                                            << QStringLiteral("Auction Item \"4512345678\" Added");
+    QString noNumber = head + body;
+    noNumber.replace(QStringLiteral("Item number: 4512 3456 78"), QString());
+    noNumber.replace(QStringLiteral("PST"), QStringLiteral("XYZ"));
+    QTest::newRow("number from the title") << noNumber << QStringLiteral("4512345678") << true
+                                           << QStringLiteral("Auction Item \"4512345678\" Added");
+    QString setOf = noNumber;
+    setOf.replace(QStringLiteral("Brass Lamp (item"), QStringLiteral("Brass Lamp (set of 2) (item"));
+    QTest::newRow("earlier short digit run joins the number")
+        << setOf << QStringLiteral("24512345678") << true
+        << QStringLiteral("Error! Failed To Retrieve Ending Date or Title");
+    QString empty = QStringLiteral("QLAUCDOC-M<title>Some page</title>\r\nItem Number: none here\r\n");
+    QTest::newRow("no digits after the marker, none in the title")
+        << empty << QString() << false << QStringLiteral("Not Valid Item Page, Can't Add Item");
+    QTest::newRow("title too short") << QStringLiteral("QLAUCDOC-N<title>Lamp (item 1234567)</title>\r\n") << QString()
+                                     << false << QStringLiteral("Not Valid Item Page, Can't Add Item");
+}
+
+void TestAddItem::handOver()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, number);
+    QFETCH(bool, downloaded);
+    QFETCH(QString, status);
+    f->auction(QStringLiteral("4512345678"), json({{"title", "Brass Lamp"}, {"price", "12.50"}, {"bids", 3},
+                                                   {"highBidder", "alice"}, {"highBidderScore", 12}}));
+    f->state.AddResult = QStringLiteral("untouched");
+
+    f->adder.Add_Auction_Item_Direct(text);
+
+    QCOMPARE(f->ui.status(), status);
+    QCOMPARE(f->ui.itemNumBox, number);
+    QCOMPARE(f->itemRequests().size(), downloaded ? 1 : 0);
+    if (downloaded)
+        QCOMPARE(f->itemRequests()[0].param("item"), number.toLatin1());
+    QVERIFY(!f->state.Downloading);
+    const bool added = status.startsWith(QLatin1String("Auction Item"));
+    QCOMPARE(f->items.ItemCount(), added ? 1 : 0);
+    QCOMPARE(f->reloaded().ItemCount(), added ? 1 : 0);
+    if (!downloaded) {
+        QCOMPARE(f->state.AddResult, QStringLiteral("untouched"));
+    } else {
+        QCOMPARE(f->state.AddResult, added ? QStringLiteral("OK") : QStringLiteral("FAILED"));
+    }
+    if (!added)
+        return;
+    const AuctionItem &got = f->items[1];
+    QCOMPARE(got.ItemNumber, QStringLiteral("4512345678"));
+    QCOMPARE(got.Title, QStringLiteral("Brass Lamp"));
+    QCOMPARE(got.EndTime, runningEndText);
+    QCOMPARE(got.CurBid, QStringLiteral("US 12.50"));
+    QCOMPARE(got.NumBids, QStringLiteral("3"));
+    QCOMPARE(got.HighBidder, QStringLiteral("alice"));
+    QCOMPARE(got.Category, QStringLiteral("General"));
+    QCOMPARE(got.ItemUserID, QStringLiteral("bob"));
+    QCOMPARE(got.BidQty, QStringLiteral("1"));
+    const QByteArray saved = f->fileBytes(QStringLiteral("Saved Items/4512345678.html"));
+    if (downloaded)
+        QVERIFY(saved.startsWith("<html><head><title>eBay: Brass Lamp"));
+    else
+        QCOMPARE(saved, Win1252::fromUnicode(text) + "\r\n");
+    QCOMPARE(f->state.BalloonSecs, 3);
+    QCOMPARE(f->ui.reloads, 1);
+}
+
+void TestAddItem::handOverDuplicateAndNoUser()
+{
+    const QString text = QStringLiteral("QLAUCDOC-N<title>x</title>\r\nItem number: 77 88\r\n");
+    AuctionItem listed;
+    listed.ItemNumber = QStringLiteral("7788");
+    QVERIFY(f->items.append(listed));
+    f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
+
+    f->adder.Add_Auction_Item_Direct(text);
+    QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
+    QCOMPARE(f->ui.balloons.constLast().title, QStringLiteral("Duplicate Item - 7788"));
+    QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
+    QCOMPARE(f->state.AddResult, QString());
+    QCOMPARE(f->items.ItemCount(), 1);
+
+    f->state.UserID.clear();
+    f->ui.balloons.clear();
+    f->adder.Add_Auction_Item_Direct(text);
+    QCOMPARE(f->ui.status(), QStringLiteral("No User is Selected! Can not Add Item!"));
+    QCOMPARE(f->ui.balloons.size(), 1);
+    QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Quillon II"));
+    QCOMPARE(f->ui.balloons[0].icon, 3);
+    QVERIFY(f->site.log().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestAddItem)
+#include "tst_additem.moc"
