@@ -8,6 +8,7 @@
 #include "net/CookieJar.h"
 #include "net/HttpLog.h"
 #include "net/InetErrors.h"
+#include "net/PageCharset.h"
 #include "net/SiteHosts.h"
 
 #include <QHostAddress>
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QStringDecoder>
 #include <QTimer>
 
 struct HttpExchange::Running
@@ -134,35 +134,6 @@ QString errorCode(QNetworkReply::NetworkError e)
     default:
         return QString::fromLatin1(InetErrors::InternalError);
     }
-}
-
-QByteArray declaredCharset(const QByteArray &contentType, const QByteArray &body)
-{
-    static const QRegularExpression inHeader(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch m = inHeader.match(QString::fromLatin1(contentType));
-    if (m.hasMatch())
-        return m.captured(1).toLatin1();
-    // A page may declare it in a meta element near its start instead.
-    static const QRegularExpression inMeta(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    m = inMeta.match(QString::fromLatin1(body.left(2048)));
-    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
-}
-
-QString decodeBody(const QByteArray &body, const QByteArray &contentType)
-{
-    const QByteArray cs = declaredCharset(contentType, body).toLower();
-    static const QList<QByteArray> ansi = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
-                                           "latin1", "latin-1", "us-ascii", "ascii"};
-    if (cs.isEmpty() || ansi.contains(cs))
-        return Win1252::toUnicode(body);
-    if (cs == "utf-8" || cs == "utf8")
-        return QString::fromUtf8(body);
-    QStringDecoder decoder(cs.constData());
-    if (!decoder.isValid())
-        return Win1252::toUnicode(body);
-    return decoder.decode(body);
 }
 
 // The answer's head as the site sent it: status line, one line per header (a header sent several
@@ -445,7 +416,7 @@ HttpExchange::TryEnd HttpExchange::sendOnce(const HttpRequest &request, const Ta
                 result.cancelled = true;
             } else {
                 result.body = received + reply->readAll();
-                result.PageHTML = decodeBody(result.body, reply->rawHeader("Content-Type"));
+                result.PageHTML = PageCharset::decode(result.body, reply->rawHeader("Content-Type"));
             }
         }
         return TryEnd::Answered;
