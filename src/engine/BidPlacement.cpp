@@ -1,0 +1,155 @@
+#include "engine/BidPlacement.h"
+
+#include "common/AppState.h"
+#include "common/UrlEncode.h"
+#include "core/ItemList.h"
+#include "core/PageText.h"
+#include "engine/BidValidation.h"
+#include "net/HttpExchange.h"
+#include "net/PasswordStore.h"
+#include "net/SignIn.h"
+#include "net/SiteHosts.h"
+
+namespace {
+const QString kBidPath = QStringLiteral("/ws/eBayISAPI.dll");
+const QString kOutbid = QStringLiteral("You have been outbid by another bidder");
+const QString kCurrentBid = QStringLiteral("Current bid:");
+const QString kHighBidder = QStringLiteral("You are the current high bidder");
+const QString kEnded = QStringLiteral("Auction ended");
+const QString kCrLf = QStringLiteral("\r\n");
+} // namespace
+
+namespace PlacementText {
+QString placing(const QString &member, const QString &itemNumber)
+{
+    return QStringLiteral("Placing Bid for User ") + member + QStringLiteral(" - Item ") + itemNumber;
+}
+QString noResults(const QString &member, const QString &itemNumber)
+{
+    return QStringLiteral("Error! No Bid Results Returned! - ") + member + QStringLiteral(" - Item ") + itemNumber;
+}
+QString placed(const QString &itemNumber)
+{
+    return QStringLiteral("Bid Placed for Item ") + itemNumber;
+}
+QString outbid(const QString &currentBidLine)
+{
+    if (currentBidLine.isEmpty())
+        return QStringLiteral("You Have Been Outbid - See Bid Results");
+    return QStringLiteral("You Have Been Outbid - ") + currentBidLine + QStringLiteral(" - See Bid Results");
+}
+QString signInPage(const QString &itemNumber)
+{
+    return QStringLiteral("Error! Bid Not Accepted - Sign In Page Returned - Item ") + itemNumber
+           + QStringLiteral(" - See Bid Results");
+}
+QString unknown(const QString &itemNumber)
+{
+    return QStringLiteral("Error! Bid Not Confirmed - Unknown Bid Results - Item ") + itemNumber
+           + QStringLiteral(" - See Bid Results");
+}
+} // namespace PlacementText
+
+BidPlacement::BidPlacement(AppState &state, ItemList &items, HttpExchange &http)
+    : m_state(state)
+    , m_items(items)
+    , m_http(http)
+{
+}
+
+QString BidPlacement::placementForm(const QString &itemNumber, const QString &MyBid, const QString &BidQty,
+                                    const QString &BidKey, const QString &BidUiid, const QString &password,
+                                    const QString &member)
+{
+    return QStringLiteral("?MfcISAPICommand=MakeBid") + QStringLiteral("&item=") + encodeReserved(itemNumber.trimmed())
+           + QStringLiteral("&maxbid=") + URL_Encode(MyBid) + QStringLiteral("&quant=") + encodeReserved(BidQty)
+           + QStringLiteral("&userid=") + QStringLiteral("&key=") + URL_Encode(BidKey)
+           + QStringLiteral("&javascriptenabled=1") + QStringLiteral("&uiid=") + URL_Encode(BidUiid)
+           + QStringLiteral("&pass=") + URL_Encode(password) + QStringLiteral("&user=") + URL_Encode(member)
+           + QStringLiteral("&mode=1");
+}
+
+PlacementResult BidPlacement::Place_Bid(const QString &itemNumber, const QString &member)
+{
+    PlacementResult result;
+    const QString &n = itemNumber;
+
+    int i = m_items.indexOf(n, member);
+    if (i == 0)
+        return result;
+
+    // Only what the request needs comes before it: one status text, one log line, the form.
+    const QString placing = PlacementText::placing(member, n);
+    m_state.status(placing);
+    m_state.log(placing);
+    const QString url = SiteHosts(m_state.settings).host(SiteHosts::Bid) + kBidPath;
+    {
+        AuctionItem &item = m_items[i];
+        const QString form = placementForm(item.ItemNumber, item.MyBid, item.BidQty, item.BidKey, item.BidUiid,
+                                           Get_User_Password(m_state, member), member);
+        item.BidStatus = SnipeStatus::PlacingBid;
+        // The form (password included) is the body; the address carries the path alone. No cancel of
+        // anyone else's may cut this exchange.
+        const HttpResult answer = m_http.Http_Request(url, QStringLiteral("POST"), member,
+                                                      HttpFlags::FollowRedirects | HttpFlags::ReadBody, form,
+                                                      CancelGroup::None);
+        result = readAnswer(answer.PageHTML, n, member);
+
+        // The list may have changed during the wait.
+        if ((i = m_items.indexOf(n, member)) != 0) {
+            AuctionItem &placed = m_items[i];
+            placed.BidSecs = 0;
+            placed.BidStatus = SnipeStatus::BidPlaced;
+            result.recordWritten = true;
+        }
+        saveBidResultsPage(m_state, n, answer.PageHTML);
+        if (result.recordWritten)
+            m_items.Save_Auction_Items(false);
+    }
+
+    if (result.confirmed()) {
+        m_state.status(PlacementText::placed(n));
+        m_state.log(PlacementText::placed(n));
+    }
+    m_state.status(result.text);
+    m_state.log(result.text);
+    return result;
+}
+
+PlacementResult BidPlacement::readAnswer(const QString &page, const QString &itemNumber, const QString &member)
+{
+    using Outcome = PlacementResult::Outcome;
+    PlacementResult r;
+    if (page.isEmpty()) {
+        r.outcome = Outcome::NoAnswer;
+        r.text = PlacementText::noResults(member, itemNumber);
+        return r;
+    }
+    const QString text = PageText::ParseDocument(page);
+    const qsizetype outbid = text.indexOf(kOutbid, 0, Qt::CaseInsensitive);
+    if (outbid >= 0) {
+        r.outcome = Outcome::Outbid;
+        QString line;
+        const qsizetype p = text.indexOf(kCurrentBid, outbid, Qt::CaseInsensitive);
+        if (p >= 0) {
+            const qsizetype end = text.indexOf(kCrLf, p);
+            line = (end < 0 ? text.mid(p) : text.mid(p, end - p));
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+        }
+        r.text = PlacementText::outbid(line);
+    } else if (text.contains(kHighBidder, Qt::CaseSensitive)) {
+        r.outcome = Outcome::HighBidder;
+        r.text = PlacementText::HighBidder;
+    } else if (text.contains(kEnded, Qt::CaseInsensitive)) {
+        r.outcome = Outcome::Ended;
+        r.text = PlacementText::Ended;
+    } else if (Get_Page_Title(page).compare(QLatin1String("Sign In"), Qt::CaseInsensitive) == 0) {
+        r.outcome = Outcome::SignInPage;
+        r.text = PlacementText::signInPage(itemNumber);
+    } else {
+        r.outcome = Outcome::Unknown;
+        r.text = PlacementText::unknown(itemNumber);
+    }
+    return r;
+}

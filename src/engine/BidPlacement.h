@@ -1,0 +1,76 @@
+#pragma once
+#include <QString>
+
+class HttpExchange;
+class ItemList;
+struct AppState;
+
+// What a placement answer says.
+struct PlacementResult
+{
+    enum class Outcome {
+        Gone,         // the item was not in the list when the placement was due: nothing sent
+        Outbid,       // "You have been outbid by another bidder"
+        HighBidder,   // "You are the current high bidder"
+        Ended,        // "Auction ended"
+        NoAnswer,     // no answer, or an empty one
+        SignInPage,   // the site showed its sign-in page instead of taking the bid
+        Unknown,      // a page that says none of the above
+    };
+
+    Outcome outcome = Outcome::Gone;
+    // What the status line and the log were told of the outcome ("" when nothing was sent).
+    QString text;
+    // False when the record left the list while the answer was awaited (the answer is reported and
+    // kept all the same, but no record was written).
+    bool recordWritten = false;
+
+    // The site confirmed one of its known outcomes.
+    bool confirmed() const
+    {
+        return outcome == Outcome::Outbid || outcome == Outcome::HighBidder || outcome == Outcome::Ended;
+    }
+};
+
+// Placing a validated bid at its lead time: the site's bid form goes out once more with the key and
+// uiid from the validation and the member's password, the answer is kept as
+// "Saved Items/<item>BR.html", the item becomes "Bid Placed" with lead time 0 whatever the answer
+// (its final results are read after the end), and the outcome the answer names is reported in the
+// status line and the log. An answer that names no known outcome (none at all, a sign-in page, any
+// other page) is reported as what it is, never as a placed bid. There is no second try.
+//
+// Nothing slow stands between the call and the request: the form is built and the status set, and
+// the request leaves; the saves and the reading of the answer come after it. The password goes only
+// into the request's body, never into its address, a log line, a status text or a file.
+class BidPlacement
+{
+public:
+    BidPlacement(AppState &state, ItemList &items, HttpExchange &http);
+
+    PlacementResult Place_Bid(const QString &itemNumber, const QString &member);
+
+    // The form of the placement request, with its leading "?".
+    static QString placementForm(const QString &itemNumber, const QString &MyBid, const QString &BidQty,
+                                 const QString &BidKey, const QString &BidUiid, const QString &password,
+                                 const QString &member);
+
+    // Reads a placement answer (markup): the outcome and its report text; Outcome::Unknown, NoAnswer
+    // and SignInPage get their error texts (which name the item).
+    static PlacementResult readAnswer(const QString &page, const QString &itemNumber, const QString &member);
+
+private:
+    AppState &m_state;
+    ItemList &m_items;
+    HttpExchange &m_http;
+};
+
+namespace PlacementText {
+QString placing(const QString &member, const QString &itemNumber);
+QString noResults(const QString &member, const QString &itemNumber);
+QString placed(const QString &itemNumber);
+QString outbid(const QString &currentBidLine); // "" line: without the current bid
+inline const QString HighBidder = QStringLiteral("You are the current high bidder - See Bid Results");
+inline const QString Ended = QStringLiteral("Auction Already Ended - See Bid Results");
+QString signInPage(const QString &itemNumber);
+QString unknown(const QString &itemNumber);
+} // namespace PlacementText

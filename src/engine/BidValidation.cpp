@@ -1,0 +1,404 @@
+#include "engine/BidValidation.h"
+
+#include "common/AppState.h"
+#include "common/DebugDump.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/UiHooks.h"
+#include "common/Win1252.h"
+#include "core/ItemList.h"
+#include "core/PageReaders.h"
+#include "core/PageText.h"
+#include "net/HttpExchange.h"
+#include "net/SignIn.h"
+#include "net/SiteHosts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSaveFile>
+
+namespace {
+const QString kBidPath = QStringLiteral("/ws/eBayISAPI.dll");
+const QString kMinBidMarker = QStringLiteral("Your bid must be at least");
+const QString kEndedMarker = QStringLiteral("Auction ended");
+
+bool isSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')
+           || c == QLatin1Char('\f');
+}
+
+// One attribute of a tag: its name and its value (null when it has none).
+struct Attribute
+{
+    QString name;
+    QString value;
+};
+
+// The attributes of the tag text that follows "<input", up to its closing bracket. Names end at a
+// blank, "=", ">" or "/"; a value is quoted ("..." or '...') or runs to the next blank or ">". A
+// quote that is never closed leaves that value empty.
+QList<Attribute> attributes(QStringView tag)
+{
+    QList<Attribute> out;
+    qsizetype p = 0;
+    const qsizetype n = tag.size();
+    while (p < n) {
+        while (p < n && (isSpace(tag[p]) || tag[p] == QLatin1Char('/')))
+            ++p;
+        if (p >= n || tag[p] == QLatin1Char('>'))
+            break;
+        const qsizetype nameStart = p;
+        while (p < n && !isSpace(tag[p]) && tag[p] != QLatin1Char('=') && tag[p] != QLatin1Char('>')
+               && tag[p] != QLatin1Char('/'))
+            ++p;
+        Attribute a;
+        a.name = tag.mid(nameStart, p - nameStart).toString();
+        qsizetype q = p;
+        while (q < n && isSpace(tag[q]))
+            ++q;
+        if (q < n && tag[q] == QLatin1Char('=')) {
+            p = q + 1;
+            while (p < n && isSpace(tag[p]))
+                ++p;
+            if (p < n && (tag[p] == QLatin1Char('"') || tag[p] == QLatin1Char('\''))) {
+                const QChar quote = tag[p];
+                const qsizetype close = tag.indexOf(quote, p + 1);
+                if (close < 0) {
+                    a.value = QLatin1String("");
+                    p = n;
+                } else {
+                    a.value = tag.mid(p + 1, close - p - 1).toString();
+                    p = close + 1;
+                }
+            } else {
+                const qsizetype start = p;
+                while (p < n && !isSpace(tag[p]) && tag[p] != QLatin1Char('>'))
+                    ++p;
+                a.value = tag.mid(start, p - start).toString();
+            }
+        } else if (p == nameStart) {
+            ++p; // a stray character: step over it
+            continue;
+        }
+        if (!a.name.isEmpty())
+            out.append(a);
+    }
+    return out;
+}
+
+QString minBidOfText(const QString &text, const ReaderValues &values)
+{
+    const qsizetype at = text.indexOf(kMinBidMarker, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    return GetPrice(text, at + kMinBidMarker.size(), false, values).text;
+}
+
+bool isItemNumber(const QString &n)
+{
+    if (n.isEmpty())
+        return false;
+    for (const QChar c : n)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+} // namespace
+
+// ---- Texts ----
+
+namespace ValidationText {
+QString validating(const QString &member, const QString &itemNumber)
+{
+    return QStringLiteral("Validating Bid for User ") + member + QStringLiteral(" - Item ") + itemNumber;
+}
+QString noResults(const QString &member, const QString &itemNumber)
+{
+    return QStringLiteral("Error! No Bid Validation Results Returned! - ") + member + QStringLiteral(" - Item ")
+           + itemNumber;
+}
+QString validated(const QString &itemNumber)
+{
+    return QStringLiteral("Bid Validated for Item ") + itemNumber;
+}
+QString validatedLog(const QString &itemNumber, const QString &MyBid)
+{
+    return validated(itemNumber) + QStringLiteral(" - Bid Amount ") + MyBid;
+}
+QString failed(const QString &itemNumber)
+{
+    return QStringLiteral("Bid Validation Failed for Item ") + itemNumber;
+}
+QString failedMinBid(const QString &itemNumber, const QString &MyBid, const QString &minBid)
+{
+    return failed(itemNumber) + QStringLiteral(" - Your Bid ") + MyBid + QStringLiteral(" - Minimum Bid ") + minBid;
+}
+QString noKey(const QString &title)
+{
+    return QStringLiteral("NBK - ") + title + QStringLiteral(" - Check Bid Results");
+}
+QString adultRequiredLog(const QString &itemNumber)
+{
+    return QStringLiteral("Adult Signin Required for this Item. - ") + itemNumber;
+}
+} // namespace ValidationText
+
+// ---- Readers ----
+
+QString GetInputValue(const QString &SrcText, const QString &ValueName)
+{
+    static const QString open = QStringLiteral("<input");
+    qsizetype at = 0;
+    while ((at = SrcText.indexOf(open, at, Qt::CaseInsensitive)) >= 0) {
+        const qsizetype s = at + open.size();
+        at = s;
+        // "<inputs" or the like is another element.
+        if (s < SrcText.size() && !isSpace(SrcText[s]) && SrcText[s] != QLatin1Char('>')
+            && SrcText[s] != QLatin1Char('/'))
+            continue;
+        const qsizetype e = SrcText.indexOf(QLatin1Char('>'), s);
+        if (e < 0)
+            return {};
+        const QList<Attribute> attrs = attributes(QStringView(SrcText).mid(s, e - s + 1));
+        bool named = false;
+        for (const Attribute &a : attrs)
+            if (a.name.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0) {
+                named = a.value.trimmed().compare(ValueName, Qt::CaseInsensitive) == 0;
+                break;
+            }
+        if (!named)
+            continue;
+        for (const Attribute &a : attrs)
+            if (a.name.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0) {
+                QString v = a.value;
+                v.remove(QLatin1Char('\r'));
+                v.remove(QLatin1Char('\n'));
+                return v.trimmed();
+            }
+        return {};
+    }
+    return {};
+}
+
+QString GetValMinBid(const QString &PageData, const ReaderValues &values)
+{
+    return minBidOfText(PageText::ParseDocument(PageData), values);
+}
+
+QString encodeReserved(const QString &value)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        const bool plain = u > 32 && u < 127 && u != '&' && u != '=' && u != '+' && u != '%' && u != '#' && u != '?';
+        if (plain) {
+            out.append(c);
+            continue;
+        }
+        for (const char ch : Win1252::fromUnicode(QString(c))) {
+            const unsigned char b = static_cast<unsigned char>(ch);
+            out.append(QLatin1Char('%'));
+            out.append(QLatin1Char(hex[b >> 4]));
+            out.append(QLatin1Char(hex[b & 0x0F]));
+        }
+    }
+    return out;
+}
+
+// ---- Saved answer ----
+
+QString bidResultsPagePath(const AppState &state, const QString &itemNumber)
+{
+    const QString n = itemNumber.trimmed();
+    if (!state.paths || !isItemNumber(n))
+        return {};
+    return state.paths->data(QStringLiteral("Saved Items/")) + n + QStringLiteral("BR.html");
+}
+
+bool saveBidResultsPage(const AppState &state, const QString &itemNumber, const QString &page)
+{
+    const QString path = bidResultsPagePath(state, itemNumber);
+    if (path.isEmpty() || !QDir().mkpath(state.paths->data(QStringLiteral("Saved Items"))))
+        return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(Win1252::fromUnicode(page) + "\r\n");
+    return f.commit();
+}
+
+// ---- The validation ----
+
+BidValidation::BidValidation(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn)
+    : m_state(state)
+    , m_items(items)
+    , m_http(http)
+    , m_signIn(signIn)
+{
+}
+
+QString BidValidation::validationForm(const QString &itemNumber, const QString &member, const QString &MyBid,
+                                      const QString &BidQty)
+{
+    return QStringLiteral("?MfcISAPICommand=MakeBid") + QStringLiteral("&co_partnerid=") + QStringLiteral("&item=")
+           + encodeReserved(itemNumber.trimmed()) + QStringLiteral("&fb=1") + QStringLiteral("&user=") + encodeReserved(member)
+           + QStringLiteral("&offerToken=") + QStringLiteral("&maxbid=") + encodeReserved(MyBid)
+           + QStringLiteral("&quant=") + encodeReserved(BidQty);
+}
+
+int BidValidation::refind(const QString &itemNumber, const QString &member) const
+{
+    return m_items.indexOf(itemNumber, member);
+}
+
+ValidationResult BidValidation::Validate_Bid(const QString &itemNumber, const QString &member)
+{
+    using Outcome = ValidationResult::Outcome;
+    ValidationResult result;
+    const QString &n = itemNumber;
+
+    int i = refind(n, member);
+    if (i == 0)
+        return result;
+    // Before the first wait: a scan that runs meanwhile takes no step for an item in this status.
+    m_items[i].BidStatus = SnipeStatus::ValidatingBid;
+
+    m_signIn.SignIn_User(member, n);
+    if ((i = refind(n, member)) == 0)
+        return result;
+
+    const QString validating = ValidationText::validating(member, n);
+    m_state.status(validating);
+    m_state.log(validating);
+
+    const SiteHosts hosts(m_state.settings);
+    bool repaired = false;
+    for (;;) {
+        const QString form = validationForm(n, member, m_items[i].MyBid, m_items[i].BidQty);
+        const QString url = hosts.host(SiteHosts::Bid) + kBidPath + form;
+        QElapsedTimer took;
+        took.start();
+        const HttpResult answer = m_http.Http_Request(url, QStringLiteral("POST"), member,
+                                                      HttpFlags::FollowRedirects | HttpFlags::ReadBody, form,
+                                                      CancelGroup::None);
+        const double elapsed = double(took.elapsed()) / 1000.0;
+        if ((i = refind(n, member)) == 0)
+            return result;
+
+        const QString &page = answer.PageHTML;
+        if (page.isEmpty())
+            m_state.log(ValidationText::noResults(member, n));
+        if (m_dumpPages && m_state.DebugMode)
+            Save_Debug_Page(m_state, page, QStringLiteral("HTMLValidatePage"));
+
+        result.ValKey = GetInputValue(page, QStringLiteral("key"));
+        result.ValUiid = GetInputValue(page, QStringLiteral("uiid"));
+        result.title = Get_Page_Title(page);
+
+        if (!result.ValKey.isEmpty()) {
+            AuctionItem &item = m_items[i];
+            item.BidKey = result.ValKey;
+            item.BidUiid = result.ValUiid;
+            item.BidStatus = SnipeStatus::BidValidated;
+            const QString myBid = item.MyBid;
+            // Kept at once: a restart between validation and placement must not lose the key.
+            m_items.Save_Auction_Items(false);
+            m_state.status(ValidationText::validated(n));
+            m_state.log(ValidationText::validatedLog(n, myBid));
+            if (m_view) {
+                if (m_state.BidFormOpen)
+                    m_view->bidFormValidated(elapsed);
+                if ((i = refind(n, member)) != 0)
+                    m_view->paintValidated(i);
+            }
+            result.outcome = Outcome::Validated;
+            return result;
+        }
+
+        if (result.title == QLatin1String("Sign In")) {
+            if (repaired) {
+                result.outcome = Outcome::NotSignedIn;
+                return result;
+            }
+            repaired = true;
+            const bool signedIn = m_signIn.SignIn_User(member).ok;
+            if ((i = refind(n, member)) == 0)
+                return result;
+            if (!signedIn) {
+                result.outcome = Outcome::NotSignedIn;
+                return result;
+            }
+            continue;
+        }
+
+        if (result.title == QLatin1String("Adult Login")) {
+            result.outcome = Outcome::NotSignedIn;
+            const bool allowed =
+                m_state.settings && m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), false);
+            if (!allowed) {
+                m_state.status(ValidationText::AdultRequired);
+                m_state.log(ValidationText::adultRequiredLog(n));
+                return result;
+            }
+            if (repaired)
+                return result;
+            repaired = true;
+            const bool verified = m_signIn.Adult_SignIn(member);
+            if ((i = refind(n, member)) == 0) {
+                result.outcome = Outcome::Gone;
+                return result;
+            }
+            if (!verified)
+                return result;
+            continue;
+        }
+
+        failed(i, page, result.title, elapsed, result);
+        return result;
+    }
+}
+
+void BidValidation::failed(int index, const QString &page, const QString &title, double elapsed,
+                           ValidationResult &result)
+{
+    AuctionItem &item = m_items[index];
+    const QString n = item.ItemNumber;
+    saveBidResultsPage(m_state, n, page);
+    m_state.status(ValidationText::failed(n));
+
+    const QString text = PageText::ParseDocument(page);
+    QString m = minBidOfText(text, ReaderValues::fromState(m_state));
+    if (!m.isEmpty())
+        m = ConvertLocale(m, m_state);
+    result.minBid = m;
+    if (!m.isEmpty())
+        m_state.log(ValidationText::failedMinBid(n, item.MyBid, m));
+    else if (text.contains(kEndedMarker, Qt::CaseInsensitive))
+        m_state.log(ValidationText::AlreadyEnded);
+    else
+        m_state.log(ValidationText::noKey(title));
+
+    item.BidSecs = 0;
+    item.BidStatus = SnipeStatus::ValidationFailed;
+    m_items.Save_Auction_Items(false);
+    result.outcome = ValidationResult::Outcome::Failed;
+
+    if (m_state.BidFormOpen) {
+        if (m_view)
+            m_view->bidFormNotValidated(elapsed, m);
+        return;
+    }
+    alertSound();
+}
+
+void BidValidation::alertSound()
+{
+    if (!m_state.settings || !m_state.ui
+        || !m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false))
+        return;
+    m_state.ui->playSound(m_state.settings->value(QStringLiteral("Sounds"), QStringLiteral("Alert"), QStringLiteral("Alert")),
+                          1);
+}

@@ -1,0 +1,117 @@
+#pragma once
+#include <QString>
+
+class HttpExchange;
+class ItemList;
+class SignIn;
+struct AppState;
+struct ReaderValues;
+
+// What the window shows of a validation besides the status line. The main window implements it;
+// headless runs and tests use the defaults, which show nothing.
+class BidValidationView
+{
+public:
+    virtual ~BidValidationView() = default;
+    // The item (index 1..ItemCount, valid during the call) was validated: its grid rows get the
+    // validated colour in columns 1 to 7.
+    virtual void paintValidated(int index) { (void)index; }
+    // Only while the bid set-up dialog is open (AppState::BidFormOpen): the outcome for its panel,
+    // with the seconds the validation request took. minBid is the site's minimum bid in the user's
+    // separators, "" when the answer named none.
+    virtual void bidFormValidated(double elapsedSecs) { (void)elapsedSecs; }
+    virtual void bidFormNotValidated(double elapsedSecs, const QString &minBid)
+    {
+        (void)elapsedSecs, (void)minBid;
+    }
+};
+
+// How a validation ended.
+struct ValidationResult
+{
+    enum class Outcome {
+        Gone,       // the item was not in the list (or left it during a wait): nothing written
+        Validated,  // "Bid Validated", key and uiid kept
+        Failed,     // "Validation Failed", lead time 0
+        NotSignedIn // still "Validating Bid": the sign-in or adult sign-in could not be repaired
+    };
+
+    Outcome outcome = Outcome::Gone;
+    QString ValKey;  // the answer's "key" value ("" when none)
+    QString ValUiid; // the answer's "uiid" value ("" when none)
+    QString minBid;  // on a failure, the site's minimum bid in the user's separators ("" when none)
+    QString title;   // the answer's page title
+};
+
+// Validating a bid shortly before it is placed: the item's member is signed in, the site's bid form
+// is sent with the maximum bid and quantity, and the answer's hidden "key" and "uiid" are kept in the
+// record for the placement. A sign-in page gets one more sign-in, an adult-login page the adult
+// sign-in (when allowed), and then one retry; any other answer without a key is a failed validation:
+// the answer is kept as "Saved Items/<item>BR.html", the reason logged and the snipe cancelled.
+//
+// Items are named by number and member. The exchanges wait with the event loop running, so the
+// record is found again after every wait; when it has left the list, nothing more is written to it.
+// The outcome (status, key, uiid, lead time) is saved to the item file at once.
+class BidValidation
+{
+public:
+    BidValidation(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn);
+
+    void setView(BidValidationView *view) { m_view = view; }
+    // The debug menu's "Validate Logging": in debug mode each answer is dumped as "HTMLValidatePage".
+    void setValidatePageDumps(bool on) { m_dumpPages = on; }
+
+    ValidationResult Validate_Bid(const QString &itemNumber, const QString &member);
+
+    // The form of the validation request, with its leading "?".
+    static QString validationForm(const QString &itemNumber, const QString &member, const QString &MyBid,
+                                  const QString &BidQty);
+
+private:
+    int refind(const QString &itemNumber, const QString &member) const;
+    void failed(int index, const QString &page, const QString &title, double elapsed, ValidationResult &result);
+    void alertSound();
+
+    AppState &m_state;
+    ItemList &m_items;
+    HttpExchange &m_http;
+    SignIn &m_signIn;
+    BidValidationView *m_view = nullptr;
+    bool m_dumpPages = false;
+};
+
+// ---- Readers of the validation answer ----
+
+// The value of the page's input element whose name is exactly ValueName (letter case ignored; quoted
+// or not): its "value" attribute with blanks around it removed, a quoted value taken between its
+// quotes. "" when there is no such input or it has no value. An input named "keyword" is never taken
+// for "key".
+QString GetInputValue(const QString &SrcText, const QString &ValueName);
+
+// The amount in "Your bid must be at least <amount>" (letter case ignored) of the page's plain text,
+// without its currency code, in the reader's separators; "" when the page names none.
+QString GetValMinBid(const QString &PageData, const ReaderValues &values);
+
+// A form value with the characters that would change the form's meaning percent-encoded ("&", "=",
+// "+", "%", "#", "?", blanks, control characters and everything beyond ASCII, as Windows-1252 bytes);
+// every other character stays as it is, so "1,234.50" and ordinary member IDs go out unchanged.
+QString encodeReserved(const QString &value);
+
+// The status line and log texts of the validation.
+namespace ValidationText {
+QString validating(const QString &member, const QString &itemNumber);
+QString noResults(const QString &member, const QString &itemNumber);
+QString validated(const QString &itemNumber);
+QString validatedLog(const QString &itemNumber, const QString &MyBid);
+QString failed(const QString &itemNumber);
+QString failedMinBid(const QString &itemNumber, const QString &MyBid, const QString &minBid);
+QString noKey(const QString &title);
+inline const QString AlreadyEnded = QStringLiteral("Auction Already Ended");
+inline const QString AdultRequired = QStringLiteral("Adult Signin Required for this Item....");
+QString adultRequiredLog(const QString &itemNumber);
+} // namespace ValidationText
+
+// "Saved Items/<item>BR.html": the last bid answer of an item (markup and CR LF, Windows-1252).
+// Item numbers other than plain digits get no file. False when it was not written.
+bool saveBidResultsPage(const AppState &state, const QString &itemNumber, const QString &page);
+QString bidResultsPagePath(const AppState &state, const QString &itemNumber);
