@@ -1,3 +1,4 @@
+#include "sandbox/BidPages.h"
 #include "sandbox/ItemPages.h"
 #include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     sandbox::Site site(options);
     sandbox::ItemPages::install(site);
     sandbox::SignInPages::install(site);
+    sandbox::BidPages::install(site);
     if (!site.start()) {
         std::fprintf(stderr, "quillon-sandbox: %s\n", qPrintable(site.errorString()));
         return 1;
