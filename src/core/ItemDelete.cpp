@@ -1,0 +1,107 @@
+#include "core/ItemDelete.h"
+
+#include "common/AppState.h"
+#include "common/Paths.h"
+#include "common/UiHooks.h"
+#include "core/ItemHistory.h"
+#include "core/ItemList.h"
+#include "itemlist/GridHost.h"
+#include "itemlist/ItemGridData.h"
+
+#include <QFile>
+
+namespace {
+bool digitsOnly(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+} // namespace
+
+ItemDelete::ItemDelete(AppState &state, ItemList &items)
+    : m_state(state)
+    , m_items(items)
+{
+}
+
+void ItemDelete::removeSavedPages(const QString &itemNumber) const
+{
+    // The number names files: only a plain item number may, so no text reaches another folder.
+    if (!m_state.paths || !digitsOnly(itemNumber))
+        return;
+    const QString folder = m_state.paths->data(SavedItemsFolder) + QLatin1Char('/');
+    QFile::remove(folder + itemNumber + QStringLiteral(".html"));
+    QFile::remove(folder + itemNumber + QStringLiteral("BR.html"));
+}
+
+ItemDelete::Outcome ItemDelete::deleteItems(const QVector<ItemKey> &keys, GridHost &host)
+{
+    if (keys.isEmpty())
+        return Outcome::Nothing;
+    if (refuseDuringBidExchange(m_state, m_items))
+        return Outcome::Refused;
+
+    QString question;
+    if (keys.size() > 1) {
+        question = QStringLiteral("Delete Multiple Selected Auction Items?");
+    } else {
+        const int i = findItem(m_items, keys.first());
+        const QString title = i ? m_items[i].Title : QString();
+        question = QStringLiteral("Delete Auction Item - ") + keys.first().number + QStringLiteral("\r\n\r\n\"") + title
+                   + QStringLiteral("\" ?");
+    }
+    if (!host.askYesNo(question, QStringLiteral("Delete Auction Item(s)")))
+        return Outcome::Declined;
+    // The question ran the event loop: a bid may have started meanwhile.
+    if (refuseDuringBidExchange(m_state, m_items))
+        return Outcome::Refused;
+
+    const QVector<int> found = findItems(m_items, keys);
+    QVector<bool> drop(m_items.ItemCount() + 1, false);
+    QStringList history;
+    const QDate today = ItemHistory::today(m_state);
+    for (const int i : found) {
+        const AuctionItem &item = m_items[i];
+        removeSavedPages(item.ItemNumber);
+        history.append(ItemHistory::line(today, ItemHistory::Deleted, item.ItemNumber, item.Title));
+        drop[i] = true;
+    }
+    ItemHistory::append(m_state, history);
+
+    QVector<AuctionItem> kept;
+    kept.reserve(m_items.ItemCount() + 1 - found.size());
+    kept.append(AuctionItem());
+    for (int i = 1; i <= m_items.ItemCount(); ++i)
+        if (!drop[i])
+            kept.append(m_items[i]);
+    m_items.records() = std::move(kept);
+    m_items.Save_Auction_Items(false);
+    return Outcome::Deleted;
+}
+
+ItemDelete::Outcome ItemDelete::Delete_Item(ItemGridData &grid, GridHost &host)
+{
+    if (grid.SelKind < 1 || grid.Col() != 2)
+        return Outcome::Nothing;
+    QVector<ItemKey> keys;
+    for (int r = grid.SelFirstRow; r <= grid.SelLastRow; ++r)
+        if (const int i = grid.itemAt(r))
+            keys.append(itemKeyAt(m_items, i));
+    const Outcome outcome = deleteItems(keys, host);
+    if (outcome != Outcome::Deleted)
+        return outcome;
+    if (m_state.ui)
+        m_state.ui->reloadGrid();
+    if (m_items.ItemCount() == 0 || grid.GridRowCount() == 0) {
+        host.setItemNumBox({});
+        host.setSellerLab(QStringLiteral("Seller:"));
+        host.setHighBidderLab(QStringLiteral("High Bidder:"));
+    }
+    grid.SelectedRow = 1;
+    m_state.status(Done);
+    return outcome;
+}

@@ -1,0 +1,223 @@
+#include "itemlist/Categories.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "common/UiHooks.h"
+#include "common/Win1252.h"
+#include "core/ItemList.h"
+#include "itemlist/GridHost.h"
+#include "itemlist/ItemGridData.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace {
+const QString kDeleted = QStringLiteral("Category Deleted....");
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+} // namespace
+
+Categories::Categories(AppState &state, ItemList &items, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_items(items)
+{
+}
+
+Categories::MenuList &Categories::Sort_Menu(MenuList &MenuItems)
+{
+    if (MenuItems.size() < 2)
+        return MenuItems;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(MenuItems.begin(), MenuItems.end(),
+                     [&](const MenuRow &a, const MenuRow &b) { return collator.compare(a.name, b.name) < 0; });
+    return MenuItems;
+}
+
+void Categories::Load_Categories_Menu()
+{
+    if (!m_state.settings)
+        return;
+    MenuList rows;
+    for (const QString &key : m_state.settings->keys(Section))
+        rows.append({key, m_state.settings->value(Section, key)});
+    if (rows.isEmpty())
+        return;
+    Sort_Menu(rows);
+    m_captions.clear();
+    int current = -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        m_captions.append(rows[i].name);
+        if (rows[i].data == kOne)
+            current = i;
+    }
+    m_index = current < 0 ? 0 : current;
+    emit menusChanged();
+}
+
+QString Categories::currentName() const
+{
+    return m_index >= 0 && m_index < m_captions.size() ? m_captions[m_index] : QString();
+}
+
+QString Categories::windowCaption() const
+{
+    return QStringLiteral("Quillon II  -  User: ") + m_state.UserID + QStringLiteral("  -  Category: ") + currentName();
+}
+
+void Categories::reloadGrid()
+{
+    if (m_state.ui)
+        m_state.ui->reloadGrid();
+}
+
+bool Categories::MnuSubSelectAucCat_Click(int Index)
+{
+    if (refuseWhileBusy(m_state))
+        return false;
+    if (Index < 0 || Index >= m_captions.size())
+        return false;
+    if (m_grid && m_grid->stopFlash())
+        m_grid->setCurrentCell(m_grid->Row(), 2);
+    if (m_state.settings) {
+        for (int i = 0; i < m_captions.size(); ++i) {
+            const QString &want = i == Index ? kOne : kZero;
+            if (m_state.settings->value(Section, m_captions[i]) != want)
+                m_state.settings->setValue(Section, m_captions[i], want);
+        }
+    }
+    m_index = Index;
+    emit menusChanged();
+    if (m_grid)
+        m_grid->GridRestoreRow = 0;
+    reloadGrid();
+    return true;
+}
+
+QString Categories::nameProblem(const QString &name)
+{
+    const QString lead = QStringLiteral("Category name not allowed: ");
+    for (const QChar c : name) {
+        if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('='))
+            return lead + QStringLiteral("it can't contain \"[\", \"]\" or \"=\".");
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return lead + QStringLiteral("it can't contain line breaks, tabs or other control characters.");
+    }
+    if (!name.isEmpty() && (name.front().isSpace() || name.back().isSpace()))
+        return lead + QStringLiteral("it can't begin or end with a blank.");
+    if (name.startsWith(QLatin1Char(';')))
+        return lead + QStringLiteral("it can't begin with \";\".");
+    if (Win1252::toUnicode(Win1252::fromUnicode(name)) != name)
+        return lead + QStringLiteral("it can only hold Western European letters and signs.");
+    return {};
+}
+
+void Categories::MnuSubAddAucCat_Click()
+{
+    if (refuseWhileBusy(m_state))
+        return;
+    if (!m_host)
+        return;
+    m_host->setTopmost(false);
+    const QString name = m_host->inputBox(QStringLiteral("Enter New Category Name."), QStringLiteral("Add Category"), {});
+    if (name.trimmed().isEmpty())
+        return;
+    addCategory(name);
+}
+
+bool Categories::addCategory(const QString &name)
+{
+    if (name.isEmpty() || !m_state.settings)
+        return false;
+    if (const QString problem = nameProblem(name); !problem.isEmpty()) {
+        if (m_state.ui)
+            m_state.ui->message(problem);
+        return false;
+    }
+    // The settings store ignores letter case in names, so "Books" and "books" are one category: the
+    // one that exists is chosen, with its own spelling, which is the one the items carry.
+    for (int i = 0; i < m_captions.size(); ++i)
+        if (m_captions[i].compare(name, Qt::CaseInsensitive) == 0)
+            return MnuSubSelectAucCat_Click(i);
+    if (!m_state.settings->contains(Section, name))
+        m_state.settings->setValue(Section, name, kZero);
+    Load_Categories_Menu();
+    const int i = m_captions.indexOf(name);
+    return i >= 0 && MnuSubSelectAucCat_Click(i);
+}
+
+void Categories::MnuSubDeleteAucCat_Click(int Index)
+{
+    if (refuseWhileBusy(m_state))
+        return;
+    if (m_captions.size() <= 1 || Index < 0 || Index >= m_captions.size() || !m_host)
+        return;
+    if (refuseDuringBidExchange(m_state, m_items))
+        return;
+    const QString name = m_captions[Index];
+    const bool wasCurrent = Index == m_index;
+    // Items are taken by number before the question: the list may change while it is open.
+    QVector<ItemKey> taken;
+    for (int i = 1; i <= m_items.ItemCount(); ++i)
+        if (m_items[i].Category == name)
+            taken.append(itemKeyAt(m_items, i));
+    const QString question = QStringLiteral("WARNING! ALL AUCTION ITEMS IN THIS CATEGORY WILL BE DELETED. \r\n\r\n")
+                             + QStringLiteral("DELETE CATEGORY \"") + name + QLatin1Char('"');
+    if (!m_host->askYesNo(question, QStringLiteral("Delete Category")))
+        return;
+    if (refuseWhileBusy(m_state) || refuseDuringBidExchange(m_state, m_items))
+        return;
+
+    // What goes: the items taken before the question, and any item that joined the category meanwhile
+    // (its category is about to vanish, which would hide it for good).
+    QVector<bool> drop(m_items.ItemCount() + 1, false);
+    for (const int i : findItems(m_items, taken))
+        drop[i] = true;
+    QVector<AuctionItem> kept;
+    kept.reserve(m_items.ItemCount() + 1);
+    kept.append(AuctionItem());
+    for (int i = 1; i <= m_items.ItemCount(); ++i)
+        if (!drop[i] && m_items[i].Category != name)
+            kept.append(m_items[i]);
+    m_items.records() = std::move(kept);
+    if (m_items.Save_Auction_Items(false))
+        m_items.Load_Auction_Items();
+    reloadGrid();
+
+    if (m_state.settings)
+        m_state.settings->removeKey(Section, name);
+    const QString current = currentName();
+    Load_Categories_Menu();
+    if (wasCurrent) {
+        MnuSubSelectAucCat_Click(0);
+    } else if (const int i = m_captions.indexOf(current); i >= 0 && i != m_index) {
+        m_index = i;
+        emit menusChanged();
+    }
+    m_state.status(kDeleted);
+}
+
+void Categories::Change_Category_Click()
+{
+    if (refuseWhileBusy(m_state))
+        return;
+    if (m_captions.isEmpty())
+        return;
+    MnuSubSelectAucCat_Click(m_index >= m_captions.size() - 1 ? 0 : m_index + 1);
+}
+
+bool Categories::moveItemsTo(const QVector<ItemKey> &items, int Index)
+{
+    if (refuseWhileBusy(m_state))
+        return false;
+    if (Index < 0 || Index >= m_captions.size())
+        return false;
+    const QString name = m_captions[Index];
+    for (const int i : findItems(m_items, items))
+        m_items[i].Category = name;
+    m_items.Save_Auction_Items(true);
+    reloadGrid();
+    return true;
+}

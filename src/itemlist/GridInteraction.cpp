@@ -1,0 +1,403 @@
+#include "itemlist/GridInteraction.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/UrlEncode.h"
+#include "core/ItemDelete.h"
+#include "core/ItemList.h"
+#include "itemlist/Categories.h"
+#include "itemlist/ItemGridData.h"
+#include "itemlist/RemainingTimeText.h"
+#include "net/SiteHosts.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace {
+const QString kOptions = QStringLiteral("Options");
+
+int flags16(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok && v >= -32768 && v <= 32767 ? v : 0;
+}
+
+bool digitsOnly(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+} // namespace
+
+GridInteraction::GridInteraction(AppState &state, ItemList &items, ItemGridData &grid, Categories &categories,
+                                 const RemainingTimeText &times)
+    : m_state(state)
+    , m_items(items)
+    , m_grid(grid)
+    , m_categories(categories)
+    , m_times(times)
+{
+}
+
+bool GridInteraction::alarmWordSet(const QString &word)
+{
+    // The word is a 16-bit number; a fraction rounds to the nearest whole number (a half to the even one).
+    bool ok = false;
+    const double v = word.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    const double r = std::nearbyint(v);
+    if (r < -32768 || r > 32767)
+        return false;
+    return (int(r) & 0xFF) != 0;
+}
+
+void GridInteraction::save()
+{
+    m_items.Save_Auction_Items(false);
+}
+
+QVector<ItemKey> GridInteraction::selectedItems() const
+{
+    QVector<ItemKey> keys;
+    for (int r = qMax(1, m_grid.SelFirstRow); r <= m_grid.SelLastRow; ++r)
+        if (const int i = m_grid.itemAt(r))
+            keys.append(itemKeyAt(m_items, i));
+    return keys;
+}
+
+// ---- Rebuild ----
+
+void GridInteraction::Load_ItemGrid()
+{
+    m_grid.rebuild(m_categories.currentName());
+    const int count = m_grid.GridRowCount();
+    if (count < 1) {
+        m_grid.setCurrentCell(0, 0);
+        if (m_host) {
+            m_host->setItemNumBox({});
+            m_host->setSellerLab(QStringLiteral("Seller:"));
+            m_host->setHighBidderLab(QStringLiteral("High Bidder:"));
+        }
+    } else {
+        // A restore row past the items (they may have become fewer) selects the last one.
+        const int r = qMin(m_grid.GridRestoreRow < 1 ? 1 : m_grid.GridRestoreRow, count);
+        m_grid.setCurrentCell(r, 2);
+        m_grid.GridMouseButton = 1;
+        ItemGrid_Click();
+    }
+    if (m_host)
+        m_host->ResizeWindow();
+}
+
+// ---- Details ----
+
+void GridInteraction::showDetails(int index, bool withComment)
+{
+    if (index < 1 || index > m_items.ItemCount() || !m_host)
+        return;
+    const AuctionItem &item = m_items[index];
+    m_host->setHighBidderLab(QStringLiteral("High Bidder: ") + item.HighBidder);
+    m_host->setItemNumBox(item.ItemNumber);
+    if (withComment) {
+        m_host->setSellerLab(QStringLiteral("Seller: ") + item.Seller);
+        m_host->setPhoneVisible(item.AutoDialFlag != 0);
+    }
+}
+
+// ---- Press ----
+
+bool GridInteraction::ItemGrid_MouseDown(int Button, int Shift)
+{
+    m_modalShown = false;
+    const int row = m_mouseRow;
+    const int col = m_mouseCol;
+    if (Button == 2 && row == 0) {
+        m_grid.GridMouseButton = 2;
+        return false;
+    }
+    if (Button == 2 && col == 2) {
+        m_popup = ItemPopup();
+        if (m_grid.Row() == m_grid.RowSel()) {
+            m_grid.setCurrentCell(row, 2);
+            m_grid.GridMouseButton = 1;
+            ItemGrid_Click();
+            m_grid.GridMouseButton = 2;
+            return m_modalShown;
+        }
+        const int first = qMin(m_grid.Row(), m_grid.RowSel());
+        const int last = qMin(qMax(m_grid.Row(), m_grid.RowSel()), m_grid.GridRowCount());
+        if (m_grid.Col() == 2 && m_grid.ColSel() == 2 && row >= first && row <= last) {
+            m_grid.GridMouseButton = 0;
+            m_popup.several = true;
+            m_popup.commentEnabled = m_popup.bidResultsEnabled = m_popup.bidHistoryEnabled = m_popup.logEnabled =
+                false;
+            showPopup(first, last);
+            m_grid.GridMouseButton = 2;
+            return true;
+        }
+        m_grid.setCurrentCell(row, 2);
+        m_grid.GridMouseButton = 1;
+        ItemGrid_Click();
+        m_grid.GridMouseButton = 2;
+        return m_modalShown;
+    }
+    if (Button == 2 && col == 0) {
+        m_grid.setCurrentCell(row, 0);
+        if (m_host) {
+            m_modalShown = true;
+            m_host->showAlarmWindow();
+        }
+        m_grid.GridMouseButton = 2;
+        return true;
+    }
+    if (Button == 2 && col == 3) {
+        if (Shift == 1) {
+            // Only the end-time change mark of this row goes.
+            m_grid.setCurrentCell(row, 3);
+            if (const int i = m_grid.itemAt(row)) {
+                m_items[i].ChangeFlags = QString::number(flags16(m_items[i].ChangeFlags) & 14);
+                m_grid.setCellBackground(row, 3, m_grid.cellBackground(row, 2));
+                save();
+            }
+            return false;
+        }
+        const int on = m_grid.ShowEndTime() == 0 ? 1 : 0;
+        if (m_state.settings)
+            m_state.settings->setValue(kOptions, QStringLiteral("AEType"), QString::number(on));
+        m_grid.setShowEndTime(on);
+        m_grid.GridMouseButton = 2;
+        return false;
+    }
+    if (Button == 2 && col == 7) {
+        m_grid.setCurrentCell(row, 7);
+        const int i = m_grid.itemAt(row);
+        if (!i || !m_host)
+            return false;
+        const ItemKey key = itemKeyAt(m_items, i);
+        m_modalShown = true;
+        const QString answer =
+            m_host->inputBox(QStringLiteral("Edit shipping costs."), QStringLiteral("Shipping Costs"), m_items[i].ShipCost);
+        if (answer.isEmpty())
+            return true;
+        // The box ran the event loop: the item is found again by number.
+        if (const int now = findItem(m_items, key)) {
+            m_items[now].ShipCost = answer;
+            if (const int r = m_grid.rowOf(now))
+                m_grid.setCellText(r, 7, answer);
+            save();
+        }
+        m_grid.GridMouseButton = 2;
+        return true;
+    }
+    if (Button == 2 && (col == 1 || col == 4 || col == 5 || col == 6)) {
+        m_grid.setCurrentCell(row, col);
+        m_grid.GridMouseButton = 1;
+        ItemGrid_Click();
+        return m_modalShown;
+    }
+    m_grid.GridMouseButton = Button;
+    return false;
+}
+
+// ---- Click ----
+
+void GridInteraction::ItemGrid_Click()
+{
+    if (m_grid.GridMouseButton == 2 && m_mouseRow == 0 && m_mouseCol == 0) {
+        // Clear the alarms of every item shown.
+        for (int r = 1; r <= m_grid.GridRowCount(); ++r) {
+            const int i = m_grid.itemAt(r);
+            if (i < 1 || i > m_items.ItemCount())
+                continue;
+            m_items[i].AlarmWord.clear();
+            m_items[i].ChangeFlags = QString::number(flags16(m_items[i].ChangeFlags) & 1);
+            const quint32 own = m_grid.cellBackground(r, 2);
+            m_grid.setCellBackground(r, 4, own);
+            m_grid.setCellBackground(r, 6, own);
+            m_grid.setCellPicture(r, 0, ItemGridData::NoPicture);
+        }
+        save();
+        m_grid.GridMouseButton = 0;
+        if (m_grid.GridRowCount() >= 1)
+            m_grid.setCurrentCell(1, m_grid.Col());
+        m_grid.repaint();
+        return;
+    }
+    if (m_grid.GridMouseButton == 2 && m_mouseRow == 0) {
+        m_grid.GridMouseButton = 0;
+        return;
+    }
+    if (m_grid.FlashOn) {
+        m_grid.stopFlash();
+        m_grid.setCurrentCell(m_grid.FlashRow, 1);
+        return;
+    }
+    if (m_host)
+        m_host->stopSound();
+    if (refuseWhileBusy(m_state))
+        return;
+    m_grid.Get_GridSelection();
+    if (m_grid.SelKind == 0)
+        return;
+    m_grid.SelectedRow = m_grid.SelFirstRow;
+    const int col = m_grid.Col();
+
+    if (col == 0) {
+        alarmClick();
+        return;
+    }
+    if (col == 2 && m_grid.GridMouseButton == 1) {
+        m_grid.GridMouseButton = 0;
+        const int i = m_grid.itemAt(m_grid.SelectedRow);
+        showDetails(i, true);
+        if (!m_grid.NoCommentMsg) {
+            if (i >= 1 && i <= m_items.ItemCount())
+                m_state.status(m_items[i].UserComment);
+        } else {
+            m_grid.NoCommentMsg = false;
+        }
+        m_grid.GridRestoreRow = m_grid.Row();
+    }
+    if (col == 2 && m_mouseCol == 2 && m_grid.GridMouseButton == 2) {
+        m_grid.GridMouseButton = 0;
+        if (!savedBidAnswerExists())
+            m_popup.bidResultsEnabled = false;
+        if (const int i = m_grid.itemAt(m_grid.SelectedRow); i && m_items[i].NumBids == QLatin1String("0"))
+            m_popup.bidHistoryEnabled = false;
+        showPopup(m_grid.SelFirstRow, m_grid.SelLastRow);
+        return;
+    }
+    if (col == 5) {
+        if (m_state.UserID.isEmpty()) {
+            m_state.status(QStringLiteral("No User! Can't Setup Bid..."));
+            return;
+        }
+        m_grid.GridRestoreRow = m_grid.SelFirstRow;
+        showDetails(m_grid.itemAt(m_grid.SelectedRow), false);
+        if (m_host) {
+            m_modalShown = true;
+            m_host->showBidForm();
+        }
+    }
+}
+
+void GridInteraction::alarmClick()
+{
+    const QString v = m_state.settings ? m_state.settings->value(kOptions, QStringLiteral("AlarmValues"),
+                                                                 QStringLiteral("0"))
+                                       : QStringLiteral("0");
+    const bool isAlarm = alarmWordSet(v);
+    auto running = [&](int i) { return m_times.secs(i).value_or(0) > 0; };
+    if (m_grid.SelKind == 1) {
+        const int r = m_grid.SelectedRow;
+        const int i = m_grid.itemAt(r);
+        if (i >= 1 && i <= m_items.ItemCount()) {
+            AuctionItem &item = m_items[i];
+            if (item.AlarmWord.isEmpty()) {
+                // An ended item never gets an alarm, nor does a default without any alert.
+                if (running(i) && isAlarm) {
+                    item.AlarmWord = v;
+                    m_grid.setCellPicture(r, 0, ItemGridData::AlarmPicture);
+                }
+            } else {
+                item.AlarmWord.clear();
+                item.ChangeFlags = QString::number(flags16(item.ChangeFlags) & 1);
+                const quint32 own = m_grid.cellBackground(r, 2);
+                m_grid.setCellBackground(r, 4, own);
+                m_grid.setCellBackground(r, 6, own);
+                m_grid.setCellPicture(r, 0, ItemGridData::NoPicture);
+            }
+        }
+    } else {
+        for (int r = m_grid.SelFirstRow; r <= m_grid.SelLastRow; ++r) {
+            const int i = m_grid.itemAt(r);
+            if (i >= 1 && i <= m_items.ItemCount() && running(i) && isAlarm) {
+                m_items[i].AlarmWord = v;
+                m_grid.setCellPicture(r, 0, ItemGridData::AlarmPicture);
+            }
+        }
+    }
+    save();
+}
+
+bool GridInteraction::savedBidAnswerExists() const
+{
+    if (!m_host || !m_state.paths)
+        return false;
+    // The box's text names a file: only a plain item number may.
+    const QString number = m_host->itemNumBox();
+    if (!digitsOnly(number))
+        return false;
+    QFile f(m_state.paths->data(ItemDelete::SavedItemsFolder) + QLatin1Char('/') + number + QStringLiteral("BR.html"));
+    return f.open(QIODevice::ReadOnly);
+}
+
+void GridInteraction::showPopup(int firstRow, int lastRow)
+{
+    m_popupItems.clear();
+    for (int r = qMax(1, firstRow); r <= lastRow; ++r)
+        if (const int i = m_grid.itemAt(r))
+            m_popupItems.append(itemKeyAt(m_items, i));
+    if (!m_host)
+        return;
+    m_modalShown = true;
+    m_host->showItemPopup(m_popup);
+}
+
+// ---- Double click ----
+
+void GridInteraction::ItemGrid_DblClick()
+{
+    if (m_mouseRow == 0)
+        return;
+    const int r = m_grid.Row();
+    if (r < 1 || r > m_grid.GridRowCount())
+        return;
+    const int i = m_grid.itemAt(r);
+    if (i < 1 || i > m_items.ItemCount())
+        return;
+    if (m_grid.Col() == 2) {
+        m_grid.SelectedRow = r;
+        showDetails(i, false);
+        m_state.status(m_items[i].UserComment);
+        if (m_host)
+            m_host->ViewEbayItem();
+    } else if (m_grid.Col() == 3) {
+        if (RemainingTimeText::isClosedText(m_times.Get_Remaining_Time(i)))
+            m_grid.setCellText(r, 3, m_items[i].EndTime);
+    }
+}
+
+void GridInteraction::ItemNumBox_DblClick()
+{
+    if (m_host)
+        m_host->setItemNumBox({});
+}
+
+void GridInteraction::HighBidderLab_Click()
+{
+    if (!m_host)
+        return;
+    const int i = m_grid.itemAt(m_grid.SelectedRow);
+    const QString hb = URL_Encode(i >= 1 && i <= m_items.ItemCount() ? m_items[i].HighBidder : QString());
+    const SiteHosts hosts(m_state.settings);
+    const bool alt = m_state.settings && m_state.settings->intValue(kOptions, QStringLiteral("AltBrowser"), 0) == 1;
+    if (alt) {
+        const QString url =
+            hosts.address(SiteHosts::FeedbackAlt) + QStringLiteral("/aw-cgi/eBayISAPI.dll?ViewFeedback&userid=") + hb;
+        const QString program = m_state.settings->value(kOptions, QStringLiteral("AltBrowserPath"));
+        if (!m_host->openAltBrowser(program, url))
+            m_state.status(QStringLiteral("Error! Can't Run Alternate Browser..."));
+        return;
+    }
+    m_host->openBrowserWindow(hosts.address(SiteHosts::Feedback) + QStringLiteral("/ws1/eBayISAPI.dll?ViewFeedback&userid=")
+                              + hb);
+}

@@ -1,0 +1,75 @@
+#pragma once
+#include "core/ListChangeGuard.h"
+#include "itemlist/GridHost.h"
+
+#include <QString>
+#include <QVector>
+
+struct AppState;
+class Categories;
+class ItemGridData;
+class ItemList;
+class RemainingTimeText;
+
+// What the item grid does with the user's presses, clicks and double-clicks, and the grid rebuild
+// that ends with a click on the restored row. The view reports the cell under the pointer and the
+// button; this class decides. A press that shows a window, a box or the popup ends the gesture: the
+// caller must then not deliver the click that would follow (ItemGrid_MouseDown returns true).
+class GridInteraction
+{
+public:
+    GridInteraction(AppState &state, ItemList &items, ItemGridData &grid, Categories &categories,
+                    const RemainingTimeText &times);
+    void setHost(GridHost *host) { m_host = host; }
+
+    // Redraws the grid from the list for the current category, makes GridRestoreRow (or row 1) current
+    // and shows its details as a click on its title would; an empty grid empties the details instead.
+    void Load_ItemGrid();
+
+    // The cell under the pointer (row 0 is the header row).
+    void setMouseCell(int row, int col)
+    {
+        m_mouseRow = row;
+        m_mouseCol = col;
+    }
+    int MouseRow() const { return m_mouseRow; }
+    int MouseCol() const { return m_mouseCol; }
+
+    // Button: 1 left, 2 right (others as the platform gives them). Shift: 1 Shift, 2 Ctrl, 4 Alt.
+    // True when the press showed a window, a box or a menu: no click follows it.
+    bool ItemGrid_MouseDown(int Button, int Shift);
+    void ItemGrid_Click();
+    void ItemGrid_DblClick();
+    void ItemNumBox_DblClick();
+    void HighBidderLab_Click();
+
+    // The popup entries as the last press or click left them.
+    const ItemPopup &popup() const { return m_popup; }
+    // The items of the rows the popup was shown for (its commands work on these).
+    const QVector<ItemKey> &popupItems() const { return m_popupItems; }
+    // The items of the rows SelFirstRow to SelLastRow.
+    QVector<ItemKey> selectedItems() const;
+
+    // True when an alarm word holds an alarm (any of its low eight bits set).
+    static bool alarmWordSet(const QString &word);
+
+private:
+    void showDetails(int index, bool withComment);
+    void alarmClick();
+    void showPopup(int firstRow, int lastRow);
+    bool savedBidAnswerExists() const;
+    void save();
+
+    AppState &m_state;
+    ItemList &m_items;
+    ItemGridData &m_grid;
+    Categories &m_categories;
+    const RemainingTimeText &m_times;
+    GridHost *m_host = nullptr;
+
+    int m_mouseRow = 0;
+    int m_mouseCol = 0;
+    bool m_modalShown = false;
+    ItemPopup m_popup;
+    QVector<ItemKey> m_popupItems;
+};

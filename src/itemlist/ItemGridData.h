@@ -1,0 +1,166 @@
+#pragma once
+#include "itemlist/GridColors.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+struct AppState;
+class ItemList;
+class RemainingTimeText;
+
+// The contents of the item grid as the rest of the program sees it: eight columns, a header row 0,
+// rows 1..GridRowCount() showing the items of the current category in list order, and empty rows
+// below them. Each cell has a text, a picture and a background that other parts may change in place
+// until the next rebuild; GridRowMap() tells which item a row shows. The grid's current cell and
+// selection end (Row/Col and RowSel/ColSel) live here too, so code without widgets can work the grid.
+// A view shows it through the signals.
+class ItemGridData : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int Columns = 8;
+    // Pictures of the cells, by their number in the window's image list.
+    enum Picture : qint16 {
+        NoPicture = 0,
+        AlarmPicture = 11,
+        ReservePicture = 21,
+        ShutdownPicture = 22, // shut down after the result mail
+        MailPicture = 23,     // mail the result
+    };
+    // A cell background that is the grid's own (ColorGrid).
+    static constexpr quint32 GridBackground = 0xFFFFFFFFu;
+    // A cell's text when it carries a picture: room for the picture, then the value.
+    static inline const QString PictureGap = QStringLiteral("   ");
+
+    struct Cell
+    {
+        QString text;
+        qint16 picture = NoPicture;
+        quint32 background = GridBackground;
+    };
+
+    ItemGridData(AppState &state, ItemList &items, const RemainingTimeText &times, QObject *parent = nullptr);
+
+    // ---- Layout ----
+    // All rows including the header row 0.
+    int Rows() const { return m_rows; }
+    // The window fits visibleRows rows (header included); when that is more than GridRowCount() the
+    // grid gets that many, the rows below the items staying empty.
+    void fitRows(int visibleRows);
+
+    // ---- Cells (rows 1..Rows()-1, columns 0..7; anything else is passed over) ----
+    const Cell &cell(int r, int c) const;
+    QString headerText(int c) const;
+    void setCellText(int r, int c, const QString &text);
+    void setCellPicture(int r, int c, qint16 picture);
+    void setCellBackground(int r, int c, quint32 color);
+    // Columns 1 to 7 of a row (the alarm column keeps its own).
+    void setRowBackground(int r, quint32 color);
+    // The colour the cell shows (its own or the grid's).
+    quint32 cellBackground(int r, int c) const;
+    // Asks the view to show the changes now.
+    void repaint();
+
+    // ---- Rows and items ----
+    int GridRowCount() const { return int(m_map.size()) - 1; }
+    // Element r is the item index of row r; element 0 holds nothing.
+    const QVector<int> &GridRowMap() const { return m_map; }
+    // The item index shown on row r, 0 for the header and empty rows.
+    int itemAt(int r) const { return r >= 1 && r < m_map.size() ? m_map[r] : 0; }
+    // The first row showing item index, 0 when none.
+    int rowOf(int index) const;
+
+    // ---- The grid's current cell and selection end ----
+    int Row() const { return m_row; }
+    int Col() const { return m_col; }
+    int RowSel() const { return m_rowSel; }
+    int ColSel() const { return m_colSel; }
+    // Makes a cell current; the selection shrinks to it.
+    void setCurrentCell(int r, int c);
+    // Moves the selection end, keeping the current cell.
+    void setSelectionEnd(int rowSel, int colSel);
+
+    // ---- Shared grid values ----
+    int GridRestoreRow = 0; // the row to make current after the next rebuild (below 1: row 1)
+    int SelFirstRow = 0;
+    int SelLastRow = 0;
+    int SelKind = 0;         // 0 no item row selected, 1 one row, 2 several
+    int SelectedRow = 0;     // the row whose item the details show
+    int GridMouseButton = 0; // button of the last press: 1 left, 2 right; 0 once a click used it
+    bool NoCommentMsg = false;
+
+    // The end-of-auction row flash.
+    bool FlashOn = false;
+    int FlashRow = 0;
+    quint32 FlashRowColor = 0;
+    int FlashPhase = 0;
+    int FlashCount = 0;
+
+    GridColors colors;
+
+    // 1 while the time column shows end times instead of remaining times.
+    int ShowEndTime() const { return m_showEndTime; }
+    // Switches the time column and rewrites it: end times (the closed texts stay) or remaining times.
+    void setShowEndTime(int on);
+
+    // ---- Procedures ----
+    // Fills the grid with the items of a category (all cells recomputed from the records, rows coloured
+    // by bid standing) and scrolls it to the top. The current cell is left to the caller.
+    void rebuild(const QString &categoryName);
+    // The row colours of item index on row r: by bid standing, and the cells whose values changed
+    // at the last refresh. Row 0 colours nothing.
+    void paintBidStanding(int index, int r);
+    // The time column: writes each row's remaining time where the cell differs. Nothing while end
+    // times are shown. Returns the number of cells written.
+    int tickRemainingTimes();
+    // Sets SelFirstRow, SelLastRow and SelKind from the current cell and selection end, keeping the
+    // selection one column wide and within the item rows.
+    void Get_GridSelection();
+
+    // Prepares the flash of row r (the tick then sets FlashOn).
+    void prepareFlash(int r);
+    // One flash step of the one-second tick; true when it painted the alarm colour (time for the
+    // alarm sound).
+    bool flashStep();
+    // Ends a running flash and gives the row its own colour back; false when none ran.
+    bool stopFlash();
+
+signals:
+    void aboutToRebuild();
+    void rebuilt();
+    void rowsAboutToChange(int oldRows, int newRows);
+    void rowsChanged(int oldRows, int newRows);
+    void cellsChanged(int firstRow, int firstCol, int lastRow, int lastCol);
+    void headerChanged();
+    void cursorChanged();
+    void scrolledToTop();
+    void repaintRequested();
+
+private:
+    Cell *at(int r, int c);
+    void fillRow(int r, int index);
+    QString timeText(int r, int index);
+    int writeTimeColumn();
+    void setRows(int rows);
+    void clampCursor();
+
+    struct TimeSlot
+    {
+        qint64 key = -1;
+        QString text;
+    };
+
+    AppState &m_state;
+    ItemList &m_items;
+    const RemainingTimeText &m_times;
+    int m_rows = 2;
+    QVector<Cell> m_cells; // rows 1..m_rows-1, row-major
+    QVector<int> m_map{0};
+    QVector<TimeSlot> m_timeSlots; // per row: the last remaining-time text made
+    QString m_dayWord;
+    int m_row = 0, m_col = 0, m_rowSel = 0, m_colSel = 0;
+    int m_showEndTime = 0;
+    bool m_rebuilding = false;
+};

@@ -1,0 +1,219 @@
+#pragma once
+// A whole item-list window without widgets: settings, clock, item list, grid, categories and a host
+// that records what the window was asked to do. Time zone UTC, the program clock at a fixed instant.
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/UiHooks.h"
+#include "core/ItemList.h"
+#include "engine/RemainingTime.h"
+#include "itemlist/Categories.h"
+#include "itemlist/GridHost.h"
+#include "itemlist/GridInteraction.h"
+#include "itemlist/ItemGridData.h"
+#include "itemlist/RemainingTimeText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <time.h>
+
+namespace fixture {
+
+// 2024-03-05 12:00:00 UTC.
+inline constexpr qint64 kNowMs = 1709640000000LL;
+
+inline void useUtcAndEnglish()
+{
+    qputenv("TZ", "UTC");
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// The end-time text of an end s seconds after the fixture's now (picture "mmm-dd-yy").
+inline QString endText(qint64 s)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(kNowMs + s * 1000, QTimeZone::utc());
+    return QLocale::c().toString(t, QStringLiteral("MMM-dd-yy  hh:mm:ss"));
+}
+
+inline AuctionItem item(const QString &number, const QString &category, qint64 endsIn, const QString &title = {})
+{
+    AuctionItem r;
+    r.ItemNumber = number;
+    r.Title = title.isEmpty() ? QStringLiteral("Title ") + number : title;
+    r.EndTime = endText(endsIn);
+    r.CurBid = QStringLiteral("US 10.00");
+    r.NumBids = QStringLiteral("1");
+    r.HighBidder = QStringLiteral("someone");
+    r.Seller = QStringLiteral("seller (10)");
+    r.ShipCost = QStringLiteral("5.00");
+    r.Category = category;
+    r.ItemUserID = QStringLiteral("member");
+    r.ChangeFlags = QStringLiteral("0");
+    r.BidQty = QStringLiteral("1");
+    r.NotifyFlags = QStringLiteral("0");
+    return r;
+}
+
+class Ui : public UiHooks
+{
+public:
+    std::function<void()> onReload;
+    QStringList messages;
+    int reloads = 0;
+    void reloadGrid() override
+    {
+        ++reloads;
+        if (onReload)
+            onReload();
+    }
+    void message(const QString &text) override { messages.append(text); }
+};
+
+class Host : public GridHost
+{
+public:
+    // What the user answers, and what happens meanwhile (the event loop runs under a question).
+    bool answerYes = true;
+    QString inputAnswer;
+    std::function<void()> whileAsking;
+    QStringList questions, inputs;
+
+    QString highBidder = QStringLiteral("High Bidder:"), seller = QStringLiteral("Seller:"), numBox;
+    bool phone = false;
+    int alarmWindows = 0, bidForms = 0, views = 0, soundStops = 0, resizes = 0;
+    QVector<ItemPopup> popups;
+    QStringList altBrowser, browser;
+    bool altBrowserStarts = true;
+
+    bool askYesNo(const QString &text, const QString &title) override
+    {
+        questions.append(title + QLatin1Char('|') + text);
+        if (whileAsking)
+            whileAsking();
+        return answerYes;
+    }
+    QString inputBox(const QString &prompt, const QString &title, const QString &preset) override
+    {
+        inputs.append(title + QLatin1Char('|') + prompt + QLatin1Char('|') + preset);
+        if (whileAsking)
+            whileAsking();
+        return inputAnswer;
+    }
+    void setHighBidderLab(const QString &text) override { highBidder = text; }
+    void setSellerLab(const QString &text) override { seller = text; }
+    void setItemNumBox(const QString &text) override { numBox = text; }
+    QString itemNumBox() const override { return numBox; }
+    void setPhoneVisible(bool visible) override { phone = visible; }
+    void showAlarmWindow() override { ++alarmWindows; }
+    void showBidForm() override { ++bidForms; }
+    void showItemPopup(const ItemPopup &popup) override { popups.append(popup); }
+    void ViewEbayItem() override { ++views; }
+    bool openAltBrowser(const QString &program, const QString &url) override
+    {
+        altBrowser << program << url;
+        return altBrowserStarts;
+    }
+    void openBrowserWindow(const QString &url) override { browser << url; }
+    void stopSound() override { ++soundStops; }
+    void ResizeWindow() override { ++resizes; }
+};
+
+using Cats = QList<QPair<QString, QString>>;
+
+struct Window
+{
+    QTemporaryDir dir;
+    Paths paths;
+    std::unique_ptr<IniFile> settings;
+    ManualClock clock{kNowMs};
+    Ui ui;
+    Host host;
+    AppState state;
+    std::unique_ptr<ItemList> items;
+    std::unique_ptr<RemainingTime> remaining;
+    std::unique_ptr<RemainingTimeText> times;
+    std::unique_ptr<ItemGridData> grid;
+    std::unique_ptr<Categories> categories;
+    std::unique_ptr<GridInteraction> interaction;
+
+    // categories: name -> "1"/"0" in the settings before the window loads.
+    explicit Window(const QList<QPair<QString, QString>> &cats = {{QStringLiteral("General"), QStringLiteral("1")}},
+                    const QList<AuctionItem> &list = {})
+    {
+        paths = Paths::forHome(dir.path());
+        paths.ensure();
+        QDir(paths.dataDir).mkpath(QStringLiteral("Saved Items"));
+        settings = std::make_unique<IniFile>(paths.settingsFile);
+        for (const auto &c : cats)
+            settings->setValue(QStringLiteral("Categories"), c.first, c.second);
+        state.paths = &paths;
+        state.settings = settings.get();
+        state.clock = &clock;
+        state.ui = &ui;
+        state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
+        state.DayWord = QStringLiteral("Days");
+        state.UserID = QStringLiteral("member");
+        items = std::make_unique<ItemList>(&state);
+        for (const AuctionItem &r : list)
+            items->append(r);
+        remaining = std::make_unique<RemainingTime>(state, *items);
+        times = std::make_unique<RemainingTimeText>(state, *items, *remaining);
+        grid = std::make_unique<ItemGridData>(state, *items, *times);
+        categories = std::make_unique<Categories>(state, *items);
+        categories->setGrid(grid.get());
+        categories->setHost(&host);
+        interaction = std::make_unique<GridInteraction>(state, *items, *grid, *categories, *times);
+        interaction->setHost(&host);
+        ui.onReload = [this] { interaction->Load_ItemGrid(); };
+        categories->Load_Categories_Menu();
+        interaction->Load_ItemGrid();
+    }
+
+    QStringList numbers() const
+    {
+        QStringList out;
+        for (int i = 1; i <= items->ItemCount(); ++i)
+            out << (*items)[i].ItemNumber;
+        return out;
+    }
+    QStringList shownNumbers() const
+    {
+        QStringList out;
+        for (int r = 1; r <= grid->GridRowCount(); ++r)
+            out << grid->cell(r, 1).text;
+        return out;
+    }
+    // The list as the item file holds it.
+    QStringList savedNumbers() const
+    {
+        ItemList reread(const_cast<AppState *>(&state));
+        reread.Load_Auction_Items();
+        QStringList out;
+        for (int i = 1; i <= reread.ItemCount(); ++i)
+            out << reread[i].ItemNumber;
+        return out;
+    }
+    QString savedPage(const QString &name) const { return paths.data(QStringLiteral("Saved Items/")) + name; }
+    void touch(const QString &path) const
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+    }
+    QByteArray history() const
+    {
+        QFile f(paths.data(QStringLiteral("ItemHistory.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+} // namespace fixture
