@@ -1,0 +1,92 @@
+#pragma once
+#include <QObject>
+
+#include <memory>
+
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/Paths.h"
+#include "shell/ShellState.h"
+
+class AutoUpdate;
+class ClockSync;
+class CookieJar;
+class CoreActions;
+class HttpExchange;
+class IniFile;
+class ItemAdder;
+class ItemList;
+class ItemPageFetcher;
+class OpLog;
+class RemainingTime;
+class Scheduler;
+class ShellHooks;
+class SignIn;
+class Sounds;
+class TimedMessages;
+
+// The program's parts and their wiring, without any window: the settings store, the clock, the
+// operation log, the item list, the site exchange with the member cookie jar, the snipe scheduler and
+// what it hands work to. The main window builds on it; tests build one over a prepared profile.
+// Nothing is loaded or started here: the main window's load does that in its order.
+class AppCore : public QObject
+{
+    Q_OBJECT
+public:
+    // clock: the program clock (the system clock when null).
+    explicit AppCore(const Paths &paths, std::unique_ptr<Clock> clock = {}, QObject *parent = nullptr);
+    ~AppCore() override;
+
+    const Paths &paths() const { return m_paths; }
+    AppState &state() { return m_state; }
+    ShellState &shell() { return m_shell; }
+    IniFile &settings() { return *m_settings; }
+    Clock &clock() { return *m_clock; }
+    OpLog &opLog() { return *m_opLog; }
+    ItemList &items() { return *m_items; }
+    CookieJar &jar() { return *m_jar; }
+    HttpExchange &http() { return *m_http; }
+    RemainingTime &remaining() { return *m_remaining; }
+    Scheduler &scheduler() { return *m_scheduler; }
+    Sounds &sounds() { return *m_sounds; }
+    AutoUpdate &autoUpdate() { return *m_autoUpdate; }
+    ClockSync &clockSync() { return *m_clockSync; }
+    SignIn &signIn() { return *m_signIn; }
+    ItemPageFetcher &pages() { return *m_pages; }
+    ItemAdder &adder() { return *m_adder; }
+
+    // The window's side of the wiring.
+    void setShellHooks(ShellHooks *hooks) { m_hooks = hooks; }
+    ShellHooks *shellHooks() const { return m_hooks; }
+    // Timed message boxes for the parts that warn before acting (shutdown, result mails, zone change).
+    void setMessages(TimedMessages *messages) { m_messages = messages; }
+    TimedMessages *messages() const { return m_messages; }
+
+    // The program has never run for this user: there is no settings store yet.
+    bool isFirstRun() const;
+
+    // The end of the run: "Program Ended" in the log, the log closed, the scheduler stopped.
+    void endRun();
+
+private:
+    Paths m_paths;
+    AppState m_state;
+    ShellState m_shell;
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<IniFile> m_settings;
+    std::unique_ptr<OpLog> m_opLog;
+    std::unique_ptr<ItemList> m_items;
+    std::unique_ptr<CookieJar> m_jar;
+    std::unique_ptr<HttpExchange> m_http;
+    std::unique_ptr<RemainingTime> m_remaining;
+    std::unique_ptr<Sounds> m_sounds;
+    std::unique_ptr<AutoUpdate> m_autoUpdate;
+    std::unique_ptr<ClockSync> m_clockSync;
+    std::unique_ptr<SignIn> m_signIn;
+    std::unique_ptr<ItemPageFetcher> m_pages;
+    std::unique_ptr<ItemAdder> m_adder;
+    std::unique_ptr<CoreActions> m_actions;
+    std::unique_ptr<Scheduler> m_scheduler;
+    ShellHooks *m_hooks = nullptr;
+    TimedMessages *m_messages = nullptr;
+};

@@ -1,0 +1,37 @@
+#include "shell/ExitCheck.h"
+
+#include "common/AppState.h"
+#include "core/AuctionItem.h"
+#include "core/ItemList.h"
+#include "shell/SettingValues.h"
+#include "shell/ShellState.h"
+
+namespace ExitCheck {
+
+bool isPendingSnipe(const AuctionItem &item)
+{
+    if (item.MyBid.trimmed().isEmpty() || item.BidSecs < 1)
+        return false;
+    const QString &s = item.BidStatus;
+    return s == SnipeStatus::None || s == SnipeStatus::BidPending || s == SnipeStatus::ValidatingBid
+           || s == SnipeStatus::BidValidated || s == SnipeStatus::PlacingBid;
+}
+
+bool hasPendingSnipe(const ItemList &items)
+{
+    for (int i = 1; i <= items.ItemCount(); ++i)
+        if (isPendingSnipe(items[i]))
+            return true;
+    return false;
+}
+
+bool shouldAsk(const AppState &state, const ShellState &shell, const ItemList &items)
+{
+    const auto warn = SettingValues::readInt(state.settings, QStringLiteral("Options"), QStringLiteral("BidsPendWarning"),
+                                             QStringLiteral("0"));
+    if (!warn || *warn != 1 || shell.SkipExitCheck || shell.ShutdownInProgress)
+        return false;
+    return hasPendingSnipe(items);
+}
+
+} // namespace ExitCheck

@@ -1,0 +1,48 @@
+#pragma once
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+struct Paths;
+
+// One running program per user and profile. The first start holds a lock file in the user's runtime
+// folder and listens on a local socket beside it; a later start finds the lock taken, asks the running
+// program over the socket to show its window, and ends without touching settings or logs.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    // The user's runtime folder ($XDG_RUNTIME_DIR).
+    static QString runtimeDir();
+    // The instance's name for a profile: programs with different data folders run side by side.
+    static QString instanceName(const Paths &paths);
+
+    SingleInstance(const QString &runtimeDir, const QString &name, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock and starts listening. False when another start holds the lock.
+    bool acquire();
+    // For a later start: asks the running program to show its window. Waits up to waitMs for it to
+    // listen (it may still be starting) and to confirm. True when it confirmed.
+    bool askFirstToShow(int waitMs = 2000);
+
+    QString lockPath() const { return m_dir + QLatin1Char('/') + m_name + QStringLiteral(".lock"); }
+    QString socketPath() const { return m_dir + QLatin1Char('/') + m_name + QStringLiteral(".sock"); }
+
+    // The request and its answer on the socket.
+    static inline const QByteArray ShowRequest = QByteArrayLiteral("SHOW\n");
+    static inline const QByteArray ShowAnswer = QByteArrayLiteral("OK\n");
+
+signals:
+    // A later start asked to see the window.
+    void showRequested();
+
+private:
+    void onConnection();
+
+    QString m_dir;
+    QString m_name;
+    QLockFile m_lock;
+    QLocalServer m_server;
+};

@@ -1,0 +1,131 @@
+// The main window's one-second tick: start-up duties, the clock, the count-down and the timed steps
+// of the other parts.
+#include "shell/ui/MainWindow.h"
+
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/OpLog.h"
+#include "common/SystemInfo.h"
+#include "engine/ClockSync.h"
+#include "engine/Scheduler.h"
+#include "shell/AppCore.h"
+#include "shell/AutoUpdate.h"
+#include "shell/ClockFormat.h"
+#include "shell/MainLoad.h"
+#include "shell/SettingValues.h"
+#include "shell/ui/StatusLine.h"
+#include "shell/ui/Tray.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+void MainWindow::DisplayTime_Timer()
+{
+    // A step that waits keeps the event loop running; the tick never starts again inside itself.
+    if (m_inTick)
+        return;
+    m_inTick = true;
+    struct Guard
+    {
+        bool &flag;
+        ~Guard() { flag = false; }
+    } guard{m_inTick};
+
+    AppCore &c = m_core;
+    AppState &state = c.state();
+    ShellState &shell = c.shell();
+
+    if (shell.FirstRun) {
+        shell.FirstRun = false;
+        m_displayTime.stop();
+        c.scheduler().stop();
+        hide();
+        if (m_hooks.firstRunWizard)
+            m_hooks.firstRunWizard();
+        show();
+        if (!m_hooks.firstRunWizard) {
+            // No wizard to take the first settings: the run goes on as after it.
+            m_displayTime.start();
+            c.scheduler().start();
+        }
+        return;
+    }
+
+    if (shell.StartupPending && !startupDuties())
+        return;
+
+    if (shell.ShutdownAfterResults == 1 && !(m_hooks.resultMailsPending && m_hooks.resultMailsPending())) {
+        shell.ShutdownAfterResults = 0;
+        if (m_hooks.shutdownCountdown)
+            m_hooks.shutdownCountdown();
+    }
+
+    if (++shell.TZCheckTicks >= 3600) {
+        shell.TZCheckTicks = 0;
+        if (m_hooks.checkTZI)
+            m_hooks.checkTZI();
+    }
+
+    tickGrid();
+
+    const QString clock = ClockFormat::clockText(c.clock().now(), shell.ClockFormat);
+    if (m_statusLine->TimeIs()->text() != clock)
+        m_statusLine->TimeIs()->setText(clock);
+
+    if (const auto label = c.autoUpdate().tick())
+        m_statusLine->TimeToUpdateLab()->setText(*label);
+
+    if (m_hooks.clipboardIntake)
+        m_hooks.clipboardIntake();
+
+    if (state.BalloonSecs > 0 && --state.BalloonSecs == 0)
+        m_tray->Tray_Show_Balloon(QString(), QString(), 1, Tray::BalloonFlag);
+
+    if (m_hooks.alarms)
+        m_hooks.alarms();
+
+    refreshTrayTip();
+}
+
+bool MainWindow::startupDuties()
+{
+    AppCore &c = m_core;
+    ShellState &shell = c.shell();
+    shell.StartupPending = false;
+    c.state().log(MainLoad::startLine(Get_OS_Version(), c.state().TimeZoneName));
+    if (m_hooks.checkTZI)
+        m_hooks.checkTZI();
+    if (!m_hooks.connected || m_hooks.connected()) {
+        if (SettingValues::readBool(&c.settings(), QStringLiteral("Options"), QStringLiteral("ClockSet"),
+                                    QStringLiteral("False"))
+                .value_or(false))
+            c.clockSync().SetSysClock();
+        // An update that starts now ends the run: the remaining duties are not done.
+        if (m_hooks.versionCheck && m_hooks.versionCheck())
+            return false;
+    }
+    showUpdateNotes();
+    if (shell.CmdLine.contains(QLatin1String("/MINIMIZED"), Qt::CaseInsensitive)) {
+        hideToTray();
+        shell.CmdLine.clear();
+    }
+    return true;
+}
+
+void MainWindow::showUpdateNotes()
+{
+    IniFile &s = m_core.settings();
+    const auto status = SettingValues::readInt(&s, QStringLiteral("Options"), QStringLiteral("UpdateStatus"),
+                                               QStringLiteral("0"));
+    if (!status || *status != 1)
+        return;
+    s.setValue(QStringLiteral("Options"), QStringLiteral("UpdateStatus"), QStringLiteral("0"));
+    const QString notes = m_core.paths().data(QStringLiteral("UpdateSynop.txt"));
+    QFile f(notes);
+    if (f.open(QIODevice::ReadOnly)) {
+        f.close();
+        QDesktopServices::openUrl(QUrl::fromLocalFile(notes));
+    }
+}

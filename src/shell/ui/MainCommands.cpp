@@ -1,0 +1,120 @@
+// The toolbar's buttons, the item popup menu and the File menu's small entries.
+#include "shell/ui/MainWindow.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "common/ui/WindowHelpers.h"
+#include "core/ItemList.h"
+#include "engine/ClockSync.h"
+#include "net/SiteTable.h"
+#include "shell/AppCore.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+const QString Busy = QStringLiteral("Busy, Download In Progress....");
+
+bool digitsOnly(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar ch : text)
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return false;
+    return true;
+}
+} // namespace
+
+void MainWindow::Toolbar1_ButtonClick(const QString &Key)
+{
+    AppState &state = m_core.state();
+    const bool updateAll = Key == QLatin1String("UpdateAll");
+    if (updateAll || Key == QLatin1String("UpdateItem")) {
+        // While a refresh or a bulk add runs both buttons stop it.
+        if (state.AddingItems || state.UpdatingItems || state.UpdatingSelected) {
+            state.CancelDownload = true;
+            return;
+        }
+        if (updateAll) {
+            if (m_core.items().ItemCount() > 0) {
+                state.ManualUpdate = true;
+                state.UpdateRequested = true;
+            }
+        } else if (m_hooks.updateSelected) {
+            m_hooks.updateSelected();
+        }
+        return;
+    }
+
+    if (state.Downloading || state.UpdatingItems) {
+        setStatus(Busy);
+        return;
+    }
+
+    if (Key == QLatin1String("BidSetup")) {
+        bidSetup(true);
+    } else if (Key == QLatin1String("ViewItem")) {
+        ViewEbayItem();
+    } else if (Key == QLatin1String("Home")) {
+        openPage(m_core.settings().value(QStringLiteral("Locale"), QStringLiteral("HomeSite"),
+                                         SiteTable::row(0, &m_core.settings()).value(0)));
+    } else if (Key == QLatin1String("Search")) {
+        if (m_hooks.searchPage)
+            m_hooks.searchPage();
+    } else if (Key == QLatin1String("Add")) {
+        state.AddRequested = true;
+    } else if (Key == QLatin1String("DeleteItem")) {
+        if (m_hooks.deleteItems)
+            m_hooks.deleteItems();
+    } else if (Key == QLatin1String("SetClock")) {
+        m_core.clockSync().SetSysClock();
+    } else if (Key == QLatin1String("Setup")) {
+        if (m_hooks.setupDialog && !(m_hooks.setupVisible && m_hooks.setupVisible())) {
+            QApplication::restoreOverrideCursor();
+            m_hooks.setupDialog();
+        }
+    }
+}
+
+void MainWindow::bidSetup(bool fromToolbar)
+{
+    (void)fromToolbar;
+    if (!m_hooks.bidForm)
+        return;
+    if (m_core.state().UserID.isEmpty()) {
+        setStatus(QStringLiteral("No User! Can't Setup Bid..."));
+        return;
+    }
+    m_hooks.bidForm();
+}
+
+void MainWindow::ViewEbayItem()
+{
+    const QString number = m_itemNumBox->text().trimmed();
+    if (!digitsOnly(number))
+        return;
+    const QString cgi = m_core.settings().value(QStringLiteral("Locale"), QStringLiteral("CGI"),
+                                                SiteTable::row(0, &m_core.settings()).value(5));
+    openPage(cgi + QStringLiteral("ws/eBayISAPI.dll?ViewItem&item=") + number);
+}
+
+void MainWindow::openPage(const QString &url)
+{
+    IniFile &s = m_core.settings();
+    if (s.value(QStringLiteral("Options"), QStringLiteral("AltBrowser"), QStringLiteral("0")) == QLatin1String("1")) {
+        const QString program = s.value(QStringLiteral("Options"), QStringLiteral("AltBrowserPath"));
+        if (program.isEmpty() || !QProcess::startDetached(program, {url}))
+            setStatus(QStringLiteral("Error! Can't Run Alternate Browser..."));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+void MainWindow::MnuTitleKOT_Click()
+{
+    Set_Topmost(this, true);
+}

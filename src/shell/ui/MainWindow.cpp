@@ -1,0 +1,366 @@
+#include "shell/ui/MainWindow.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "core/ItemList.h"
+#include "shell/AppCore.h"
+#include "shell/SettingValues.h"
+#include "shell/Sounds.h"
+#include "shell/Version.h"
+#include "shell/ui/MessageBox.h"
+#include "shell/ui/SoundPlayer.h"
+#include "shell/ui/StatusLine.h"
+#include "shell/ui/Toolbar.h"
+#include "shell/ui/Tray.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWindow>
+
+MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_core(core)
+{
+    setWindowTitle(Product::Name);
+    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    buildWidgets();
+    buildMenus();
+
+    m_player = new SoundPlayer(this);
+    m_core.sounds().setOutput(m_player);
+    m_tray = new Tray(this);
+    connect(m_tray, &Tray::leftClick, this, &MainWindow::trayLeftClick);
+    connect(m_tray, &Tray::menuRequested, this, &MainWindow::trayMenuRequested);
+    QAction *trayExit = m_tray->menu()->addAction(QStringLiteral("Exit"));
+    trayExit->setObjectName(QStringLiteral("MnuSysTrayExit"));
+    connect(trayExit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
+
+    m_displayTime.setInterval(1000);
+    connect(&m_displayTime, &QTimer::timeout, this, &MainWindow::DisplayTime_Timer);
+
+    m_core.state().ui = this;
+    m_core.setShellHooks(this);
+    m_core.setMessages(this);
+}
+
+MainWindow::~MainWindow()
+{
+    m_displayTime.stop();
+    m_core.sounds().setOutput(nullptr);
+    if (m_core.state().ui == this)
+        m_core.state().ui = nullptr;
+    if (m_core.shellHooks() == this)
+        m_core.setShellHooks(nullptr);
+    if (m_core.messages() == this)
+        m_core.setMessages(nullptr);
+}
+
+void MainWindow::buildWidgets()
+{
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(5, 0, 11, 0);
+    column->setSpacing(3);
+
+    // The toolbar band with the connection picture beside the toolbar.
+    auto *band = new QHBoxLayout;
+    m_toolbar = new Toolbar(central);
+    connect(m_toolbar, &Toolbar::ButtonClick, this, &MainWindow::Toolbar1_ButtonClick);
+    m_phone = new QLabel(central);
+    m_phone->setObjectName(QStringLiteral("Phone"));
+    m_phone->setFixedSize(32, 32);
+    m_phone->hide();
+    band->addWidget(m_toolbar);
+    band->addSpacing(40);
+    band->addWidget(m_phone);
+    band->addStretch(1);
+    column->addLayout(band);
+
+    // The item row: number box and the selected item's details.
+    auto *row = new QHBoxLayout;
+    m_itemNumLab = new QLabel(QStringLiteral("Item #"), central);
+    m_itemNumBox = new QLineEdit(central);
+    m_itemNumBox->setObjectName(QStringLiteral("ItemNumBox"));
+    m_itemNumBox->setFixedWidth(86);
+    m_highBidderLab = new QLabel(QStringLiteral("High Bidder:"), central);
+    m_highBidderLab->setObjectName(QStringLiteral("HighBidderLab"));
+    m_highBidderLab->setFixedWidth(213);
+    m_labSeller = new QLabel(QStringLiteral("Seller:"), central);
+    m_labSeller->setObjectName(QStringLiteral("labSeller"));
+    row->addWidget(m_itemNumLab);
+    row->addWidget(m_itemNumBox);
+    row->addSpacing(4);
+    row->addWidget(m_highBidderLab);
+    row->addWidget(m_labSeller, 1);
+    column->addLayout(row);
+
+    // The grid, with the log box over it when shown.
+    m_gridStack = new QStackedWidget(central);
+    m_gridPlaceholder = new QWidget(m_gridStack);
+    m_gridStack->addWidget(m_gridPlaceholder);
+    m_opLogBox = new QPlainTextEdit(m_gridStack);
+    m_opLogBox->setObjectName(QStringLiteral("OpLog"));
+    m_opLogBox->setReadOnly(true);
+    m_gridStack->addWidget(m_opLogBox);
+    column->addWidget(m_gridStack, 1);
+    setCentralWidget(central);
+
+    m_statusLine = new StatusLine(this);
+    statusBar()->addWidget(m_statusLine, 1);
+    statusBar()->setSizeGripEnabled(false);
+    connect(m_statusLine->SoundIcon(), &ClickLabel::clicked, this, &MainWindow::Toggle_Sound);
+    connect(m_statusLine->TimeToUpdateLab(), &ClickLabel::clicked, this, &MainWindow::MnuSubToggleUpdate_Click);
+    m_statusLine->TimeIs()->installEventFilter(this);
+}
+
+void MainWindow::buildMenus()
+{
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction *kot = m_fileMenu->addAction(QStringLiteral("Keep On Top"));
+    kot->setObjectName(QStringLiteral("MnuTitleKOT"));
+    connect(kot, &QAction::triggered, this, &MainWindow::MnuTitleKOT_Click);
+    m_fileMenu->addSeparator();
+    QAction *exit = m_fileMenu->addAction(QStringLiteral("Exit"));
+    exit->setObjectName(QStringLiteral("MnuExit"));
+    connect(exit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
+}
+
+double MainWindow::dpiX() const
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->logicalDotsPerInchX() : 96.0;
+}
+
+double MainWindow::dpiY() const
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->logicalDotsPerInchY() : 96.0;
+}
+
+TwipsRect MainWindow::normalGeometryTwips() const
+{
+    const QRect normal = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
+    const QPoint at = (isMinimized() || isMaximized()) ? normal.topLeft() : pos();
+    return {WindowGeometry::toTwips(at.x(), dpiX()), WindowGeometry::toTwips(at.y(), dpiY()),
+            WindowGeometry::toTwips(normal.width(), dpiX()), WindowGeometry::toTwips(normal.height(), dpiY())};
+}
+
+int MainWindow::windowStateCode() const
+{
+    if (windowState() & Qt::WindowMinimized)
+        return 1;
+    if (windowState() & Qt::WindowMaximized)
+        return 2;
+    return 0;
+}
+
+void MainWindow::applyGeometry()
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    const QRect screenRect = s ? s->geometry() : QRect(0, 0, 800, 600);
+    const TwipsRect r = WindowGeometry::loadNormal(&m_core.settings(),
+                                                   WindowGeometry::toTwips(screenRect.width(), dpiX()),
+                                                   WindowGeometry::toTwips(screenRect.height(), dpiY()));
+    resize(WindowGeometry::toPixels(r.width, dpiX()), WindowGeometry::toPixels(r.height, dpiY()));
+    move(screenRect.x() + WindowGeometry::toPixels(r.left, dpiX()),
+         screenRect.y() + WindowGeometry::toPixels(r.top, dpiY()));
+}
+
+void MainWindow::ResizeWindow()
+{
+    // The layouts place the controls and the log box covers the grid; the grid fills its height
+    // with empty rows below the items.
+}
+
+bool MainWindow::hidesWhenMinimised() const
+{
+    if (!m_tray->isAdded())
+        return false;
+    return !SettingValues::readBool(&m_core.settings(), QStringLiteral("Options"), QStringLiteral("Taskbar"),
+                                    QStringLiteral("0"))
+                .value_or(false);
+}
+
+void MainWindow::hideToTray()
+{
+    if (m_tray->isAdded())
+        hide();
+    else
+        showMinimized();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        if (isMinimized() && hidesWhenMinimised())
+            QTimer::singleShot(0, this, [this] {
+                if (isMinimized())
+                    hide();
+            });
+        ResizeWindow();
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    ResizeWindow();
+}
+
+void MainWindow::trayLeftClick()
+{
+    refreshTrayTip();
+    if (isMinimized()) {
+        setWindowState(m_prevWindowState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+        show();
+        raise();
+        activateWindow();
+        return;
+    }
+    // Also a window that the "/MINIMIZED" start hid: it is in the normal state.
+    m_prevWindowState = isMaximized() ? 2 : 0;
+    showMinimized(); // hidden by the state change when no taskbar button is wanted
+}
+
+void MainWindow::trayMenuRequested()
+{
+    refreshTrayTip();
+    AppState &state = m_core.state();
+    if (state.AddingItems) {
+        state.AddingItems = false;
+        if (!isVisible())
+            m_tray->Tray_Show_Balloon(QStringLiteral("Finishing Current Download"),
+                                      QStringLiteral("Group Add Cancelled! "), 1, Tray::BalloonFlag);
+        setStatus(QStringLiteral("Group Add Cancelled!"));
+    }
+    activateWindow();
+}
+
+void MainWindow::showFromOtherStart()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::refreshTrayTip()
+{
+    const ItemList &items = m_core.items();
+    const QString category = m_core.state().CurrentCategory;
+    int inCategory = 0;
+    for (int i = 1; i <= items.ItemCount(); ++i)
+        if (items[i].Category == category)
+            ++inCategory;
+    m_tray->Tray_Show_Balloon(QStringLiteral("Total Items=") + QString::number(items.ItemCount())
+                                  + QStringLiteral(", Category ") + category + QLatin1Char('=')
+                                  + QString::number(inCategory),
+                              QString(), 0, Tray::TipFlag);
+}
+
+// ---- UiHooks ----
+
+void MainWindow::setStatus(const QString &text)
+{
+    UiHooks::setStatus(text);
+    m_statusLine->MsgLab()->setText(text);
+}
+
+void MainWindow::showBalloon(const QString &text, const QString &title, int icon)
+{
+    m_tray->Tray_Show_Balloon(text, title, icon, Tray::BalloonFlag);
+}
+
+void MainWindow::playSound(const QString &name, int loops)
+{
+    m_core.sounds().SoundEffects(name, loops);
+}
+
+void MainWindow::message(const QString &text)
+{
+    QMessageBox::information(isVisible() ? this : nullptr, Product::Name, text);
+}
+
+void MainWindow::reloadGrid()
+{
+    refreshTrayTip();
+}
+
+void MainWindow::setMainEnabled(bool on)
+{
+    setEnabled(on);
+}
+
+void MainWindow::setDisplayTimeEnabled(bool on)
+{
+    if (on)
+        m_displayTime.start();
+    else
+        m_displayTime.stop();
+}
+
+void MainWindow::setItemNumBox(const QString &text)
+{
+    m_itemNumBox->setText(text);
+}
+
+void MainWindow::addComment(const QString &itemNumber)
+{
+    (void)itemNumber;
+}
+
+int MainWindow::keyShift() const
+{
+    return m_core.shell().KeyShift;
+}
+
+void MainWindow::setClipboardText(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+// ---- ShellHooks ----
+
+QString MainWindow::itemNumBoxText() const
+{
+    return m_itemNumBox->text();
+}
+
+void MainWindow::showPhone(int image)
+{
+    const QStyle::StandardPixmap icon = image == 19   ? QStyle::SP_DialogYesButton
+                                        : image == 18 ? QStyle::SP_BrowserReload
+                                                      : QStyle::SP_DriveNetIcon;
+    m_phone->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
+    m_phone->setProperty("image", image);
+}
+
+// ---- TimedMessages ----
+
+std::unique_ptr<TimedMessage> MainWindow::DisplayMsg(const QString &Msg, bool ShowButtons, int Seconds, int FontSize,
+                                                     bool FontFlag)
+{
+    auto box = std::make_unique<TimedMessageBox>();
+    box->DisplayMsg(Msg, ShowButtons, Seconds, FontSize, FontFlag);
+    return box;
+}
+
+// ---- The item grid ----
+
+void MainWindow::tickGrid()
+{
+}
+
+void MainWindow::changeCategory()
+{
+}

@@ -1,0 +1,174 @@
+#pragma once
+#include "common/UiHooks.h"
+#include "shell/ShellHooks.h"
+#include "shell/TimedMessage.h"
+#include "shell/WindowGeometry.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+
+class AppCore;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QStackedWidget;
+class SoundPlayer;
+class StatusLine;
+class Toolbar;
+class Tray;
+
+// The main window "Main": toolbar, item-number row, item grid and status bar; the load that brings the
+// program up in its fixed order, the one-second tick, the notification-area icon, the keys, and the
+// end of the run. It is the core's way to the screen (UiHooks, ShellHooks) and shows the timed
+// message boxes.
+class MainWindow : public QMainWindow, public UiHooks, public ShellHooks, public TimedMessages
+{
+    Q_OBJECT
+public:
+    // Windows and steps that other parts of the program provide. An unset hook leaves its step out
+    // (and its toolbar button or menu entry disabled).
+    struct Hooks
+    {
+        std::function<void()> loginDialog;    // the login dialog, modal
+        std::function<void()> firstRunWizard; // the first-run wizard, modal; it restarts both timers
+        std::function<void()> bidForm;        // the bid set-up dialog, modal, for the grid selection
+        std::function<void()> setupDialog;    // the Setup dialog, modeless
+        std::function<bool()> setupVisible;   // the Setup dialog is open
+        std::function<void()> checkTZI;       // compares the time zone with the last run's
+        std::function<bool()> connected;      // the computer is online (unset: assumed online)
+        std::function<bool()> versionCheck;   // the start-up version check; true when an update now ends the run
+        std::function<void()> clipboardIntake; // hand-over and clipboard intake, comment capture
+        std::function<void()> alarms;          // item alarms and the row flash
+        std::function<bool()> resultMailsPending; // result mails queued or their timer running
+        std::function<void()> shutdownCountdown;  // the shutdown count-down after the result mails
+        std::function<void(const QString &)> bidFormTimeRemaining; // the bid dialog's remaining time
+        std::function<void()> searchPage;    // the site's search page
+        std::function<void()> updateSelected; // refreshes the selected items
+        std::function<void()> deleteItems;    // deletes the selected items after asking
+        std::function<bool()> cancelHangup;   // stops a waiting timed hang-up; true when one was waiting
+    };
+
+    explicit MainWindow(AppCore &core, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    Hooks &hooks() { return m_hooks; }
+    AppCore &core() { return m_core; }
+
+    // ---- The load, the tick and the end of the run ----
+    void Form_Load();
+    void DisplayTime_Timer();
+    // True when the window may go (the pending-bids question answered Yes, or not asked).
+    bool Form_QueryUnload();
+    void Form_Unload();
+    bool isUnloaded() const { return m_unloaded; }
+    void ResizeWindow();
+
+    // ---- Window state and the notification-area icon ----
+    void trayLeftClick();
+    void trayMenuRequested();
+    // Another start asked to see the window: shown in its normal state and brought to the front.
+    void showFromOtherStart();
+    // The notification area's tooltip: the item counts.
+    void refreshTrayTip();
+    // The window is hidden when minimised (no taskbar button wanted and a notification area to
+    // bring it back from).
+    bool hidesWhenMinimised() const;
+
+    // ---- Commands ----
+    void Toolbar1_ButtonClick(const QString &Key);
+    void Toggle_Sound();
+    void MnuSubToggleUpdate_Click();
+    void MnuTitleKOT_Click();
+    void MnuExit_Click();
+    void ViewEbayItem();
+    // Opens a site page in the alternate browser (Options\AltBrowser "1") or the desktop's browser.
+    void openPage(const QString &url);
+
+    // ---- Parts of the window ----
+    Toolbar *toolbar() const { return m_toolbar; }
+    StatusLine *statusLine() const { return m_statusLine; }
+    QLineEdit *itemNumBoxWidget() const { return m_itemNumBox; }
+    QLabel *phone() const { return m_phone; }
+    QPlainTextEdit *opLogBox() const { return m_opLogBox; }
+    Tray *tray() const { return m_tray; }
+    QTimer &displayTime() { return m_displayTime; }
+    QMenu *fileMenu() const { return m_fileMenu; }
+    // The normal place and size in twips, as the end of the run stores them.
+    TwipsRect normalGeometryTwips() const;
+    // 0 normal, 1 minimised (also hidden after a minimise), 2 maximised.
+    int windowStateCode() const;
+
+    // ---- UiHooks ----
+    void setStatus(const QString &text) override;
+    void showBalloon(const QString &text, const QString &title, int icon) override;
+    void playSound(const QString &name, int loops) override;
+    void message(const QString &text) override;
+    void reloadGrid() override;
+    void setMainEnabled(bool on) override;
+    void setDisplayTimeEnabled(bool on) override;
+    void setItemNumBox(const QString &text) override;
+    void addComment(const QString &itemNumber) override;
+    int keyShift() const override;
+    void setClipboardText(const QString &text) override;
+
+    // ---- ShellHooks ----
+    QString itemNumBoxText() const override;
+    void showPhone(int image) override;
+
+    // ---- TimedMessages ----
+    std::unique_ptr<TimedMessage> DisplayMsg(const QString &Msg, bool ShowButtons, int Seconds, int FontSize,
+                                             bool FontFlag) override;
+
+signals:
+    // The end of the run is done; the process may end.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWidgets();
+    void buildMenus();
+    void applyGeometry();
+    void applyWindowState();
+    bool startupDuties(); // false when the rest of the tick is not done
+    void tickGrid();
+    void showUpdateNotes();
+    void hideToTray();
+    void Form_KeyDown(int key, Qt::KeyboardModifiers mods, bool inTextEntry);
+    void customRefreshTime(int shift);
+    void changeCategory();
+    void bidSetup(bool fromToolbar);
+    void updateCommandStates();
+    double dpiX() const;
+    double dpiY() const;
+
+    AppCore &m_core;
+    Hooks m_hooks;
+
+    Toolbar *m_toolbar = nullptr;
+    QLabel *m_phone = nullptr;
+    QLabel *m_itemNumLab = nullptr;
+    QLineEdit *m_itemNumBox = nullptr;
+    QLabel *m_highBidderLab = nullptr;
+    QLabel *m_labSeller = nullptr;
+    QStackedWidget *m_gridStack = nullptr;
+    QWidget *m_gridPlaceholder = nullptr;
+    QPlainTextEdit *m_opLogBox = nullptr;
+    StatusLine *m_statusLine = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    Tray *m_tray = nullptr;
+    SoundPlayer *m_player = nullptr;
+
+    QTimer m_displayTime;
+    int m_prevWindowState = 0; // the state before the icon minimised the window
+    bool m_loaded = false;
+    bool m_unloaded = false;
+    bool m_inTick = false;
+};

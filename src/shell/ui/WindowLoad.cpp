@@ -1,0 +1,143 @@
+// The main window's load: everything the run needs, in its fixed order.
+#include "shell/ui/MainWindow.h"
+
+#include "common/AppState.h"
+#include "common/CryptoServices.h"
+#include "common/IniFile.h"
+#include "common/TimeZoneValues.h"
+#include "common/ui/WindowHelpers.h"
+#include "core/ItemList.h"
+#include "engine/Scheduler.h"
+#include "shell/AppCore.h"
+#include "shell/MainLoad.h"
+#include "shell/SettingValues.h"
+#include "shell/Version.h"
+#include "shell/ui/StatusLine.h"
+#include "shell/ui/Toolbar.h"
+#include "shell/ui/Tray.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QWindow>
+
+namespace {
+const QString Options = QStringLiteral("Options");
+
+// A Windows colour value (red in the low byte).
+QColor windowsColor(quint32 v)
+{
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+} // namespace
+
+void MainWindow::Form_Load()
+{
+    AppCore &c = m_core;
+    AppState &state = c.state();
+    IniFile &s = c.settings();
+
+    // The member, and the login dialog when the member asks for one.
+    if (MainLoad::loadUser(c) && m_hooks.loginDialog)
+        m_hooks.loginDialog();
+
+    // Debug mode keeps the stored sessions; a normal run starts without them.
+    MainLoad::loadDebugMode(c);
+
+    applyGeometry();
+    ResizeWindow();
+    showPhone(17);
+    m_tray->Tray_Add_Icon(windowIcon());
+
+    MainLoad::defaultRefresh(c);
+    Get_Time_Zone(state);
+    MainLoad::loadDialValues(c);
+
+    if (const auto on = SettingValues::readBool(&s, Options, QStringLiteral("Sound"), QStringLiteral("1")))
+        m_statusLine->showSound(*on);
+    if (const auto on = SettingValues::readBool(&s, QStringLiteral("Remote"), QStringLiteral("EnableRem"),
+                                                QStringLiteral("0")))
+        m_statusLine->showRemote(*on);
+
+    if (const auto grid = SettingValues::readInt(&s, Options, QStringLiteral("ColorGrid"), QStringLiteral("16777215"))) {
+        QPalette p = m_itemNumBox->palette();
+        p.setColor(QPalette::Base, windowsColor(quint32(*grid)));
+        m_itemNumBox->setPalette(p);
+    }
+    if (const auto on = SettingValues::readBool(&s, Options, QStringLiteral("AutoAdd"), QStringLiteral("0")); on && *on)
+        c.shell().AutoAddOn = true;
+
+    m_toolbar->setTooltip(4, MainLoad::refreshButtonTip(s, m_toolbar->button(4)->toolTip()));
+    m_toolbar->setTooltip(13, MainLoad::clockButtonTip(s));
+
+    MainLoad::openOperationLog(c);
+    MainLoad::ensureSavedItems(c);
+
+    MainLoad::loadLocale(c);
+    m_toolbar->setTooltip(7, state.HomeButtonTip);
+    m_toolbar->setTooltip(8, state.SearchButtonTip);
+    MainLoad::loadClockFormat(c);
+
+    // The item list.
+    c.items().Load_Auction_Items();
+    reloadGrid();
+
+    // Automatic refresh from the start when so set.
+    if (const auto on = SettingValues::readBool(&s, Options, QStringLiteral("AutoUpdateStart"), QStringLiteral("0"));
+        on && *on)
+        MnuSubToggleUpdate_Click();
+    else
+        c.shell().AutoUpdateMins = 0;
+
+    setStatus(Product::Name + QStringLiteral(" Version ") + Product::Version);
+
+    if (Get_Cipher_Strength() != QLatin1String("128"))
+        QMessageBox::critical(this, QStringLiteral("Version Error"),
+                              QStringLiteral("This Program Requires Internet Explorer Version 5.5 or Later with 128 "
+                                             "bit encryption."));
+
+    if (const auto on = SettingValues::readBool(&s, Options, QStringLiteral("Taskbar"), QStringLiteral("0")); on && *on)
+        Set_Taskbar_Button(this, true);
+
+    updateCommandStates();
+    applyWindowState();
+    s.setValue(Options, QStringLiteral("WHwnd"), QString::number(quintptr(winId())));
+    if (QWindow *w = windowHandle())
+        w->installEventFilter(this);
+
+    m_displayTime.start();
+    c.scheduler().start();
+    c.shell().StartupPending = true;
+    m_loaded = true;
+}
+
+void MainWindow::applyWindowState()
+{
+    switch (WindowGeometry::loadState(&m_core.settings())) {
+    case 1:
+        if (hidesWhenMinimised())
+            setWindowState(Qt::WindowMinimized); // only the notification-area icon shows
+        else
+            showMinimized();
+        break;
+    case 2:
+        showMaximized();
+        break;
+    default:
+        show();
+        break;
+    }
+}
+
+void MainWindow::updateCommandStates()
+{
+    const auto enable = [this](const char *key, bool on) {
+        if (QAction *a = m_toolbar->button(QString::fromLatin1(key)))
+            a->setEnabled(on);
+    };
+    enable("BidSetup", bool(m_hooks.bidForm));
+    enable("UpdateItem", bool(m_hooks.updateSelected));
+    enable("Search", bool(m_hooks.searchPage));
+    enable("DeleteItem", bool(m_hooks.deleteItems));
+    enable("Setup", bool(m_hooks.setupDialog));
+}
