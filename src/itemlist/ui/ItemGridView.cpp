@@ -47,6 +47,11 @@ ItemGridView::ItemGridView(ItemGridData &data, GridInteraction &interaction, QWi
     connect(&data, &ItemGridData::repaintRequested, this, [this] { viewport()->update(); });
 }
 
+void ItemGridView::Load_ItemGrid()
+{
+    m_interaction.Load_ItemGrid();
+}
+
 void ItemGridView::applyColumnLayout()
 {
     const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;

@@ -19,6 +19,9 @@ public:
 
     ItemGridModel *gridModel() const { return m_model; }
 
+    // Redraws the grid from the list (see GridInteraction::Load_ItemGrid).
+    void Load_ItemGrid();
+
     // The column widths of the main window's load (twips, at this screen's resolution); the title
     // column takes what the others leave.
     void applyColumnLayout();
