@@ -1,7 +1,6 @@
 #include "core/AddItem.h"
 
 #include "common/AppState.h"
-#include "common/Clock.h"
 #include "common/DebugDump.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
@@ -13,18 +12,17 @@
 #include "core/ItemPage.h"
 #include "core/PageReaders.h"
 #include "core/PageText.h"
-#include "engine/EndTimeText.h"
+#include "engine/RemainingTime.h"
+#include "itemlist/ItemOrder.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 #include "net/SiteHosts.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <numeric>
-#include <optional>
-#include <vector>
 
 const QString ItemAdder::NoUserText = QStringLiteral("No User is Selected! Can not Add Item!");
 const QString ItemAdder::InvalidNumberText = QStringLiteral("Invalid Auction Item Number!");
@@ -47,15 +45,31 @@ bool isAsciiDigit(QChar c)
 }
 } // namespace
 
-ItemAdder::ItemAdder(AppState &state, ItemList &items, HttpExchange &exchange, ItemPageFetcher &pages,
-                     SignIn &signIn)
+ItemAdder::ItemAdder(AppState &state, ItemList &items, ItemOrder &order, HttpExchange &exchange,
+                     ItemPageFetcher &pages, SignIn &signIn)
     : m_state(state)
     , m_items(items)
+    , m_order(order)
     , m_exchange(exchange)
     , m_pages(pages)
     , m_signIn(signIn)
 {
 }
+
+ItemAdder::ItemAdder(AppState &state, ItemList &items, HttpExchange &exchange, ItemPageFetcher &pages,
+                     SignIn &signIn)
+    : m_state(state)
+    , m_items(items)
+    , m_ownRemaining(std::make_unique<RemainingTime>(state, items))
+    , m_ownOrder(std::make_unique<ItemOrder>(state, items, *m_ownRemaining))
+    , m_order(*m_ownOrder)
+    , m_exchange(exchange)
+    , m_pages(pages)
+    , m_signIn(signIn)
+{
+}
+
+ItemAdder::~ItemAdder() = default;
 
 bool ItemAdder::isItemNumber(const QString &text)
 {
@@ -138,7 +152,6 @@ void ItemAdder::failEnd()
 {
     alertSound();
     m_state.AddResult = QStringLiteral("FAILED");
-    m_state.Downloading = false;
 }
 
 void ItemAdder::duplicate(const QString &n)
@@ -180,8 +193,11 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
     }
 
     // The page is fetched and read for the member and category of this moment, whatever the user
-    // chooses while it comes in.
+    // chooses while it comes in. Downloading is given back the value it had: work that had set it
+    // before (and may still be waiting) keeps its busy flag.
+    const bool downloadingBefore = m_state.Downloading;
     m_state.Downloading = true;
+    const auto restoreDownloading = qScopeGuard([&] { m_state.Downloading = downloadingBefore; });
     const QString member = m_state.UserID;
     const QString category = m_state.CurrentCategory;
 
@@ -242,13 +258,12 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
     case EndResult::ListFull:
         listFull(n);
         m_state.AddResult = QStringLiteral("FAILED");
-        m_state.Downloading = false;
         return;
     case EndResult::Added:
         break;
     }
     m_state.AddResult = QStringLiteral("OK");
-    m_state.Downloading = false;
+    m_state.Downloading = downloadingBefore;
     finishAdd(n);
 }
 
@@ -350,7 +365,7 @@ ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &membe
                                                       QStringLiteral("DLComplete")),
                               1);
 
-    sortItemsByEndTime(m_items, m_state);
+    m_order.Sort_Auction_Items();
     m_items.Save_Auction_Items(true);
     return EndResult::Added;
 }
@@ -377,32 +392,4 @@ bool ItemAdder::savePage(const QString &n, const QString &page)
         return false;
     f.write(Win1252::fromUnicode(page) + "\r\n");
     return f.commit();
-}
-
-void sortItemsByEndTime(ItemList &items, const AppState &state)
-{
-    QVector<AuctionItem> &records = items.records();
-    const int count = int(records.size()) - 1;
-    if (count < 2)
-        return;
-    const QDateTime now = state.clock ? state.clock->now() : QDateTime::currentDateTime();
-    const int nearYear = now.toLocalTime().date().year();
-    std::vector<std::optional<qint64>> ends(size_t(count) + 1);
-    for (int i = 1; i <= count; ++i)
-        ends[size_t(i)] = EndTimeText::toEpochSecs(records[i].EndTime, state.ShortDateFmt, nearYear);
-    std::vector<int> order(static_cast<size_t>(count));
-    std::iota(order.begin(), order.end(), 1);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const auto &ea = ends[size_t(a)];
-        const auto &eb = ends[size_t(b)];
-        if (ea && eb)
-            return *ea < *eb;
-        return ea.has_value() && !eb.has_value();
-    });
-    QVector<AuctionItem> sorted;
-    sorted.reserve(records.size());
-    sorted.append(records[0]);
-    for (int i : order)
-        sorted.append(records[i]);
-    records = std::move(sorted);
 }

@@ -1,9 +1,13 @@
 #pragma once
 #include <QString>
 
+#include <memory>
+
 class HttpExchange;
 class ItemList;
+class ItemOrder;
 class ItemPageFetcher;
+class RemainingTime;
 class SignIn;
 struct AppState;
 struct ParseResults;
@@ -23,11 +27,16 @@ struct ParseResults;
 class ItemAdder
 {
 public:
+    // order sorts the list after each add.
+    ItemAdder(AppState &state, ItemList &items, ItemOrder &order, HttpExchange &exchange, ItemPageFetcher &pages,
+              SignIn &signIn);
+    // The same with an order of its own over the list.
     ItemAdder(AppState &state, ItemList &items, HttpExchange &exchange, ItemPageFetcher &pages, SignIn &signIn);
+    ~ItemAdder();
 
     // Adds the item whose number is the text of the item-number box (blanks around it are ignored).
     // Sets AddResult to "OK" or "FAILED" on every road that gets past the member check, and
-    // Downloading while it fetches and reads the page.
+    // Downloading while it fetches and reads the page (given back its earlier value at the end).
     void Add_Auction_Item(const QString &ItemNumBox);
 
     // Adds the item of a browser hand-over ("QLAUCDOC", mode, "<title>...</title>", page text): by the
@@ -74,11 +83,10 @@ private:
 
     AppState &m_state;
     ItemList &m_items;
+    std::unique_ptr<RemainingTime> m_ownRemaining;
+    std::unique_ptr<ItemOrder> m_ownOrder;
+    ItemOrder &m_order;
     HttpExchange &m_exchange;
     ItemPageFetcher &m_pages;
     SignIn &m_signIn;
 };
-
-// Orders the list by end time, soonest first; items with equal ends, or whose end cannot be read, keep
-// their order (those that cannot be read after the others).
-void sortItemsByEndTime(ItemList &items, const AppState &state);

@@ -9,6 +9,8 @@
 #include "core/ItemHistory.h"
 #include "core/ItemList.h"
 #include "core/ItemPage.h"
+#include "engine/RemainingTime.h"
+#include "itemlist/ItemOrder.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"
@@ -91,9 +93,11 @@ struct Fixture
     Site site;
     HttpExchange exchange{state, jar};
     ItemList items{&state};
+    RemainingTime remaining{state, items};
+    ItemOrder order{state, items, remaining};
     ItemPageFetcher pages{state, exchange};
     SignIn signIn{state, exchange};
-    ItemAdder adder{state, items, exchange, pages, signIn};
+    ItemAdder adder{state, items, order, exchange, pages, signIn};
     Auctions &auctions = Auctions::of(site);
 
     Fixture()
@@ -206,6 +210,7 @@ private slots:
     void savedPageFailureStillSortsAndSaves();
     void keepsListInEndOrder();
     void soundsCommentsAndGroupAdds();
+    void busyFlagGivenBack();
     void debugDumps();
     void handOver_data();
     void handOver();
@@ -637,6 +642,26 @@ void TestAddItem::soundsCommentsAndGroupAdds()
     QCOMPARE(f->ui.balloons[0].text, QStringLiteral("Auction Item \"802\" Added"));
     QCOMPARE(f->ui.comments, QStringList{QStringLiteral("801")});
     QCOMPARE(f->items.ItemCount(), 2);
+}
+
+// Work that had set Downloading before an add (and may still wait for its own answer) keeps it set.
+void TestAddItem::busyFlagGivenBack()
+{
+    f->auction(QStringLiteral("811"));
+    f->state.Downloading = true;
+    bool duringFetch = false;
+    QTimer::singleShot(0, [&] { duringFetch = f->state.Downloading; });
+    f->adder.Add_Auction_Item(QStringLiteral("811"));
+    QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+    QVERIFY(duringFetch);
+    QVERIFY(f->state.Downloading);
+    f->adder.Add_Auction_Item(QStringLiteral("812")); // unknown item: fails after the fetch
+    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QVERIFY(f->state.Downloading);
+
+    f->state.Downloading = false;
+    f->adder.Add_Auction_Item(QStringLiteral("813"));
+    QVERIFY(!f->state.Downloading);
 }
 
 void TestAddItem::debugDumps()
