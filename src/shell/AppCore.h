@@ -9,21 +9,30 @@
 #include "shell/ShellState.h"
 
 class AutoUpdate;
+class BidPlacement;
+class BidValidation;
+class Categories;
 class ClockSync;
 class CookieJar;
 class CoreActions;
 class HttpExchange;
 class IniFile;
+class GridInteraction;
 class ItemAdder;
+class ItemDelete;
+class ItemGridData;
 class ItemList;
+class ItemOrder;
 class ItemPageFetcher;
 class OpLog;
 class RemainingTime;
+class RemainingTimeText;
 class Scheduler;
 class ShellHooks;
 class SignIn;
 class Sounds;
 class TimedMessages;
+class ValidationPainter;
 
 // The program's parts and their wiring, without any window: the settings store, the clock, the
 // operation log, the item list, the site exchange with the member cookie jar, the snipe scheduler and
@@ -54,6 +63,17 @@ public:
     SignIn &signIn() { return *m_signIn; }
     ItemPageFetcher &pages() { return *m_pages; }
     ItemAdder &adder() { return *m_adder; }
+    BidValidation &validation() { return *m_validation; }
+    BidPlacement &placement() { return *m_placement; }
+    ValidationPainter &validationPainter() { return *m_validationPainter; }
+
+    // The item grid and the list commands around it.
+    RemainingTimeText &remainingText() { return *m_remainingText; }
+    ItemGridData &grid() { return *m_grid; }
+    Categories &categories() { return *m_categories; }
+    GridInteraction &gridInteraction() { return *m_gridInteraction; }
+    ItemOrder &itemOrder() { return *m_itemOrder; }
+    ItemDelete &itemDelete() { return *m_itemDelete; }
 
     // The window's side of the wiring.
     void setShellHooks(ShellHooks *hooks) { m_hooks = hooks; }
@@ -85,6 +105,15 @@ private:
     std::unique_ptr<SignIn> m_signIn;
     std::unique_ptr<ItemPageFetcher> m_pages;
     std::unique_ptr<ItemAdder> m_adder;
+    std::unique_ptr<RemainingTimeText> m_remainingText;
+    std::unique_ptr<ItemGridData> m_grid;
+    std::unique_ptr<Categories> m_categories;
+    std::unique_ptr<GridInteraction> m_gridInteraction;
+    std::unique_ptr<ItemOrder> m_itemOrder;
+    std::unique_ptr<ItemDelete> m_itemDelete;
+    std::unique_ptr<ValidationPainter> m_validationPainter;
+    std::unique_ptr<BidValidation> m_validation;
+    std::unique_ptr<BidPlacement> m_placement;
     std::unique_ptr<CoreActions> m_actions;
     std::unique_ptr<Scheduler> m_scheduler;
     ShellHooks *m_hooks = nullptr;

@@ -3,6 +3,8 @@
 #include "common/AppState.h"
 #include "core/AddItem.h"
 #include "core/ItemList.h"
+#include "engine/BidPlacement.h"
+#include "engine/BidValidation.h"
 #include "engine/ClockSync.h"
 #include "shell/AppCore.h"
 #include "shell/AutoUpdate.h"
@@ -23,15 +25,12 @@ void CoreActions::notAvailable(const QString &what, const QString &itemNumber)
 
 void CoreActions::Validate_Bid(const QString &itemNumber, const QString &member)
 {
-    (void)member;
-    // The item stays "BidPending"; it is still there for the user to bid by hand.
-    notAvailable(QStringLiteral("Bid Validation"), itemNumber);
+    m_core.validation().Validate_Bid(itemNumber, member);
 }
 
 void CoreActions::Place_Bid(const QString &itemNumber, const QString &member)
 {
-    (void)member;
-    notAvailable(QStringLiteral("Bid Placement"), itemNumber);
+    m_core.placement().Place_Bid(itemNumber, member);
 }
 
 void CoreActions::SetSysClock()

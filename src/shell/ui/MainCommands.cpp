@@ -4,7 +4,9 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/ui/WindowHelpers.h"
+#include "core/ItemDelete.h"
 #include "core/ItemList.h"
+#include "itemlist/ItemGridData.h"
 #include "engine/ClockSync.h"
 #include "net/SiteTable.h"
 #include "shell/AppCore.h"
@@ -68,8 +70,7 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
     } else if (Key == QLatin1String("Add")) {
         state.AddRequested = true;
     } else if (Key == QLatin1String("DeleteItem")) {
-        if (m_hooks.deleteItems)
-            m_hooks.deleteItems();
+        m_core.itemDelete().Delete_Item(m_core.grid(), *this);
     } else if (Key == QLatin1String("SetClock")) {
         m_core.clockSync().SetSysClock();
     } else if (Key == QLatin1String("Setup")) {
@@ -82,14 +83,18 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
 
 void MainWindow::bidSetup(bool fromToolbar)
 {
-    (void)fromToolbar;
-    if (!m_hooks.bidForm)
+    const ItemGridData &grid = m_core.grid();
+    if (grid.GridRowCount() == 0)
         return;
     if (m_core.state().UserID.isEmpty()) {
         setStatus(QStringLiteral("No User! Can't Setup Bid..."));
         return;
     }
-    m_hooks.bidForm();
+    // From the toolbar only with the selection on the title or the bid column.
+    if (fromToolbar && ((grid.Col() != 2 && grid.Col() != 5) || grid.SelKind == 0))
+        return;
+    if (m_hooks.bidForm)
+        m_hooks.bidForm();
 }
 
 void MainWindow::ViewEbayItem()

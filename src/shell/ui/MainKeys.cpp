@@ -4,6 +4,7 @@
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/LocaleValues.h"
+#include "core/ItemDelete.h"
 #include "shell/AppCore.h"
 #include "shell/AutoUpdate.h"
 #include "shell/Sounds.h"
@@ -74,8 +75,8 @@ void MainWindow::Form_KeyDown(int key, Qt::KeyboardModifiers mods, bool inTextEn
             setStatus(QStringLiteral("Auto Disconnect Cancelled!"));
         break;
     case Qt::Key_Delete:
-        if (!inTextEntry && m_hooks.deleteItems)
-            m_hooks.deleteItems();
+        if (!inTextEntry)
+            m_core.itemDelete().Delete_Item(m_core.grid(), *this);
         break;
     case Qt::Key_F6:
         if (shift == 0)

@@ -3,6 +3,9 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "core/ItemList.h"
+#include "itemlist/Categories.h"
+#include "itemlist/GridInteraction.h"
+#include "itemlist/ui/ItemGridView.h"
 #include "shell/AppCore.h"
 #include "shell/SettingValues.h"
 #include "shell/Sounds.h"
@@ -33,22 +36,24 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_
 {
     setWindowTitle(Product::Name);
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
-    buildWidgets();
-    buildMenus();
-
-    m_player = new SoundPlayer(this);
-    m_core.sounds().setOutput(m_player);
     m_tray = new Tray(this);
     connect(m_tray, &Tray::leftClick, this, &MainWindow::trayLeftClick);
     connect(m_tray, &Tray::menuRequested, this, &MainWindow::trayMenuRequested);
     QAction *trayExit = m_tray->menu()->addAction(QStringLiteral("Exit"));
     trayExit->setObjectName(QStringLiteral("MnuSysTrayExit"));
     connect(trayExit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
+    buildWidgets();
+    buildMenus();
+
+    m_player = new SoundPlayer(this);
+    m_core.sounds().setOutput(m_player);
 
     m_displayTime.setInterval(1000);
     connect(&m_displayTime, &QTimer::timeout, this, &MainWindow::DisplayTime_Timer);
 
     m_core.state().ui = this;
+    m_core.categories().setHost(this);
+    m_core.gridInteraction().setHost(this);
     m_core.setShellHooks(this);
     m_core.setMessages(this);
 }
@@ -59,6 +64,8 @@ MainWindow::~MainWindow()
     m_core.sounds().setOutput(nullptr);
     if (m_core.state().ui == this)
         m_core.state().ui = nullptr;
+    m_core.categories().setHost(nullptr);
+    m_core.gridInteraction().setHost(nullptr);
     if (m_core.shellHooks() == this)
         m_core.setShellHooks(nullptr);
     if (m_core.messages() == this)
@@ -106,8 +113,9 @@ void MainWindow::buildWidgets()
 
     // The grid, with the log box over it when shown.
     m_gridStack = new QStackedWidget(central);
-    m_gridPlaceholder = new QWidget(m_gridStack);
-    m_gridStack->addWidget(m_gridPlaceholder);
+    m_gridView = new ItemGridView(m_core.grid(), m_core.gridInteraction(), m_gridStack);
+    m_gridView->setObjectName(QStringLiteral("ItemGrid"));
+    m_gridStack->addWidget(m_gridView);
     m_opLogBox = new QPlainTextEdit(m_gridStack);
     m_opLogBox->setObjectName(QStringLiteral("OpLog"));
     m_opLogBox->setReadOnly(true);
@@ -120,6 +128,7 @@ void MainWindow::buildWidgets()
     statusBar()->setSizeGripEnabled(false);
     connect(m_statusLine->SoundIcon(), &ClickLabel::clicked, this, &MainWindow::Toggle_Sound);
     connect(m_statusLine->TimeToUpdateLab(), &ClickLabel::clicked, this, &MainWindow::MnuSubToggleUpdate_Click);
+    connect(m_statusLine->MsgLab(), &ClickLabel::clicked, this, &MainWindow::changeCategory);
     m_statusLine->TimeIs()->installEventFilter(this);
 }
 
@@ -133,6 +142,10 @@ void MainWindow::buildMenus()
     QAction *exit = m_fileMenu->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("MnuExit"));
     connect(exit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
+
+    m_categoriesMenu = menuBar()->addMenu(QStringLiteral("&Categories"));
+    connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::rebuildCategoryMenus);
+    rebuildCategoryMenus();
 }
 
 double MainWindow::dpiX() const
@@ -176,12 +189,6 @@ void MainWindow::applyGeometry()
          screenRect.y() + WindowGeometry::toPixels(r.top, dpiY()));
 }
 
-void MainWindow::ResizeWindow()
-{
-    // The layouts place the controls and the log box covers the grid; the grid fills its height
-    // with empty rows below the items.
-}
-
 bool MainWindow::hidesWhenMinimised() const
 {
     if (!m_tray->isAdded())
@@ -197,6 +204,14 @@ void MainWindow::hideToTray()
         hide();
     else
         showMinimized();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // Keys are watched on the native window, which a change of window flags replaces.
+    if (event->type() == QEvent::WinIdChange && m_loaded && windowHandle())
+        windowHandle()->installEventFilter(this);
+    return QMainWindow::event(event);
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -254,20 +269,6 @@ void MainWindow::showFromOtherStart()
     activateWindow();
 }
 
-void MainWindow::refreshTrayTip()
-{
-    const ItemList &items = m_core.items();
-    const QString category = m_core.state().CurrentCategory;
-    int inCategory = 0;
-    for (int i = 1; i <= items.ItemCount(); ++i)
-        if (items[i].Category == category)
-            ++inCategory;
-    m_tray->Tray_Show_Balloon(QStringLiteral("Total Items=") + QString::number(items.ItemCount())
-                                  + QStringLiteral(", Category ") + category + QLatin1Char('=')
-                                  + QString::number(inCategory),
-                              QString(), 0, Tray::TipFlag);
-}
-
 // ---- UiHooks ----
 
 void MainWindow::setStatus(const QString &text)
@@ -291,11 +292,6 @@ void MainWindow::message(const QString &text)
     QMessageBox::information(isVisible() ? this : nullptr, Product::Name, text);
 }
 
-void MainWindow::reloadGrid()
-{
-    refreshTrayTip();
-}
-
 void MainWindow::setMainEnabled(bool on)
 {
     setEnabled(on);
@@ -316,7 +312,8 @@ void MainWindow::setItemNumBox(const QString &text)
 
 void MainWindow::addComment(const QString &itemNumber)
 {
-    (void)itemNumber;
+    if (m_hooks.comment)
+        m_hooks.comment(itemNumber);
 }
 
 int MainWindow::keyShift() const
@@ -355,12 +352,3 @@ std::unique_ptr<TimedMessage> MainWindow::DisplayMsg(const QString &Msg, bool Sh
     return box;
 }
 
-// ---- The item grid ----
-
-void MainWindow::tickGrid()
-{
-}
-
-void MainWindow::changeCategory()
-{
-}

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/UiHooks.h"
+#include "itemlist/GridHost.h"
 #include "shell/ShellHooks.h"
 #include "shell/TimedMessage.h"
 #include "shell/WindowGeometry.h"
@@ -10,6 +11,7 @@
 #include <functional>
 
 class AppCore;
+class ItemGridView;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -24,7 +26,7 @@ class Tray;
 // program up in its fixed order, the one-second tick, the notification-area icon, the keys, and the
 // end of the run. It is the core's way to the screen (UiHooks, ShellHooks) and shows the timed
 // message boxes.
-class MainWindow : public QMainWindow, public UiHooks, public ShellHooks, public TimedMessages
+class MainWindow : public QMainWindow, public UiHooks, public ShellHooks, public TimedMessages, public GridHost
 {
     Q_OBJECT
 public:
@@ -47,8 +49,12 @@ public:
         std::function<void(const QString &)> bidFormTimeRemaining; // the bid dialog's remaining time
         std::function<void()> searchPage;    // the site's search page
         std::function<void()> updateSelected; // refreshes the selected items
-        std::function<void()> deleteItems;    // deletes the selected items after asking
         std::function<bool()> cancelHangup;   // stops a waiting timed hang-up; true when one was waiting
+        std::function<void()> alarmWindow;    // the alarm window of the selected item, modal
+        std::function<void(const QString &)> comment;    // the comment window of an item
+        std::function<void()> bidResults;     // the saved bid answer of the item in the number box
+        std::function<void()> bidHistory;     // the bid history page of the selected item
+        std::function<void()> logEntries;     // the selected item's lines of the operation log
     };
 
     explicit MainWindow(AppCore &core, QWidget *parent = nullptr);
@@ -64,7 +70,7 @@ public:
     bool Form_QueryUnload();
     void Form_Unload();
     bool isUnloaded() const { return m_unloaded; }
-    void ResizeWindow();
+    void ResizeWindow() override;
 
     // ---- Window state and the notification-area icon ----
     void trayLeftClick();
@@ -83,7 +89,7 @@ public:
     void MnuSubToggleUpdate_Click();
     void MnuTitleKOT_Click();
     void MnuExit_Click();
-    void ViewEbayItem();
+    void ViewEbayItem() override;
     // Opens a site page in the alternate browser (Options\AltBrowser "1") or the desktop's browser.
     void openPage(const QString &url);
 
@@ -96,6 +102,12 @@ public:
     Tray *tray() const { return m_tray; }
     QTimer &displayTime() { return m_displayTime; }
     QMenu *fileMenu() const { return m_fileMenu; }
+    QMenu *categoriesMenu() const { return m_categoriesMenu; }
+    ItemGridView *gridView() const { return m_gridView; }
+    QLabel *highBidderLab() const { return m_highBidderLab; }
+    QLabel *sellerLab() const { return m_labSeller; }
+    // The item popup menu as the last right click on a title built it.
+    QMenu *itemPopup() const { return m_itemPopup; }
     // The normal place and size in twips, as the end of the run stores them.
     TwipsRect normalGeometryTwips() const;
     // 0 normal, 1 minimised (also hidden after a minimise), 2 maximised.
@@ -114,6 +126,21 @@ public:
     int keyShift() const override;
     void setClipboardText(const QString &text) override;
 
+    // ---- GridHost ----
+    bool askYesNo(const QString &text, const QString &title) override;
+    QString inputBox(const QString &prompt, const QString &title, const QString &preset) override;
+    void setTopmost(bool onTop) override;
+    void setHighBidderLab(const QString &text) override;
+    void setSellerLab(const QString &text) override;
+    QString itemNumBox() const override;
+    void setPhoneVisible(bool visible) override;
+    void showAlarmWindow() override;
+    void showBidForm() override;
+    void showItemPopup(const ItemPopup &popup) override;
+    bool openAltBrowser(const QString &program, const QString &url) override;
+    void openBrowserWindow(const QString &url) override;
+    void stopSound() override;
+
     // ---- ShellHooks ----
     QString itemNumBoxText() const override;
     void showPhone(int image) override;
@@ -131,6 +158,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildWidgets();
@@ -145,6 +173,10 @@ private:
     void customRefreshTime(int shift);
     void changeCategory();
     void bidSetup(bool fromToolbar);
+    void rebuildCategoryMenus();
+    void buildItemPopup(const ItemPopup &popup);
+    void deletePopupItems();
+    void moveItemsTo(int index);
     void updateCommandStates();
     double dpiX() const;
     double dpiY() const;
@@ -159,10 +191,12 @@ private:
     QLabel *m_highBidderLab = nullptr;
     QLabel *m_labSeller = nullptr;
     QStackedWidget *m_gridStack = nullptr;
-    QWidget *m_gridPlaceholder = nullptr;
+    ItemGridView *m_gridView = nullptr;
     QPlainTextEdit *m_opLogBox = nullptr;
     StatusLine *m_statusLine = nullptr;
     QMenu *m_fileMenu = nullptr;
+    QMenu *m_categoriesMenu = nullptr;
+    QMenu *m_itemPopup = nullptr;
     Tray *m_tray = nullptr;
     SoundPlayer *m_player = nullptr;
 

@@ -8,6 +8,10 @@
 #include "common/ui/WindowHelpers.h"
 #include "core/ItemList.h"
 #include "engine/Scheduler.h"
+#include "itemlist/Categories.h"
+#include "itemlist/ItemGridData.h"
+#include "itemlist/ui/ItemGridModel.h"
+#include "itemlist/ui/ItemGridView.h"
 #include "shell/AppCore.h"
 #include "shell/MainLoad.h"
 #include "shell/SettingValues.h"
@@ -23,12 +27,6 @@
 
 namespace {
 const QString Options = QStringLiteral("Options");
-
-// A Windows colour value (red in the low byte).
-QColor windowsColor(quint32 v)
-{
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
 } // namespace
 
 void MainWindow::Form_Load()
@@ -48,6 +46,7 @@ void MainWindow::Form_Load()
     ResizeWindow();
     showPhone(17);
     m_tray->Tray_Add_Icon(windowIcon());
+    m_gridView->applyColumnLayout();
 
     MainLoad::defaultRefresh(c);
     Get_Time_Zone(state);
@@ -59,10 +58,12 @@ void MainWindow::Form_Load()
                                                 QStringLiteral("0")))
         m_statusLine->showRemote(*on);
 
-    if (const auto grid = SettingValues::readInt(&s, Options, QStringLiteral("ColorGrid"), QStringLiteral("16777215"))) {
-        QPalette p = m_itemNumBox->palette();
-        p.setColor(QPalette::Base, windowsColor(quint32(*grid)));
-        m_itemNumBox->setPalette(p);
+    ItemGridData &grid = c.grid();
+    grid.colors.load(&s);
+    for (QWidget *w : {static_cast<QWidget *>(m_gridView), static_cast<QWidget *>(m_itemNumBox)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, ItemGridModel::windowsColor(grid.colors.ColorGrid));
+        w->setPalette(p);
     }
     if (const auto on = SettingValues::readBool(&s, Options, QStringLiteral("AutoAdd"), QStringLiteral("0")); on && *on)
         c.shell().AutoAddOn = true;
@@ -77,8 +78,11 @@ void MainWindow::Form_Load()
     m_toolbar->setTooltip(7, state.HomeButtonTip);
     m_toolbar->setTooltip(8, state.SearchButtonTip);
     MainLoad::loadClockFormat(c);
+    if (const auto endTimes = SettingValues::readInt(&s, Options, QStringLiteral("AEType"), QStringLiteral("0")))
+        grid.setShowEndTime(int(*endTimes));
 
-    // The item list.
+    // Categories, the item list and the grid.
+    c.categories().Load_Categories_Menu();
     c.items().Load_Auction_Items();
     reloadGrid();
 
@@ -138,6 +142,5 @@ void MainWindow::updateCommandStates()
     enable("BidSetup", bool(m_hooks.bidForm));
     enable("UpdateItem", bool(m_hooks.updateSelected));
     enable("Search", bool(m_hooks.searchPage));
-    enable("DeleteItem", bool(m_hooks.deleteItems));
     enable("Setup", bool(m_hooks.setupDialog));
 }

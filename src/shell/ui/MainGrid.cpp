@@ -1,0 +1,237 @@
+// The main window's side of the item grid: what the grid asks of the window (details, boxes, the item
+// popup menu), the category menus, and the grid's part of the tick.
+#include "shell/ui/MainWindow.h"
+
+#include "common/AppState.h"
+#include "common/ui/WindowHelpers.h"
+#include "core/ItemDelete.h"
+#include "core/ItemList.h"
+#include "core/ListChangeGuard.h"
+#include "itemlist/Categories.h"
+#include "itemlist/GridInteraction.h"
+#include "itemlist/ItemGridData.h"
+#include "itemlist/RemainingTimeText.h"
+#include "itemlist/ui/ItemGridView.h"
+#include "shell/AppCore.h"
+#include "shell/Sounds.h"
+#include "shell/ui/Tray.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+// ---- GridHost ----
+
+bool MainWindow::askYesNo(const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, isVisible() ? this : nullptr);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString MainWindow::inputBox(const QString &prompt, const QString &title, const QString &preset)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(isVisible() ? this : nullptr, title, prompt, QLineEdit::Normal, preset,
+                                               &ok);
+    return ok ? text : QString();
+}
+
+void MainWindow::setTopmost(bool onTop)
+{
+    if (isVisible())
+        Set_Topmost(this, onTop);
+}
+
+void MainWindow::setHighBidderLab(const QString &text)
+{
+    m_highBidderLab->setText(text);
+}
+
+void MainWindow::setSellerLab(const QString &text)
+{
+    m_labSeller->setText(text);
+}
+
+QString MainWindow::itemNumBox() const
+{
+    return m_itemNumBox->text();
+}
+
+void MainWindow::setPhoneVisible(bool visible)
+{
+    m_phone->setVisible(visible);
+}
+
+void MainWindow::showAlarmWindow()
+{
+    if (m_hooks.alarmWindow)
+        m_hooks.alarmWindow();
+}
+
+void MainWindow::showBidForm()
+{
+    if (m_hooks.bidForm)
+        m_hooks.bidForm();
+}
+
+bool MainWindow::openAltBrowser(const QString &program, const QString &url)
+{
+    return !program.isEmpty() && QProcess::startDetached(program, {url});
+}
+
+void MainWindow::openBrowserWindow(const QString &url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+void MainWindow::stopSound()
+{
+    m_core.sounds().stopRepeats();
+}
+
+void MainWindow::ResizeWindow()
+{
+    // The layouts place the controls and the log box covers the grid; the grid fills its height
+    // with empty rows below the items.
+    if (m_gridView)
+        m_gridView->fitRows();
+}
+
+void MainWindow::reloadGrid()
+{
+    m_gridView->Load_ItemGrid();
+    refreshTrayTip();
+}
+
+// ---- The item popup menu ----
+
+void MainWindow::showItemPopup(const ItemPopup &popup)
+{
+    buildItemPopup(popup);
+    m_itemPopup->exec(QCursor::pos());
+}
+
+void MainWindow::buildItemPopup(const ItemPopup &popup)
+{
+    if (!m_itemPopup) {
+        m_itemPopup = new QMenu(QStringLiteral("ItemPopup"), this);
+        m_itemPopup->setObjectName(QStringLiteral("MnuTitleItemPopup"));
+    }
+    m_itemPopup->clear();
+    const auto entry = [this](const QString &name, const QString &caption, bool enabled, auto slot) {
+        QAction *a = m_itemPopup->addAction(caption);
+        a->setObjectName(name);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    entry(QStringLiteral("MnuSubPopupComment"), QStringLiteral("Comment"), popup.commentEnabled && m_hooks.comment,
+          [this] { m_hooks.comment(m_itemNumBox->text()); });
+    entry(QStringLiteral("MnuSubPopupDelete"), popup.deleteCaption(), true, [this] { deletePopupItems(); });
+    QMenu *moveTo = m_itemPopup->addMenu(popup.moveToCaption());
+    moveTo->setObjectName(QStringLiteral("MnuSubPopupMoveto"));
+    const QStringList cats = m_core.categories().captions();
+    for (int i = 0; i < cats.size(); ++i) {
+        QAction *a = moveTo->addAction(cats[i]);
+        a->setObjectName(QStringLiteral("MnuSubPopupCats"));
+        connect(a, &QAction::triggered, this, [this, i] { moveItemsTo(i); });
+    }
+    entry(QStringLiteral("MnuSubPopupSetupBid"), popup.setupBidCaption(), bool(m_hooks.bidForm),
+          [this] { bidSetup(false); });
+    entry(QStringLiteral("MnuSubPopupUpdate"), popup.updateCaption(), bool(m_hooks.updateSelected),
+          [this] { m_hooks.updateSelected(); });
+    m_itemPopup->addSeparator();
+    entry(QStringLiteral("MnuSubPopupBidResults"), QStringLiteral("Display Bid Results"),
+          popup.bidResultsEnabled && m_hooks.bidResults, [this] { m_hooks.bidResults(); });
+    entry(QStringLiteral("MnuSubPopupItemBids"), QStringLiteral("Display Bid History"),
+          popup.bidHistoryEnabled && m_hooks.bidHistory, [this] { m_hooks.bidHistory(); });
+    entry(QStringLiteral("MnuSubPopupLog"), QStringLiteral("Display Log Entries"), popup.logEnabled && m_hooks.logEntries,
+          [this] { m_hooks.logEntries(); });
+}
+
+void MainWindow::deletePopupItems()
+{
+    ItemGridData &grid = m_core.grid();
+    if (m_core.itemDelete().deleteItems(m_core.gridInteraction().popupItems(), *this) != ItemDelete::Outcome::Deleted)
+        return;
+    reloadGrid();
+    if (m_core.items().ItemCount() == 0 || grid.GridRowCount() == 0) {
+        setItemNumBox({});
+        setSellerLab(QStringLiteral("Seller:"));
+        setHighBidderLab(QStringLiteral("High Bidder:"));
+    }
+    grid.SelectedRow = 1;
+    setStatus(ItemDelete::Done);
+}
+
+void MainWindow::moveItemsTo(int index)
+{
+    if (refuseWhileBusy(m_core.state()))
+        return;
+    m_core.categories().moveItemsTo(m_core.gridInteraction().popupItems(), index);
+}
+
+// ---- Category menus ----
+
+void MainWindow::rebuildCategoryMenus()
+{
+    Categories &cats = m_core.categories();
+    setWindowTitle(cats.captions().isEmpty() ? QStringLiteral("Quillon II") : cats.windowCaption());
+    m_categoriesMenu->clear();
+    QAction *add = m_categoriesMenu->addAction(QStringLiteral("Add"));
+    add->setObjectName(QStringLiteral("MnuSubAddAucCat"));
+    connect(add, &QAction::triggered, &cats, &Categories::MnuSubAddAucCat_Click);
+    QMenu *del = m_categoriesMenu->addMenu(QStringLiteral("Delete"));
+    del->setObjectName(QStringLiteral("MnuTitleDeleteAucCat"));
+    m_categoriesMenu->addSeparator();
+    const QStringList names = cats.captions();
+    for (int i = 0; i < names.size(); ++i) {
+        QAction *d = del->addAction(names[i]);
+        d->setObjectName(QStringLiteral("MnuSubDeleteAucCat"));
+        connect(d, &QAction::triggered, &cats, [&cats, i] { cats.MnuSubDeleteAucCat_Click(i); });
+        QAction *s = m_categoriesMenu->addAction(names[i]);
+        s->setObjectName(QStringLiteral("MnuSubSelectAucCat"));
+        s->setCheckable(true);
+        s->setChecked(i == cats.CategoryIndex());
+        // The check mark follows the current category, not the click.
+        connect(s, &QAction::triggered, this, [this, &cats, i] {
+            cats.MnuSubSelectAucCat_Click(i);
+            rebuildCategoryMenus();
+        });
+    }
+    refreshTrayTip();
+}
+
+void MainWindow::changeCategory()
+{
+    m_core.categories().Change_Category_Click();
+}
+
+// ---- The grid's part of the tick ----
+
+void MainWindow::tickGrid()
+{
+    m_gridView->tickRemainingTimes();
+    const AppState &state = m_core.state();
+    if (state.BidFormOpen && m_hooks.bidFormTimeRemaining) {
+        const ItemGridData &grid = m_core.grid();
+        m_hooks.bidFormTimeRemaining(QStringLiteral("Time Remaining: ")
+                                     + m_core.remainingText().Get_Remaining_Time(grid.itemAt(grid.SelectedRow)));
+    }
+}
+
+void MainWindow::refreshTrayTip()
+{
+    m_tray->Tray_Show_Balloon(QStringLiteral("Total Items=") + QString::number(m_core.items().ItemCount())
+                                  + QStringLiteral(", Category ") + m_core.categories().currentName() + QLatin1Char('=')
+                                  + QString::number(m_core.grid().GridRowCount()),
+                              QString(), 0, Tray::TipFlag);
+}
