@@ -1,0 +1,60 @@
+#include "engine/BidStanding.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "common/UiHooks.h"
+#include "core/ItemList.h"
+#include "engine/ItemFlags.h"
+#include "engine/MailQueues.h"
+#include "engine/RemainingTime.h"
+#include "itemlist/BidStanding.h"
+#include "itemlist/ItemGridData.h"
+
+BidStandingUpdate::BidStandingUpdate(AppState &state, ItemList &items, RemainingTime &remaining,
+                                     MailQueues &queues)
+    : m_state(state)
+    , m_items(items)
+    , m_remaining(remaining)
+    , m_queues(queues)
+{
+}
+
+QString BidStandingUpdate::outbidText(const AuctionItem &item)
+{
+    return QStringLiteral("Outbid Warning ! User \"") + item.ItemUserID + QStringLiteral("\" - Item ")
+           + item.ItemNumber;
+}
+
+void BidStandingUpdate::Update_Bid_Status(int I, int UsersRow, bool BidAlert)
+{
+    if (I < 1 || I > m_items.ItemCount())
+        return;
+    const bool shown = m_grid && UsersRow > 0;
+    // Row colour by standing and the cells that changed at the last refresh.
+    if (shown)
+        m_grid->paintBidStanding(I, UsersRow);
+    if (BidAlert && bidStanding(m_items[I], m_state.DecimalSep, m_state.ThousandsSep) == BidStanding::OutBid)
+        outbidNotice(I);
+    if (shown)
+        m_grid->repaint();
+}
+
+void BidStandingUpdate::outbidNotice(int I)
+{
+    // Only while the auction runs, and once per outbid: an unknown end is not a running auction.
+    const auto secs = m_remaining.Get_Remaining_Secs(I);
+    if (!secs || *secs <= 0)
+        return;
+    AuctionItem &item = m_items[I];
+    if (item.BidStatus == SnipeStatus::OutBid)
+        return;
+    m_state.status(outbidText(item));
+    const IniFile *settings = m_state.settings;
+    if (settings && settings->boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false) && m_state.ui)
+        m_state.ui->playSound(settings->value(QStringLiteral("Sounds"), QStringLiteral("Alert"), QStringLiteral("Alert")), 1);
+    item.BidStatus = SnipeStatus::OutBid;
+    m_items.Save_Auction_Items(false);
+    if ((flagWord(item.NotifyFlags) & NotifyBits::MailResult) && settings
+        && settings->boolValue(item.ItemUserID, QStringLiteral("EmailAutoOutBid"), false))
+        m_queues.queueOutbid(I, itemKeyAt(m_items, I));
+}
