@@ -1,0 +1,164 @@
+#include "engine/FinalResults.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "common/UiHooks.h"
+#include "core/ItemList.h"
+#include "core/ItemPage.h"
+#include "core/ListChangeGuard.h"
+#include "core/PageReaders.h"
+#include "engine/BidStanding.h"
+#include "engine/ItemFlags.h"
+#include "engine/MailQueues.h"
+#include "engine/SavedItemPage.h"
+#include "itemlist/ItemGridData.h"
+
+FinalResults::FinalResults(AppState &state, ItemList &items, ItemPageFetcher &pages, BidStandingUpdate &standing,
+                           MailQueues &queues)
+    : m_state(state)
+    , m_items(items)
+    , m_pages(pages)
+    , m_standing(standing)
+    , m_queues(queues)
+{
+}
+
+bool FinalResults::won(const AuctionItem &item)
+{
+    // The site's member IDs ignore letter case.
+    return !item.HighBidder.isEmpty() && item.HighBidder.compare(item.ItemUserID, Qt::CaseInsensitive) == 0;
+}
+
+bool FinalResults::soundOn() const
+{
+    return m_state.settings && m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false);
+}
+
+void FinalResults::sound(const QString &event)
+{
+    if (soundOn() && m_state.ui)
+        m_state.ui->playSound(m_state.settings->value(QStringLiteral("Sounds"), event, event), 1);
+}
+
+void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
+{
+    const QString &n = itemNumber;
+    const ItemKey key{itemNumber, member};
+    m_state.status(QStringLiteral("Updating Final Bid Results for Item ") + n);
+    m_state.Downloading = true;
+
+    // The results read is not a refresh: the user's cancel of a refresh does not stop it.
+    const ItemPageResult page = m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n), CancelGroup::None);
+
+    // The list may have changed while the page came in.
+    const int i = findItem(m_items, key);
+    if (i == 0) {
+        m_state.Downloading = false;
+        return;
+    }
+    if (!page.ok()) {
+        m_state.status(QStringLiteral("Error! Item Update Failed!"));
+        m_state.log(QStringLiteral("Error! Update Bid Failed. - ") + n);
+        failEnd(i, n);
+        return;
+    }
+    if (page.PageHTML.isEmpty()) {
+        failEnd(i, n);
+        return;
+    }
+
+    const ReaderValues values = ReaderValues::fromState(m_state);
+    ParseResults r;
+    GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r);
+    GetItemStats(page.PageInnerText, page.PageHTML, values, r);
+
+    AuctionItem &item = m_items[i];
+    if (r.ItemHighBidder.isEmpty() && item.IntelliBidFlag == 1) {
+        m_state.log(QStringLiteral("InteliBid Set - Failed to Retrieve High Bidder, Cancelling Remaining InteliBids"));
+        ClearIBids(i);
+    }
+    item.Title = r.ItemTitle;
+    item.CurBid = r.ItemCurBid;
+    item.ReserveFlag = r.ItemReserveNotMet;
+    item.NumBids = r.ItemNumBids;
+    item.HighBidder = r.ItemHighBidder;
+    item.BidStatus = SnipeStatus::Completed;
+
+    if (won(item)) {
+        if (item.IntelliBidFlag == 1) {
+            m_state.log(QStringLiteral("IntelliBid Option Set - Bid Won, Cancelling Remaining IntelliBids"));
+            ClearIBids(i);
+        }
+        m_state.log(QStringLiteral("End of Auction Update - Item ") + n + QStringLiteral(" - Bid Won"));
+        sound(QStringLiteral("Win"));
+    } else {
+        // Lost: the other alternatives of the group keep their snipes.
+        m_state.log(QStringLiteral("End of Auction Update - Item ") + n + QStringLiteral(" - Bid Lost"));
+        sound(QStringLiteral("Lose"));
+    }
+
+    const int notify = flagWord(item.NotifyFlags);
+    if (m_grid) {
+        for (int row = 1; row <= m_grid->GridRowCount(); ++row) {
+            if (m_grid->itemAt(row) != i)
+                continue;
+            m_grid->setCurrentCell(row, 1);
+            m_grid->setSelectionEnd(row, 7);
+            m_grid->setCellText(row, 4, (notify & NotifyBits::MailResult) ? ItemGridData::PictureGap + item.NumBids
+                                                                           : item.NumBids);
+            m_grid->setCellText(row, 6, item.CurBid);
+            m_standing.Update_Bid_Status(i, row, false);
+        }
+    }
+
+    item.FinalFlag = QStringLiteral("1");
+    saveItemPage(m_state, n, page.PageHTML);
+    m_items.Save_Auction_Items(false);
+    m_state.Downloading = false;
+    if (m_state.ui)
+        m_state.ui->reloadGrid();
+
+    if (notify & NotifyBits::MailResult) {
+        m_queues.queueBidResult(i, key);
+        m_queues.restartSendBidResultsTimer();
+    }
+    // Without a result mail the shutdown countdown starts at the next tick.
+    if (notify & NotifyBits::ShutdownAfter)
+        m_queues.ShutdownAfterResults = 1;
+    m_state.status(QStringLiteral("Bid Updated for Item ") + n);
+    m_state.Downloading = false;
+}
+
+void FinalResults::failEnd(int index, const QString &n)
+{
+    AuctionItem &item = m_items[index];
+    item.BidStatus = SnipeStatus::Completed;
+    m_state.log(QStringLiteral("Final Bid Results Update Failed for Item ") + n);
+    if (item.IntelliBidFlag == 1) {
+        m_state.log(QStringLiteral("IntelliBid Option Set - Update Failed, Cancelling Remaining InteliBids"));
+        ClearIBids(index);
+    }
+    m_items.Save_Auction_Items(false);
+    if (m_state.ui)
+        m_state.ui->reloadGrid();
+    m_state.Downloading = false;
+}
+
+void FinalResults::ClearIBids(int ResultsItem)
+{
+    if (ResultsItem < 1 || ResultsItem > m_items.ItemCount())
+        return;
+    m_items[ResultsItem].IntelliBidFlag = 0;
+    const QString category = m_items[ResultsItem].Category;
+    const int count = m_items.ItemCount();
+    for (int i = 1; i <= count; ++i) {
+        AuctionItem &other = m_items[i];
+        if (i == ResultsItem || other.Category != category || other.IntelliBidFlag != 1 || other.MyBid.isEmpty())
+            continue;
+        other.MyBid.clear();
+        other.IntelliBidFlag = 0;
+        other.BidSecs = 0;
+        other.BidQty = QStringLiteral("1");
+        other.AutoDialFlag = 0;
+    }
+}

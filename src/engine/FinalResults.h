@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+
+struct AppState;
+struct AuctionItem;
+class BidStandingUpdate;
+class ItemGridData;
+class ItemList;
+class ItemPageFetcher;
+class MailQueues;
+
+// The last read of an item page after its auction ended with a bid under way: final price, bid count
+// and winner go into the record, the item becomes "Completed", the user is told (status line, log,
+// sound), the other alternatives of its IntelliBid group are cancelled when called for, the result mail
+// is queued and the shutdown after it arranged.
+//
+// The item has won when the page's high bidder is the item's member, letter case aside.
+class FinalResults
+{
+public:
+    FinalResults(AppState &state, ItemList &items, ItemPageFetcher &pages, BidStandingUpdate &standing,
+                 MailQueues &queues);
+    void setGrid(ItemGridData *grid) { m_grid = grid; }
+
+    // Reads the final results of the item (number and member); always ends with Downloading cleared,
+    // also when the item is gone. Every road ends with the item "Completed".
+    void UpdateBid(const QString &itemNumber, const QString &member);
+
+    // Cancels the rest of the IntelliBid group of item ResultsItem: the item leaves the group, and every
+    // other item of its category that is in the group and has a bid amount loses its snipe (amount,
+    // lead time, quantity back to 1, auto-dial, group flag). Neither saves nor redraws.
+    void ClearIBids(int ResultsItem);
+
+    // The high bidder is the item's member.
+    static bool won(const AuctionItem &item);
+
+private:
+    void failEnd(int index, const QString &n);
+    bool soundOn() const;
+    void sound(const QString &event);
+
+    AppState &m_state;
+    ItemList &m_items;
+    ItemPageFetcher &m_pages;
+    BidStandingUpdate &m_standing;
+    MailQueues &m_queues;
+    ItemGridData *m_grid = nullptr;
+};
