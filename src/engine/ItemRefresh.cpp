@@ -1,0 +1,477 @@
+#include "engine/ItemRefresh.h"
+
+#include "common/AppState.h"
+#include "common/DebugDump.h"
+#include "common/IniFile.h"
+#include "common/UiHooks.h"
+#include "common/Wait.h"
+#include "core/ItemList.h"
+#include "core/ItemPage.h"
+#include "core/PageReaders.h"
+#include "core/PageText.h"
+#include "engine/BidStanding.h"
+#include "engine/ItemFlags.h"
+#include "engine/MailQueues.h"
+#include "engine/RemainingTime.h"
+#include "engine/SavedItemPage.h"
+#include "itemlist/ItemGridData.h"
+#include "itemlist/RemainingTimeText.h"
+#include "net/HttpExchange.h"
+#include "net/SignIn.h"
+#include "net/SiteHosts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+const QString ManualCaption = QStringLiteral("Updating Auction Items - Manual");
+const QString AutoCaption = QStringLiteral("Updating Auction Items - Auto");
+const QString SelectedCaption = QStringLiteral("Selected Auction Item(s) Update");
+const QString AdultLoginTitle = QStringLiteral("Adult Login");
+const QString AdultFailedText = QStringLiteral("Error! Adult Item Update Failed!");
+const QString AdultFailedLog = QStringLiteral("Error! Adult Item Update Failed. - ");
+const QString NoConnectionText = QStringLiteral("Error! Item Update Failed! - No Internet Connection!");
+const QString FailedText = QStringLiteral("Error! Item Update Failed!");
+const QString CancelledText = QStringLiteral("Update Cancelled.....");
+
+// Sets a busy flag for a while and gives it back its earlier value.
+class HoldFlag
+{
+public:
+    explicit HoldFlag(bool &flag)
+        : m_flag(flag)
+        , m_was(flag)
+    {
+        m_flag = true;
+    }
+    ~HoldFlag() { m_flag = m_was; }
+    HoldFlag(const HoldFlag &) = delete;
+    HoldFlag &operator=(const HoldFlag &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_was;
+};
+} // namespace
+
+ItemRefresh::ItemRefresh(AppState &state, ItemList &items, RemainingTime &remaining, ItemPageFetcher &pages,
+                         HttpExchange &http, SignIn &signIn, BidStandingUpdate &standing, MailQueues &queues)
+    : m_state(state)
+    , m_items(items)
+    , m_remaining(remaining)
+    , m_pages(pages)
+    , m_http(http)
+    , m_signIn(signIn)
+    , m_standing(standing)
+    , m_queues(queues)
+{
+}
+
+QString ItemRefresh::elapsedText(double secs, const QString &decimalSep)
+{
+    QString t = QString::number(secs, 'f', 2);
+    if (!decimalSep.isEmpty())
+        t.replace(QLatin1Char('.'), decimalSep);
+    return t;
+}
+
+int ItemRefresh::alarmAlerts(const QString &alarmWord)
+{
+    const int low = flagWord(alarmWord) & 0xFF;
+    return low & (AlarmBits::BidCount | AlarmBits::HighBid);
+}
+
+bool ItemRefresh::setting(const QString &section, const QString &key, bool def) const
+{
+    return m_state.settings ? m_state.settings->boolValue(section, key, def) : def;
+}
+
+qint64 ItemRefresh::number(const QString &section, const QString &key, qint64 def) const
+{
+    return m_state.settings ? m_state.settings->intValue(section, key, def) : def;
+}
+
+bool ItemRefresh::dumpsOn() const
+{
+    return m_state.DebugMode && setting(QStringLiteral("Debug"), QStringLiteral("UpdateItemPage"), false);
+}
+
+void ItemRefresh::alertSound()
+{
+    if (setting(QStringLiteral("Options"), QStringLiteral("Sound"), false) && m_state.ui)
+        m_state.ui->playSound(m_state.settings->value(QStringLiteral("Sounds"), QStringLiteral("Alert"),
+                                                      QStringLiteral("Alert")),
+                              1);
+}
+
+// ---- The refresh run ----
+
+ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
+{
+    if (m_running) {
+        // A run is still going (the scheduler may have stopped waiting for it): that run ends the busy
+        // state when it is done.
+        m_state.UpdatingItems = true;
+        return Outcome::NotRun;
+    }
+    m_running = true;
+    const int keepRestoreRow = m_grid ? m_grid->GridRestoreRow : 0;
+    if (setting(QStringLiteral("Options"), QStringLiteral("AutoUpdateSync"), false))
+        m_host->SetSysClock();
+    m_state.UpdatingItems = true;
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    int scope;
+    QString caption;
+    if (m_state.ManualUpdate) {
+        m_state.ManualUpdate = false;
+        caption = ManualCaption;
+        scope = number(QStringLiteral("Options"), QStringLiteral("ManualOption"), 0) == 0
+                    ? 0
+                    : int(number(QStringLiteral("Options"), QStringLiteral("AutoUpdateOpt"), 0));
+    } else {
+        scope = int(number(QStringLiteral("Options"), QStringLiteral("AutoUpdateOpt"), 0));
+        caption = AutoCaption;
+    }
+    if (scopeOverride)
+        scope = *scopeOverride;
+
+    // The items of the run, in list order, as they stand now.
+    QVector<ItemKey> keys;
+    const QString category = m_state.CurrentCategory;
+    const QString boxNumber = scope == 2 ? m_host->itemNumBox() : QString();
+    for (int i = 1; i <= m_items.ItemCount(); ++i) {
+        const AuctionItem &item = m_items[i];
+        if ((scope == 1 && item.Category != category) || (scope == 2 && item.ItemNumber != boxNumber))
+            continue;
+        keys.append(itemKeyAt(m_items, i));
+    }
+
+    Outcome outcome = Outcome::Completed;
+    for (const ItemKey &key : keys) {
+        const Step step = refreshItem(key, true);
+        if (step == Step::Stop) {
+            outcome = Outcome::Stopped;
+            break;
+        }
+        if (step == Step::Cancel || m_state.CancelDownload) {
+            outcome = Outcome::Cancelled;
+            break;
+        }
+    }
+
+    m_items.Save_Auction_Items(false);
+    if (outcome == Outcome::Cancelled) {
+        m_state.status(CancelledText);
+        Pause_Secs(1);
+    } else if (outcome == Outcome::Completed) {
+        const QString secs = elapsedText(elapsed.elapsed() / 1000.0, m_state.DecimalSep);
+        m_state.status(QStringLiteral("Update Completed - ") + secs + QStringLiteral(" secs"));
+        m_state.log(caption + QStringLiteral(" - Elapsed Time ") + secs);
+        if (!m_queues.outbidsEmpty())
+            m_queues.restartSendOutbidTimer();
+    }
+    m_state.CancelDownload = false;
+    m_host->resetUpdateCountdown();
+    m_state.UpdatingItems = false;
+    if (m_grid) {
+        m_grid->GridRestoreRow = keepRestoreRow;
+        if (outcome != Outcome::Stopped && keepRestoreRow > 0)
+            restoreClick(keepRestoreRow);
+    }
+    m_running = false;
+    return outcome;
+}
+
+// ---- The selected-rows refresh ----
+
+ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
+{
+    if (!m_grid || m_grid->GridRowCount() == 0)
+        return Outcome::NotRun;
+    if (m_selectedRunning || m_state.UpdatingSelected) {
+        m_state.status(BusyMessage);
+        return Outcome::NotRun;
+    }
+    if (refuseWhileBusy(m_state))
+        return Outcome::NotRun;
+    m_selectedRunning = true;
+    const int keepRestoreRow = m_grid->GridRestoreRow;
+    m_grid->Get_GridSelection();
+    m_state.UpdatingSelected = true;
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    QVector<ItemKey> keys;
+    for (int row = m_grid->SelFirstRow; row >= 1 && row <= m_grid->SelLastRow; ++row)
+        if (const int i = m_grid->itemAt(row); i >= 1 && i <= m_items.ItemCount())
+            keys.append(itemKeyAt(m_items, i));
+
+    Outcome outcome = Outcome::Completed;
+    for (const ItemKey &key : keys) {
+        if (m_state.CancelDownload) {
+            outcome = Outcome::Cancelled;
+            break;
+        }
+        const int i = findItem(m_items, key);
+        if (i == 0)
+            continue;
+        m_grid->SelectedRow = m_grid->rowOf(i);
+        const Step step = refreshItem(key, false);
+        if (step == Step::Stop) {
+            outcome = Outcome::Stopped;
+            break;
+        }
+        if (step == Step::Cancel) {
+            outcome = Outcome::Cancelled;
+            break;
+        }
+        // An item read after its end has its final state.
+        if (const int j = findItem(m_items, key)) {
+            const auto secs = m_remaining.Get_Remaining_Secs(j);
+            if (secs && *secs <= 0)
+                m_items[j].FinalFlag = QStringLiteral("1");
+        }
+    }
+
+    if (outcome == Outcome::Completed) {
+        const QString secs = elapsedText(elapsed.elapsed() / 1000.0, m_state.DecimalSep);
+        m_state.status(QStringLiteral("Update Completed - ") + secs + QStringLiteral(" secs"));
+        m_state.log(SelectedCaption + QStringLiteral(" - Elapsed Time ") + secs);
+    } else if (outcome == Outcome::Cancelled) {
+        m_state.status(CancelledText);
+    }
+    m_grid->repaint();
+    m_items.Save_Auction_Items(false);
+    m_state.UpdatingSelected = false;
+    // The cancel was this refresh's: it must not stop the next one.
+    m_state.CancelDownload = false;
+    m_grid->GridRestoreRow = keepRestoreRow;
+    if (keepRestoreRow > 0)
+        restoreClick(keepRestoreRow);
+    m_selectedRunning = false;
+    return outcome;
+}
+
+void ItemRefresh::restoreClick(int row)
+{
+    m_grid->setCurrentCell(row, 2);
+    m_grid->NoCommentMsg = true;
+    m_grid->GridMouseButton = 1;
+    m_host->ItemGrid_Click();
+}
+
+// ---- One item ----
+
+ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
+{
+    int i = findItem(m_items, key);
+    if (i == 0)
+        return Step::Next;
+    const QString &n = key.number;
+
+    // The refresh run reads an ended item once more, then never again.
+    bool finalSetHere = false;
+    QString finalBefore;
+    if (run) {
+        const auto secs = m_remaining.Get_Remaining_Secs(i);
+        if (secs && *secs <= 0) {
+            if (m_items[i].FinalFlag == QLatin1String("1"))
+                return Step::Next;
+            finalBefore = m_items[i].FinalFlag;
+            m_items[i].FinalFlag = QStringLiteral("1");
+            finalSetHere = true;
+        }
+    }
+
+    if (m_grid) {
+        if (const int row = m_grid->rowOf(i)) {
+            m_grid->setCurrentCell(row, 1);
+            if (run) {
+                // The click refuses while a refresh runs.
+                m_state.UpdatingItems = false;
+                m_grid->GridMouseButton = 1;
+                m_host->ItemGrid_Click();
+                m_state.UpdatingItems = true;
+            }
+            m_grid->setSelectionEnd(row, 7);
+        }
+    }
+    m_state.status(QStringLiteral("Updating Item ") + n + QStringLiteral(" in ") + m_items[i].Category);
+
+    ItemPageResult page;
+    {
+        if (run)
+            QCoreApplication::processEvents();
+        HoldFlag downloading(m_state.Downloading);
+        page = m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n), CancelGroup::Download);
+    }
+    if (run)
+        QCoreApplication::processEvents();
+
+    // Found again after the wait; a cancelled read leaves the record as it was.
+    i = findItem(m_items, key);
+    if (page.cancelled) {
+        if (i && finalSetHere)
+            m_items[i].FinalFlag = finalBefore;
+        return Step::Cancel;
+    }
+    if (i == 0)
+        return Step::Next;
+
+    if (!page.ok()) {
+        if (!m_host->GetConStatusAlt()) {
+            m_state.status(NoConnectionText);
+            m_state.log(QStringLiteral("Error! Item Update Failed! - No Internet Connection! - ") + n);
+            return Step::Stop;
+        }
+        m_state.status(FailedText);
+        m_state.log(QStringLiteral("Error! Item Update Failed! - ") + n);
+        if (!run)
+            return Step::Stop;
+        // The row is drawn from the values the record has.
+        i = findItem(m_items, key);
+        if (i)
+            drawRow(i, run);
+        return Step::Next;
+    }
+
+    QString html = page.PageHTML;
+    QString text = page.PageInnerText;
+    if (html.isEmpty() && !run) {
+        m_state.status(QStringLiteral("Update Failed...."));
+        return Step::Next;
+    }
+    if (dumpsOn())
+        Save_Debug_Page(m_state, html, run ? QStringLiteral("HTMLUpdateItems") : QStringLiteral("HTMLUpdateItem"));
+
+    if (Get_Page_Title(html) == AdultLoginTitle) {
+        if (!setting(QStringLiteral("Options"), QStringLiteral("AdultLogin"), false)) {
+            m_state.status(QStringLiteral("Adult Signin Required for this Item...."));
+            Pause_Secs(2);
+            m_state.log(QStringLiteral("Adult Signin Required for this Item. - ") + n);
+            return run ? Step::Next : Step::Stop;
+        }
+        m_state.status(QStringLiteral("Adult SignIn...."));
+        if (!m_signIn.Adult_SignIn(m_state.UserID)) {
+            if (run) {
+                m_state.status(AdultFailedText);
+                m_state.log(AdultFailedLog + n);
+            }
+            return Step::Stop;
+        }
+        const QString again = SiteHosts(m_state.settings).host(SiteHosts::Item) + ItemPageFetcher::itemPagePath(n);
+        HttpResult answer;
+        {
+            HoldFlag downloading(m_state.Downloading);
+            answer = m_http.Http_Request(again, QStringLiteral("GET"), m_state.UserID, HttpFlags::ReadBody, {},
+                                         CancelGroup::Download);
+        }
+        if (answer.cancelled)
+            return Step::Cancel;
+        html = answer.PageHTML;
+        if (!run)
+            saveItemPage(m_state, n, html);
+        if (html.isEmpty()) {
+            m_state.status(AdultFailedText);
+            m_state.log(AdultFailedLog + n);
+            if (run)
+                return Step::Stop;
+        }
+        text = PageText::ParseHTML(html).text;
+        i = findItem(m_items, key);
+        if (i == 0)
+            return Step::Next;
+    }
+
+    if (dumpsOn())
+        Save_Debug_Page(m_state, text, run ? QStringLiteral("TEXTUpdateItems") : QStringLiteral("TEXTUpdateItem"));
+
+    const ReaderValues values = ReaderValues::fromState(m_state);
+    ParseResults r;
+    const QString read = GetItemDateTitle(html, text, values, r);
+    if (read != QLatin1String("OK")) {
+        m_state.status(read);
+        if (!run)
+            return Step::Stop;
+        Pause_Secs(1);
+        i = findItem(m_items, key);
+        if (i)
+            drawRow(i, run);
+        return Step::Next;
+    }
+    GetItemStats(text, html, values, r);
+    applyReadings(i, r, run);
+    saveItemPage(m_state, n, html);
+    if (!run && m_state.BidFormOpen)
+        m_host->setBidFormLabels(QStringLiteral("Minimum Bid: ") + m_items[i].MinBid,
+                                 QStringLiteral("High Bid: ") + m_items[i].CurBid);
+    drawRow(i, run);
+    return Step::Next;
+}
+
+void ItemRefresh::applyReadings(int i, const ParseResults &r, bool run)
+{
+    AuctionItem &item = m_items[i];
+    const int before = flagWord(item.ChangeFlags);
+    int changes = before;
+    const int alerts = alarmAlerts(item.AlarmWord);
+
+    // A re-timing after a time-zone change moves every end time: that is not news.
+    if (!(run && m_state.TZRetiming) && item.EndTime != r.ItemEndTime) {
+        changes |= ChangeBits::EndTime;
+        m_state.log(QStringLiteral("Item ") + item.ItemNumber + QStringLiteral(" Ending Date Changed ") + item.EndTime
+                    + QStringLiteral(" > ") + r.ItemEndTime);
+        alertSound();
+    }
+    item.EndTime = r.ItemEndTime;
+    if (item.NumBids != r.ItemNumBids && (alerts & AlarmBits::BidCount)) {
+        changes |= ChangeBits::BidCount;
+        alertSound();
+    }
+    item.NumBids = r.ItemNumBids;
+    if (item.CurBid != r.ItemCurBid && (alerts & AlarmBits::HighBid)) {
+        changes |= ChangeBits::HighBid;
+        alertSound();
+    }
+    if (changes != before)
+        item.ChangeFlags = QString::number(changes);
+
+    item.Title = r.ItemTitle;
+    item.CurBid = r.ItemCurBid;
+    item.ReserveFlag = r.ItemReserveNotMet;
+    item.HighBidder = r.ItemHighBidder;
+    item.Seller = r.ItemSeller;
+    item.MinBid = r.ItemMinBid;
+}
+
+void ItemRefresh::drawRow(int i, bool run)
+{
+    const int row = m_grid ? m_grid->rowOf(i) : 0;
+    if (row == 0) {
+        // Not on screen: an outbid is still noticed.
+        if (run)
+            m_standing.Update_Bid_Status(i, 0, true);
+        return;
+    }
+    const AuctionItem &item = m_items[i];
+    if (item.ReserveFlag > 0) {
+        m_grid->setCellPicture(row, 2, ItemGridData::ReservePicture);
+        m_grid->setCellText(row, 2, ItemGridData::PictureGap + item.Title);
+    } else {
+        m_grid->setCellPicture(row, 2, ItemGridData::NoPicture);
+        m_grid->setCellText(row, 2, item.Title);
+    }
+    if (m_grid->ShowEndTime() == 0)
+        m_grid->setCellText(row, 3,
+                            RemainingTimeText::format(m_remaining.Get_Remaining_Secs(i), item.FinalFlag, m_state.DayWord));
+    else
+        m_grid->setCellText(row, 3, item.EndTime);
+    const bool mail = flagWord(item.NotifyFlags) & NotifyBits::MailResult;
+    m_grid->setCellText(row, 4, mail ? ItemGridData::PictureGap + item.NumBids : item.NumBids);
+    m_grid->setCellText(row, 6, item.CurBid);
+    m_standing.Update_Bid_Status(i, row, run);
+    if (!run)
+        m_grid->setCurrentCell(row, 2);
+}

@@ -1,0 +1,56 @@
+#include "engine/TimeZoneWatch.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "common/TimeZoneValues.h"
+#include "engine/ItemRefresh.h"
+#include "engine/RemainingTime.h"
+
+namespace {
+const QString Locale = QStringLiteral("Locale");
+const QString LastTZI = QStringLiteral("LastTZI");
+} // namespace
+
+TimeZoneWatch::TimeZoneWatch(AppState &state, ItemRefresh &refresh, RemainingTime &remaining)
+    : m_state(state)
+    , m_refresh(refresh)
+    , m_remaining(remaining)
+{
+}
+
+void TimeZoneWatch::Check_TZI()
+{
+    if (!m_state.settings)
+        return;
+    IniFile &settings = *m_state.settings;
+    const QString last = settings.value(Locale, LastTZI);
+    Get_Time_Zone(m_state, m_zone ? *m_zone : QTimeZone::systemTimeZone());
+    const QString now = QString::number(m_state.TZState);
+    if (last.isEmpty()) {
+        settings.setValue(Locale, LastTZI, now);
+        return;
+    }
+    if (now == last) {
+        m_pending = false;
+        return;
+    }
+    // The re-timing needs the refresh to itself; a bid about to go comes first.
+    if (m_refresh.running() || m_state.UpdatingItems || m_state.UpdatingSelected || m_state.Downloading
+        || m_state.BidImminent) {
+        m_pending = true;
+        return;
+    }
+
+    m_host->showMessage(last == QLatin1String("2") ? ToStandardText : ToDaylightText);
+    m_state.log(QStringLiteral("Time Zone Change Detected - Updating All Items."));
+    m_state.TZRetiming = true;
+    // All items, whatever scope the automatic refreshes have.
+    const ItemRefresh::Outcome outcome = m_refresh.UpdateItems(0);
+    m_state.TZRetiming = false;
+    m_host->closeMessage();
+    // End times read before the change are read afresh.
+    m_remaining.clear();
+    m_pending = outcome != ItemRefresh::Outcome::Completed;
+    if (!m_pending)
+        settings.setValue(Locale, LastTZI, now);
+}
