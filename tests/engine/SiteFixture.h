@@ -1,0 +1,258 @@
+#pragma once
+// A program home in a temporary folder whose item host is an in-process simulated site, with the item
+// list, the engine's results read, refresh and bid standing wired as the main window wires them, and a
+// grid without widgets. Member "bob" is current; the program clock stands at 2026-07-01 12:00 UTC and
+// the tests run in New York time.
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/OpLog.h"
+#include "common/Paths.h"
+#include "common/UiHooks.h"
+#include "core/ItemList.h"
+#include "core/ItemPage.h"
+#include "core/PageReaders.h"
+#include "core/PageText.h"
+#include "engine/BidStanding.h"
+#include "engine/FinalResults.h"
+#include "engine/ItemRefresh.h"
+#include "engine/MailQueues.h"
+#include "engine/RemainingTime.h"
+#include "itemlist/ItemGridData.h"
+#include "itemlist/RemainingTimeText.h"
+#include "net/CookieJar.h"
+#include "net/HttpExchange.h"
+#include "net/PasswordStore.h"
+#include "net/SignIn.h"
+#include "net/SiteHosts.h"
+#include "sandbox/Auctions.h"
+#include "sandbox/ItemPages.h"
+#include "sandbox/Members.h"
+#include "sandbox/SignInPages.h"
+#include "sandbox/Site.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonObject>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+
+namespace fixture {
+
+// Ended auctions end in 2024, running ones in 2030; the program clock is between them.
+inline const qint64 NowMs = QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+inline const qint64 RunningEndMs = QDateTime(QDate(2030, 1, 16), QTime(2, 30), Qt::UTC).toMSecsSinceEpoch();
+inline const qint64 EndedEndMs = QDateTime(QDate(2024, 7, 4), QTime(17, 0), Qt::UTC).toMSecsSinceEpoch();
+
+inline void useNewYorkAndEnglish()
+{
+    qputenv("TZ", "America/New_York");
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+class Recorder : public UiHooks
+{
+public:
+    void setStatus(const QString &text) override
+    {
+        UiHooks::setStatus(text);
+        statuses.append(text);
+    }
+    void playSound(const QString &name, int loops) override
+    {
+        sounds.append(name + QLatin1Char('x') + QString::number(loops));
+    }
+    void reloadGrid() override { ++reloads; }
+
+    QStringList statuses;
+    QStringList sounds;
+    int reloads = 0;
+};
+
+// The main window's side of the refresh.
+class RefreshHost : public ItemRefresh::Host
+{
+public:
+    QString box;
+    bool connected = true;
+    int clicks = 0;
+    int clockSets = 0;
+    int countdownResets = 0;
+    QStringList bidFormLabels;
+
+    QString itemNumBox() const override { return box; }
+    void ItemGrid_Click() override { ++clicks; }
+    bool GetConStatusAlt() override { return connected; }
+    void SetSysClock() override { ++clockSets; }
+    void resetUpdateCountdown() override { ++countdownResets; }
+    void setBidFormLabels(const QString &minBid, const QString &highBid) override
+    {
+        bidFormLabels << minBid << highBid;
+    }
+};
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    Paths paths = Paths::forHome(dir.path());
+    IniFile settings{paths.settingsFile};
+    ManualClock clock{NowMs};
+    OpLog opLog{&clock};
+    Recorder ui;
+    AppState state;
+    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
+    sandbox::Site site;
+    sandbox::Auctions &auctions = sandbox::Auctions::of(site);
+    HttpExchange exchange{state, jar};
+    ItemList items{&state};
+    RemainingTime remaining{state, items};
+    RemainingTimeText times{state, items, remaining};
+    ItemGridData grid{state, items, times};
+    ItemPageFetcher pages{state, exchange};
+    SignIn signIn{state, exchange};
+    MailQueues queues;
+    BidStandingUpdate standing{state, items, remaining, queues};
+    FinalResults results{state, items, pages, standing, queues};
+    ItemRefresh refresh{state, items, remaining, pages, exchange, signIn, standing, queues};
+    RefreshHost host;
+
+    Fixture()
+    {
+        paths.ensure();
+        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
+        state.paths = &paths;
+        state.settings = &settings;
+        state.clock = &clock;
+        state.opLog = &opLog;
+        state.ui = &ui;
+        state.UserID = QStringLiteral("bob");
+        state.CurrentCategory = QStringLiteral("General");
+        state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
+        state.HourFormat = 2;
+        settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
+        sandbox::ItemPages::install(site);
+        sandbox::SignInPages::install(site);
+        sandbox::Members::of(site).setMember(QStringLiteral("bob"), QStringLiteral("pw"));
+        site.start();
+        const QList<QPair<SiteHosts::Host, QString>> map = {{SiteHosts::Item, QStringLiteral("item")},
+                                                           {SiteHosts::SignIn, QStringLiteral("signin")},
+                                                           {SiteHosts::Member, QStringLiteral("member")},
+                                                           {SiteHosts::Adult, QStringLiteral("adult")},
+                                                           {SiteHosts::Bid, QStringLiteral("bid")}};
+        for (const auto &m : map)
+            settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(m.first), site.url(m.second));
+        settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
+                          QStringLiteral("http://home.example"));
+        settings.setValue(QStringLiteral("Users"), QStringLiteral("bob"), Encode_Password(state, QStringLiteral("pw")));
+        exchange.setTimeoutMs(5000);
+        exchange.setRetryDelayMs(50);
+        results.setGrid(&grid);
+        refresh.setGrid(&grid);
+        refresh.setHost(&host);
+        standing.setGrid(&grid);
+    }
+
+    // An auction of the site; fields as the control command takes them (end: running unless given).
+    sandbox::Auction &auction(const QString &item, QJsonObject fields = {})
+    {
+        sandbox::Auction a;
+        a.item = item;
+        a.endMs = RunningEndMs;
+        auctions.applyJson(a, fields);
+        auctions.set(a);
+        return *auctions.find(item);
+    }
+
+    // The record an add of the auction's page would make now, for member and category.
+    AuctionItem record(const QString &item, const QString &member = QStringLiteral("bob"),
+                       const QString &category = QStringLiteral("General"))
+    {
+        AuctionItem r;
+        r.ItemNumber = item;
+        r.Category = category;
+        r.ItemUserID = member;
+        r.ChangeFlags = QStringLiteral("0");
+        r.BidQty = QStringLiteral("1");
+        r.NotifyFlags = QStringLiteral("0");
+        if (const sandbox::Auction *a = auctions.find(item)) {
+            const QString html = QString::fromLatin1(sandbox::ItemPages::page(*a, auctions.nowMs()));
+            const QString text = PageText::ParseHTML(html).text;
+            const ReaderValues values = ReaderValues::fromState(state);
+            ParseResults p;
+            GetItemDateTitle(html, text, values, p);
+            GetItemStats(text, html, values, p);
+            r.Title = p.ItemTitle;
+            r.EndTime = p.ItemEndTime;
+            r.CurBid = p.ItemCurBid;
+            r.NumBids = p.ItemNumBids;
+            r.MinBid = p.ItemMinBid;
+            r.HighBidder = p.ItemHighBidder;
+            r.Seller = p.ItemSeller;
+            r.ShipCost = p.ItemShipCost;
+            r.ReserveFlag = p.ItemReserveNotMet;
+        }
+        return r;
+    }
+
+    int add(const AuctionItem &r)
+    {
+        items.append(r);
+        return items.ItemCount();
+    }
+
+    AuctionItem *find(const QString &number)
+    {
+        const int i = items.indexOf(number);
+        return i ? &items[i] : nullptr;
+    }
+
+    // Item numbers whose pages the site was asked for, in order.
+    QStringList pageRequests() const
+    {
+        QStringList out;
+        for (const sandbox::Request &r : site.requests(QStringLiteral("item"), sandbox::ItemPages::Path))
+            out.append(QString::fromLatin1(r.param("item")));
+        return out;
+    }
+
+    QStringList opLogLines() const
+    {
+        QFile f(opLog.path());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (!l.trimmed().isEmpty())
+                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
+        return out;
+    }
+
+    bool savedPageExists(const QString &item) const
+    {
+        return QFile::exists(paths.data(QStringLiteral("Saved Items/")) + item + QStringLiteral(".html"));
+    }
+
+    // The item file as the next start would load it.
+    ItemList reloaded()
+    {
+        ItemList fresh(&state);
+        fresh.Load_Auction_Items();
+        return fresh;
+    }
+};
+
+inline QJsonObject json(std::initializer_list<QPair<QString, QJsonValue>> fields)
+{
+    QJsonObject o;
+    for (const auto &f : fields)
+        o.insert(f.first, f.second);
+    return o;
+}
+
+} // namespace fixture
