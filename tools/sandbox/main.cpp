@@ -1,13 +1,59 @@
+#include "sandbox/Auctions.h"
 #include "sandbox/BidPages.h"
+#include "sandbox/DaytimeServer.h"
 #include "sandbox/ItemPages.h"
+#include "sandbox/Members.h"
 #include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
+#include "sandbox/TimePage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
+
+namespace {
+// A few auctions for trying the program by hand: they end a few minutes apart, some with a rival
+// bidder whose maximum a snipe has to beat.
+void addDemo(sandbox::Site &site)
+{
+    sandbox::Members::of(site).setMember(QStringLiteral("demo"), QStringLiteral("demo"));
+    sandbox::Members::of(site).setMember(QStringLiteral("rival_bidder"), QStringLiteral("rival"));
+    struct Demo { const char *item; const char *title; int minutes; int price; int rivalMax; };
+    const Demo demos[] = {
+        {"110000000001", "Vintage brass pocket watch, working", 4, 2500, 4000},
+        {"110000000002", "First edition novel, signed by the author", 6, 1200, 0},
+        {"110000000003", "Mechanical keyboard, tactile switches", 8, 4500, 6100},
+        {"110000000004", "Set of six hand-painted tea cups", 10, 800, 950},
+        {"110000000005", "Antique map of the coast, framed", 13, 3000, 0},
+        {"110000000006", "Film camera with 50 mm lens", 16, 6000, 7250},
+    };
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const Demo &d : demos) {
+        sandbox::Auction a;
+        a.item = QString::fromLatin1(d.item);
+        a.title = QString::fromLatin1(d.title);
+        a.endMs = now + qint64(d.minutes) * 60 * 1000;
+        a.startPrice = a.price = d.price;
+        if (d.rivalMax > 0) {
+            a.bids = 3;
+            a.highBidder = QStringLiteral("rival_bidder");
+            a.highMax = d.rivalMax;
+        }
+        sandbox::Auctions::of(site).set(a);
+    }
+}
+
+bool writePorts(const QJsonObject &ports, const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(ports).toJson(QJsonDocument::Compact)) > 0;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -32,6 +78,10 @@ int main(int argc, char **argv)
     const QCommandLineOption portsFile(QStringLiteral("ports-file"),
                                        QStringLiteral("Write the port map as JSON ({\"item\":port,...}) to <file>."),
                                        QStringLiteral("file"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Start with the member \"demo\" (password \"demo\") and a handful of "
+                                                 "auctions ending over the next minutes."));
+    parser.addOption(demo);
     parser.addOption(basePort);
     parser.addOption(controlPort);
     parser.addOption(portsFile);
@@ -60,15 +110,25 @@ int main(int argc, char **argv)
     sandbox::ItemPages::install(site);
     sandbox::SignInPages::install(site);
     sandbox::BidPages::install(site);
+    sandbox::TimePage timePage(site);
+    sandbox::DaytimeServer daytime;
+    if (parser.isSet(demo))
+        addDemo(site);
     if (!site.start()) {
         std::fprintf(stderr, "quillon-sandbox: %s\n", qPrintable(site.errorString()));
         return 1;
     }
-    if (parser.isSet(portsFile) && !site.writePortsFile(parser.value(portsFile))) {
+    if (!daytime.listen(options.basePort ? quint16(options.basePort + sandbox::Site::hostNames().size() + 1) : 0)) {
+        std::fprintf(stderr, "quillon-sandbox: cannot listen for daytime\n");
+        return 1;
+    }
+    QJsonObject ports = site.portMap();
+    ports.insert(QStringLiteral("daytime"), daytime.port());
+    if (parser.isSet(portsFile) && !writePorts(ports, parser.value(portsFile))) {
         std::fprintf(stderr, "quillon-sandbox: cannot write %s\n", qPrintable(parser.value(portsFile)));
         return 1;
     }
-    std::printf("%s\n", QJsonDocument(site.portMap()).toJson(QJsonDocument::Compact).constData());
+    std::printf("%s\n", QJsonDocument(ports).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     return app.exec();
 }

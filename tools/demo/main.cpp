@@ -1,0 +1,127 @@
+// Prepares a throwaway profile for trying Quillon against the simulated site: every site host
+// pointed at the site's ports, the member "demo" signed up, and the site's auctions in the list.
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/LocaleValues.h"
+#include "common/OpLog.h"
+#include "common/Paths.h"
+#include "common/TimeZoneValues.h"
+#include "common/UiHooks.h"
+#include "core/AddItem.h"
+#include "core/ItemList.h"
+#include "core/ItemPage.h"
+#include "net/CookieJar.h"
+#include "net/HttpExchange.h"
+#include "net/PasswordStore.h"
+#include "net/SignIn.h"
+#include "net/SiteTable.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <cstdio>
+
+namespace {
+QJsonObject control(quint16 port, const QJsonObject &cmd)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = nam.post(req, QJsonDocument(cmd).toJson());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return answer;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int h = args.indexOf(QStringLiteral("--home"));
+    const int p = args.indexOf(QStringLiteral("--ports-file"));
+    if (h < 0 || p < 0 || h + 1 >= args.size() || p + 1 >= args.size()) {
+        std::fprintf(stderr, "usage: quillon-demo-profile --home DIR --ports-file FILE\n");
+        return 2;
+    }
+    QFile portsFile(args[p + 1]);
+    if (!portsFile.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "quillon-demo-profile: cannot read %s\n", qPrintable(args[p + 1]));
+        return 1;
+    }
+    const QJsonObject ports = QJsonDocument::fromJson(portsFile.readAll()).object();
+    const auto url = [&](const char *host) {
+        return QStringLiteral("http://127.0.0.1:%1").arg(ports.value(QLatin1String(host)).toInt());
+    };
+
+    const Paths paths = Paths::forHome(args[h + 1]);
+    paths.ensure();
+    IniFile settings(paths.settingsFile);
+    const QString hosts = QStringLiteral("Hosts");
+    settings.setValue(hosts, QStringLiteral("USHome"), url("item"));
+    settings.setValue(hosts, QStringLiteral("USItem"), url("item"));
+    settings.setValue(hosts, QStringLiteral("USMember"), url("member"));
+    settings.setValue(hosts, QStringLiteral("USSearch"), url("item"));
+    settings.setValue(hosts, QStringLiteral("SignIn"), url("signin"));
+    settings.setValue(hosts, QStringLiteral("Adult"), url("adult"));
+    settings.setValue(hosts, QStringLiteral("Bid"), url("bid"));
+    settings.setValue(hosts, QStringLiteral("TimePage"), url("time"));
+    settings.setValue(hosts, QStringLiteral("Feedback"), url("feedback"));
+    settings.setValue(hosts, QStringLiteral("FeedbackAlt"), url("feedback"));
+    for (int i = 0; i < 7; ++i)
+        settings.setValue(hosts, QStringLiteral("Daytime%1").arg(i), QStringLiteral("127.0.0.1"));
+    settings.setValue(hosts, QStringLiteral("DaytimePort"), QString::number(ports.value(QLatin1String("daytime")).toInt()));
+    settings.setValue(QStringLiteral("Locale"), QStringLiteral("SiteIndex"), QStringLiteral("0"));
+    settings.setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("demo"));
+    settings.setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+
+    Clock clock;
+    OpLog opLog(&clock);
+    opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
+    UiHooks ui;
+    AppState state;
+    state.paths = &paths;
+    state.settings = &settings;
+    state.clock = &clock;
+    state.opLog = &opLog;
+    state.ui = &ui;
+    state.UserID = QStringLiteral("demo");
+    state.CurrentCategory = QStringLiteral("General");
+    Get_Time_Zone(state);
+    loadLocaleValues(state);
+    Set_Site_Locale(state, 0);
+
+    PasswordStore passwords(paths, &settings);
+    settings.setValue(QStringLiteral("Users"), QStringLiteral("demo"), passwords.Encode_Password(QStringLiteral("demo")));
+
+    ItemList items(&state);
+    items.Load_Auction_Items();
+    CookieJar jar(paths.system(QStringLiteral("ql2upsc.dat")), &clock);
+    HttpExchange exchange(state, jar);
+    ItemPageFetcher pages(state, exchange);
+    SignIn signIn(state, exchange);
+    ItemAdder adder(state, items, exchange, pages, signIn);
+
+    const QJsonArray auctions = control(quint16(ports.value(QLatin1String("control")).toInt()),
+                                        QJsonObject{{QStringLiteral("cmd"), QStringLiteral("auctions")}})
+                                    .value(QLatin1String("auctions"))
+                                    .toArray();
+    int added = 0;
+    for (const QJsonValue &a : auctions) {
+        const QString number = a.toObject().value(QLatin1String("item")).toString();
+        adder.Add_Auction_Item(number);
+        added += state.AddResult == QLatin1String("OK");
+    }
+    std::printf("demo profile: %s, %d of %d auctions in the list\n", qPrintable(paths.dataDir), added,
+                int(auctions.size()));
+    return added == auctions.size() ? 0 : 1;
+}
