@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+// One record of the dialing macro "Connect.mac": five signed 32-bit little-endian fields, 20 bytes.
+// In record 0 (the header) EvMessage holds the number of event records that follow; the other fields
+// are 0.
+struct MacroEvent
+{
+    qint32 EvMessage = 0; // window message of the input event (key down/up, mouse move, buttons)
+    qint32 EvParamL = 0;  // virtual-key code and scan code, or the mouse's x
+    qint32 EvParamH = 0;  // repeat and flag word, or the mouse's y
+    qint32 EvDelay = 0;   // milliseconds from this event to the next
+    qint32 EvHwnd = 0;    // the window that got the event (kept, never used)
+
+    static constexpr int Size = 20;
+};
+
+// The recorded dialing macro: records 0..n, record 0 being the header.
+struct ConnectMacro
+{
+    QVector<MacroEvent> records{MacroEvent{}};
+
+    // The number of event records (n).
+    int events() const { return int(records.size()) - 1; }
+
+    // "Connect.mac" in the program's folder.
+    static QString fileName() { return QStringLiteral("Connect.mac"); }
+
+    // Reads the macro file: the header, then the events it announces. A missing file is left behind
+    // empty and gives an empty macro; a file shorter than its header announces gives the complete
+    // records it holds (and a header saying so).
+    static ConnectMacro load(const QString &path);
+};
+
+// Replays a macro with synthetic key and mouse input and the recorded pauses; returns when done or
+// when the user holds Esc. Provided by the platform layer.
+class MacroPlayer
+{
+public:
+    virtual ~MacroPlayer() = default;
+    virtual void PlayMacro(const ConnectMacro &macro) = 0;
+};

@@ -1,0 +1,335 @@
+#include "engine/AutoDial.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/Wait.h"
+#include "core/ItemList.h"
+#include "dialup/DialBackend.h"
+#include "dialup/DialingMacro.h"
+#include "engine/RemainingTime.h"
+#include "net/PasswordStore.h"
+
+namespace {
+const QString kOptions = QStringLiteral("Options");
+const QString kDun = QStringLiteral("DUN");
+const QString kEstablished = QStringLiteral("Connection Established....");
+const QString kQuitting = QStringLiteral("Failed to Connect....  Quiting....");
+
+void pause(int ms)
+{
+    if (ms > 0)
+        waitFor(ms, [] { return false; });
+}
+} // namespace
+
+AutoDial::AutoDial(AppState &state, ItemList &items, RemainingTime &remaining, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_items(items)
+    , m_remaining(remaining)
+{
+    for (QTimer *t : {&m_syncTimer, &m_hangupTimer})
+        t->setInterval(TickMs);
+    connect(&m_syncTimer, &QTimer::timeout, this, &AutoDial::SyncAutoDial_Timer);
+    connect(&m_hangupTimer, &QTimer::timeout, this, &AutoDial::HangupTimer_Timer);
+}
+
+AutoDial::~AutoDial() = default;
+
+void AutoDial::setTickMs(int ms)
+{
+    m_syncTimer.setInterval(ms);
+    m_hangupTimer.setInterval(ms);
+}
+
+void AutoDial::notAvailable(const QString &what)
+{
+    if (m_reported.contains(what))
+        return;
+    m_reported.insert(what);
+    m_state.log(what + QStringLiteral(" not available"));
+}
+
+QString AutoDial::setting(const QString &section, const QString &key, const QString &def) const
+{
+    return m_state.settings ? m_state.settings->value(section, key, def) : def;
+}
+
+QString AutoDial::secret(const QString &section, const QString &key) const
+{
+    const QString stored = setting(section, key);
+    if (!m_state.paths || !m_state.settings)
+        return PasswordStore::isProtected(stored) ? QString() : stored;
+    return PasswordStore(*m_state.paths, m_state.settings).readSecret(stored);
+}
+
+// ---- What the scheduler calls ----
+
+bool AutoDial::InternetAutodial()
+{
+    if (!m_backend) {
+        notAvailable(QStringLiteral("Auto Dial"));
+        return false;
+    }
+    return m_backend->InternetAutodial();
+}
+
+void AutoDial::showPhone(int image)
+{
+    m_host->showPhone(image);
+}
+
+void AutoDial::startSyncAutoDial()
+{
+    m_syncTimer.start();
+}
+
+void AutoDial::startHangupTimer()
+{
+    m_hangupTimer.start();
+}
+
+void AutoDial::openHomePage(const QString &url)
+{
+    if (!m_host->openBrowserWindow(url))
+        notAvailable(QStringLiteral("Browser Window"));
+}
+
+int AutoDial::ConnectMacroEvents()
+{
+    m_macro = std::make_unique<ConnectMacro>(
+        m_state.paths ? ConnectMacro::load(m_state.paths->data(ConnectMacro::fileName())) : ConnectMacro());
+    return m_macro->events();
+}
+
+void AutoDial::PlayMacro()
+{
+    if (!m_macro)
+        ConnectMacroEvents();
+    if (!m_player) {
+        notAvailable(QStringLiteral("Macro Dial"));
+        return;
+    }
+    const bool visible = m_host->mainWindowVisible();
+    if (visible)
+        m_host->setMainWindowVisible(false);
+    m_player->PlayMacro(*m_macro);
+    if (visible)
+        m_host->setMainWindowVisible(true);
+}
+
+// ---- The dialler ----
+
+QString AutoDial::dialResultText(int code)
+{
+    switch (code) {
+    case DialBackend::Connected: return kEstablished;
+    case DialBackend::PhoneBookError: return QStringLiteral("Phone Book Error....");
+    case DialBackend::SetupError: return QStringLiteral("Connection Setup Error....");
+    case DialBackend::AuthFailed: return QStringLiteral("User Name/Password Failed Authentication....");
+    case DialBackend::Interrupted: return {};
+    case DialBackend::LineBusy: return QStringLiteral("Line is Busy....");
+    case DialBackend::PersonAnswered: return QStringLiteral("Person Answered....");
+    case DialBackend::NoAnswer: return QStringLiteral("No Answer....");
+    case DialBackend::NoCarrier: return QStringLiteral("No Carrier....");
+    case DialBackend::NoDialTone: return QStringLiteral("No Dial Tone....");
+    default: return QStringLiteral("Unknown Error.... - ") + QString::number(code);
+    }
+}
+
+bool AutoDial::retryable(int code)
+{
+    switch (code) {
+    case DialBackend::PhoneBookError:
+    case DialBackend::LineBusy:
+    case DialBackend::PersonAnswered:
+    case DialBackend::NoAnswer:
+    case DialBackend::NoCarrier:
+    case DialBackend::NoDialTone:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int AutoDial::Dial_DUN()
+{
+    DialBackend::DialParams params;
+    params.entry = setting(kDun, QStringLiteral("ConName"));
+    if (params.entry.isEmpty())
+        return DialBackend::SetupError;
+    const bool useDefault = m_state.settings
+                            && m_state.settings->boolValue(kDun, QStringLiteral("DefaultStatus"), false);
+    if (useDefault) {
+        // The default credentials come with their own number, and all three are needed.
+        const QString user = setting(kDun, QStringLiteral("DefaultUser"));
+        const QString password = secret(kDun, QStringLiteral("DefaultPassword"));
+        const QString phone = setting(kDun, QStringLiteral("DefaultPhone"));
+        if (!user.isEmpty() && !password.isEmpty() && !phone.isEmpty()) {
+            params.userName = user;
+            params.password = password;
+            params.phone = phone;
+        }
+    } else {
+        // The entry's own credentials; it always dials its own number.
+        const QString user = setting(kDun, QStringLiteral("Username"));
+        const QString password = secret(kDun, QStringLiteral("Password"));
+        const QString phone = setting(kDun, QStringLiteral("Phone"));
+        if (!user.isEmpty() && !password.isEmpty() && !phone.isEmpty()) {
+            params.userName = user;
+            params.password = password;
+        }
+    }
+    if (!m_backend) {
+        notAvailable(QStringLiteral("Dial-Up Networking"));
+        return DialBackend::SetupError;
+    }
+    return m_backend->dial(params);
+}
+
+void AutoDial::Hangup_All()
+{
+    if (!m_backend) {
+        notAvailable(QStringLiteral("Dial-Up Networking"));
+        return;
+    }
+    m_backend->hangUpAll();
+    pause(m_settleMs);
+}
+
+void AutoDial::announce(bool toLog)
+{
+    const QString text = QStringLiteral("Dialing ") + setting(kDun, QStringLiteral("ConName"))
+                         + QStringLiteral(" - Attempt #") + QString::number(m_maxAttempts - m_attemptsLeft + 1);
+    m_state.status(text);
+    if (toLog)
+        m_state.log(text);
+}
+
+int AutoDial::remainingSecsOfDialItem()
+{
+    const int i = m_items.indexOf(m_state.DialItem);
+    if (i == 0)
+        return 0;
+    const std::optional<qint64> secs = m_remaining.Get_Remaining_Secs(i);
+    return secs ? int(*secs) : 0;
+}
+
+void AutoDial::SyncAutoDial_Timer()
+{
+    if (m_state.DialCancel) {
+        m_syncTimer.stop();
+        m_state.log(QStringLiteral("Auto Dial Cancelled By User !"));
+        m_state.status(QStringLiteral("Auto Dial Cancelled !"));
+        Hangup_All();
+        m_state.AutoConnected = false;
+        m_state.AutoDialBusy = false;
+        m_state.DialCancel = false;
+        return;
+    }
+    m_syncTimer.stop();
+
+    switch (m_state.DialState) {
+    case 1: {
+        m_redialSecs = 0;
+        m_maxAttempts = int(qMax<qint64>(
+            1, m_state.settings ? m_state.settings->intValue(kOptions, QStringLiteral("MaxAttempts"), 3) : 3));
+        m_attemptsLeft = m_maxAttempts;
+        m_state.DialState = 0;
+        announce(true);
+        const int i = m_items.indexOf(m_state.DialItem);
+        m_state.log(QStringLiteral("User ") + (i ? m_items[i].ItemUserID : QString()));
+        m_state.log(QStringLiteral("Item #") + m_state.DialItem);
+        m_state.DialWarnSounded = false;
+        dialNow();
+        return;
+    }
+    case 2:
+        m_redialSecs = 0;
+        m_state.DialState = 0;
+        dialNow();
+        return;
+    default:
+        if (m_redialSecs != 0) {
+            --m_redialSecs;
+            m_state.status(QStringLiteral("Redialing in ") + QString::number(m_redialSecs)
+                           + QStringLiteral(" seconds...."));
+        }
+        if (m_redialSecs <= 0) {
+            announce(true);
+            m_state.DialState = 2;
+        }
+        m_syncTimer.start();
+        return;
+    }
+}
+
+void AutoDial::dialNow()
+{
+    m_state.AutoConnected = false;
+    m_host->showPhone(18);
+    int code = Dial_DUN();
+    if (code == DialBackend::Interrupted) {
+        pause(m_redialPauseMs);
+        code = Dial_DUN();
+        // A second interruption is no longer worth a retry.
+        if (code == DialBackend::Interrupted)
+            code = -DialBackend::Interrupted;
+    }
+    if (code == DialBackend::Connected) {
+        m_state.AutoConnected = true;
+        m_host->showPhone(19);
+        m_state.status(kEstablished);
+        m_state.log(kEstablished);
+        m_state.AutoDialBusy = false;
+        m_state.HangupSecs = remainingSecsOfDialItem() + m_state.HangupTime * 60;
+        startHangupTimer();
+        return;
+    }
+    const QString text = code == -DialBackend::Interrupted
+                             ? QStringLiteral("Unknown Error.... - ") + QString::number(DialBackend::Interrupted)
+                             : dialResultText(code);
+    m_state.status(QStringLiteral("Disconnecting.... ") + text);
+    m_host->showPhone(17);
+    m_state.log(QStringLiteral("Disconnecting....  ") + text);
+    Hangup_All();
+    --m_attemptsLeft;
+    if (m_attemptsLeft <= 0 || !retryable(code)) {
+        m_state.status(kQuitting);
+        m_state.log(kQuitting);
+        m_state.AutoDialBusy = false;
+        return;
+    }
+    m_redialSecs = int(m_state.settings ? m_state.settings->intValue(kOptions, QStringLiteral("RetryDialTime"), 30)
+                                        : 30);
+    m_syncTimer.start();
+}
+
+void AutoDial::HangupTimer_Timer()
+{
+    --m_state.HangupSecs;
+    if (m_state.HangupSecs <= 30)
+        m_state.status(QStringLiteral("Warning! Auto Disconnect in ") + QString::number(m_state.HangupSecs)
+                       + QStringLiteral(" Seconds!"));
+    if (m_state.HangupSecs <= 0) {
+        m_state.AutoDisconnecting = true;
+        m_hangupTimer.stop();
+        m_state.status(QStringLiteral("Disconnecting!"));
+        m_state.log(QStringLiteral("Auto Disconnected"));
+        Hangup_All();
+        m_state.AutoDisconnecting = false;
+        m_state.AutoConnected = false;
+        m_host->showPhone(17);
+    }
+}
+
+void AutoDial::escapePressed()
+{
+    if (m_state.AutoDialBusy)
+        m_state.DialCancel = true;
+    if (m_hangupTimer.isActive()) {
+        m_hangupTimer.stop();
+        m_state.status(QStringLiteral("Auto Disconnect Cancelled!"));
+    }
+}

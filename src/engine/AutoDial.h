@@ -1,0 +1,131 @@
+#pragma once
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class DialBackend;
+class ItemList;
+class MacroPlayer;
+class RemainingTime;
+struct AppState;
+struct ConnectMacro;
+
+// Opening a connection ahead of the bids that ask for it, and closing it again after their end: what
+// the scheduler's auto-dial phase hands out, done on the system's connection manager (DialBackend).
+//
+// - The default connection is opened unattended (InternetAutodial).
+// - A dial-up entry is dialled by a one-second state machine (SyncAutoDial) that announces each
+//   attempt, retries a refused or failed dial after a pause up to Options\MaxAttempts times, gives up
+//   at once on a setup or password failure, and arms the timed hang-up once connected.
+// - The timed hang-up (HangupTimer) counts AppState::HangupSecs down once a second, warns over the
+//   last 30 seconds and then hangs up every dial-up connection.
+// - The recorded dialing macro is read from "Connect.mac" and played by the platform's macro player
+//   with the main window hidden meanwhile.
+// - For DSL or cable the home page opens in the program's own browser window.
+//
+// The dial state lives in AppState, shared with the scheduler. Without a connection manager, macro
+// player or browser window the step says so in the operation log ("... not available") and fails.
+class AutoDial : public QObject
+{
+    Q_OBJECT
+public:
+    // What the main window does for the dial.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // The connection picture: 17 not connected, 18 dialling, 19 connected.
+        virtual void showPhone(int image) { (void)image; }
+        // Opens a page in the program's own browser window; false when there is none.
+        virtual bool openBrowserWindow(const QString &url) { (void)url; return false; }
+        virtual bool mainWindowVisible() const { return false; }
+        virtual void setMainWindowVisible(bool on) { (void)on; }
+    };
+
+    static constexpr int TickMs = 1000;
+    static constexpr int HangupSettleMs = 4000; // the wait after hanging up
+    static constexpr int RedialPauseMs = 2000;  // before the second try of an interrupted dial
+
+    AutoDial(AppState &state, ItemList &items, RemainingTime &remaining, QObject *parent = nullptr);
+    ~AutoDial() override;
+
+    void setBackend(DialBackend *backend) { m_backend = backend; }
+    DialBackend *backend() const { return m_backend; }
+    void setMacroPlayer(MacroPlayer *player) { m_player = player; }
+    void setHost(Host *host) { m_host = host ? host : &m_noHost; }
+
+    // ---- What the scheduler's auto-dial phase calls ----
+    // Dial type 0: opens the default connection; true when it is up.
+    bool InternetAutodial();
+    void showPhone(int image);
+    // Dial type 1: starts the dialler (AppState::DialState 1 begins a new series at the first tick).
+    void startSyncAutoDial();
+    // Starts the timed hang-up over AppState::HangupSecs.
+    void startHangupTimer();
+    // Dial type 2: the home page in the program's browser window.
+    void openHomePage(const QString &url);
+    // Dial type 3: reads "Connect.mac"; the number of events it holds.
+    int ConnectMacroEvents();
+    // Dial type 3: plays the macro read last, the main window hidden meanwhile when it is shown.
+    void PlayMacro();
+
+    // ---- The timers ----
+    void SyncAutoDial_Timer();
+    void HangupTimer_Timer();
+    bool syncAutoDialActive() const { return m_syncTimer.isActive(); }
+    bool hangupTimerActive() const { return m_hangupTimer.isActive(); }
+
+    // Esc on the main window: cancels a running dial at the dialler's next tick, and the timed hang-up
+    // at once (the connection stays up).
+    void escapePressed();
+
+    // ---- The connection manager's calls as the dialler makes them ----
+    // Dials the entry of DUN\ConName with the stored credentials; a DialBackend::DialResult code
+    // (SetupError when no entry is chosen).
+    int Dial_DUN();
+    // Hangs up every dial-up connection, then lets the system settle for a few seconds.
+    void Hangup_All();
+
+    // "Line is Busy....", ...; "" for an interrupted dial; "Unknown Error.... - <code>" otherwise.
+    static QString dialResultText(int code);
+    // Whether a failed dial is worth another attempt.
+    static bool retryable(int code);
+
+    // Shorter waits for tests.
+    void setTickMs(int ms);
+    void setHangupSettleMs(int ms) { m_settleMs = ms; }
+    void setRedialPauseMs(int ms) { m_redialPauseMs = ms; }
+
+    // Dialler state (for the status and tests).
+    int DialAttemptsLeft() const { return m_attemptsLeft; }
+    int RedialSecs() const { return m_redialSecs; }
+
+private:
+    void announce(bool toLog);
+    void dialNow();
+    int remainingSecsOfDialItem();
+    void notAvailable(const QString &what);
+    QString setting(const QString &section, const QString &key, const QString &def = {}) const;
+    QString secret(const QString &section, const QString &key) const;
+
+    AppState &m_state;
+    ItemList &m_items;
+    RemainingTime &m_remaining;
+    DialBackend *m_backend = nullptr;
+    MacroPlayer *m_player = nullptr;
+    Host m_noHost;
+    Host *m_host = &m_noHost;
+
+    QTimer m_syncTimer;
+    QTimer m_hangupTimer;
+    int m_attemptsLeft = 0;
+    int m_maxAttempts = 3;
+    int m_redialSecs = 0;
+    int m_settleMs = HangupSettleMs;
+    int m_redialPauseMs = RedialPauseMs;
+    std::unique_ptr<ConnectMacro> m_macro;
+    QSet<QString> m_reported;
+};
