@@ -1,0 +1,103 @@
+#pragma once
+// A program home in a temporary folder with a settings store, an operation log, window hooks that
+// count grid redraws, and an item list of three items of member "bob", as the bid set-up sees them.
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/OpLog.h"
+#include "common/Paths.h"
+#include "common/UiHooks.h"
+#include "core/ItemList.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace bidsetup {
+
+inline const QString kBob = QStringLiteral("bob");
+inline const QString kFirst = QStringLiteral("4511111111");
+inline const QString kSecond = QStringLiteral("4522222222");
+inline const QString kThird = QStringLiteral("4533333333");
+
+struct Hooks : UiHooks
+{
+    int reloads = 0;
+    QStringList statuses;
+    void reloadGrid() override { ++reloads; }
+    void setStatus(const QString &text) override
+    {
+        UiHooks::setStatus(text);
+        statuses.append(text);
+    }
+};
+
+struct Home
+{
+    QTemporaryDir dir;
+    Paths paths = Paths::forHome(dir.path());
+    IniFile settings{paths.settingsFile};
+    ManualClock clock{QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch()};
+    OpLog opLog{&clock};
+    Hooks hooks;
+    AppState state;
+    ItemList items{&state};
+
+    Home()
+    {
+        paths.ensure();
+        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
+        state.paths = &paths;
+        state.settings = &settings;
+        state.clock = &clock;
+        state.opLog = &opLog;
+        state.ui = &hooks;
+        state.UserID = kBob;
+        items.Load_Auction_Items();
+        for (const QString &n : {kFirst, kSecond, kThird})
+            items.append(plainItem(n));
+        items.Save_Auction_Items(false);
+    }
+
+    static AuctionItem plainItem(const QString &n)
+    {
+        AuctionItem r;
+        r.ItemNumber = n;
+        r.Title = QStringLiteral("Item ") + n.right(1);
+        r.EndTime = QStringLiteral("Mar-13-05  18:00:00");
+        r.CurBid = QStringLiteral("US 12.50");
+        r.NumBids = QStringLiteral("3");
+        r.MinBid = QStringLiteral("US $13.00");
+        r.HighBidder = QStringLiteral("carol");
+        r.Category = QStringLiteral("General");
+        r.ItemUserID = kBob;
+        r.ChangeFlags = QStringLiteral("0");
+        r.BidQty = QStringLiteral("1");
+        r.NotifyFlags = QStringLiteral("0");
+        return r;
+    }
+
+    AuctionItem &item(const QString &n) { return items[items.indexOf(n)]; }
+    // The item as the item file holds it now.
+    AuctionItem stored(const QString &n)
+    {
+        AppState plain;
+        plain.paths = &paths;
+        ItemList reread(&plain);
+        reread.Load_Auction_Items();
+        const int i = reread.indexOf(n);
+        return i ? reread[i] : AuctionItem{};
+    }
+    QStringList opLogLines() const
+    {
+        QFile f(opLog.path());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (!l.trimmed().isEmpty())
+                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
+        return out;
+    }
+};
+
+} // namespace bidsetup
