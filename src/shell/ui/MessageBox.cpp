@@ -109,13 +109,13 @@ void TimedMessageBox::DisplayMsg(const QString &Msg, bool ShowButtons, int Secon
 void TimedMessageBox::cmdOK_Click()
 {
     m_ok = true;
-    emit answered();
+    emit answerGiven();
 }
 
 void TimedMessageBox::cmdCancel_Click()
 {
     m_cancel = true;
-    emit answered();
+    emit answerGiven();
 }
 
 void TimedMessageBox::TimeRemaining_Timer()
@@ -125,7 +125,7 @@ void TimedMessageBox::TimeRemaining_Timer()
     if (m_secsLeft == 0) {
         m_ok = true;
         m_timeRemaining.stop();
-        emit answered();
+        emit answerGiven();
     }
 }
 

@@ -37,7 +37,7 @@ public:
     QPushButton *cmdCancel() const { return m_cmdCancel; }
 
 signals:
-    void answered();
+    void answerGiven();
 
 public slots:
     void cmdOK_Click();

@@ -1,0 +1,146 @@
+#include "common/Paths.h"
+#include "common/Wait.h"
+#include "shell/SingleInstance.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+
+// One running program per user and profile: a second start asks the first to show its window and
+// ends without touching settings or logs.
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void secondStartAsksTheFirstAndEnds();
+    void secondStartOfTheProgramLeavesTheFirstRunning();
+    void lockOfAStartThatIsGoneIsTakenOver();
+    void otherProfilesRunSideBySide();
+
+private:
+    QProcessEnvironment env(const QString &home) const;
+    QProcess *start(const QString &home);
+    QString logText(const QString &home) const;
+
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::unique_ptr<QTemporaryDir> m_home;
+    QList<QProcess *> m_started;
+};
+
+void TestSingleInstance::init()
+{
+    QVERIFY2(QFileInfo::exists(QStringLiteral(QUILLON_BIN)), QUILLON_BIN);
+    m_runtime = std::make_unique<QTemporaryDir>();
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_runtime->isValid() && m_home->isValid());
+    QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestSingleInstance::cleanup()
+{
+    for (QProcess *p : m_started) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        delete p;
+    }
+    m_started.clear();
+}
+
+QProcessEnvironment TestSingleInstance::env(const QString &home) const
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+    e.insert(QStringLiteral("QUILLON_HOME"), home);
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return e;
+}
+
+QProcess *TestSingleInstance::start(const QString &home)
+{
+    auto *p = new QProcess;
+    p->setProcessEnvironment(env(home));
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(QUILLON_BIN), {});
+    m_started.append(p);
+    return p;
+}
+
+QString TestSingleInstance::logText(const QString &home) const
+{
+    QFile f(home + QStringLiteral("/OperationLog.txt"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+void TestSingleInstance::secondStartAsksTheFirstAndEnds()
+{
+    // This test holds the first start's place for the profile.
+    SingleInstance first(m_runtime->path(), SingleInstance::instanceName(Paths::forHome(m_home->path())));
+    QVERIFY(first.acquire());
+    QSignalSpy asked(&first, &SingleInstance::showRequested);
+
+    QProcess *second = start(m_home->path());
+    QVERIFY(waitFor(20000, [&] { return second->state() == QProcess::NotRunning; }));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(asked.count(), 1);
+    // Nothing of the profile was touched.
+    QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("QLRev12.ini"))));
+    QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("OperationLog.txt"))));
+}
+
+void TestSingleInstance::secondStartOfTheProgramLeavesTheFirstRunning()
+{
+    QProcess *first = start(m_home->path());
+    QVERIFY(waitFor(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); }));
+    QFile ini(m_home->filePath(QStringLiteral("QLRev12.ini")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray settingsBefore = ini.readAll();
+    ini.close();
+    const QString logBefore = logText(m_home->path());
+
+    QProcess *second = start(m_home->path());
+    QVERIFY(waitFor(20000, [&] { return second->state() == QProcess::NotRunning; }));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), settingsBefore);
+    QCOMPARE(logText(m_home->path()), logBefore);
+}
+
+void TestSingleInstance::lockOfAStartThatIsGoneIsTakenOver()
+{
+    QProcess *crashed = start(m_home->path());
+    QVERIFY(waitFor(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); }));
+    // Killed outright: its lock file and socket stay behind.
+    crashed->kill();
+    QVERIFY(crashed->waitForFinished(5000));
+    QFile::remove(m_home->filePath(QStringLiteral("OperationLog.txt")));
+
+    QProcess *next = start(m_home->path());
+    QVERIFY(waitFor(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); }));
+    QCOMPARE(next->state(), QProcess::Running);
+}
+
+void TestSingleInstance::otherProfilesRunSideBySide()
+{
+    QTemporaryDir otherHome;
+    QProcess *first = start(m_home->path());
+    QProcess *other = start(otherHome.path());
+    QVERIFY(waitFor(20000, [&] {
+        return logText(m_home->path()).contains(QLatin1String("Program Started"))
+               && logText(otherHome.path()).contains(QLatin1String("Program Started"));
+    }));
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(other->state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
