@@ -1,17 +1,19 @@
 #include "shell/AppCore.h"
 
-#include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "core/AddItem.h"
 #include "core/ItemDelete.h"
 #include "core/ItemList.h"
 #include "core/ItemPage.h"
-#include "engine/BidPlacement.h"
+#include "engine/AutoDial.h"
 #include "engine/BidValidation.h"
 #include "engine/ClockSync.h"
+#include "engine/ItemRefresh.h"
 #include "engine/RemainingTime.h"
 #include "engine/Scheduler.h"
+#include "engine/SnipeEngine.h"
+#include "engine/TimeZoneWatch.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
@@ -21,7 +23,7 @@
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 #include "shell/AutoUpdate.h"
-#include "shell/CoreActions.h"
+#include "shell/EngineHost.h"
 #include "shell/Sounds.h"
 #include "shell/ValidationPainter.h"
 
@@ -59,19 +61,42 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_itemOrder = std::make_unique<ItemOrder>(m_state, *m_items, *m_remaining);
     m_itemDelete = std::make_unique<ItemDelete>(m_state, *m_items);
 
+    SnipeEngine::Shared shared;
+    shared.remaining = m_remaining.get();
+    shared.signIn = m_signIn.get();
+    shared.clockSync = m_clockSync.get();
+    shared.pages = m_pages.get();
+    shared.adder = m_adder.get();
+    m_engine = std::make_unique<SnipeEngine>(m_state, *m_items, *m_http, shared);
+    m_engine->setGrid(m_grid.get());
+    m_engineHost = std::make_unique<EngineHost>(*this);
+    m_engine->setHost(m_engineHost.get());
+    m_engine->refresh().setHost(m_engineHost.get());
+    m_engine->autoDial().setHost(m_engineHost.get());
+    m_engine->timeZoneWatch().setHost(m_engineHost.get());
     m_validationPainter = std::make_unique<ValidationPainter>(*m_grid);
-    m_validation = std::make_unique<BidValidation>(m_state, *m_items, *m_http, *m_signIn);
-    m_validation->setView(m_validationPainter.get());
-    m_placement = std::make_unique<BidPlacement>(m_state, *m_items, *m_http);
-    m_actions = std::make_unique<CoreActions>(*this);
-    m_scheduler = std::make_unique<Scheduler>(m_state, *m_items, *m_remaining, *m_actions);
+    m_engine->validation().setView(m_validationPainter.get());
 }
 
 AppCore::~AppCore()
 {
-    m_scheduler->stop();
+    m_engine->scheduler().stop();
+    m_engine->setHost(nullptr);
+    m_engine->refresh().setHost(nullptr);
+    m_engine->autoDial().setHost(nullptr);
+    m_engine->timeZoneWatch().setHost(nullptr);
+    m_engine->validation().setView(nullptr);
     m_state.ui = nullptr;
 }
+
+Scheduler &AppCore::scheduler() { return m_engine->scheduler(); }
+BidValidation &AppCore::validation() { return m_engine->validation(); }
+BidPlacement &AppCore::placement() { return m_engine->placement(); }
+FinalResults &AppCore::results() { return m_engine->results(); }
+ItemRefresh &AppCore::refresh() { return m_engine->refresh(); }
+TimeZoneWatch &AppCore::timeZoneWatch() { return m_engine->timeZoneWatch(); }
+AutoDial &AppCore::autoDial() { return m_engine->autoDial(); }
+MailQueues &AppCore::queues() { return m_engine->queues(); }
 
 bool AppCore::isFirstRun() const
 {
@@ -82,5 +107,5 @@ void AppCore::endRun()
 {
     m_opLog->Write_OpLog(QStringLiteral("Program Ended"));
     m_opLog->close();
-    m_scheduler->stop();
+    m_engine->scheduler().stop();
 }

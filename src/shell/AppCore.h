@@ -8,36 +8,42 @@
 #include "common/Paths.h"
 #include "shell/ShellState.h"
 
+class AutoDial;
 class AutoUpdate;
 class BidPlacement;
 class BidValidation;
 class Categories;
 class ClockSync;
 class CookieJar;
-class CoreActions;
+class EngineHost;
+class FinalResults;
+class GridInteraction;
 class HttpExchange;
 class IniFile;
-class GridInteraction;
 class ItemAdder;
 class ItemDelete;
 class ItemGridData;
 class ItemList;
 class ItemOrder;
 class ItemPageFetcher;
+class ItemRefresh;
+class MailQueues;
 class OpLog;
 class RemainingTime;
 class RemainingTimeText;
 class Scheduler;
 class ShellHooks;
 class SignIn;
+class SnipeEngine;
 class Sounds;
+class TimeZoneWatch;
 class TimedMessages;
 class ValidationPainter;
 
 // The program's parts and their wiring, without any window: the settings store, the clock, the
-// operation log, the item list, the site exchange with the member cookie jar, the snipe scheduler and
-// what it hands work to. The main window builds on it; tests build one over a prepared profile.
-// Nothing is loaded or started here: the main window's load does that in its order.
+// operation log, the item list and its grid, the site exchange with the member cookie jar, and the
+// bidding engine with its scheduler. The main window builds on it; tests build one over a prepared
+// profile. Nothing is loaded or started here: the main window's load does that in its order.
 class AppCore : public QObject
 {
     Q_OBJECT
@@ -56,16 +62,12 @@ public:
     CookieJar &jar() { return *m_jar; }
     HttpExchange &http() { return *m_http; }
     RemainingTime &remaining() { return *m_remaining; }
-    Scheduler &scheduler() { return *m_scheduler; }
     Sounds &sounds() { return *m_sounds; }
     AutoUpdate &autoUpdate() { return *m_autoUpdate; }
     ClockSync &clockSync() { return *m_clockSync; }
     SignIn &signIn() { return *m_signIn; }
     ItemPageFetcher &pages() { return *m_pages; }
     ItemAdder &adder() { return *m_adder; }
-    BidValidation &validation() { return *m_validation; }
-    BidPlacement &placement() { return *m_placement; }
-    ValidationPainter &validationPainter() { return *m_validationPainter; }
 
     // The item grid and the list commands around it.
     RemainingTimeText &remainingText() { return *m_remainingText; }
@@ -74,6 +76,18 @@ public:
     GridInteraction &gridInteraction() { return *m_gridInteraction; }
     ItemOrder &itemOrder() { return *m_itemOrder; }
     ItemDelete &itemDelete() { return *m_itemDelete; }
+
+    // The bidding engine.
+    SnipeEngine &engine() { return *m_engine; }
+    Scheduler &scheduler();
+    BidValidation &validation();
+    BidPlacement &placement();
+    FinalResults &results();
+    ItemRefresh &refresh();
+    TimeZoneWatch &timeZoneWatch();
+    AutoDial &autoDial();
+    MailQueues &queues();
+    ValidationPainter &validationPainter() { return *m_validationPainter; }
 
     // The window's side of the wiring.
     void setShellHooks(ShellHooks *hooks) { m_hooks = hooks; }
@@ -111,11 +125,9 @@ private:
     std::unique_ptr<GridInteraction> m_gridInteraction;
     std::unique_ptr<ItemOrder> m_itemOrder;
     std::unique_ptr<ItemDelete> m_itemDelete;
+    std::unique_ptr<EngineHost> m_engineHost;
     std::unique_ptr<ValidationPainter> m_validationPainter;
-    std::unique_ptr<BidValidation> m_validation;
-    std::unique_ptr<BidPlacement> m_placement;
-    std::unique_ptr<CoreActions> m_actions;
-    std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<SnipeEngine> m_engine;
     ShellHooks *m_hooks = nullptr;
     TimedMessages *m_messages = nullptr;
 };

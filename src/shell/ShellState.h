@@ -12,7 +12,6 @@ struct ShellState
 
     // The one-second tick.
     int TZCheckTicks = 0;         // ticks since the last time-zone check
-    int ShutdownAfterResults = 0; // 1: shut the computer down once the result mails are out
     QString ClockFormat = QStringLiteral("h:mm:ss am/pm"); // the clock label's format
 
     // Automatic refresh.

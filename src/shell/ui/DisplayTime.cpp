@@ -8,7 +8,9 @@
 #include "common/OpLog.h"
 #include "common/SystemInfo.h"
 #include "engine/ClockSync.h"
+#include "engine/MailQueues.h"
 #include "engine/Scheduler.h"
+#include "engine/TimeZoneWatch.h"
 #include "shell/AppCore.h"
 #include "shell/AutoUpdate.h"
 #include "shell/ClockFormat.h"
@@ -56,16 +58,12 @@ void MainWindow::DisplayTime_Timer()
     if (shell.StartupPending && !startupDuties())
         return;
 
-    if (shell.ShutdownAfterResults == 1 && !(m_hooks.resultMailsPending && m_hooks.resultMailsPending())) {
-        shell.ShutdownAfterResults = 0;
-        if (m_hooks.shutdownCountdown)
-            m_hooks.shutdownCountdown();
-    }
+    if (c.queues().takeShutdownDue() && m_hooks.shutdownCountdown)
+        m_hooks.shutdownCountdown();
 
     if (++shell.TZCheckTicks >= 3600) {
         shell.TZCheckTicks = 0;
-        if (m_hooks.checkTZI)
-            m_hooks.checkTZI();
+        c.timeZoneWatch().Check_TZI();
     }
 
     tickGrid();
@@ -95,8 +93,7 @@ bool MainWindow::startupDuties()
     ShellState &shell = c.shell();
     shell.StartupPending = false;
     c.state().log(MainLoad::startLine(Get_OS_Version(), c.state().TimeZoneName));
-    if (m_hooks.checkTZI)
-        m_hooks.checkTZI();
+    c.timeZoneWatch().Check_TZI();
     if (!m_hooks.connected || m_hooks.connected()) {
         if (SettingValues::readBool(&c.settings(), QStringLiteral("Options"), QStringLiteral("ClockSet"),
                                     QStringLiteral("False"))

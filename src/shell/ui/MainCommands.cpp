@@ -8,6 +8,7 @@
 #include "core/ItemList.h"
 #include "itemlist/ItemGridData.h"
 #include "engine/ClockSync.h"
+#include "engine/ItemRefresh.h"
 #include "net/SiteTable.h"
 #include "shell/AppCore.h"
 
@@ -46,8 +47,8 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
                 state.ManualUpdate = true;
                 state.UpdateRequested = true;
             }
-        } else if (m_hooks.updateSelected) {
-            m_hooks.updateSelected();
+        } else {
+            m_core.refresh().Update_Selected_Item();
         }
         return;
     }

@@ -7,6 +7,7 @@
 #include "core/ItemDelete.h"
 #include "core/ItemList.h"
 #include "core/ListChangeGuard.h"
+#include "engine/ItemRefresh.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
@@ -146,8 +147,8 @@ void MainWindow::buildItemPopup(const ItemPopup &popup)
     }
     entry(QStringLiteral("MnuSubPopupSetupBid"), popup.setupBidCaption(), bool(m_hooks.bidForm),
           [this] { bidSetup(false); });
-    entry(QStringLiteral("MnuSubPopupUpdate"), popup.updateCaption(), bool(m_hooks.updateSelected),
-          [this] { m_hooks.updateSelected(); });
+    entry(QStringLiteral("MnuSubPopupUpdate"), popup.updateCaption(), true,
+          [this] { m_core.refresh().Update_Selected_Item(); });
     m_itemPopup->addSeparator();
     entry(QStringLiteral("MnuSubPopupBidResults"), QStringLiteral("Display Bid Results"),
           popup.bidResultsEnabled && m_hooks.bidResults, [this] { m_hooks.bidResults(); });

@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/LocaleValues.h"
 #include "core/ItemDelete.h"
+#include "engine/AutoDial.h"
 #include "shell/AppCore.h"
 #include "shell/AutoUpdate.h"
 #include "shell/Sounds.h"
@@ -54,7 +55,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::Form_KeyDown(int key, Qt::KeyboardModifiers mods, bool inTextEntry)
 {
-    AppState &state = m_core.state();
     const int shift = shiftCode(mods);
     m_core.shell().KeyShift = shift;
     if (m_core.sounds().SoundPlaying())
@@ -69,10 +69,7 @@ void MainWindow::Form_KeyDown(int key, Qt::KeyboardModifiers mods, bool inTextEn
 
     switch (key) {
     case Qt::Key_Escape:
-        if (state.AutoDialBusy)
-            state.DialCancel = true;
-        if (m_hooks.cancelHangup && m_hooks.cancelHangup())
-            setStatus(QStringLiteral("Auto Disconnect Cancelled!"));
+        m_core.autoDial().escapePressed();
         break;
     case Qt::Key_Delete:
         if (!inTextEntry)

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,6 +342,21 @@ void MainWindow::showPhone(int image)
                                                       : QStyle::SP_DriveNetIcon;
     m_phone->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
     m_phone->setProperty("image", image);
+}
+
+bool MainWindow::openOwnBrowser(const QString &url)
+{
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
+bool MainWindow::mainWindowVisible() const
+{
+    return isVisible();
+}
+
+void MainWindow::setMainWindowVisible(bool on)
+{
+    setVisible(on);
 }
 
 // ---- TimedMessages ----

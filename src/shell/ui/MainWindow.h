@@ -39,17 +39,13 @@ public:
         std::function<void()> bidForm;        // the bid set-up dialog, modal, for the grid selection
         std::function<void()> setupDialog;    // the Setup dialog, modeless
         std::function<bool()> setupVisible;   // the Setup dialog is open
-        std::function<void()> checkTZI;       // compares the time zone with the last run's
         std::function<bool()> connected;      // the computer is online (unset: assumed online)
         std::function<bool()> versionCheck;   // the start-up version check; true when an update now ends the run
         std::function<void()> clipboardIntake; // hand-over and clipboard intake, comment capture
         std::function<void()> alarms;          // item alarms and the row flash
-        std::function<bool()> resultMailsPending; // result mails queued or their timer running
         std::function<void()> shutdownCountdown;  // the shutdown count-down after the result mails
         std::function<void(const QString &)> bidFormTimeRemaining; // the bid dialog's remaining time
         std::function<void()> searchPage;    // the site's search page
-        std::function<void()> updateSelected; // refreshes the selected items
-        std::function<bool()> cancelHangup;   // stops a waiting timed hang-up; true when one was waiting
         std::function<void()> alarmWindow;    // the alarm window of the selected item, modal
         std::function<void(const QString &)> comment;    // the comment window of an item
         std::function<void()> bidResults;     // the saved bid answer of the item in the number box
@@ -144,6 +140,9 @@ public:
     // ---- ShellHooks ----
     QString itemNumBoxText() const override;
     void showPhone(int image) override;
+    bool openOwnBrowser(const QString &url) override;
+    bool mainWindowVisible() const override;
+    void setMainWindowVisible(bool on) override;
 
     // ---- TimedMessages ----
     std::unique_ptr<TimedMessage> DisplayMsg(const QString &Msg, bool ShowButtons, int Seconds, int FontSize,

@@ -140,7 +140,6 @@ void MainWindow::updateCommandStates()
             a->setEnabled(on);
     };
     enable("BidSetup", bool(m_hooks.bidForm));
-    enable("UpdateItem", bool(m_hooks.updateSelected));
     enable("Search", bool(m_hooks.searchPage));
     enable("Setup", bool(m_hooks.setupDialog));
 }
