@@ -11,6 +11,7 @@
 #include "net/SiteHosts.h"
 #include "sandbox/Auctions.h"
 #include "sandbox/BidPages.h"
+#include "sandbox/Knob.h"
 #include "sandbox/Members.h"
 #include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -179,6 +181,8 @@ private slots:
     void manualValidationFails();
     void placeFromValidatingMember();
     void placeNotValidated();
+    void buttonsWaitForValidation();
+    void validationWithoutSignIn();
 
 private:
     std::unique_ptr<Fixture> f;
@@ -573,6 +577,51 @@ void TestBidForm::placeNotValidated()
     QVERIFY(form.isVisible());
     QVERIFY(f->state.BidFormOpen);
     QVERIFY(f->placements().isEmpty());
+}
+
+// Clicks while the dialog's own validation waits for the site start nothing and store nothing: one
+// exchange, and the key it brings is not wiped by an Enter Bid in between.
+void TestBidForm::buttonsWaitForValidation()
+{
+    LocaleScope scope(QStringLiteral("en_US"));
+    sandbox::Knob slow;
+    slow.host = QStringLiteral("bid");
+    slow.method = "POST";
+    slow.delayMs = 400;
+    f->site.addKnob(slow);
+    BidForm &form = f->openOne();
+    f->click("ManBid");
+    f->type("MaxBidAmt", QStringLiteral("12"));
+    QStringList during;
+    QTimer::singleShot(150, &form, [&] {
+        during.append(f->item(kFirst).BidStatus);
+        f->click("ValidateBid");
+        f->click("PlaceBid");
+        f->click("ManBid");
+        f->click("ManBid");
+        f->click("CancelBid");
+        during.append(f->item(kFirst).BidStatus);
+    });
+    f->click("ValidateBid");
+    QCOMPARE(during, (QStringList{SnipeStatus::ValidatingBid, SnipeStatus::ValidatingBid}));
+    QCOMPARE(f->site.requests(QStringLiteral("bid")).size(), 1);
+    QCOMPARE(f->item(kFirst).BidStatus, SnipeStatus::BidValidated);
+    QVERIFY(!f->item(kFirst).BidKey.isEmpty());
+    QVERIFY(form.isVisible());
+    QVERIFY(form.manualMode());
+    QVERIFY(f->prompts.messages.isEmpty());
+}
+
+// A validation that ends without an answer for the dialog does not stay "in progress".
+void TestBidForm::validationWithoutSignIn()
+{
+    sandbox::Members::of(f->site).setRefuseSignIn(true);
+    f->openOne();
+    f->click("ManBid");
+    f->type("MaxBidAmt", QStringLiteral("12"));
+    f->click("ValidateBid");
+    QCOMPARE(f->item(kFirst).BidStatus, SnipeStatus::ValidatingBid);
+    QCOMPARE(f->indicator(), 2);
 }
 
 QTEST_MAIN(TestBidForm)
