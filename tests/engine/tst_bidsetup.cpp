@@ -3,6 +3,9 @@
 #include "common/LocaleValues.h"
 #include "core/PageReaders.h"
 #include "engine/BidSetup.h"
+#include "engine/RemainingTime.h"
+#include "itemlist/ItemGridData.h"
+#include "itemlist/RemainingTimeText.h"
 
 #include <QtTest>
 
@@ -84,6 +87,7 @@ private slots:
     void itemGone();
     void minBidForBox_data();
     void minBidForBox();
+    void selectionFromGrid();
 };
 
 // ---- Amounts ----
@@ -673,6 +677,37 @@ void TestBidSetup::minBidForBox()
     h.item(kFirst).MinBid = minBid;
     BidSetup setup(h.state, h.items, one(kFirst));
     QCOMPARE(setup.minBidForBox(), box);
+}
+
+// The grid's selected rows become the numbers of their items, in row order, with the current row's.
+void TestBidSetup::selectionFromGrid()
+{
+    Home h;
+    h.items.append(Home::plainItem(QStringLiteral("4544444444")));
+    h.items[4].Category = QStringLiteral("Other"); // not shown
+    std::swap(h.items[1], h.items[3]);            // rows: kThird, kSecond, kFirst
+    RemainingTime remaining(h.state, h.items);
+    RemainingTimeText times(h.state, h.items, remaining);
+    ItemGridData grid(h.state, h.items, times);
+    grid.rebuild(QStringLiteral("General"));
+    QCOMPARE(grid.GridRowCount(), 3);
+
+    grid.setCurrentCell(2, 2);
+    grid.setSelectionEnd(5, 2); // beyond the items: clipped
+    grid.Get_GridSelection();
+    grid.SelectedRow = 2;
+    BidSetup::Selection sel = BidSetup::Selection::fromGrid(grid, h.items);
+    QCOMPARE(sel.itemNumbers, (QStringList{kSecond, kFirst}));
+    QCOMPARE(sel.currentItem, kSecond);
+    QVERIFY(sel.several);
+
+    grid.setCurrentCell(1, 2);
+    grid.Get_GridSelection();
+    grid.SelectedRow = 1;
+    sel = BidSetup::Selection::fromGrid(grid, h.items);
+    QCOMPARE(sel.itemNumbers, QStringList{kThird});
+    QCOMPARE(sel.currentItem, kThird);
+    QVERIFY(!sel.several);
 }
 
 QTEST_GUILESS_MAIN(TestBidSetup)
