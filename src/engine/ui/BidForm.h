@@ -68,6 +68,8 @@ public:
     void bidFormNotValidated(double elapsedSecs, const QString &minBid) override;
 
 public slots:
+    // Leaves as Exit does (Esc and the window manager's close come here): nothing stored.
+    void reject() override;
     // The remaining-time label's whole text.
     void setTimeRemaining(const QString &text);
     // The minimum-bid and high-bid labels' whole texts.
@@ -77,7 +79,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    void reject() override;
 
 private:
     void buildWidgets();
