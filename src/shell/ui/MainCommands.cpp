@@ -7,10 +7,15 @@
 #include "core/ItemDelete.h"
 #include "core/ItemList.h"
 #include "itemlist/ItemGridData.h"
+#include "engine/BidPlacement.h"
+#include "engine/BidSetup.h"
+#include "engine/BidValidation.h"
 #include "engine/ClockSync.h"
+#include "engine/ui/BidForm.h"
 #include "engine/ItemRefresh.h"
 #include "net/SiteTable.h"
 #include "shell/AppCore.h"
+#include "shell/ValidationPainter.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -94,8 +99,28 @@ void MainWindow::bidSetup(bool fromToolbar)
     // From the toolbar only with the selection on the title or the bid column.
     if (fromToolbar && ((grid.Col() != 2 && grid.Col() != 5) || grid.SelKind == 0))
         return;
-    if (m_hooks.bidForm)
-        m_hooks.bidForm();
+    openBidForm();
+}
+
+void MainWindow::openBidForm()
+{
+    if (m_bidForm)
+        return;
+    AppCore &c = m_core;
+    const BidForm::Context context{c.state(), c.items(), &c.validation(), &c.placement(), false,
+                                   c.grid().colors.ColorGrid};
+    BidForm form(context, BidSetup::Selection::fromGrid(c.grid(), c.items()), this);
+    m_bidForm = &form;
+    // A validation that runs meanwhile (the scheduler's too) reports into the dialog.
+    c.validationPainter().setBidFormView(&form);
+    form.exec();
+    c.validationPainter().setBidFormView(nullptr);
+}
+
+void MainWindow::setBidFormLabels(const QString &minBid, const QString &highBid)
+{
+    if (m_bidForm)
+        m_bidForm->setBidFormLabels(minBid, highBid);
 }
 
 void MainWindow::ViewEbayItem()
@@ -123,4 +148,9 @@ void MainWindow::openPage(const QString &url)
 void MainWindow::MnuTitleKOT_Click()
 {
     Set_Topmost(this, true);
+}
+
+BidForm *MainWindow::bidForm() const
+{
+    return m_bidForm;
 }

@@ -8,6 +8,7 @@
 #include "core/ItemList.h"
 #include "core/ListChangeGuard.h"
 #include "engine/ItemRefresh.h"
+#include "engine/ui/BidForm.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
@@ -79,8 +80,7 @@ void MainWindow::showAlarmWindow()
 
 void MainWindow::showBidForm()
 {
-    if (m_hooks.bidForm)
-        m_hooks.bidForm();
+    openBidForm();
 }
 
 bool MainWindow::openAltBrowser(const QString &program, const QString &url)
@@ -145,8 +145,7 @@ void MainWindow::buildItemPopup(const ItemPopup &popup)
         a->setObjectName(QStringLiteral("MnuSubPopupCats"));
         connect(a, &QAction::triggered, this, [this, i] { moveItemsTo(i); });
     }
-    entry(QStringLiteral("MnuSubPopupSetupBid"), popup.setupBidCaption(), bool(m_hooks.bidForm),
-          [this] { bidSetup(false); });
+    entry(QStringLiteral("MnuSubPopupSetupBid"), popup.setupBidCaption(), true, [this] { bidSetup(false); });
     entry(QStringLiteral("MnuSubPopupUpdate"), popup.updateCaption(), true,
           [this] { m_core.refresh().Update_Selected_Item(); });
     m_itemPopup->addSeparator();
@@ -221,11 +220,10 @@ void MainWindow::changeCategory()
 void MainWindow::tickGrid()
 {
     m_gridView->tickRemainingTimes();
-    const AppState &state = m_core.state();
-    if (state.BidFormOpen && m_hooks.bidFormTimeRemaining) {
+    if (m_core.state().BidFormOpen && m_bidForm) {
         const ItemGridData &grid = m_core.grid();
-        m_hooks.bidFormTimeRemaining(QStringLiteral("Time Remaining: ")
-                                     + m_core.remainingText().Get_Remaining_Time(grid.itemAt(grid.SelectedRow)));
+        m_bidForm->setTimeRemaining(QStringLiteral("Time Remaining: ")
+                                    + m_core.remainingText().Get_Remaining_Time(grid.itemAt(grid.SelectedRow)));
     }
 }
 

@@ -6,11 +6,13 @@
 #include "shell/WindowGeometry.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
 
 class AppCore;
+class BidForm;
 class ItemGridView;
 class QLabel;
 class QLineEdit;
@@ -36,7 +38,6 @@ public:
     {
         std::function<void()> loginDialog;    // the login dialog, modal
         std::function<void()> firstRunWizard; // the first-run wizard, modal; it restarts both timers
-        std::function<void()> bidForm;        // the bid set-up dialog, modal, for the grid selection
         std::function<void()> setupDialog;    // the Setup dialog, modeless
         std::function<bool()> setupVisible;   // the Setup dialog is open
         std::function<bool()> connected;      // the computer is online (unset: assumed online)
@@ -44,7 +45,6 @@ public:
         std::function<void()> clipboardIntake; // hand-over and clipboard intake, comment capture
         std::function<void()> alarms;          // item alarms and the row flash
         std::function<void()> shutdownCountdown;  // the shutdown count-down after the result mails
-        std::function<void(const QString &)> bidFormTimeRemaining; // the bid dialog's remaining time
         std::function<void()> searchPage;    // the site's search page
         std::function<void()> alarmWindow;    // the alarm window of the selected item, modal
         std::function<void(const QString &)> comment;    // the comment window of an item
@@ -100,6 +100,8 @@ public:
     QMenu *fileMenu() const { return m_fileMenu; }
     QMenu *categoriesMenu() const { return m_categoriesMenu; }
     ItemGridView *gridView() const { return m_gridView; }
+    // The bid set-up dialog while it is open.
+    BidForm *bidForm() const;
     QLabel *highBidderLab() const { return m_highBidderLab; }
     QLabel *sellerLab() const { return m_labSeller; }
     // The item popup menu as the last right click on a title built it.
@@ -143,6 +145,7 @@ public:
     bool openOwnBrowser(const QString &url) override;
     bool mainWindowVisible() const override;
     void setMainWindowVisible(bool on) override;
+    void setBidFormLabels(const QString &minBid, const QString &highBid) override;
 
     // ---- TimedMessages ----
     std::unique_ptr<TimedMessage> DisplayMsg(const QString &Msg, bool ShowButtons, int Seconds, int FontSize,
@@ -172,6 +175,7 @@ private:
     void customRefreshTime(int shift);
     void changeCategory();
     void bidSetup(bool fromToolbar);
+    void openBidForm();
     void rebuildCategoryMenus();
     void buildItemPopup(const ItemPopup &popup);
     void deletePopupItems();
@@ -199,6 +203,7 @@ private:
     Tray *m_tray = nullptr;
     SoundPlayer *m_player = nullptr;
 
+    QPointer<BidForm> m_bidForm; // the bid set-up dialog while it is open
     QTimer m_displayTime;
     int m_prevWindowState = 0; // the state before the icon minimised the window
     bool m_loaded = false;

@@ -139,7 +139,6 @@ void MainWindow::updateCommandStates()
         if (QAction *a = m_toolbar->button(QString::fromLatin1(key)))
             a->setEnabled(on);
     };
-    enable("BidSetup", bool(m_hooks.bidForm));
     enable("Search", bool(m_hooks.searchPage));
     enable("Setup", bool(m_hooks.setupDialog));
 }

@@ -5,6 +5,7 @@
 #include "common/Paths.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
+#include "engine/ui/BidForm.h"
 #include "engine/Scheduler.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ui/ItemGridView.h"
@@ -630,17 +631,31 @@ void TestMainWindow::bidSetupOnlyFromTitleOrBidColumn()
 {
     m_core->items().append(item("777777777", QString()));
     QVERIFY(m_core->items().Save_Auction_Items(false));
-    int dialogs = 0;
-    m_window = std::make_unique<MainWindow>(*m_core);
-    m_window->hooks().bidForm = [&] { ++dialogs; };
-    m_window->Form_Load();
-    m_window->displayTime().stop();
-    m_core->scheduler().stop();
+    load();
     QAction *bidSetup = m_window->toolbar()->button(QStringLiteral("BidSetup"));
-    QVERIFY(bidSetup->isEnabled());
+    // Opens the bid dialog from the button, notes what it shows and closes it again; returns how many opened.
+    const auto press = [&] {
+        int opened = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto *form = qobject_cast<BidForm *>(QApplication::activeModalWidget())) {
+                ++opened;
+                QVERIFY(m_core->state().BidFormOpen);
+                // The tick writes the remaining time into the open dialog.
+                m_window->DisplayTime_Timer();
+                const QLabel *time = form->findChild<QLabel *>(QStringLiteral("TimeRemainLab"));
+                QVERIFY(time && time->text().startsWith(QLatin1String("Time Remaining: ")));
+                form->close();
+            }
+        });
+        poll.start();
+        bidSetup->trigger();
+        poll.stop();
+        return opened;
+    };
 
-    bidSetup->trigger();
-    QCOMPARE(dialogs, 0);
+    QCOMPARE(press(), 0);
     QCOMPARE(m_window->statusLine()->MsgLab()->text(), QStringLiteral("No User! Can't Setup Bid..."));
 
     m_core->state().UserID = QStringLiteral("bob");
@@ -648,9 +663,9 @@ void TestMainWindow::bidSetupOnlyFromTitleOrBidColumn()
     for (const auto &[col, opens] : {std::pair{2, true}, std::pair{3, false}, std::pair{5, true}}) {
         grid.setCurrentCell(1, col);
         grid.Get_GridSelection();
-        const int before = dialogs;
-        bidSetup->trigger();
-        QCOMPARE(dialogs - before, opens ? 1 : 0);
+        QCOMPARE(press(), opens ? 1 : 0);
+        QVERIFY(!m_core->state().BidFormOpen);
+        QVERIFY(!m_window->bidForm());
     }
 }
 
