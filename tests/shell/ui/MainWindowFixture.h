@@ -1,0 +1,153 @@
+#pragma once
+// A main window over a prepared profile in a temporary folder: time zone UTC, English locale, the
+// program clock at a fixed instant; helpers to answer message boxes and read the operation log.
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "core/AuctionItem.h"
+#include "engine/Scheduler.h"
+#include "shell/AppCore.h"
+#include "shell/Sounds.h"
+#include "shell/ui/MainWindow.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <time.h>
+
+namespace fixture {
+
+// 2024-03-05 12:00:00 UTC.
+inline constexpr qint64 kNowMs = 1709640000000LL;
+
+inline QString endText(qint64 s)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(kNowMs + s * 1000, QTimeZone::utc());
+    return QLocale::c().toString(t, QStringLiteral("MMM-dd-yy  hh:mm:ss"));
+}
+
+inline AuctionItem item(const QString &number, const QString &category)
+{
+    AuctionItem r;
+    r.ItemNumber = number;
+    r.Title = QStringLiteral("Title ") + number;
+    r.EndTime = endText(3 * 3600);
+    r.CurBid = QStringLiteral("US 10.00");
+    r.NumBids = QStringLiteral("1");
+    r.Category = category;
+    r.ItemUserID = QStringLiteral("bob");
+    r.BidQty = QStringLiteral("1");
+    return r;
+}
+
+// Answers the next modal message box with a button and remembers what it said.
+class BoxAnswerer : public QObject
+{
+public:
+    QString title, text;
+    int seen = 0;
+    void arm(QMessageBox::StandardButton button) { poll(button, 300); }
+
+private:
+    void poll(QMessageBox::StandardButton button, int tries)
+    {
+        QTimer::singleShot(10, this, [this, button, tries] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                text = box->text();
+                ++seen;
+                box->button(button)->click();
+            } else if (tries > 0) {
+                poll(button, tries - 1);
+            }
+        });
+    }
+};
+
+struct SilentOutput : SoundOutput
+{
+    QStringList played;
+    void play(const QString &path, std::function<void()> done) override
+    {
+        played.append(QFileInfo(path).completeBaseName());
+        done();
+    }
+    void beep() override {}
+};
+
+inline QStringList logLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+inline int px(qint64 twips, double dpi)
+{
+    return qRound(double(twips) * dpi / 1440.0);
+}
+
+inline void useUtcAndEnglish()
+{
+    qputenv("TZ", "UTC");
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// The profile, the program's parts over it and the window.
+struct WindowFixture
+{
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<AppCore> core;
+    std::unique_ptr<MainWindow> window;
+
+    bool init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid())
+            return false;
+        makeCore();
+        return true;
+    }
+    void cleanup()
+    {
+        window.reset();
+        core.reset();
+        dir.reset();
+    }
+    void makeCore()
+    {
+        const Paths paths = Paths::forHome(dir->path());
+        paths.ensure();
+        core = std::make_unique<AppCore>(paths, std::make_unique<ManualClock>(kNowMs));
+    }
+    // Builds the window and runs its load; the timers are stopped so the test drives the ticks.
+    bool load()
+    {
+        window = std::make_unique<MainWindow>(*core);
+        window->Form_Load();
+        window->displayTime().stop();
+        core->scheduler().stop();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+    IniFile &settings() { return core->settings(); }
+    QString logPath() const { return core->paths().data(QStringLiteral("OperationLog.txt")); }
+    double dpiX() const { return window->screen()->logicalDotsPerInchX(); }
+    double dpiY() const { return window->screen()->logicalDotsPerInchY(); }
+};
+
+} // namespace fixture

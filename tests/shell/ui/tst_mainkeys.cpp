@@ -1,0 +1,97 @@
+#include "shell/ui/MainWindowFixture.h"
+
+#include "common/AppState.h"
+#include "common/Wait.h"
+#include "core/ItemList.h"
+#include "itemlist/ItemGridData.h"
+#include "itemlist/ui/ItemGridView.h"
+#include "shell/ShellState.h"
+#include "shell/ui/StatusLine.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWindow>
+
+using namespace fixture;
+
+// The main window's keys, seen before the control with the focus gets them.
+class TestMainKeys : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { useUtcAndEnglish(); }
+    void init() { QVERIFY(f.init()); }
+    void cleanup() { f.cleanup(); }
+
+    void soundKeyAndCustomRefreshKeys();
+    void deleteKeyBelongsToTheNumberBoxWhenItHasTheFocus();
+
+private:
+    WindowFixture f;
+};
+
+void TestMainKeys::soundKeyAndCustomRefreshKeys()
+{
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    SilentOutput out;
+    f.core->sounds().setOutput(&out);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWindow *win = w.windowHandle();
+
+    QTest::keyClick(win, Qt::Key_F9);
+    QCOMPARE(w.statusLine()->MsgLab()->text(), QStringLiteral("Sound is On...."));
+    QCOMPARE(out.played, QStringList{QStringLiteral("General")});
+    QVERIFY(w.statusLine()->soundShownOn());
+    QTest::keyClick(win, Qt::Key_F9);
+    QCOMPARE(w.statusLine()->MsgLab()->text(), QStringLiteral("Sound is Off...."));
+    QVERIFY(!w.statusLine()->soundShownOn());
+    QCOMPARE(out.played.size(), 1);
+
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(win, Qt::Key_F6, Qt::ShiftModifier);
+    QCOMPARE(f.core->shell().AutoUpdateMins, 3);
+    QCOMPARE(f.core->shell().UpdateCountdown, 180);
+    QCOMPARE(w.statusLine()->MsgLab()->text(), QStringLiteral("Custom Auto Update Time....3 Minutes"));
+    QCOMPARE(f.core->shell().KeyShift, 0); // released
+
+    // F6 alone switches the running refresh off.
+    QTest::keyClick(win, Qt::Key_F6);
+    QCOMPARE(f.core->shell().AutoUpdateMins, 0);
+    QCOMPARE(w.statusLine()->TimeToUpdateLab()->text(), QStringLiteral("00:00"));
+    f.core->sounds().setOutput(nullptr);
+}
+
+void TestMainKeys::deleteKeyBelongsToTheNumberBoxWhenItHasTheFocus()
+{
+    f.core->items().append(item("555555555", QString()));
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(f.core->grid().Col(), 2);
+
+    w.itemNumBoxWidget()->setFocus();
+    QVERIFY(waitFor(1000, [&] { return QApplication::focusWidget() == w.itemNumBoxWidget(); }));
+    {
+        BoxAnswerer quiet;
+        quiet.arm(QMessageBox::No);
+        QTest::keyClick(w.windowHandle(), Qt::Key_Delete);
+        QTest::qWait(100);
+        QCOMPARE(quiet.seen, 0);
+    }
+
+    w.gridView()->setFocus();
+    QVERIFY(waitFor(1000, [&] { return QApplication::focusWidget() == w.gridView(); }));
+    BoxAnswerer no;
+    no.arm(QMessageBox::No);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Delete);
+    QCOMPARE(no.seen, 1);
+    QVERIFY(no.text.contains(QLatin1String("555555555")));
+    QCOMPARE(f.core->items().ItemCount(), 1);
+}
+
+QTEST_MAIN(TestMainKeys)
+#include "tst_mainkeys.moc"
