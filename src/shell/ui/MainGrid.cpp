@@ -18,6 +18,7 @@
 #include "shell/Sounds.h"
 #include "shell/ui/Tray.h"
 
+#include <QActionGroup>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QInputDialog>
@@ -27,7 +28,18 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
+
+namespace {
+// Empties a menu that is made again, with its submenus and action groups.
+void clearMenu(QMenu *menu)
+{
+    menu->clear();
+    qDeleteAll(menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
+}
+} // namespace
 
 // ---- GridHost ----
 
@@ -126,7 +138,7 @@ void MainWindow::buildItemPopup(const ItemPopup &popup)
         m_itemPopup = new QMenu(QStringLiteral("ItemPopup"), this);
         m_itemPopup->setObjectName(QStringLiteral("MnuTitleItemPopup"));
     }
-    m_itemPopup->clear();
+    clearMenu(m_itemPopup);
     const auto entry = [this](const QString &name, const QString &caption, bool enabled, auto slot) {
         QAction *a = m_itemPopup->addAction(caption);
         a->setObjectName(name);
@@ -181,11 +193,20 @@ void MainWindow::moveItemsTo(int index)
 
 // ---- Category menus ----
 
+void MainWindow::categoriesChanged()
+{
+    const Categories &cats = m_core.categories();
+    setWindowTitle(cats.captions().isEmpty() ? QStringLiteral("Quillon II") : cats.windowCaption());
+    refreshTrayTip();
+    // The entries are made again once the command that changed them has returned: an entry is
+    // never deleted while its own click is being handled.
+    QTimer::singleShot(0, this, &MainWindow::rebuildCategoryMenus);
+}
+
 void MainWindow::rebuildCategoryMenus()
 {
     Categories &cats = m_core.categories();
-    setWindowTitle(cats.captions().isEmpty() ? QStringLiteral("Quillon II") : cats.windowCaption());
-    m_categoriesMenu->clear();
+    clearMenu(m_categoriesMenu);
     QAction *add = m_categoriesMenu->addAction(QStringLiteral("Add"));
     add->setObjectName(QStringLiteral("MnuSubAddAucCat"));
     connect(add, &QAction::triggered, &cats, &Categories::MnuSubAddAucCat_Click);
@@ -193,6 +214,7 @@ void MainWindow::rebuildCategoryMenus()
     del->setObjectName(QStringLiteral("MnuTitleDeleteAucCat"));
     m_categoriesMenu->addSeparator();
     const QStringList names = cats.captions();
+    auto *choice = new QActionGroup(m_categoriesMenu);
     for (int i = 0; i < names.size(); ++i) {
         QAction *d = del->addAction(names[i]);
         d->setObjectName(QStringLiteral("MnuSubDeleteAucCat"));
@@ -201,13 +223,13 @@ void MainWindow::rebuildCategoryMenus()
         s->setObjectName(QStringLiteral("MnuSubSelectAucCat"));
         s->setCheckable(true);
         s->setChecked(i == cats.CategoryIndex());
-        // The check mark follows the current category, not the click.
+        choice->addAction(s);
         connect(s, &QAction::triggered, this, [this, &cats, i] {
             cats.MnuSubSelectAucCat_Click(i);
-            rebuildCategoryMenus();
+            // The check mark follows the current category, also when the choice was refused.
+            QTimer::singleShot(0, this, &MainWindow::rebuildCategoryMenus);
         });
     }
-    refreshTrayTip();
 }
 
 void MainWindow::changeCategory()

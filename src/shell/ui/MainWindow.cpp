@@ -146,7 +146,7 @@ void MainWindow::buildMenus()
     connect(exit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
 
     m_categoriesMenu = menuBar()->addMenu(QStringLiteral("&Categories"));
-    connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::rebuildCategoryMenus);
+    connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::categoriesChanged);
     rebuildCategoryMenus();
 }
 

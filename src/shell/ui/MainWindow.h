@@ -176,6 +176,7 @@ private:
     void changeCategory();
     void bidSetup(bool fromToolbar);
     void openBidForm();
+    void categoriesChanged();
     void rebuildCategoryMenus();
     void buildItemPopup(const ItemPopup &popup);
     void deletePopupItems();

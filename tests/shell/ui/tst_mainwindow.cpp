@@ -32,6 +32,8 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void loadShowsTheProfile();
+    void categoryChoiceRedrawsTheGrid();
+    void itemPopupMovesTheItems();
     void storedPlaceKeptOrCentred_data();
     void storedPlaceKeptOrCentred();
     void cookieJarKeptOnlyInDebugMode_data();
@@ -109,6 +111,86 @@ void TestMainWindow::loadShowsTheProfile()
     QVERIFY(QFileInfo(f.core->paths().data(QStringLiteral("Saved Items"))).isDir());
     QVERIFY(f.core->opLog().isOpen());
     QVERIFY(w.statusLine()->soundShownOn()); // a missing switch shows as on
+}
+
+void TestMainWindow::categoryChoiceRedrawsTheGrid()
+{
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("bob"));
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("Books"), QStringLiteral("0"));
+    for (const AuctionItem &r : {item("111111111", "General"), item("222222222", "Books"), item("333333333", "General")})
+        f.core->items().append(r);
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    const auto entry = [&](const QString &name) -> QAction * {
+        for (QAction *a : w.categoriesMenu()->actions())
+            if (a->objectName() == QLatin1String("MnuSubSelectAucCat") && a->text() == name)
+                return a;
+        return nullptr;
+    };
+    QVERIFY(entry(QStringLiteral("Books")));
+    entry(QStringLiteral("Books"))->trigger();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quillon II  -  User: bob  -  Category: Books"));
+    QCOMPARE(f.core->grid().GridRowCount(), 1);
+    QCOMPARE(w.itemNumBoxWidget()->text(), QStringLiteral("222222222"));
+    QCOMPARE(f.core->state().CurrentCategory, QStringLiteral("Books"));
+    QTest::qWait(10); // the entries are made again after the command
+    QVERIFY(entry(QStringLiteral("Books"))->isChecked());
+    QVERIFY(!entry(QStringLiteral("General"))->isChecked());
+
+    // A click on the status line moves on to the next category (after the last, the first).
+    QTest::mouseClick(w.statusLine()->MsgLab(), Qt::LeftButton);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quillon II  -  User: bob  -  Category: General"));
+    QCOMPARE(f.core->grid().GridRowCount(), 2);
+}
+
+void TestMainWindow::itemPopupMovesTheItems()
+{
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("Books"), QStringLiteral("0"));
+    for (const AuctionItem &r : {item("111111111", "General"), item("333333333", "General")})
+        f.core->items().append(r);
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+    ItemGridView *view = f.window->gridView();
+
+    QStringList entries;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!popup || popup->objectName() != QLatin1String("MnuTitleItemPopup"))
+            return;
+        poll.stop();
+        for (QAction *a : popup->actions())
+            if (!a->isSeparator())
+                entries.append(a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        auto *moveTo = popup->findChild<QMenu *>(QStringLiteral("MnuSubPopupMoveto"));
+        QVERIFY(moveTo);
+        for (QAction *a : moveTo->actions())
+            if (a->text() == QLatin1String("Books"))
+                a->trigger();
+        popup->close();
+    });
+    poll.start();
+    // A right press on the second row's title.
+    const QRect cell = view->visualRect(view->model()->index(1, 2));
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+    QVERIFY(waitFor(2000, [&] { return !entries.isEmpty(); }));
+
+    QCOMPARE(entries, (QStringList{QStringLiteral("Comment (off)"), QStringLiteral("Delete Item"),
+                                   QStringLiteral("Move Item To"), QStringLiteral("Setup Item Bid"),
+                                   QStringLiteral("Update Item"), QStringLiteral("Display Bid Results (off)"),
+                                   QStringLiteral("Display Bid History (off)"),
+                                   QStringLiteral("Display Log Entries (off)")}));
+    const ItemList &items = f.core->items();
+    QCOMPARE(items[items.indexOf(QStringLiteral("333333333"))].Category, QStringLiteral("Books"));
+    QCOMPARE(items[items.indexOf(QStringLiteral("111111111"))].Category, QStringLiteral("General"));
+    QCOMPARE(f.core->grid().GridRowCount(), 1);
+    // Saved with its backup copy.
+    QVERIFY(QFileInfo::exists(items.backupFilePath()));
 }
 
 void TestMainWindow::storedPlaceKeptOrCentred_data()
