@@ -9,6 +9,7 @@
 #include "engine/SnipeActions.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 const QString Scheduler::DoAddItem = QStringLiteral("DoAddItem");
 const QString Scheduler::DoUpdateBid = QStringLiteral("DoUpdateBid");
@@ -60,7 +61,7 @@ Scheduler::Scheduler(AppState &state, ItemList &items, RemainingTime &remaining,
 
     m_wakeTimer.setSingleShot(true);
     m_wakeTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_wakeTimer, &QTimer::timeout, this, &Scheduler::ScanItems_Timer);
+    connect(&m_wakeTimer, &QTimer::timeout, this, &Scheduler::wake);
 }
 
 void Scheduler::start()
@@ -171,12 +172,14 @@ void Scheduler::phaseBidSteps(Walk &w)
         int index = i;
         if (secs <= qint64(item->BidSecs) && item->BidStatus == SnipeStatus::BidValidated) {
             const QString number = item->ItemNumber, member = item->ItemUserID;
+            scanDuringWait();
             m_actions.Place_Bid(number, member);
             if (!(item = refind(w, number, member, &index)))
                 continue;
         }
         if (secs <= qint64(item->BidSecs) + 60 && item->BidStatus == SnipeStatus::BidPending) {
             const QString number = item->ItemNumber, member = item->ItemUserID;
+            scanDuringWait();
             m_actions.Validate_Bid(number, member);
             if (!(item = refind(w, number, member, &index)))
                 continue;
@@ -192,6 +195,7 @@ void Scheduler::phaseBidSteps(Walk &w)
                     // warning and start no refresh, add or results read.
                     m_state.BidImminent = true;
                     const QString number = item->ItemNumber, member = item->ItemUserID;
+                    scanDuringWait();
                     if (m_state.UpdatingItems) {
                         m_state.CancelDownload = true;
                         m_state.log(QStringLiteral("Update Cancelled, Bid Pending...."));
@@ -288,6 +292,7 @@ bool Scheduler::phaseAutoDial(Walk &w)
                 m_actions.Save_Auction_Items(false);
                 m_state.log(QStringLiteral("Auto Dial Initiated"));
                 m_actions.showPhone(18);
+                scanDuringWait();
                 const bool up = m_actions.InternetAutodial();
                 w.now = nowSecs(m_state);
                 w.listed = false;
@@ -341,6 +346,7 @@ bool Scheduler::phaseAutoDial(Walk &w)
                     m_state.AutoDialBusy = false;
                     return scanEnds = true;
                 }
+                scanDuringWait();
                 m_actions.PlayMacro();
                 w.now = nowSecs(m_state);
                 w.listed = false;
@@ -407,6 +413,27 @@ void Scheduler::RequestHandler_Timer()
     m_requestCmd.clear();
 }
 
+void Scheduler::scanDuringWait()
+{
+    if (!isRunning())
+        return;
+    m_wakeForMs = -1;
+    m_wakeTimer.start(0);
+}
+
+void Scheduler::wake()
+{
+    // The timer was armed a little early: the rest is waited out here, busily but for at most a few
+    // milliseconds (bounded, so a clock that does not move cannot hold the thread). A scan that still
+    // comes early finds nothing due and arms again.
+    QElapsedTimer waited;
+    waited.start();
+    while (m_wakeForMs >= 0 && nowMs(m_state) < m_wakeForMs && waited.elapsed() <= WakeEarlyMs + 1) {
+    }
+    m_wakeForMs = -1;
+    ScanItems_Timer();
+}
+
 void Scheduler::armWake(const Walk &w)
 {
     m_nextDueMs = w.nextDue == std::numeric_limits<qint64>::max() ? -1 : w.nextDue * 1000;
@@ -414,7 +441,7 @@ void Scheduler::armWake(const Walk &w)
         m_wakeTimer.stop();
         return;
     }
-    // Never early: a wake-up before the boundary would find nothing due and arm again for the rest.
-    const qint64 delay = qBound(qint64(1), m_nextDueMs - nowMs(m_state), qint64(3600) * 1000);
+    const qint64 delay = qBound(qint64(0), m_nextDueMs - nowMs(m_state) - WakeEarlyMs, qint64(3600) * 1000);
+    m_wakeForMs = m_nextDueMs;
     m_wakeTimer.start(int(delay));
 }
