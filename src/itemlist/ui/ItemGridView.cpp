@@ -9,10 +9,17 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 // Widths of columns 0 to 7 in twips; the title column's is computed.
 constexpr int kTwips[ItemGridData::Columns] = {250, 1250, 0, 1825, 450, 750, 1175, 900};
+
+// The widths above were measured for a narrow system font. A column that holds item numbers or
+// amounts is never narrower than the text it has to show in the font used here: a twelve-digit item
+// number, an amount in the thousands.
+const char *const kWidestText[ItemGridData::Columns] = {nullptr, "000000000000", nullptr, nullptr,
+                                                        nullptr, "0,000.00",     "US $0,000.00", nullptr};
 } // namespace
 
 ItemGridView::ItemGridView(ItemGridData &data, GridInteraction &interaction, QWidget *parent)
@@ -61,9 +68,18 @@ void ItemGridView::applyColumnLayout()
             h->setSectionResizeMode(c, QHeaderView::Stretch);
         } else {
             h->setSectionResizeMode(c, QHeaderView::Interactive);
-            h->resizeSection(c, qRound(kTwips[c] * dpi / 1440.0));
+            h->resizeSection(c, qMax(qRound(kTwips[c] * dpi / 1440.0), textWidth(c)));
         }
     }
+}
+
+int ItemGridView::textWidth(int column) const
+{
+    if (column < 0 || column >= ItemGridData::Columns || !kWidestText[column])
+        return 0;
+    // The cell's text margins on both sides and the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(QString::fromLatin1(kWidestText[column])) + 2 * margin + 1;
 }
 
 void ItemGridView::fitRows()

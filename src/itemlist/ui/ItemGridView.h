@@ -22,9 +22,11 @@ public:
     // Redraws the grid from the list (see GridInteraction::Load_ItemGrid).
     void Load_ItemGrid();
 
-    // The column widths of the main window's load (twips, at this screen's resolution); the title
-    // column takes what the others leave.
+    // The column widths of the main window's load (twips, at this screen's resolution, widened where
+    // the font needs it for numbers and amounts); the title column takes what the others leave.
     void applyColumnLayout();
+    // The width a column needs for the widest number or amount it shows (0: no such need).
+    int textWidth(int column) const;
     // Gives the grid as many rows as fit its height (empty ones below the items).
     void fitRows();
     // One pass of the time column: writes each row's remaining time where the cell differs; returns

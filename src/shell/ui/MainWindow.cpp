@@ -100,7 +100,11 @@ void MainWindow::buildWidgets()
     m_itemNumLab = new QLabel(QStringLiteral("Item #"), central);
     m_itemNumBox = new QLineEdit(central);
     m_itemNumBox->setObjectName(QStringLiteral("ItemNumBox"));
-    m_itemNumBox->setFixedWidth(86);
+    // The design width, or what a twelve-digit item number needs in this font with the box's frame
+    // and text margins.
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_itemNumBox);
+    m_itemNumBox->setFixedWidth(
+        qMax(86, m_itemNumBox->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 2 * (frame + 2) + 2));
     m_highBidderLab = new QLabel(QStringLiteral("High Bidder:"), central);
     m_highBidderLab->setObjectName(QStringLiteral("HighBidderLab"));
     m_highBidderLab->setFixedWidth(213);

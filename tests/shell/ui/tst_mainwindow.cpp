@@ -83,18 +83,24 @@ void TestMainWindow::loadShowsTheProfile()
     QCOMPARE(w.itemNumBoxWidget()->text(), QStringLiteral("111111111"));
     QCOMPARE(w.tray()->toolTip(), QStringLiteral("Total Items=3, Category General=2"));
 
-    // Column widths from twips; the title column takes the rest. (The alarm column is narrower
-    // than the header's smallest section and is left out here.)
+    // Column widths from twips, widened where the font needs more for numbers and amounts; the title
+    // column takes the rest. (The alarm column is narrower than the header's smallest section and is
+    // left out here.)
     QHeaderView *header = w.gridView()->horizontalHeader();
     const int widths[] = {250, 1250, 0, 1825, 450, 750, 1175, 900};
     int sum = 0;
     for (int c = 0; c < 8; ++c) {
         if (c != 0 && c != 2)
-            QCOMPARE(header->sectionSize(c), px(widths[c], w.gridView()->logicalDpiX()));
+            QCOMPARE(header->sectionSize(c),
+                     qMax(px(widths[c], w.gridView()->logicalDpiX()), w.gridView()->textWidth(c)));
         sum += header->sectionSize(c);
     }
     QVERIFY(header->sectionSize(2) > 0);
     QCOMPARE(sum, w.gridView()->viewport()->width());
+    // A twelve-digit item number is shown whole in its column and in the number box.
+    const QString twelve = QStringLiteral("110000000001");
+    QVERIFY(header->sectionSize(1) > w.gridView()->fontMetrics().horizontalAdvance(twelve));
+    QVERIFY(w.itemNumBoxWidget()->width() > w.itemNumBoxWidget()->fontMetrics().horizontalAdvance(twelve));
 
     // No settings for the place: 10000 by 5100 twips, centred.
     QCOMPARE(w.size(), QSize(px(10000, f.dpiX()), px(5100, f.dpiY())));
