@@ -83,6 +83,9 @@ int main(int argc, char **argv)
     settings.setValue(QStringLiteral("Locale"), QStringLiteral("SiteIndex"), QStringLiteral("0"));
     settings.setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("demo"));
     settings.setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    // The site is reached over the machine's own network: no dial-up, so the bid set-up asks nothing
+    // about dialling.
+    settings.setValue(QStringLiteral("Options"), QStringLiteral("AutoDialType"), QStringLiteral("2"));
 
     Clock clock;
     OpLog opLog(&clock);
