@@ -32,7 +32,9 @@ void addDemo(sandbox::Site &site)
         {"110000000005", "Antique map of the coast, framed", 13, 3000, 0},
         {"110000000006", "Film camera with 50 mm lens", 16, 6000, 7250},
     };
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // Ends on whole seconds, as the item pages show them, so a placement's distance from the end is
+    // the lead time itself.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
     for (const Demo &d : demos) {
         sandbox::Auction a;
         a.item = QString::fromLatin1(d.item);
