@@ -3,12 +3,11 @@
 #include "common/AppState.h"
 #include "common/Wait.h"
 #include "core/PageText.h"
+#include "net/LoopbackProxyFactory.h"
 #include "net/PageCharset.h"
 #include "net/SiteHosts.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
@@ -19,21 +18,6 @@ const QByteArray ItemPageFetcher::FreshUserAgent = "Mozilla/4.0 (compatible; Qui
 
 namespace {
 constexpr int maxRedirects = 20;
-
-// The system's proxy settings, except that loopback addresses are always reached directly.
-class DirectLoopbackProxyFactory : public QNetworkProxyFactory
-{
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
-    {
-        const QString host = query.peerHostName();
-        const QHostAddress address(host);
-        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-            || (!address.isNull() && address.isLoopback()))
-            return {QNetworkProxy(QNetworkProxy::NoProxy)};
-        return systemProxyForQuery(query);
-    }
-};
 } // namespace
 
 ItemPageFetcher::ItemPageFetcher(AppState &state, HttpExchange &exchange)
@@ -41,7 +25,7 @@ ItemPageFetcher::ItemPageFetcher(AppState &state, HttpExchange &exchange)
     , m_exchange(exchange)
     , m_nam(std::make_unique<QNetworkAccessManager>())
 {
-    m_nam->setProxyFactory(new DirectLoopbackProxyFactory);
+    m_nam->setProxyFactory(new LoopbackProxyFactory);
 }
 
 ItemPageFetcher::~ItemPageFetcher() = default;

@@ -8,12 +8,11 @@
 #include "net/CookieJar.h"
 #include "net/HttpLog.h"
 #include "net/InetErrors.h"
+#include "net/LoopbackProxyFactory.h"
 #include "net/PageCharset.h"
 #include "net/SiteHosts.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -37,21 +36,6 @@ struct HttpExchange::Target
 
 namespace {
 constexpr int maxRedirects = 20;
-
-// The system's proxy settings, except that loopback addresses are always reached directly.
-class SystemProxyFactory : public QNetworkProxyFactory
-{
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
-    {
-        const QString host = query.peerHostName();
-        const QHostAddress address(host);
-        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-            || (!address.isNull() && address.isLoopback()))
-            return {QNetworkProxy(QNetworkProxy::NoProxy)};
-        return systemProxyForQuery(query);
-    }
-};
 
 bool validHostPort(const QString &hostPort)
 {
@@ -159,7 +143,7 @@ HttpExchange::HttpExchange(AppState &state, CookieJar &jar, QObject *parent)
     , m_jar(jar)
     , m_nam(std::make_unique<QNetworkAccessManager>())
 {
-    m_nam->setProxyFactory(new SystemProxyFactory);
+    m_nam->setProxyFactory(new LoopbackProxyFactory);
     m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
