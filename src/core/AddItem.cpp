@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/DebugDump.h"
 #include "common/IniFile.h"
+#include "common/ItemNumber.h"
 #include "common/Paths.h"
 #include "common/UiHooks.h"
 #include "common/Wait.h"
@@ -73,7 +74,7 @@ ItemAdder::~ItemAdder() = default;
 
 bool ItemAdder::isItemNumber(const QString &text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isAsciiDigit);
+    return ::isItemNumber(text);
 }
 
 QString ItemAdder::handedOverNumber(const QString &IEText)

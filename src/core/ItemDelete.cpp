@@ -1,6 +1,7 @@
 #include "core/ItemDelete.h"
 
 #include "common/AppState.h"
+#include "common/ItemNumber.h"
 #include "common/Paths.h"
 #include "common/UiHooks.h"
 #include "core/ItemHistory.h"
@@ -9,18 +10,6 @@
 #include "itemlist/ItemGridData.h"
 
 #include <QFile>
-
-namespace {
-bool digitsOnly(const QString &s)
-{
-    if (s.isEmpty())
-        return false;
-    for (const QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-} // namespace
 
 ItemDelete::ItemDelete(AppState &state, ItemList &items)
     : m_state(state)
@@ -31,7 +20,7 @@ ItemDelete::ItemDelete(AppState &state, ItemList &items)
 void ItemDelete::removeSavedPages(const QString &itemNumber) const
 {
     // The number names files: only a plain item number may, so no text reaches another folder.
-    if (!m_state.paths || !digitsOnly(itemNumber))
+    if (!m_state.paths || !isItemNumber(itemNumber))
         return;
     const QString folder = m_state.paths->data(SavedItemsFolder) + QLatin1Char('/');
     QFile::remove(folder + itemNumber + QStringLiteral(".html"));

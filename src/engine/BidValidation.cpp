@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/DebugDump.h"
 #include "common/IniFile.h"
+#include "common/ItemNumber.h"
 #include "common/Paths.h"
 #include "common/UiHooks.h"
 #include "common/Win1252.h"
@@ -93,16 +94,6 @@ QString minBidOfText(const QString &text, const ReaderValues &values)
     if (at < 0)
         return {};
     return GetPrice(text, at + kMinBidMarker.size(), false, values).text;
-}
-
-bool isItemNumber(const QString &n)
-{
-    if (n.isEmpty())
-        return false;
-    for (const QChar c : n)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "common/ItemNumber.h"
 #include "common/Paths.h"
 #include "common/UrlEncode.h"
 #include "core/ItemDelete.h"
@@ -23,16 +24,6 @@ int flags16(const QString &text)
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     return ok && v >= -32768 && v <= 32767 ? v : 0;
-}
-
-bool digitsOnly(const QString &s)
-{
-    if (s.isEmpty())
-        return false;
-    for (const QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
 }
 } // namespace
 
@@ -334,7 +325,7 @@ bool GridInteraction::savedBidAnswerExists() const
         return false;
     // The box's text names a file: only a plain item number may.
     const QString number = m_host->itemNumBox();
-    if (!digitsOnly(number))
+    if (!isItemNumber(number))
         return false;
     QFile f(m_state.paths->data(ItemDelete::SavedItemsFolder) + QLatin1Char('/') + number + QStringLiteral("BR.html"));
     return f.open(QIODevice::ReadOnly);
