@@ -7,23 +7,20 @@
 #include "common/Paths.h"
 #include "common/UiHooks.h"
 #include "common/Wait.h"
-#include "common/Win1252.h"
 #include "core/ItemHistory.h"
 #include "core/ItemList.h"
 #include "core/ItemPage.h"
 #include "core/PageReaders.h"
 #include "core/PageText.h"
+#include "core/SavedItemPage.h"
 #include "engine/RemainingTime.h"
 #include "itemlist/ItemOrder.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 #include "net/SiteHosts.h"
 
-#include <QDir>
 #include <QScopeGuard>
-#include <QSaveFile>
 
-#include <algorithm>
 
 const QString ItemAdder::NoUserText = QStringLiteral("No User is Selected! Can not Add Item!");
 const QString ItemAdder::InvalidNumberText = QStringLiteral("Invalid Auction Item Number!");
@@ -355,7 +352,7 @@ ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &membe
     // sorted and saved whatever happens to the history or the saved page.
     if (!ItemHistory::append(m_state, ItemHistory::Added, n, rec.Title))
         m_state.log(QStringLiteral("Error! Item History Not Written - ") + n);
-    if (!savePage(n, page))
+    if (!saveItemPage(m_state, n, page))
         m_state.log(QStringLiteral("Error! Item Page Not Saved - ") + n);
 
     const QString added = QStringLiteral("Auction Item \"%1\" Added").arg(n);
@@ -379,18 +376,4 @@ void ItemAdder::finishAdd(const QString &n)
     if (!m_state.AddingItems && m_state.ui && m_state.settings
         && m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("AutoComment"), false))
         m_state.ui->addComment(n);
-}
-
-bool ItemAdder::savePage(const QString &n, const QString &page)
-{
-    if (!m_state.paths)
-        return false;
-    const QString folder = m_state.paths->data(QStringLiteral("Saved Items"));
-    if (!QDir().mkpath(folder))
-        return false;
-    QSaveFile f(folder + QLatin1Char('/') + n + QLatin1String(".html"));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(Win1252::fromUnicode(page) + "\r\n");
-    return f.commit();
 }

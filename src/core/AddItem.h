@@ -79,7 +79,6 @@ private:
     bool soundOn() const;
     void alertSound();
     bool addItemDumps() const;
-    bool savePage(const QString &n, const QString &page);
 
     AppState &m_state;
     ItemList &m_items;

@@ -7,10 +7,10 @@
 #include "core/ItemPage.h"
 #include "core/ListChangeGuard.h"
 #include "core/PageReaders.h"
+#include "core/SavedItemPage.h"
 #include "engine/BidStanding.h"
 #include "engine/ItemFlags.h"
 #include "engine/MailQueues.h"
-#include "engine/SavedItemPage.h"
 #include "itemlist/ItemGridData.h"
 
 FinalResults::FinalResults(AppState &state, ItemList &items, ItemPageFetcher &pages, BidStandingUpdate &standing,

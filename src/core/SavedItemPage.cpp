@@ -1,4 +1,4 @@
-#include "engine/SavedItemPage.h"
+#include "core/SavedItemPage.h"
 
 #include "common/AppState.h"
 #include "common/Paths.h"
