@@ -2,6 +2,7 @@
 #include "common/SystemInfo.h"
 #include "core/EndTimeFormat.h"
 #include "core/PageReaders.h"
+#include "core/PageText.h"
 #include "core/TextSearch.h"
 
 using namespace TextSearch;
@@ -107,27 +108,6 @@ bool readEndTimeLine(const QString &text, PageEnd &end, QString &source)
     source = line;
     return true;
 }
-
-// "&amp;", "&quot;", "&lt;" and "&gt;" back to their signs, repeated until nothing changes.
-QString replaceTitleEntities(QString s)
-{
-    static const struct
-    {
-        const char *entity;
-        const char *sign;
-    } entities[] = {{"&amp;", "&"}, {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}};
-    for (;;) {
-        const QString before = s;
-        for (const auto &e : entities) {
-            const QLatin1String entity(e.entity);
-            const qsizetype at = s.indexOf(entity, 0, Qt::CaseInsensitive);
-            if (at >= 0)
-                s.replace(at, entity.size(), QLatin1String(e.sign));
-        }
-        if (s == before)
-            return s;
-    }
-}
 } // namespace
 
 QDateTime pacificPageTime(const QDate &date, const QTime &time, bool daylightTime)
@@ -176,7 +156,7 @@ QString GetItemDateTitle(const QString &pageHtml, const QString &pageText, const
 
     const QString title = ExtractItemTitle(pageText);
     if (!title.isEmpty()) {
-        results.ItemTitle = trimBlanks(replaceTitleEntities(title));
+        results.ItemTitle = trimBlanks(PageText::CheckSpecChar(title));
         if (!results.ItemTitle.isEmpty())
             return QStringLiteral("OK");
     }
@@ -184,7 +164,7 @@ QString GetItemDateTitle(const QString &pageHtml, const QString &pageText, const
     const qsizetype item = source.indexOf(QLatin1String("(item"), 0, Qt::CaseInsensitive);
     const qsizetype colon = source.indexOf(QLatin1Char(':'));
     if (item >= 0 && colon >= 0 && colon < item) {
-        results.ItemTitle = trimBlanks(replaceTitleEntities(source.mid(colon + 1, item - colon - 1)));
+        results.ItemTitle = trimBlanks(PageText::CheckSpecChar(source.mid(colon + 1, item - colon - 1)));
         if (!results.ItemTitle.isEmpty())
             return QStringLiteral("OK");
     }
