@@ -1,3 +1,5 @@
+#include "support/SandboxProfile.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -80,17 +82,9 @@ public:
 
 // A program home in a temporary folder, its hosts pointing at an in-process simulated site that serves
 // item pages and the sign-in; member "bob" (password "pw") is current, category "General".
-struct Fixture
+struct Fixture : SandboxProfile<Clock>
 {
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    IniFile settings{paths.settingsFile};
-    Clock clock;
-    OpLog opLog{&clock};
     Recorder ui;
-    AppState state;
-    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
-    Site site;
     HttpExchange exchange{state, jar};
     ItemList items{&state};
     RemainingTime remaining{state, items};
@@ -101,14 +95,8 @@ struct Fixture
     Auctions &auctions = Auctions::of(site);
 
     Fixture()
+        : SandboxProfile(&ui)
     {
-        paths.ensure();
-        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-        state.paths = &paths;
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
-        state.ui = &ui;
         state.UserID = QStringLiteral("bob");
         state.CurrentCategory = QStringLiteral("General");
         state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
@@ -117,15 +105,8 @@ struct Fixture
         sandbox::SignInPages::install(site);
         sandbox::Members::of(site).setMember(QStringLiteral("bob"), QStringLiteral("pw"));
         site.start();
-        const QList<QPair<SiteHosts::Host, QString>> map = {{SiteHosts::Item, QStringLiteral("item")},
-                                                           {SiteHosts::SignIn, QStringLiteral("signin")},
-                                                           {SiteHosts::Member, QStringLiteral("member")},
-                                                           {SiteHosts::Adult, QStringLiteral("adult")}};
-        for (const auto &m : map)
-            settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(m.first), site.url(m.second));
-        settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
-                          QStringLiteral("http://home.example"));
-        settings.setValue(QStringLiteral("Users"), QStringLiteral("bob"), Encode_Password(state, QStringLiteral("pw")));
+        pointHostsAtSite({SiteHosts::Item, SiteHosts::SignIn, SiteHosts::Member, SiteHosts::Adult});
+        storePassword(QStringLiteral("bob"), QStringLiteral("pw"));
         exchange.setTimeoutMs(5000);
         exchange.setRetryDelayMs(50);
     }
@@ -141,18 +122,6 @@ struct Fixture
     }
 
     QList<Request> itemRequests() const { return site.requests(QStringLiteral("item"), sandbox::ItemPages::Path); }
-
-    QStringList opLogLines() const
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
-        return out;
-    }
 
     QByteArray fileBytes(const QString &name) const
     {

@@ -1,3 +1,5 @@
+#include "support/SandboxProfile.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -70,17 +72,9 @@ struct View : BidValidationView
 
 // A program home in a temporary folder talking to the simulated site, member "bob" known to both,
 // and the item list holding one pending snipe of bob's on an auction that ends in an hour.
-struct Fixture
+struct Fixture : SandboxProfile<ManualClock>
 {
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    IniFile settings{paths.settingsFile};
-    ManualClock clock{QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch()};
-    OpLog opLog{&clock};
     Hooks hooks;
-    AppState state;
-    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
-    Site site;
     HttpExchange exchange{state, jar};
     SignIn signIn{state, exchange};
     ItemList items{&state};
@@ -92,28 +86,15 @@ struct Fixture
     static QString password() { return QStringLiteral("Secr3t&Pa ss=%"); }
 
     Fixture()
+        : SandboxProfile(&hooks, QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch())
     {
-        paths.ensure();
-        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-        state.paths = &paths;
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
-        state.ui = &hooks;
         exchange.setRetryDelayMs(50);
         sandbox::SignInPages::install(site);
         sandbox::BidPages::install(site);
         site.start();
-        const QList<QPair<SiteHosts::Host, QString>> map = {
-            {SiteHosts::Item, QStringLiteral("item")},     {SiteHosts::SignIn, QStringLiteral("signin")},
-            {SiteHosts::Member, QStringLiteral("member")}, {SiteHosts::Adult, QStringLiteral("adult")},
-            {SiteHosts::Bid, QStringLiteral("bid")}};
-        for (const auto &m : map)
-            settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(m.first), site.url(m.second));
-        settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
-                          QStringLiteral("http://home.example"));
+        pointHostsAtSite();
         members.setMember(kBob, password());
-        settings.setValue(QStringLiteral("Users"), kBob, Encode_Password(state, password()));
+        storePassword(kBob, password());
 
         addAuction(kItem);
         items.Load_Auction_Items();
@@ -165,18 +146,6 @@ struct Fixture
         k.stallAfter = stallAfter;
         k.times = times;
         site.addKnob(k);
-    }
-
-    QStringList opLogLines() const
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
-        return out;
     }
     QByteArray opLogBytes() const
     {

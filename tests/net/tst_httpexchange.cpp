@@ -1,3 +1,5 @@
+#include "support/SandboxProfile.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -27,52 +29,19 @@ using sandbox::Site;
 namespace {
 // A program home in a temporary folder whose site hosts are the simulated site's ports. The "update"
 // port is left out of the settings: it stands for a host that is not the auction site.
-struct Fixture
+struct Fixture : SandboxProfile<Clock>
 {
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    IniFile settings{paths.settingsFile};
-    Clock clock;
-    OpLog opLog{&clock};
-    AppState state;
-    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
-    Site site;
     HttpExchange exchange{state, jar};
 
     Fixture()
+        : SandboxProfile(nullptr)
     {
-        paths.ensure();
-        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-        state.paths = &paths;
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
         site.start();
-        const QList<QPair<SiteHosts::Host, QString>> map = {
-            {SiteHosts::Item, QStringLiteral("item")},       {SiteHosts::SignIn, QStringLiteral("signin")},
-            {SiteHosts::Member, QStringLiteral("member")},   {SiteHosts::Adult, QStringLiteral("adult")},
-            {SiteHosts::Bid, QStringLiteral("bid")},         {SiteHosts::Time, QStringLiteral("time")},
-            {SiteHosts::Feedback, QStringLiteral("feedback")}};
-        for (const auto &m : map)
-            settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(m.first), site.url(m.second));
-        settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
-                          QStringLiteral("http://home.example"));
+        pointHostsAtSite(auctionHosts() << SiteHosts::Time << SiteHosts::Feedback);
     }
 
     // "http://127.0.0.1:PORT" + path
     QString at(const QString &host, const QString &path) const { return site.url(host) + path; }
-
-    QStringList opLogLines() const
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
-        return out;
-    }
 };
 
 QList<QByteArray> headerNames(const Request &r)

@@ -1,3 +1,5 @@
+#include "support/SandboxProfile.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -51,17 +53,9 @@ struct Hooks : UiHooks
 
 // A program home in a temporary folder whose site hosts are the simulated site's ports, with the
 // member "bob" known to the site and his password stored.
-struct Fixture
+struct Fixture : SandboxProfile<ManualClock>
 {
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    IniFile settings{paths.settingsFile};
-    ManualClock clock{QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch()};
-    OpLog opLog{&clock};
     Hooks hooks;
-    AppState state;
-    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
-    Site site;
     HttpExchange exchange{state, jar};
     SignIn signIn{state, exchange};
     Members &members = Members::of(site);
@@ -69,49 +63,17 @@ struct Fixture
     static QString password() { return QStringLiteral("Secr3t&Pa ss=%"); }
 
     Fixture()
+        : SandboxProfile(&hooks, QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch())
     {
-        paths.ensure();
-        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-        state.paths = &paths;
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
-        state.ui = &hooks;
         exchange.setRetryDelayMs(50);
         sandbox::SignInPages::install(site);
         site.start();
-        const QList<QPair<SiteHosts::Host, QString>> map = {
-            {SiteHosts::Item, QStringLiteral("item")},     {SiteHosts::SignIn, QStringLiteral("signin")},
-            {SiteHosts::Member, QStringLiteral("member")}, {SiteHosts::Adult, QStringLiteral("adult")},
-            {SiteHosts::Bid, QStringLiteral("bid")}};
-        for (const auto &m : map)
-            setHost(m.first, site.url(m.second));
-        setHost(SiteHosts::Home, QStringLiteral("http://home.example"));
+        pointHostsAtSite();
         members.setMember(QStringLiteral("bob"), password());
         storePassword(QStringLiteral("bob"), password());
     }
 
-    void setHost(SiteHosts::Host h, const QString &value)
-    {
-        settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(h), value);
-    }
-    void storePassword(const QString &member, const QString &pw)
-    {
-        settings.setValue(QStringLiteral("Users"), member.toLower(), Encode_Password(state, pw));
-    }
     void command(const QJsonObject &cmd) { QVERIFY(site.command(cmd).value(QLatin1String("ok")).toBool()); }
-
-    QStringList opLogLines() const
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
-        return out;
-    }
 
     // "METHOD host target" of each request the site saw.
     QStringList requestLines() const

@@ -1,0 +1,103 @@
+#pragma once
+
+// A program home in a temporary folder for tests that talk to the in-process simulated site: paths,
+// settings, clock, operation log, the AppState pointing at them, the cookie jar and the site itself.
+// A test's fixture derives from it, installs the pages it needs, starts the site and points the hosts
+// at it; its own exchange, item list and engine parts are members of the fixture, so they go before
+// the site and the jar when it ends.
+
+#include "common/AppState.h"
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "common/OpLog.h"
+#include "common/Paths.h"
+#include "net/CookieJar.h"
+#include "net/PasswordStore.h"
+#include "net/SiteHosts.h"
+#include "sandbox/Site.h"
+
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <utility>
+
+template<class ClockType>
+struct SandboxProfile
+{
+    QTemporaryDir dir;
+    Paths paths = Paths::forHome(dir.path());
+    IniFile settings{paths.settingsFile};
+    ClockType clock;
+    OpLog opLog{&clock};
+    AppState state;
+    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
+    sandbox::Site site;
+
+    // ui: what the window would show (may be null); clockArgs: the clock's start.
+    template<class... ClockArgs>
+    explicit SandboxProfile(UiHooks *ui, ClockArgs &&...clockArgs)
+        : clock(std::forward<ClockArgs>(clockArgs)...)
+    {
+        paths.ensure();
+        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
+        state.paths = &paths;
+        state.settings = &settings;
+        state.clock = &clock;
+        state.opLog = &opLog;
+        state.ui = ui;
+    }
+
+    // The hosts most tests talk to: item pages, sign-in, member area, adult and bid.
+    static QList<SiteHosts::Host> auctionHosts()
+    {
+        return {SiteHosts::Item, SiteHosts::SignIn, SiteHosts::Member, SiteHosts::Adult, SiteHosts::Bid};
+    }
+
+    // Each host's setting points at the started site's port of the same name; the home page at a
+    // host that is not the site.
+    void pointHostsAtSite(const QList<SiteHosts::Host> &hosts = auctionHosts())
+    {
+        for (const SiteHosts::Host h : hosts)
+            setHost(h, site.url(siteHostName(h)));
+        setHost(SiteHosts::Home, QStringLiteral("http://home.example"));
+    }
+
+    void setHost(SiteHosts::Host h, const QString &value)
+    {
+        settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(h), value);
+    }
+
+    // The member's password as the settings keep it.
+    void storePassword(const QString &member, const QString &password)
+    {
+        settings.setValue(QStringLiteral("Users"), member.toLower(), Encode_Password(state, password));
+    }
+
+    // The texts of the operation log's lines, without their time stamps.
+    QStringList opLogLines() const
+    {
+        QFile f(opLog.path());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (!l.trimmed().isEmpty())
+                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
+        return out;
+    }
+
+    static QString siteHostName(SiteHosts::Host h)
+    {
+        switch (h) {
+        case SiteHosts::Item: return QStringLiteral("item");
+        case SiteHosts::SignIn: return QStringLiteral("signin");
+        case SiteHosts::Member: return QStringLiteral("member");
+        case SiteHosts::Adult: return QStringLiteral("adult");
+        case SiteHosts::Bid: return QStringLiteral("bid");
+        case SiteHosts::Time: return QStringLiteral("time");
+        case SiteHosts::Feedback: return QStringLiteral("feedback");
+        default: return {};
+        }
+    }
+};
