@@ -2,6 +2,7 @@
 #include "common/Wait.h"
 #include "shell/SingleInstance.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -100,7 +101,28 @@ void TestSingleInstance::secondStartOfTheProgramLeavesTheFirstRunning()
 {
     QProcess *first = start(m_home->path());
     QVERIFY(waitFor(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); }));
+    // The first start goes on with its start-up duties (time-zone check and the like) for a moment:
+    // take the profile as it stands once it has been still for a while.
     QFile ini(m_home->filePath(QStringLiteral("QLRev12.ini")));
+    const auto snapshot = [&] {
+        QByteArray all;
+        if (ini.open(QIODevice::ReadOnly)) {
+            all = ini.readAll();
+            ini.close();
+        }
+        return all + logText(m_home->path()).toUtf8();
+    };
+    QByteArray seen = snapshot();
+    QElapsedTimer still;
+    still.start();
+    QVERIFY(waitFor(20000, [&] {
+        const QByteArray now = snapshot();
+        if (now != seen) {
+            seen = now;
+            still.restart();
+        }
+        return still.elapsed() >= 1500;
+    }));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     const QByteArray settingsBefore = ini.readAll();
     ini.close();
