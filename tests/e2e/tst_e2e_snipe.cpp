@@ -1,6 +1,8 @@
 // Whole snipes in real time: the program's engine with its running scheduler and the real clock against
 // the simulated site, auctions ending a few seconds ahead. Several programs, each with a site of its
 // own, run side by side so the whole test takes about as long as its longest snipe.
+#include "support/SandboxProfile.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -61,17 +63,9 @@ struct Hooks : UiHooks
 };
 
 // One program (home folder, settings, item list, engine) and the site it bids on.
-struct Program
+struct Program : SandboxProfile<Clock>
 {
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    IniFile settings{paths.settingsFile};
-    Clock clock;
-    OpLog opLog{&clock};
     Hooks hooks;
-    AppState state;
-    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
-    sandbox::Site site;
     sandbox::Auctions &auctions = sandbox::Auctions::of(site);
     sandbox::Members &members = sandbox::Members::of(site);
     HttpExchange http{state, jar};
@@ -79,14 +73,8 @@ struct Program
     std::unique_ptr<SnipeEngine> engine;
 
     Program()
+        : SandboxProfile(&hooks)
     {
-        paths.ensure();
-        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-        state.paths = &paths;
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
-        state.ui = &hooks;
         state.UserID = kBob;
         state.ShortDateFmt = QStringLiteral("M/d/yyyy");
         state.HourFormat = 2;
@@ -96,16 +84,9 @@ struct Program
         sandbox::BidPages::install(site);
         sandbox::ProxyBidding::install(site);
         site.start();
-        const QList<QPair<SiteHosts::Host, QString>> map = {
-            {SiteHosts::Item, QStringLiteral("item")},     {SiteHosts::SignIn, QStringLiteral("signin")},
-            {SiteHosts::Member, QStringLiteral("member")}, {SiteHosts::Adult, QStringLiteral("adult")},
-            {SiteHosts::Bid, QStringLiteral("bid")}};
-        for (const auto &m : map)
-            settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(m.first), site.url(m.second));
-        settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
-                          QStringLiteral("http://home.example"));
+        pointHostsAtSite();
         members.setMember(kBob, kPassword);
-        settings.setValue(QStringLiteral("Users"), kBob, Encode_Password(state, kPassword));
+        storePassword(kBob, kPassword);
         http.setTimeoutMs(5000);
         http.setRetryDelayMs(100);
         items.Load_Auction_Items();

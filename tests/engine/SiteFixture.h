@@ -3,6 +3,8 @@
 // list, the engine's results read, refresh and bid standing wired as the main window wires them, and a
 // grid without widgets. Member "bob" is current; the program clock stands at 2026-07-01 12:00 UTC and
 // the tests run in New York time.
+#include "support/SandboxProfile.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -97,17 +99,9 @@ public:
     }
 };
 
-struct Fixture
+struct Fixture : SandboxProfile<ManualClock>
 {
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    IniFile settings{paths.settingsFile};
-    ManualClock clock{NowMs};
-    OpLog opLog{&clock};
     Recorder ui;
-    AppState state;
-    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
-    sandbox::Site site;
     sandbox::Auctions &auctions = sandbox::Auctions::of(site);
     HttpExchange exchange{state, jar};
     ItemList items{&state};
@@ -123,14 +117,8 @@ struct Fixture
     RefreshHost host;
 
     Fixture()
+        : SandboxProfile(&ui, NowMs)
     {
-        paths.ensure();
-        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-        state.paths = &paths;
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
-        state.ui = &ui;
         state.UserID = QStringLiteral("bob");
         state.CurrentCategory = QStringLiteral("General");
         state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
@@ -140,16 +128,8 @@ struct Fixture
         sandbox::SignInPages::install(site);
         sandbox::Members::of(site).setMember(QStringLiteral("bob"), QStringLiteral("pw"));
         site.start();
-        const QList<QPair<SiteHosts::Host, QString>> map = {{SiteHosts::Item, QStringLiteral("item")},
-                                                           {SiteHosts::SignIn, QStringLiteral("signin")},
-                                                           {SiteHosts::Member, QStringLiteral("member")},
-                                                           {SiteHosts::Adult, QStringLiteral("adult")},
-                                                           {SiteHosts::Bid, QStringLiteral("bid")}};
-        for (const auto &m : map)
-            settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(m.first), site.url(m.second));
-        settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
-                          QStringLiteral("http://home.example"));
-        settings.setValue(QStringLiteral("Users"), QStringLiteral("bob"), Encode_Password(state, QStringLiteral("pw")));
+        pointHostsAtSite();
+        storePassword(QStringLiteral("bob"), QStringLiteral("pw"));
         exchange.setTimeoutMs(5000);
         exchange.setRetryDelayMs(50);
         results.setGrid(&grid);
@@ -218,18 +198,6 @@ struct Fixture
         QStringList out;
         for (const sandbox::Request &r : site.requests(QStringLiteral("item"), sandbox::ItemPages::Path))
             out.append(QString::fromLatin1(r.param("item")));
-        return out;
-    }
-
-    QStringList opLogLines() const
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
         return out;
     }
 
