@@ -1,6 +1,8 @@
 #pragma once
 // A program home in a temporary folder with a settings store, an operation log, window hooks that
 // count grid redraws, and an item list of three items of member "bob", as the bid set-up sees them.
+#include "support/SandboxProfile.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -31,26 +33,14 @@ struct Hooks : UiHooks
     }
 };
 
-struct Home
+struct Home : ProfileHome<ManualClock>
 {
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    IniFile settings{paths.settingsFile};
-    ManualClock clock{QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch()};
-    OpLog opLog{&clock};
     Hooks hooks;
-    AppState state;
     ItemList items{&state};
 
     Home()
+        : ProfileHome(&hooks, QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch())
     {
-        paths.ensure();
-        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-        state.paths = &paths;
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
-        state.ui = &hooks;
         state.UserID = kBob;
         items.Load_Auction_Items();
         for (const QString &n : {kFirst, kSecond, kThird})
@@ -86,17 +76,6 @@ struct Home
         reread.Load_Auction_Items();
         const int i = reread.indexOf(n);
         return i ? reread[i] : AuctionItem{};
-    }
-    QStringList opLogLines() const
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
-        return out;
     }
 };
 

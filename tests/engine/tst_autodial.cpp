@@ -1,3 +1,5 @@
+#include "support/SandboxProfile.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -79,16 +81,9 @@ struct Player : MacroPlayer
 
 // A program home with the engine over a manual clock; the dial runs on a fake connection manager and
 // the dialler's timers are driven by hand.
-struct Fixture
+struct Fixture : ProfileHome<ManualClock>
 {
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    IniFile settings{paths.settingsFile};
-    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC).toMSecsSinceEpoch()};
-    OpLog opLog{&clock};
     Hooks hooks;
-    AppState state;
-    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
     HttpExchange http{state, jar};
     ItemList items{&state};
     SnipeEngine engine{state, items, http};
@@ -98,14 +93,8 @@ struct Fixture
     const qint64 startMs = clock.nowMs();
 
     Fixture()
+        : ProfileHome(&hooks, QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC).toMSecsSinceEpoch())
     {
-        paths.ensure();
-        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-        state.paths = &paths;
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
-        state.ui = &hooks;
         state.ShortDateFmt = QStringLiteral("M/d/yyyy");
         state.HourFormat = 2;
         settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));

@@ -1,10 +1,10 @@
 #pragma once
 
-// A program home in a temporary folder for tests that talk to the in-process simulated site: paths,
-// settings, clock, operation log, the AppState pointing at them, the cookie jar and the site itself.
-// A test's fixture derives from it, installs the pages it needs, starts the site and points the hosts
-// at it; its own exchange, item list and engine parts are members of the fixture, so they go before
-// the site and the jar when it ends.
+// A program home in a temporary folder for tests: paths, settings, clock, operation log, the AppState
+// pointing at them and the cookie jar; with SandboxProfile also the in-process simulated site. A test's
+// fixture derives from one, installs the pages it needs, starts the site and points the hosts at it;
+// its own exchange, item list and engine parts are members of the fixture, so they go before the site
+// and the jar when it ends.
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -22,8 +22,9 @@
 
 #include <utility>
 
+// The program home alone, for tests that talk to no site.
 template<class ClockType>
-struct SandboxProfile
+struct ProfileHome
 {
     QTemporaryDir dir;
     Paths paths = Paths::forHome(dir.path());
@@ -32,11 +33,10 @@ struct SandboxProfile
     OpLog opLog{&clock};
     AppState state;
     CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
-    sandbox::Site site;
 
     // ui: what the window would show (may be null); clockArgs: the clock's start.
     template<class... ClockArgs>
-    explicit SandboxProfile(UiHooks *ui, ClockArgs &&...clockArgs)
+    explicit ProfileHome(UiHooks *ui, ClockArgs &&...clockArgs)
         : clock(std::forward<ClockArgs>(clockArgs)...)
     {
         paths.ensure();
@@ -46,6 +46,39 @@ struct SandboxProfile
         state.clock = &clock;
         state.opLog = &opLog;
         state.ui = ui;
+    }
+
+    // The member's password as the settings keep it.
+    void storePassword(const QString &member, const QString &password)
+    {
+        settings.setValue(QStringLiteral("Users"), member.toLower(), Encode_Password(state, password));
+    }
+
+    // The texts of the operation log's lines, without their time stamps.
+    QStringList opLogLines() const
+    {
+        QFile f(opLog.path());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList out;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (!l.trimmed().isEmpty())
+                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
+        return out;
+    }
+};
+
+// The program home and the simulated site it talks to.
+template<class ClockType>
+struct SandboxProfile : ProfileHome<ClockType>
+{
+    using ProfileHome<ClockType>::settings;
+    sandbox::Site site;
+
+    template<class... ClockArgs>
+    explicit SandboxProfile(UiHooks *ui, ClockArgs &&...clockArgs)
+        : ProfileHome<ClockType>(ui, std::forward<ClockArgs>(clockArgs)...)
+    {
     }
 
     // The hosts most tests talk to: item pages, sign-in, member area, adult and bid.
@@ -66,25 +99,6 @@ struct SandboxProfile
     void setHost(SiteHosts::Host h, const QString &value)
     {
         settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(h), value);
-    }
-
-    // The member's password as the settings keep it.
-    void storePassword(const QString &member, const QString &password)
-    {
-        settings.setValue(QStringLiteral("Users"), member.toLower(), Encode_Password(state, password));
-    }
-
-    // The texts of the operation log's lines, without their time stamps.
-    QStringList opLogLines() const
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
-        return out;
     }
 
     static QString siteHostName(SiteHosts::Host h)
