@@ -4,6 +4,8 @@
 //
 // Usage: bench_snipe [count=50] [spacing_ms=1000] [lead_s=2] [per_moment=1]
 // per_moment > 1 ends that many auctions at each moment.
+#include "../tests/support/SandboxProfile.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -134,20 +136,11 @@ int main(int argc, char **argv)
     if (!site.start())
         return 1;
 
-    QTemporaryDir dir;
-    const Paths paths = Paths::forHome(dir.path());
-    paths.ensure();
-    IniFile settings(paths.settingsFile);
-    Clock clock;
-    OpLog opLog(&clock);
-    opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
     UiHooks ui;
-    AppState state;
-    state.paths = &paths;
-    state.settings = &settings;
-    state.clock = &clock;
-    state.opLog = &opLog;
-    state.ui = &ui;
+    ProfileHome<Clock> home(&ui);
+    IniFile &settings = home.settings;
+    Clock &clock = home.clock;
+    AppState &state = home.state;
     state.UserID = kMember;
     state.ShortDateFmt = QStringLiteral("M/d/yyyy");
     state.HourFormat = 2;
@@ -159,13 +152,12 @@ int main(int argc, char **argv)
         settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(m.first), site.url(m.second));
     settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
                       QStringLiteral("http://home.example"));
-    settings.setValue(QStringLiteral("Users"), kMember, Encode_Password(state, kPassword));
+    home.storePassword(kMember, kPassword);
     site.command({{QStringLiteral("cmd"), QStringLiteral("member")},
                   {QStringLiteral("id"), kMember},
                   {QStringLiteral("password"), kPassword}});
 
-    CookieJar jar(paths.system(QStringLiteral("ql2upsc.dat")), &clock);
-    HttpExchange http(state, jar);
+    HttpExchange http(state, home.jar);
     ItemList items(&state);
     items.Load_Auction_Items();
     SnipeEngine engine(state, items, http);
