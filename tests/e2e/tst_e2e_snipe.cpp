@@ -1,6 +1,7 @@
 // Whole snipes in real time: the program's engine with its running scheduler and the real clock against
 // the simulated site, auctions ending a few seconds ahead. Several programs, each with a site of its
 // own, run side by side so the whole test takes about as long as its longest snipe.
+#include "support/RecordingHooks.h"
 #include "support/SandboxProfile.h"
 
 #include "common/AppState.h"
@@ -47,20 +48,7 @@ const QString kBob = QStringLiteral("bob");
 const QString kPassword = QStringLiteral("Secr3t&Pa ss=%");
 const QByteArray kBidPath = "/ws/eBayISAPI.dll";
 
-struct Hooks : UiHooks
-{
-    QStringList statuses;
-    QStringList sounds;
-    void setStatus(const QString &text) override
-    {
-        UiHooks::setStatus(text);
-        statuses.append(text);
-    }
-    void playSound(const QString &name, int loops) override
-    {
-        sounds.append(name + QLatin1Char('x') + QString::number(loops));
-    }
-};
+using Hooks = RecordingHooks;
 
 // One program (home folder, settings, item list, engine) and the site it bids on.
 struct Program : SandboxProfile<Clock>

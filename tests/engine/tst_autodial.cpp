@@ -1,3 +1,4 @@
+#include "support/RecordingHooks.h"
 #include "support/SandboxProfile.h"
 
 #include "common/AppState.h"
@@ -30,20 +31,7 @@ namespace {
 const QString kItem = QStringLiteral("4512345678");
 const QString kLater = QStringLiteral("4598765432");
 
-struct Hooks : UiHooks
-{
-    QStringList statuses;
-    QStringList sounds;
-    void setStatus(const QString &text) override
-    {
-        UiHooks::setStatus(text);
-        statuses.append(text);
-    }
-    void playSound(const QString &name, int loops) override
-    {
-        sounds.append(name + QLatin1Char('x') + QString::number(loops));
-    }
-};
+using Hooks = RecordingHooks;
 
 struct Window : AutoDial::Host
 {

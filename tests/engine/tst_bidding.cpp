@@ -1,3 +1,4 @@
+#include "support/RecordingHooks.h"
 #include "support/SandboxProfile.h"
 
 #include "common/AppState.h"
@@ -45,18 +46,7 @@ const QString kOther = QStringLiteral("4598765432");
 const QString kBob = QStringLiteral("bob");
 const QByteArray kPath = "/ws/eBayISAPI.dll";
 
-struct Hooks : UiHooks
-{
-    QStringList statuses;
-    QStringList sounds;
-
-    void setStatus(const QString &text) override
-    {
-        UiHooks::setStatus(text);
-        statuses.append(text);
-    }
-    void playSound(const QString &name, int loops) override { sounds.append(name + QLatin1Char('x') + QString::number(loops)); }
-};
+using Hooks = RecordingHooks;
 
 struct View : BidValidationView
 {

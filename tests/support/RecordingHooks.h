@@ -1,0 +1,22 @@
+#pragma once
+
+#include "common/UiHooks.h"
+
+#include <QStringList>
+
+// Window hooks that keep the status texts and the sounds ("name" "x" loops) the program asked for.
+struct RecordingHooks : UiHooks
+{
+    QStringList statuses;
+    QStringList sounds;
+
+    void setStatus(const QString &text) override
+    {
+        UiHooks::setStatus(text);
+        statuses.append(text);
+    }
+    void playSound(const QString &name, int loops) override
+    {
+        sounds.append(name + QLatin1Char('x') + QString::number(loops));
+    }
+};
