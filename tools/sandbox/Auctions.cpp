@@ -141,6 +141,18 @@ QString Auctions::amountText(Cents amount, bool whole)
     return out;
 }
 
+QString Auctions::moneyText(const Auction &a, Cents amount)
+{
+    if (a.wholeAmounts())
+        return QStringLiteral("NT$") + amountText(amount, true);
+    QString symbol;
+    if (a.currency == QLatin1String("US") || a.currency == QLatin1String("AU") || a.currency == QLatin1String("C"))
+        symbol = QStringLiteral("$");
+    else if (a.currency == QLatin1String("GBP"))
+        symbol = QString(QChar(0xA3));
+    return a.currency + QLatin1Char(' ') + symbol + amountText(amount);
+}
+
 Cents Auctions::parseAmount(const QString &text)
 {
     QString t = text.trimmed();

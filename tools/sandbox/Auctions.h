@@ -88,6 +88,8 @@ public:
     static Cents minimumBid(const Auction &auction);
     // "1,234.56" (or "1,234" for whole amounts).
     static QString amountText(Cents amount, bool whole = false);
+    // An amount as the site's pages write it, with the auction's currency: "US $1,234.56", "NT$1,234".
+    static QString moneyText(const Auction &auction, Cents amount);
     // Reads "1,234.56", "12.5", "12": cents; -1 when it is no amount.
     static Cents parseAmount(const QString &text);
 

@@ -52,19 +52,6 @@ QByteArray page(const QString &title, const QString &body)
         .toLatin1();
 }
 
-// An amount as the site's pages write it, with its currency.
-QString money(const Auction &a, Cents amount)
-{
-    if (a.wholeAmounts())
-        return QStringLiteral("NT$") + Auctions::amountText(amount, true);
-    QString symbol;
-    if (a.currency == QLatin1String("US") || a.currency == QLatin1String("AU") || a.currency == QLatin1String("C"))
-        symbol = QStringLiteral("$");
-    else if (a.currency == QLatin1String("GBP"))
-        symbol = QString(QChar(0xA3));
-    return a.currency + QLatin1Char(' ') + symbol + Auctions::amountText(amount);
-}
-
 Response signInPage()
 {
     return Response::html(page(QStringLiteral("Sign In"),
@@ -108,7 +95,7 @@ Response tooLow(const Auction &a, Cents minimum)
 {
     return Response::html(page(QStringLiteral("eBay - Bid Too Low"),
                                QStringLiteral("<h1>There is a problem with your bid</h1>\r\n<p>")
-                                   + QLatin1String(MinimumText) + QLatin1Char(' ') + money(a, minimum)
+                                   + QLatin1String(MinimumText) + QLatin1Char(' ') + Auctions::moneyText(a, minimum)
                                    + QStringLiteral(". Please enter a higher maximum bid.</p>")));
 }
 
@@ -166,8 +153,9 @@ Response confirmPage(State &state, const Auction &a, const QString &member, Cent
                                   "<input type=\"hidden\" name=\"MfcISAPICommand\" value=\"GetResult\">"
                                   "<p>Search: <input type=\"text\" name=\"query\" value=\"\"></p></form>\r\n");
     body += QStringLiteral("<h1>Review and confirm your bid</h1>\r\n<p>") + a.title + QStringLiteral(" (item ")
-            + a.item + QStringLiteral(")</p>\r\n<p>Current bid: ") + money(a, a.price)
-            + QStringLiteral("</p>\r\n<p>Your maximum bid: ") + money(a, maxBid) + QStringLiteral("</p>\r\n<p>Quantity: ")
+            + a.item + QStringLiteral(")</p>\r\n<p>Current bid: ") + Auctions::moneyText(a, a.price)
+            + QStringLiteral("</p>\r\n<p>Your maximum bid: ") + Auctions::moneyText(a, maxBid)
+            + QStringLiteral("</p>\r\n<p>Quantity: ")
             + QString::number(quantity) + QStringLiteral("</p>\r\n<form method=\"post\" action=\"/ws/eBayISAPI.dll\">\r\n"
                                                          "<input type=hidden name=MfcISAPICommand value=MakeBid>\r\n");
     body += hiddenInputs(state.inputs, key, uiid);
@@ -186,8 +174,9 @@ Response placedPage(const Auction &a, const BidResult &r, Cents maxBid)
     else
         body = QStringLiteral("<h1>Bid Confirmation</h1>\r\n<p>") + QLatin1String(OutbidText)
                + QStringLiteral(".</p>\r\n");
-    body += QStringLiteral("<p>Current bid: ") + money(a, a.price) + QStringLiteral("</p>\r\n<p>Your maximum bid: ")
-            + money(a, maxBid) + QStringLiteral("</p>\r\n<p>") + a.title + QStringLiteral(" (item ") + a.item
+    body += QStringLiteral("<p>Current bid: ") + Auctions::moneyText(a, a.price)
+            + QStringLiteral("</p>\r\n<p>Your maximum bid: ") + Auctions::moneyText(a, maxBid)
+            + QStringLiteral("</p>\r\n<p>") + a.title + QStringLiteral(" (item ") + a.item
             + QStringLiteral(")</p>");
     return Response::html(page(QStringLiteral("eBay - Bid Confirmation"), body));
 }

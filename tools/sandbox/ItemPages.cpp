@@ -36,19 +36,6 @@ double usRate(const QString &currency)
     return 1.0;
 }
 
-// An amount as the pages write it, with its currency.
-QString money(const Auction &a, Cents amount)
-{
-    if (a.wholeAmounts())
-        return QStringLiteral("NT$") + Auctions::amountText(amount, true);
-    QString symbol;
-    if (a.currency == QLatin1String("US") || a.currency == QLatin1String("AU") || a.currency == QLatin1String("C"))
-        symbol = QStringLiteral("$");
-    else if (a.currency == QLatin1String("GBP"))
-        symbol = QString(QChar(0xA3));
-    return a.currency + QLatin1Char(' ') + symbol + Auctions::amountText(amount);
-}
-
 QString timeLeft(qint64 ms)
 {
     if (ms <= 0)
@@ -130,11 +117,12 @@ QByteArray page(const Auction &a, qint64 nowMs)
 
     QString price;
     if (bin)
-        price = QStringLiteral("Price: ") + money(a, a.startPrice);
+        price = QStringLiteral("Price: ") + Auctions::moneyText(a, a.startPrice);
     else if (a.bids == 0)
-        price = QStringLiteral("Starting bid: ") + money(a, a.startPrice);
+        price = QStringLiteral("Starting bid: ") + Auctions::moneyText(a, a.startPrice);
     else
-        price = (ended ? QStringLiteral("Winning bid: ") : QStringLiteral("Current bid: ")) + money(a, a.price);
+        price = (ended ? QStringLiteral("Winning bid: ") : QStringLiteral("Current bid: "))
+                + Auctions::moneyText(a, a.price);
     if (!bin && !a.reserveMet())
         price += QStringLiteral(" Reserve not met");
     out += row(price);
@@ -146,7 +134,7 @@ QByteArray page(const Auction &a, qint64 nowMs)
     out += row(QStringLiteral("Time left: ") + timeLeft(a.endMs - nowMs));
     out += row(QStringLiteral("End time: ") + end);
     if (a.shipping == Auction::Shipping::InText) {
-        out += row(QStringLiteral("Shipping costs: ") + money(a, a.shipCost));
+        out += row(QStringLiteral("Shipping costs: ") + Auctions::moneyText(a, a.shipCost));
         out += row(QStringLiteral("US Postal Service Priority Mail"));
     } else if (a.shipping == Auction::Shipping::SeeListing) {
         out += row(QStringLiteral("Shipping costs: Check item description and payment instructions"));
@@ -177,11 +165,11 @@ QByteArray page(const Auction &a, qint64 nowMs)
     if (a.shipping == Auction::Shipping::MarkupOnly)
         out += QStringLiteral("<div>Shipping, payment details and return policy</div>\r\n"
                               "<table><tr><td>Shipping cost</td><td>Services</td><td>")
-               + money(a, a.shipCost) + QStringLiteral("</td></tr></table>\r\n");
+               + Auctions::moneyText(a, a.shipCost) + QStringLiteral("</td></tr></table>\r\n");
     if (!ended)
         out += QStringLiteral("<form action=\"/ws/eBayISAPI.dll\" method=\"post\"><b>Your maximum bid:</b> "
                               "<input type=\"text\" name=\"maxbid\" size=\"10\"> (Enter ")
-               + money(a, Auctions::minimumBid(a)) + QStringLiteral(" or more)</form>\r\n");
+               + Auctions::moneyText(a, Auctions::minimumBid(a)) + QStringLiteral(" or more)</form>\r\n");
     out += QStringLiteral("</body></html>\r\n");
     return out.toLatin1();
 }
