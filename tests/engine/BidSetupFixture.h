@@ -67,16 +67,6 @@ struct Home : ProfileHome<ManualClock>
     }
 
     AuctionItem &item(const QString &n) { return items[items.indexOf(n)]; }
-    // The item as the item file holds it now.
-    AuctionItem stored(const QString &n)
-    {
-        AppState plain;
-        plain.paths = &paths;
-        ItemList reread(&plain);
-        reread.Load_Auction_Items();
-        const int i = reread.indexOf(n);
-        return i ? reread[i] : AuctionItem{};
-    }
 };
 
 } // namespace bidsetup

@@ -114,15 +114,7 @@ struct Fixture : SandboxProfile<ManualClock>
     }
     AuctionItem &item(const QString &n = kItem) { return items[items.indexOf(n)]; }
     // The item as the item file holds it now.
-    AuctionItem stored(const QString &n = kItem)
-    {
-        AppState plain;
-        plain.paths = &paths;
-        ItemList reread(&plain);
-        reread.Load_Auction_Items();
-        const int i = reread.indexOf(n);
-        return i ? reread[i] : AuctionItem{};
-    }
+    AuctionItem stored(const QString &n = kItem) const { return SandboxProfile::stored(n); }
     void command(const QJsonObject &cmd) { QVERIFY(site.command(cmd).value(QLatin1String("ok")).toBool()); }
     void knob(const QByteArray &method, int delayMs, Response::Drop drop = Response::Drop::None, int stallAfter = -1,
               int times = -1)
