@@ -7,6 +7,7 @@
 #include "common/UrlEncode.h"
 #include "core/ItemDelete.h"
 #include "core/ItemList.h"
+#include "engine/ItemFlags.h"
 #include "itemlist/Categories.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
@@ -18,13 +19,6 @@
 
 namespace {
 const QString kOptions = QStringLiteral("Options");
-
-int flags16(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok && v >= -32768 && v <= 32767 ? v : 0;
-}
 } // namespace
 
 GridInteraction::GridInteraction(AppState &state, ItemList &items, ItemGridData &grid, Categories &categories,
@@ -154,7 +148,7 @@ bool GridInteraction::ItemGrid_MouseDown(int Button, int Shift)
             // Only the end-time change mark of this row goes.
             m_grid.setCurrentCell(row, 3);
             if (const int i = m_grid.itemAt(row)) {
-                m_items[i].ChangeFlags = QString::number(flags16(m_items[i].ChangeFlags) & 14);
+                m_items[i].ChangeFlags = QString::number(flagWord(m_items[i].ChangeFlags) & 14);
                 m_grid.setCellBackground(row, 3, m_grid.cellBackground(row, 2));
                 save();
             }
@@ -209,7 +203,7 @@ void GridInteraction::ItemGrid_Click()
             if (i < 1 || i > m_items.ItemCount())
                 continue;
             m_items[i].AlarmWord.clear();
-            m_items[i].ChangeFlags = QString::number(flags16(m_items[i].ChangeFlags) & 1);
+            m_items[i].ChangeFlags = QString::number(flagWord(m_items[i].ChangeFlags) & 1);
             const quint32 own = m_grid.cellBackground(r, 2);
             m_grid.setCellBackground(r, 4, own);
             m_grid.setCellBackground(r, 6, own);
@@ -300,7 +294,7 @@ void GridInteraction::alarmClick()
                 }
             } else {
                 item.AlarmWord.clear();
-                item.ChangeFlags = QString::number(flags16(item.ChangeFlags) & 1);
+                item.ChangeFlags = QString::number(flagWord(item.ChangeFlags) & 1);
                 const quint32 own = m_grid.cellBackground(r, 2);
                 m_grid.setCellBackground(r, 4, own);
                 m_grid.setCellBackground(r, 6, own);

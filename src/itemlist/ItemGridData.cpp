@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
+#include "engine/ItemFlags.h"
 #include "itemlist/BidStanding.h"
 #include "itemlist/RemainingTimeText.h"
 
@@ -13,13 +14,6 @@ const QString kHeaders[ItemGridData::Columns] = {
     QStringLiteral("Bids"), QStringLiteral("My Bid"), QStringLiteral("High Bid"),  QStringLiteral("Shipping"),
 };
 const QString kEndsHeader = QStringLiteral("Auction Ends");
-
-int flags16(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok && v >= -32768 && v <= 32767 ? v : 0;
-}
 } // namespace
 
 ItemGridData::ItemGridData(AppState &state, ItemList &items, const RemainingTimeText &times, QObject *parent)
@@ -228,7 +222,7 @@ void ItemGridData::fillRow(int r, int i)
     }
     const QString s = timeText(r, i);
     row[3].text = RemainingTimeText::isClosedText(s) || m_showEndTime == 0 ? s : item.EndTime;
-    const int notify = flags16(item.NotifyFlags);
+    const int notify = flagWord(item.NotifyFlags);
     if (!(notify & 1)) {
         row[4].text = item.NumBids;
     } else {
@@ -280,7 +274,7 @@ void ItemGridData::paintBidStanding(int index, int r)
     if (const auto color = standingColor(bidStanding(item, m_state.DecimalSep, m_state.ThousandsSep), item, colors))
         for (int c = 1; c < Columns; ++c)
             row[c].background = *color;
-    const int changes = flags16(item.ChangeFlags);
+    const int changes = flagWord(item.ChangeFlags);
     // A changed end time only matters while the auction runs.
     if ((changes & 1) && m_times.secs(index).value_or(0) > 0)
         row[3].background = GridColors::ChangedCell;
