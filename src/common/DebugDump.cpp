@@ -4,11 +4,10 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/Win1252.h"
+#include "common/TextFile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 
 QString debugPagePath(const AppState &state, const QString &DumpTag)
 {
@@ -27,9 +26,5 @@ void Save_Debug_Page(const AppState &state, const QString &DumpText, const QStri
     const QString path = debugPagePath(state, DumpTag);
     if (path.isEmpty() || !QDir(state.paths->data(QStringLiteral("Debug"))).exists())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(Win1252::fromUnicode(DumpText) + "\r\n");
-    file.commit();
+    writeTextFile(path, DumpText);
 }
