@@ -18,10 +18,7 @@
 #include "shell/ValidationPainter.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLineEdit>
-#include <QProcess>
-#include <QUrl>
 
 namespace {
 const QString Busy = QStringLiteral("Busy, Download In Progress....");
@@ -137,12 +134,11 @@ void MainWindow::openPage(const QString &url)
 {
     IniFile &s = m_core.settings();
     if (s.value(QStringLiteral("Options"), QStringLiteral("AltBrowser"), QStringLiteral("0")) == QLatin1String("1")) {
-        const QString program = s.value(QStringLiteral("Options"), QStringLiteral("AltBrowserPath"));
-        if (program.isEmpty() || !QProcess::startDetached(program, {url}))
+        if (!openAltBrowser(s.value(QStringLiteral("Options"), QStringLiteral("AltBrowserPath")), url))
             setStatus(QStringLiteral("Error! Can't Run Alternate Browser..."));
         return;
     }
-    QDesktopServices::openUrl(QUrl(url));
+    openOwnBrowser(url);
 }
 
 void MainWindow::MnuTitleKOT_Click()

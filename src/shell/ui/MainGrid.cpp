@@ -20,7 +20,6 @@
 
 #include <QActionGroup>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +28,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 // Empties a menu that is made again, with its submenus and action groups.
@@ -102,7 +100,7 @@ bool MainWindow::openAltBrowser(const QString &program, const QString &url)
 
 void MainWindow::openBrowserWindow(const QString &url)
 {
-    QDesktopServices::openUrl(QUrl(url));
+    openOwnBrowser(url);
 }
 
 void MainWindow::stopSound()
