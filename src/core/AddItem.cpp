@@ -69,11 +69,6 @@ ItemAdder::ItemAdder(AppState &state, ItemList &items, HttpExchange &exchange, I
 
 ItemAdder::~ItemAdder() = default;
 
-bool ItemAdder::isItemNumber(const QString &text)
-{
-    return ::isItemNumber(text);
-}
-
 QString ItemAdder::handedOverNumber(const QString &IEText)
 {
     static const QString marker = QStringLiteral("Item Number:");
@@ -93,14 +88,7 @@ QString ItemAdder::handedOverNumber(const QString &IEText)
 
 QString ItemAdder::titleNumber(const QString &IEText)
 {
-    const qsizetype open = IEText.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
-    if (open < 0)
-        return {};
-    const qsizetype start = open + 7;
-    const qsizetype close = IEText.indexOf(QLatin1String("</title>"), start, Qt::CaseInsensitive);
-    if (close < 0)
-        return {};
-    const QStringView title = QStringView(IEText).mid(start, close - start);
+    const QString title = Get_Page_Title(IEText);
     const qsizetype paren = title.indexOf(QLatin1Char('('));
     if (paren < 0)
         return {};

@@ -55,8 +55,6 @@ public:
     static const QString NotValidPageText;
     static const QString BalloonTitle; // "Quillon II"
 
-    // Whether a text is an item number: one or more decimal digits and nothing else.
-    static bool isItemNumber(const QString &text);
     // The number after "Item Number:" in a hand-over (digits, blanks between them skipped); "" when
     // the text names none.
     static QString handedOverNumber(const QString &IEText);
