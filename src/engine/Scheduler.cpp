@@ -101,14 +101,22 @@ AuctionItem *Scheduler::refind(Walk &w, const QString &number, const QString &me
 template<class Visit>
 void Scheduler::eachItem(const Walk &w, const std::vector<int> &list, Visit &&visit)
 {
+    int from = 1;
     if (w.listed) {
-        for (const int i : list)
+        for (const int i : list) {
             if (i > m_items.ItemCount() || visit(i))
                 return;
-        return;
+            // The visit waited: the list may have changed, so the rest is walked position by position.
+            if (!w.listed) {
+                from = i + 1;
+                break;
+            }
+        }
+        if (w.listed)
+            return;
     }
     const int count = m_items.ItemCount();
-    for (int i = 1; i <= count; ++i)
+    for (int i = from; i <= count; ++i)
         if (i > m_items.ItemCount() || visit(i))
             return;
 }

@@ -83,7 +83,8 @@ private:
     void armWake(const Walk &w);
     void startRequest(const QString &cmd);
     // Calls visit(index) for the items of list (or, when the walk's lists are not valid, for every
-    // item) until it returns true.
+    // item) until it returns true. A visit that waits ends the use of the list: the walk goes on over
+    // every position after the one visited.
     template<class Visit>
     void eachItem(const Walk &w, const std::vector<int> &list, Visit &&visit);
 

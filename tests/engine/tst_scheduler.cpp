@@ -31,6 +31,7 @@ public:
     bool dialUp = true;
     int macroEvents = 1;
     std::function<void()> duringPlace; // runs while the placement "waits"
+    std::function<void()> duringDial;  // runs while the default connection "opens"
     qint64 placedAtMs = -1;
 
     AuctionItem *find(const QString &n, const QString &m)
@@ -80,6 +81,8 @@ public:
     bool InternetAutodial() override
     {
         calls << QStringLiteral("InternetAutodial");
+        if (duringDial)
+            duringDial();
         return dialUp;
     }
     void showPhone(int image) override { calls << QStringLiteral("showPhone %1").arg(image); }
@@ -183,6 +186,7 @@ private slots:
     void listChangesDuringPlacement();
     void autoDial_data();
     void autoDial();
+    void listChangesDuringDial();
     void autoDialCountdown();
     void wakeUpMoment_data();
     void wakeUpMoment();
@@ -511,6 +515,26 @@ void TestScheduler::autoDial()
     }
     if (dialType == 3 && macroEvents)
         QVERIFY(rig.logTexts().join(QLatin1Char('|')).contains(QStringLiteral("Macro Dial Initiated|User alice|Item #100")));
+}
+
+void TestScheduler::listChangesDuringDial()
+{
+    Rig rig;
+    rig.state.DialType = 0;
+    rig.fake.dialUp = false;
+    rig.add(QStringLiteral("100"), 200, 0).AutoDialFlag = 1;
+    rig.add(QStringLiteral("300"), 900, 0);
+    rig.add(QStringLiteral("200"), 250, 0).AutoDialFlag = 1;
+    // While the first dial waits, item 300 is deleted: item 200 now stands second and still gets its
+    // own dial in this scan.
+    rig.fake.duringDial = [&] {
+        rig.fake.duringDial = nullptr;
+        rig.items.removeAt(2);
+    };
+    rig.scheduler.ScanItems_Timer();
+    const QStringList down{"Save 0", "showPhone 18", "InternetAutodial", "showPhone 17"};
+    QCOMPARE(rig.takeCalls(), down + down);
+    QCOMPARE(rig.item(QStringLiteral("200")).AutoDialFlag, qint16(0));
 }
 
 void TestScheduler::autoDialCountdown()
