@@ -48,7 +48,10 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_clockSync = std::make_unique<ClockSync>(m_state, m_http.get());
     m_signIn = std::make_unique<SignIn>(m_state, *m_http);
     m_pages = std::make_unique<ItemPageFetcher>(m_state, *m_http);
-    m_adder = std::make_unique<ItemAdder>(m_state, *m_items, *m_http, *m_pages, *m_signIn);
+    // Adds sort with the program's one end-time reader, so each end time is read, and an unreadable
+    // one logged, once, and a time-zone change clears every reading the sort uses.
+    m_itemOrder = std::make_unique<ItemOrder>(m_state, *m_items, *m_remaining);
+    m_adder = std::make_unique<ItemAdder>(m_state, *m_items, *m_itemOrder, *m_http, *m_pages, *m_signIn);
 
     m_remainingText = std::make_unique<RemainingTimeText>(m_state, *m_items, *m_remaining);
     m_grid = std::make_unique<ItemGridData>(m_state, *m_items, *m_remainingText);
@@ -58,7 +61,6 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     connect(m_categories.get(), &Categories::menusChanged, this,
             [this] { m_state.CurrentCategory = m_categories->currentName(); });
     m_gridInteraction = std::make_unique<GridInteraction>(m_state, *m_items, *m_grid, *m_categories, *m_remainingText);
-    m_itemOrder = std::make_unique<ItemOrder>(m_state, *m_items, *m_remaining);
     m_itemDelete = std::make_unique<ItemDelete>(m_state, *m_items);
 
     SnipeEngine::Shared shared;

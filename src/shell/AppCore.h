@@ -118,12 +118,12 @@ private:
     std::unique_ptr<ClockSync> m_clockSync;
     std::unique_ptr<SignIn> m_signIn;
     std::unique_ptr<ItemPageFetcher> m_pages;
+    std::unique_ptr<ItemOrder> m_itemOrder;
     std::unique_ptr<ItemAdder> m_adder;
     std::unique_ptr<RemainingTimeText> m_remainingText;
     std::unique_ptr<ItemGridData> m_grid;
     std::unique_ptr<Categories> m_categories;
     std::unique_ptr<GridInteraction> m_gridInteraction;
-    std::unique_ptr<ItemOrder> m_itemOrder;
     std::unique_ptr<ItemDelete> m_itemDelete;
     std::unique_ptr<EngineHost> m_engineHost;
     std::unique_ptr<ValidationPainter> m_validationPainter;
