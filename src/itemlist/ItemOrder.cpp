@@ -52,10 +52,7 @@ void ItemOrder::Sort_Auction_Items()
 
 int ItemOrder::FindItemIndex(const QString &INum) const
 {
-    for (int i = 1; i <= m_items.ItemCount(); ++i)
-        if (m_items[i].ItemNumber == INum)
-            return i;
-    return 0;
+    return m_items.indexOf(INum);
 }
 
 bool ItemOrder::SelectItem(Categories &categories, ItemGridData &grid, GridHost *host, const QString &CatName,
