@@ -1,6 +1,7 @@
 #include "engine/ui/BidForm.h"
 
 #include "common/AppState.h"
+#include "itemlist/ui/ItemGridModel.h"
 #include "shell/Version.h"
 
 #include <QApplication>
@@ -22,11 +23,6 @@ namespace {
 
 // The spin's resting value, with room for arrow clicks on both sides.
 constexpr int kSpinRest = 15000;
-
-QColor windowsColor(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 QMessageBox::Icon boxIcon(BidNotice::Icon icon)
 {
@@ -270,7 +266,7 @@ void BidForm::Form_Load(bool RemoteAcctOK, quint32 ColorGrid)
     CaretPos = 7;
     for (QLineEdit *e : {MaxBidAmt, ItemQtyBox, BidTime}) {
         QPalette p = e->palette();
-        p.setColor(QPalette::Base, windowsColor(ColorGrid));
+        p.setColor(QPalette::Base, ItemGridModel::windowsColor(ColorGrid));
         e->setPalette(p);
     }
 }
