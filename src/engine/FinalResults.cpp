@@ -11,6 +11,7 @@
 #include "engine/BidStanding.h"
 #include "engine/ItemFlags.h"
 #include "engine/MailQueues.h"
+#include "itemlist/BidStanding.h"
 #include "itemlist/ItemGridData.h"
 
 FinalResults::FinalResults(AppState &state, ItemList &items, ItemPageFetcher &pages, BidStandingUpdate &standing,
@@ -25,8 +26,7 @@ FinalResults::FinalResults(AppState &state, ItemList &items, ItemPageFetcher &pa
 
 bool FinalResults::won(const AuctionItem &item)
 {
-    // The site's member IDs ignore letter case.
-    return !item.HighBidder.isEmpty() && item.HighBidder.compare(item.ItemUserID, Qt::CaseInsensitive) == 0;
+    return memberIsHighBidder(item);
 }
 
 bool FinalResults::soundOn() const

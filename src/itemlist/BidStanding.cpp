@@ -72,12 +72,16 @@ qint64 leadingNumber(QStringView text)
     return n;
 }
 
+bool memberIsHighBidder(const AuctionItem &item)
+{
+    return !item.HighBidder.isEmpty() && item.HighBidder.compare(item.ItemUserID, Qt::CaseInsensitive) == 0;
+}
+
 BidStanding bidStanding(const AuctionItem &item, const QString &decimalSep, const QString &thousandsSep)
 {
     if (item.MyBid.isEmpty())
         return BidStanding::NoSnipe;
-    // Member IDs are one account whatever their letter case.
-    if (!item.HighBidder.isEmpty() && item.HighBidder.compare(item.ItemUserID, Qt::CaseInsensitive) == 0)
+    if (memberIsHighBidder(item))
         return BidStanding::HighBidder;
     qsizetype first = 0;
     while (first < item.CurBid.size() && !isDigit(item.CurBid[first]))

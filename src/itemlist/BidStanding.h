@@ -16,6 +16,9 @@ enum class BidStanding {
     OutBid,     // the price reached the snipe and someone has bid
 };
 
+// The item's member is its high bidder. Member IDs are one account whatever their letter case.
+bool memberIsHighBidder(const AuctionItem &item);
+
 // Decides the standing. The member leads when the high bidder is the item's member (letter case
 // aside); otherwise the price (the current bid from its first digit on) is set against the snipe,
 // both read as amounts in the user's separators.
