@@ -18,7 +18,6 @@
 #include "itemlist/RemainingTimeText.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
-#include "net/SiteHosts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -361,12 +360,11 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
             }
             return Step::Stop;
         }
-        const QString again = SiteHosts(m_state.settings).host(SiteHosts::Item) + ItemPageFetcher::itemPagePath(n);
         HttpResult answer;
         {
             HoldFlag downloading(m_state.Downloading);
-            answer = m_http.Http_Request(again, QStringLiteral("GET"), m_state.UserID, HttpFlags::ReadBody, {},
-                                         CancelGroup::Download);
+            answer = m_http.Http_Request(ItemPageFetcher::itemPageUrl(m_state, n), QStringLiteral("GET"), m_state.UserID,
+                                         HttpFlags::ReadBody, {}, CancelGroup::Download);
         }
         if (answer.cancelled)
             return Step::Cancel;
