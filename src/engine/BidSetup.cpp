@@ -7,6 +7,7 @@
 #include "core/PageReaders.h"
 #include "engine/BidPlacement.h"
 #include "engine/BidValidation.h"
+#include "engine/ItemFlags.h"
 #include "itemlist/ItemGridData.h"
 
 #include <QRegularExpression>
@@ -55,7 +56,7 @@ QString grouped(qint64 n)
     return digits;
 }
 
-// The number a text begins with, as the program reads counts and flags kept as text: blanks skipped,
+// The number a text begins with, as the program reads counts kept as text: blanks skipped,
 // an optional sign, digits and one decimal point; 0 when there is none.
 double leadingNumber(const QString &text)
 {
@@ -278,9 +279,9 @@ BidSetup::Opening BidSetup::Form_Load(bool RemoteAcctOK)
         const AuctionItem &item = m_items[i];
         o.MaxBidAmt = item.MyBid.isEmpty() ? QString() : shownAmount(item.MyBid, m_state);
         o.IBOpt = item.IntelliBidFlag != 0;
-        const qint64 notify = qint64(leadingNumber(item.NotifyFlags));
-        o.chkEmailOpt = (notify & 1) != 0;
-        o.chkShutDnOpt = (notify & 2) != 0;
+        const int notify = flagWord(item.NotifyFlags);
+        o.chkEmailOpt = (notify & NotifyBits::MailResult) != 0;
+        o.chkShutDnOpt = (notify & NotifyBits::ShutdownAfter) != 0;
         if (item.BidSecs != 0)
             o.leadSecs = item.BidSecs;
         o.ItemQtyBox = leadingNumber(item.BidQty) < 1 ? QStringLiteral("1") : item.BidQty;
@@ -312,7 +313,7 @@ BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNo
         entry.AutoDial = true;
     writeSetting(m_state, QStringLiteral("LastAutoDial"), entry.AutoDial ? QStringLiteral("1") : QStringLiteral("0"));
 
-    const int notify = (entry.chkEmailOpt ? 1 : 0) | (entry.chkShutDnOpt ? 2 : 0);
+    const int notify = (entry.chkEmailOpt ? NotifyBits::MailResult : 0) | (entry.chkShutDnOpt ? NotifyBits::ShutdownAfter : 0);
     const QString quantity = entry.ItemQtyBox.trimmed();
     int logged = 0;
     for (const QString &n : m_sel.itemNumbers) {
