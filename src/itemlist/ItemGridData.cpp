@@ -223,14 +223,14 @@ void ItemGridData::fillRow(int r, int i)
     const QString s = timeText(r, i);
     row[3].text = RemainingTimeText::isClosedText(s) || m_showEndTime == 0 ? s : item.EndTime;
     const int notify = flagWord(item.NotifyFlags);
-    if (!(notify & 1)) {
+    if (!(notify & NotifyBits::MailResult)) {
         row[4].text = item.NumBids;
     } else {
         row[4].picture = MailPicture;
         row[4].text = PictureGap + item.NumBids;
     }
     const QString myBid = ConvertLocale(item.MyBid, m_state);
-    if (!(notify & 2)) {
+    if (!(notify & NotifyBits::ShutdownAfter)) {
         row[5].text = myBid;
     } else {
         row[5].picture = ShutdownPicture;
@@ -276,11 +276,11 @@ void ItemGridData::paintBidStanding(int index, int r)
             row[c].background = *color;
     const int changes = flagWord(item.ChangeFlags);
     // A changed end time only matters while the auction runs.
-    if ((changes & 1) && m_times.secs(index).value_or(0) > 0)
+    if ((changes & ChangeBits::EndTime) && m_times.secs(index).value_or(0) > 0)
         row[3].background = GridColors::ChangedCell;
-    if (changes & 2)
+    if (changes & ChangeBits::BidCount)
         row[4].background = GridColors::ChangedCell;
-    if (changes & 4)
+    if (changes & ChangeBits::HighBid)
         row[6].background = GridColors::ChangedCell;
     if (!m_rebuilding)
         emit cellsChanged(r, 1, r, Columns - 1);
