@@ -8,6 +8,7 @@
 #include "common/Paths.h"
 #include "common/TimeZoneValues.h"
 #include "common/UiHooks.h"
+#include "common/Wait.h"
 #include "core/AddItem.h"
 #include "core/ItemList.h"
 #include "core/ItemPage.h"
@@ -34,9 +35,8 @@ QJsonObject control(quint16 port, const QJsonObject &cmd)
     QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply *reply = nam.post(req, QJsonDocument(cmd).toJson());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    // A site that does not answer gives an empty answer, not a demo that hangs.
+    waitFor(10000, [reply] { return reply->isFinished(); });
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
     return answer;
