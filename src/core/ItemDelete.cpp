@@ -1,11 +1,10 @@
 #include "core/ItemDelete.h"
 
 #include "common/AppState.h"
-#include "common/ItemNumber.h"
-#include "common/Paths.h"
 #include "common/UiHooks.h"
 #include "core/ItemHistory.h"
 #include "core/ItemList.h"
+#include "core/SavedItemPage.h"
 #include "itemlist/GridHost.h"
 #include "itemlist/ItemGridData.h"
 
@@ -19,12 +18,12 @@ ItemDelete::ItemDelete(AppState &state, ItemList &items)
 
 void ItemDelete::removeSavedPages(const QString &itemNumber) const
 {
-    // The number names files: only a plain item number may, so no text reaches another folder.
-    if (!m_state.paths || !isItemNumber(itemNumber))
-        return;
-    const QString folder = m_state.paths->data(SavedItemsFolder) + QLatin1Char('/');
-    QFile::remove(folder + itemNumber + QStringLiteral(".html"));
-    QFile::remove(folder + itemNumber + QStringLiteral("BR.html"));
+    // Only a plain item number names a file (the path is "" otherwise), so no text reaches another folder.
+    for (const QString &suffix : {QString(), QStringLiteral("BR")}) {
+        const QString path = savedPagePath(m_state, itemNumber, suffix);
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
 }
 
 ItemDelete::Outcome ItemDelete::deleteItems(const QVector<ItemKey> &keys, GridHost &host)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ListChangeGuard.h"
+#include "core/SavedItemPage.h"
 
 #include <QVector>
 
@@ -23,7 +24,7 @@ public:
     };
 
     static inline const QString Done = QStringLiteral("Item(s) Deleted....");
-    static inline const QString SavedItemsFolder = QStringLiteral("Saved Items");
+    static inline const QString &SavedItemsFolder = ::SavedItemsFolder;
 
     ItemDelete(AppState &state, ItemList &items);
 

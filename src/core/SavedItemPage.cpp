@@ -7,12 +7,17 @@
 
 #include <QDir>
 
+QString savedPagePath(const AppState &state, const QString &itemNumber, const QString &suffix)
+{
+    if (!state.paths || !isItemNumber(itemNumber))
+        return {};
+    return state.paths->data(SavedItemsFolder) + QLatin1Char('/') + itemNumber + suffix + QLatin1String(".html");
+}
+
 bool saveItemPage(const AppState &state, const QString &itemNumber, const QString &pageHtml)
 {
-    if (!state.paths || pageHtml.isEmpty() || !isItemNumber(itemNumber))
+    const QString path = savedPagePath(state, itemNumber);
+    if (path.isEmpty() || pageHtml.isEmpty() || !QDir().mkpath(state.paths->data(SavedItemsFolder)))
         return false;
-    const QString folder = state.paths->data(QStringLiteral("Saved Items"));
-    if (!QDir().mkpath(folder))
-        return false;
-    return writeTextFile(folder + QLatin1Char('/') + itemNumber + QLatin1String(".html"), pageHtml);
+    return writeTextFile(path, pageHtml);
 }

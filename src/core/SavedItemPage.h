@@ -3,6 +3,14 @@
 
 struct AppState;
 
+// The folder of kept item pages, in the program's folder.
+inline const QString SavedItemsFolder = QStringLiteral("Saved Items");
+
+// "Saved Items/<item number><suffix>.html" in the program's folder ("BR" names an item's last bid
+// answer); "" when the number is not all digits, so no text from a page or a box names a file
+// anywhere else.
+QString savedPagePath(const AppState &state, const QString &itemNumber, const QString &suffix = {});
+
 // Keeps the markup of an item page as "Saved Items/<item number>.html" in the program's folder, the
 // text followed by CR LF in Windows-1252, replacing an older copy. Nothing is written for an empty page
 // or for a number that is not all digits. False when nothing was written.
