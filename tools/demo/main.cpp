@@ -126,5 +126,6 @@ int main(int argc, char **argv)
     }
     std::printf("demo profile: %s, %d of %d auctions in the list\n", qPrintable(paths.dataDir), added,
                 int(auctions.size()));
-    return added == auctions.size() ? 0 : 1;
+    // No auctions at all means the site never answered: no demo to run.
+    return !auctions.isEmpty() && added == auctions.size() ? 0 : 1;
 }
