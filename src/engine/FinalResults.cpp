@@ -98,17 +98,13 @@ void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
     }
 
     const int notify = flagWord(item.NotifyFlags);
-    if (m_grid) {
-        for (int row = 1; row <= m_grid->GridRowCount(); ++row) {
-            if (m_grid->itemAt(row) != i)
-                continue;
-            m_grid->setCurrentCell(row, 1);
-            m_grid->setSelectionEnd(row, 7);
-            m_grid->setCellText(row, 4, (notify & NotifyBits::MailResult) ? ItemGridData::PictureGap + item.NumBids
-                                                                           : item.NumBids);
-            m_grid->setCellText(row, 6, item.CurBid);
-            m_standing.Update_Bid_Status(i, row, false);
-        }
+    if (const int row = m_grid ? m_grid->rowOf(i) : 0) {
+        m_grid->setCurrentCell(row, 1);
+        m_grid->setSelectionEnd(row, 7);
+        m_grid->setCellText(row, 4, (notify & NotifyBits::MailResult) ? ItemGridData::PictureGap + item.NumBids
+                                                                       : item.NumBids);
+        m_grid->setCellText(row, 6, item.CurBid);
+        m_standing.Update_Bid_Status(i, row, false);
     }
 
     item.FinalFlag = QStringLiteral("1");
