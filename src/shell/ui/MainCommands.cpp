@@ -3,6 +3,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "common/ItemNumber.h"
 #include "common/ui/WindowHelpers.h"
 #include "core/ItemDelete.h"
 #include "core/ItemList.h"
@@ -22,16 +23,6 @@
 
 namespace {
 const QString Busy = QStringLiteral("Busy, Download In Progress....");
-
-bool digitsOnly(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar ch : text)
-        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
-            return false;
-    return true;
-}
 } // namespace
 
 void MainWindow::Toolbar1_ButtonClick(const QString &Key)
@@ -123,7 +114,7 @@ void MainWindow::setBidFormLabels(const QString &minBid, const QString &highBid)
 void MainWindow::ViewEbayItem()
 {
     const QString number = m_itemNumBox->text().trimmed();
-    if (!digitsOnly(number))
+    if (!isItemNumber(number))
         return;
     const QString cgi = m_core.settings().value(QStringLiteral("Locale"), QStringLiteral("CGI"),
                                                 SiteTable::row(0, &m_core.settings()).value(5));
