@@ -1,5 +1,6 @@
 #include "common/AppState.h"
 
+#include "common/Clock.h"
 #include "common/OpLog.h"
 #include "common/UiHooks.h"
 
@@ -13,4 +14,14 @@ void AppState::status(const QString &text) const
 {
     if (ui)
         ui->setStatus(text);
+}
+
+QDateTime AppState::now() const
+{
+    return QDateTime::fromMSecsSinceEpoch(nowMs());
+}
+
+qint64 AppState::nowMs() const
+{
+    return clock ? clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
 }

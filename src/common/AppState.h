@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 
 class Clock;
@@ -72,6 +73,10 @@ struct AppState
     int BalloonSecs = 0;     // seconds until the tray balloon is removed (the one-second tick counts down)
     QString CurrentCategory; // the category chosen in the category menu; new items go into it
     bool HttpModeLogged = false; // "Using HTTP Mode -" has been logged in this run
+
+    // The program's time: the clock with its offset, the system time when no clock is set.
+    QDateTime now() const;
+    qint64 nowMs() const;
 
     void log(const QString &text) const;
     void status(const QString &text) const;

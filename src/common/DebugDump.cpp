@@ -1,7 +1,6 @@
 #include "common/DebugDump.h"
 
 #include "common/AppState.h"
-#include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/TextFile.h"
@@ -15,8 +14,7 @@ QString debugPagePath(const AppState &state, const QString &DumpTag)
         return {};
     QString name = DumpTag;
     if (state.settings && state.settings->boolValue(QStringLiteral("Debug"), QStringLiteral("IFN"), false)) {
-        const QDateTime now = state.clock ? state.clock->now() : QDateTime::currentDateTime();
-        name += now.toLocalTime().toString(QStringLiteral("HHmmss"));
+        name += state.now().toLocalTime().toString(QStringLiteral("HHmmss"));
     }
     return state.paths->data(QStringLiteral("Debug/") + name + QStringLiteral(".txt"));
 }

@@ -1,7 +1,6 @@
 #include "common/TimeZoneValues.h"
 
 #include "common/AppState.h"
-#include "common/Clock.h"
 
 #include <cmath>
 
@@ -15,7 +14,7 @@ int tzOffsetHoursFromBias(int biasMinutes)
 void Get_Time_Zone(AppState &state, const QTimeZone &zone, QDateTime now)
 {
     if (!now.isValid())
-        now = state.clock ? state.clock->now() : QDateTime::currentDateTime();
+        now = state.now();
     if (!zone.isValid())
         return;
     state.TZBias = -zone.standardTimeOffset(now) / 60;

@@ -1,7 +1,6 @@
 #include "core/ItemHistory.h"
 
 #include "common/AppState.h"
-#include "common/Clock.h"
 #include "common/Paths.h"
 #include "common/Win1252.h"
 
@@ -18,8 +17,7 @@ QString path(const AppState &state)
 
 QDate today(const AppState &state)
 {
-    const QDateTime now = state.clock ? state.clock->now() : QDateTime::currentDateTime();
-    return now.toLocalTime().date();
+    return state.now().toLocalTime().date();
 }
 
 QString line(const QDate &date, const QString &action, const QString &itemNumber, const QString &title)

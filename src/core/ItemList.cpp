@@ -1,7 +1,6 @@
 #include "core/ItemList.h"
 
 #include "common/AppState.h"
-#include "common/Clock.h"
 #include "common/Paths.h"
 #include "common/UiHooks.h"
 #include "core/ItemFileFormat.h"
@@ -172,7 +171,7 @@ void ItemList::Load_Auction_Items()
 
 QString ItemList::copyAside(const QByteArray &bytes)
 {
-    const QDateTime now = m_state && m_state->clock ? m_state->clock->now() : QDateTime::currentDateTime();
+    const QDateTime now = m_state ? m_state->now() : QDateTime::currentDateTime();
     const QString base = itemFilePath() + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString copy = base;
     for (int n = 2; QFileInfo::exists(copy); ++n)

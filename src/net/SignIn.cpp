@@ -1,7 +1,6 @@
 #include "net/SignIn.h"
 
 #include "common/AppState.h"
-#include "common/Clock.h"
 #include "common/OpLog.h"
 #include "common/UiHooks.h"
 #include "common/UrlEncode.h"
@@ -87,8 +86,7 @@ QString describe(const QUrl &url)
 
 QString nowText(const AppState &state)
 {
-    const QDateTime now = state.clock ? state.clock->now() : QDateTime::currentDateTime();
-    return OpLog::generalDateTime(now.toLocalTime());
+    return OpLog::generalDateTime(state.now().toLocalTime());
 }
 } // namespace
 
