@@ -20,15 +20,18 @@ int byteFor(char16_t c)
 }
 } // namespace
 
+char16_t Win1252::character(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char16_t(byte);
+}
+
 QString Win1252::toUnicode(const QByteArray &bytes)
 {
     QString out;
     out.resize(bytes.size());
     QChar *d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        d[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
-    }
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        d[i] = QChar(character(static_cast<unsigned char>(bytes[i])));
     return out;
 }
 

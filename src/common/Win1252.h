@@ -7,5 +7,7 @@
 // same value, as Windows itself does. Characters outside the code page become '?'.
 namespace Win1252 {
 QString toUnicode(const QByteArray &bytes);
+// The character of one byte.
+char16_t character(unsigned char byte);
 QByteArray fromUnicode(const QString &text);
 }

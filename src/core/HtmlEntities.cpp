@@ -1,5 +1,7 @@
 #include "core/HtmlEntities.h"
 
+#include "common/Win1252.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -134,14 +136,10 @@ Reference readNumeric(const QChar *p, const QChar *end)
 
 char32_t numericCharacter(quint32 value)
 {
-    static constexpr char16_t kC1[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return 0xFFFD;
     if (value >= 0x80 && value <= 0x9F)
-        return kC1[value - 0x80];
+        return Win1252::character(static_cast<unsigned char>(value));
     return char32_t(value);
 }
 
