@@ -40,12 +40,6 @@ QString ItemPageFetcher::itemPageUrl(const AppState &state, const QString &itemN
     return QStringLiteral("http://") + SiteHosts(state.settings).host(SiteHosts::Item) + itemPagePath(itemNumber);
 }
 
-bool ItemPageFetcher::cancelRequested(CancelGroup group) const
-{
-    return group == CancelGroup::Download && m_state.CancelDownload
-           && (m_state.UpdatingItems || m_state.UpdatingSelected);
-}
-
 ItemPageResult ItemPageFetcher::Get_ItemPage(const QString &URL, CancelGroup group)
 {
     ItemPageResult result;
@@ -125,7 +119,7 @@ QString ItemPageFetcher::freshGet(const QString &URL, CancelGroup group, bool *c
     idle.start();
 
     waitFor(-1, [&] {
-        if (!*cancelled && cancelRequested(group)) {
+        if (!*cancelled && m_exchange.userCancelled(group)) {
             *cancelled = true;
             reply->abort();
         }

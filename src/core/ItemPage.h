@@ -49,7 +49,6 @@ public:
 private:
     // The body of the direct download, "" when it brought no page.
     QString freshGet(const QString &URL, CancelGroup group, bool *cancelled);
-    bool cancelRequested(CancelGroup group) const;
 
     AppState &m_state;
     HttpExchange &m_exchange;

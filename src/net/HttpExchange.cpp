@@ -176,12 +176,15 @@ QString HttpExchange::httpLogPath() const
     return m_state.paths ? m_state.paths->data(QStringLiteral("Debug/HttpLog.txt")) : QString();
 }
 
+bool HttpExchange::userCancelled(CancelGroup group) const
+{
+    return group == CancelGroup::Download && m_state.CancelDownload
+           && (m_state.UpdatingItems || m_state.UpdatingSelected);
+}
+
 bool HttpExchange::cancelRequested(const Running &run) const
 {
-    if (run.cancelled)
-        return true;
-    return run.group == CancelGroup::Download && m_state.CancelDownload
-           && (m_state.UpdatingItems || m_state.UpdatingSelected);
+    return run.cancelled || userCancelled(run.group);
 }
 
 void HttpExchange::cancel(CancelGroup group)

@@ -73,6 +73,8 @@ public:
 
     // Stops the running exchanges of that group (none of any other group).
     void cancel(CancelGroup group);
+    // Whether the user's cancel stops work of that group now (see CancelGroup::Download).
+    bool userCancelled(CancelGroup group) const;
     // Exchanges running now (nested ones included).
     int running() const { return int(m_running.size()); }
 
