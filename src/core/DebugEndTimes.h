@@ -14,7 +14,3 @@ class ItemList;
 void Set_Debug_End_Times(ItemList &items, const QVector<int> &rowMap, const Clock &clock,
                          const QString &ShortDateFmt, int RowCount, int FirstSecs, int StepSecs);
 
-// A date written with one of the program's date pictures: "d"/"dd" day, "m"/"mm" month number,
-// "mmm" English month abbreviation, "mmmm" English month name, "yy"/"yyyy" year (letters in either
-// case); other characters are copied.
-QString formatDatePicture(const QDate &date, const QString &picture);
