@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/TextFile.h"
+#include "common/FileWrite.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "common/IniFile.h"
 
+#include "common/FileWrite.h"
 #include "common/Win1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 bool sameName(const QString &a, const QString &b)
@@ -206,14 +206,5 @@ bool IniFile::save() const
     QString all;
     for (const Line &l : m_lines)
         all += l.text + QLatin1String("\r\n");
-    // Unbuffered so a short write is seen here instead of being committed as a cut-off file.
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray bytes = Win1252::fromUnicode(all);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return writeWholeFile(m_path, Win1252::fromUnicode(all));
 }

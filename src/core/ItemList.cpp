@@ -1,6 +1,7 @@
 #include "core/ItemList.h"
 
 #include "common/AppState.h"
+#include "common/FileWrite.h"
 #include "common/Paths.h"
 #include "common/UiHooks.h"
 #include "core/ItemFileFormat.h"
@@ -9,34 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const QString kItemFile = QStringLiteral("Auction Items.dat");
 const QString kBackupFolder = QStringLiteral("QLIIAucItems");
 const QString kBackupFile = QStringLiteral("_Auction Items Backup.dat");
 const QString kSaveFailed = QStringLiteral("Error! Item File Not Saved....");
-
-bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
-{
-    // Unbuffered: a buffered QSaveFile can commit a file that a short write cut off without noticing;
-    // written straight through, a short write shows in the count and the old file stays.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    const qint64 written = out.write(bytes);
-    if (written == bytes.size() && out.commit())
-        return true;
-    if (error)
-        *error = written >= 0 && written < bytes.size()
-                     ? QStringLiteral("only %1 of %2 bytes written (%3)").arg(written).arg(bytes.size()).arg(out.errorString())
-                     : out.errorString();
-    out.cancelWriting();
-    return false;
-}
 } // namespace
 
 ItemList::ItemList(AppState *state)
@@ -177,7 +156,7 @@ QString ItemList::copyAside(const QByteArray &bytes)
     for (int n = 2; QFileInfo::exists(copy); ++n)
         copy = base + QLatin1Char('-') + QString::number(n);
     QString error;
-    if (writeWhole(copy, bytes, &error))
+    if (writeWholeFile(copy, bytes, &error))
         return copy;
     log(QStringLiteral("Item File Copy Failed - ") + error);
     return {};
@@ -237,13 +216,13 @@ bool ItemList::Save_Auction_Items(bool BackUp)
         log(QStringLiteral("Item File - %1 Text(s) Over 65535 Bytes Stored Cut To 65535").arg(cut));
 
     QString error;
-    if (!writeWhole(path, bytes, &error)) {
+    if (!writeWholeFile(path, bytes, &error)) {
         log(QStringLiteral("Item File Save Failed - ") + error);
         if (m_state)
             m_state->status(kSaveFailed);
         return false;
     }
-    if (BackUp && !writeWhole(backupFilePath(), bytes, &error))
+    if (BackUp && !writeWholeFile(backupFilePath(), bytes, &error))
         log(QStringLiteral("Item File Backup Failed - ") + error);
     return true;
 }
