@@ -1,11 +1,11 @@
 #include "common/OpLog.h"
 
 #include "common/Clock.h"
+#include "common/FileWrite.h"
 #include "common/Win1252.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QSaveFile>
 
 OpLog::OpLog(const Clock *clock)
     : m_clock(clock)
@@ -33,11 +33,7 @@ bool OpLog::open(const QString &path)
             QByteArray tail;
             for (qsizetype i = lines.size() - keep; i < lines.size(); ++i)
                 tail += lines[i] + '\n';
-            QSaveFile out(path);
-            if (out.open(QIODevice::WriteOnly)) {
-                out.write(tail);
-                purged = out.commit();
-            }
+            purged = writeWholeFile(path, tail);
         }
     }
     m_file.setFileName(path);
