@@ -82,11 +82,6 @@ QUrl makeUrl(const QString &scheme, const QString &hostPort, const QString &obje
     return QUrl::fromEncoded(scheme.toLatin1() + "://" + hostPort.toLatin1() + encodeObject(object), QUrl::StrictMode);
 }
 
-QString hostPortOf(const QUrl &url)
-{
-    return url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
-}
-
 QString errorCode(QNetworkReply::NetworkError e)
 {
     switch (e) {
@@ -299,7 +294,7 @@ HttpExchange::TryEnd HttpExchange::sendOnce(const HttpRequest &request, const Ta
     const QByteArray referer = "http://" + hosts.host(SiteHosts::Home).toLatin1() + "/";
 
     for (int hop = 0;; ++hop) {
-        const bool siteHost = hosts.isSiteHost(hostPortOf(url));
+        const bool siteHost = hosts.isSiteHost(SiteHosts::hostPortOf(url));
         QNetworkRequest q(url);
         q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         q.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -381,7 +376,7 @@ HttpExchange::TryEnd HttpExchange::sendOnce(const HttpRequest &request, const Ta
             QUrl next = url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
             const QString scheme = next.scheme().toLower();
             if (next.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
-                if (hosts.schemeFor(hostPortOf(next)) == QLatin1String("https"))
+                if (hosts.schemeFor(SiteHosts::hostPortOf(next)) == QLatin1String("https"))
                     next.setScheme(QStringLiteral("https"));
                 if (status != 307 && status != 308 && post) {
                     post = false;

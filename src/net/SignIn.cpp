@@ -69,7 +69,7 @@ QUrl locationOf(const HttpResult &answer, const QString &scheme)
 // goes back on; user information and fragment are dropped).
 QString addressWithoutScheme(const QUrl &url)
 {
-    const QString hostPort = url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
+    const QString hostPort = SiteHosts::hostPortOf(url);
     QString object = QString::fromLatin1(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment));
     if (!object.startsWith(QLatin1Char('/')))
         object.prepend(QLatin1Char('/'));

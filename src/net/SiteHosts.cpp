@@ -3,6 +3,8 @@
 #include "common/IniFile.h"
 #include "net/SiteTable.h"
 
+#include <QUrl>
+
 namespace {
 const QString hostsSection = QStringLiteral("Hosts");
 }
@@ -101,4 +103,9 @@ QString SiteHosts::schemeFor(const QString &hostPort) const
         if (host(h).compare(hostPort, Qt::CaseInsensitive) == 0)
             return scheme(h);
     return {};
+}
+
+QString SiteHosts::hostPortOf(const QUrl &url)
+{
+    return url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
 }

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+
 class IniFile;
 
 // The fixed hosts of the United States site that the program sends requests to. Each is a setting in
@@ -37,6 +39,9 @@ public:
     bool isSiteHost(const QString &hostPort) const;
     // The configured scheme of a "host[:port]"; "" when it is not a configured host.
     QString schemeFor(const QString &hostPort) const;
+
+    // The "host[:port]" of an address, as isSiteHost and schemeFor take it.
+    static QString hostPortOf(const QUrl &url);
 
     // Splits a setting value into scheme ("" when none) and host[:port].
     static void split(const QString &value, QString *scheme, QString *hostPort);
