@@ -24,7 +24,6 @@ public:
     };
 
     static inline const QString Done = QStringLiteral("Item(s) Deleted....");
-    static inline const QString &SavedItemsFolder = ::SavedItemsFolder;
 
     ItemDelete(AppState &state, ItemList &items);
 

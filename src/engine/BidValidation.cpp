@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/DebugDump.h"
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
@@ -10,13 +11,13 @@
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
 #include "core/PageText.h"
+#include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 #include "net/SiteHosts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSaveFile>
 
 namespace {
 const QString kBidPath = QStringLiteral("/ws/eBayISAPI.dll");
@@ -203,22 +204,14 @@ QString encodeReserved(const QString &value)
 
 QString bidResultsPagePath(const AppState &state, const QString &itemNumber)
 {
-    const QString n = itemNumber.trimmed();
-    if (!state.paths || !isItemNumber(n))
-        return {};
-    return state.paths->data(QStringLiteral("Saved Items/")) + n + QStringLiteral("BR.html");
+    return savedPagePath(state, itemNumber.trimmed(), QStringLiteral("BR"));
 }
 
 bool saveBidResultsPage(const AppState &state, const QString &itemNumber, const QString &page)
 {
+    // Kept even when the answer was empty: the file then says that nothing came back.
     const QString path = bidResultsPagePath(state, itemNumber);
-    if (path.isEmpty() || !QDir().mkpath(state.paths->data(QStringLiteral("Saved Items"))))
-        return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(Win1252::fromUnicode(page) + "\r\n");
-    return f.commit();
+    return !path.isEmpty() && QDir().mkpath(state.paths->data(SavedItemsFolder)) && writeTextFile(path, page);
 }
 
 // ---- The validation ----

@@ -8,7 +8,7 @@
 namespace {
 qint64 nowMs(const AppState &state)
 {
-    return state.clock ? state.clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    return state.nowMs();
 }
 } // namespace
 

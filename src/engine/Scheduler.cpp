@@ -18,7 +18,7 @@ const QString Scheduler::DoUpdateItems = QStringLiteral("DoUpdateItems");
 namespace {
 qint64 nowMs(const AppState &state)
 {
-    return state.clock ? state.clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    return state.nowMs();
 }
 
 qint64 nowSecs(const AppState &state)

@@ -5,8 +5,8 @@
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
 #include "common/UrlEncode.h"
-#include "core/ItemDelete.h"
 #include "core/ItemList.h"
+#include "core/SavedItemPage.h"
 #include "engine/ItemFlags.h"
 #include "itemlist/Categories.h"
 #include "itemlist/ItemGridData.h"
@@ -319,10 +319,8 @@ bool GridInteraction::savedBidAnswerExists() const
         return false;
     // The box's text names a file: only a plain item number may.
     const QString number = m_host->itemNumBox();
-    if (!isItemNumber(number))
-        return false;
-    QFile f(m_state.paths->data(ItemDelete::SavedItemsFolder) + QLatin1Char('/') + number + QStringLiteral("BR.html"));
-    return f.open(QIODevice::ReadOnly);
+    const QString path = savedPagePath(m_state, number, QStringLiteral("BR"));
+    return !path.isEmpty() && QFile(path).open(QIODevice::ReadOnly);
 }
 
 void GridInteraction::showPopup(int firstRow, int lastRow)
