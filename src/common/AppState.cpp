@@ -1,6 +1,7 @@
 #include "common/AppState.h"
 
 #include "common/Clock.h"
+#include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/UiHooks.h"
 
@@ -24,4 +25,10 @@ QDateTime AppState::now() const
 qint64 AppState::nowMs() const
 {
     return clock ? clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void AppState::playEventSound(const QString &event, int loops) const
+{
+    if (ui && settings && settings->boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false))
+        ui->playSound(settings->value(QStringLiteral("Sounds"), event, event), loops);
 }

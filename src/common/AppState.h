@@ -80,4 +80,7 @@ struct AppState
 
     void log(const QString &text) const;
     void status(const QString &text) const;
+    // Plays the sound the settings give for an event (Sounds\<event>, default the event's name) when
+    // sound effects are on (Options\Sound); never waits for it.
+    void playEventSound(const QString &event, int loops = 1) const;
 };

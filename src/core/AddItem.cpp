@@ -115,17 +115,9 @@ void ItemAdder::balloon(const QString &text, const QString &title, int icon)
         m_state.ui->showBalloon(text, title, icon);
 }
 
-bool ItemAdder::soundOn() const
-{
-    return m_state.settings && m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false);
-}
-
 void ItemAdder::alertSound()
 {
-    if (soundOn() && m_state.ui)
-        m_state.ui->playSound(m_state.settings->value(QStringLiteral("Sounds"), QStringLiteral("Alert"),
-                                                      QStringLiteral("Alert")),
-                              1);
+    m_state.playEventSound(QStringLiteral("Alert"));
 }
 
 bool ItemAdder::addItemDumps() const
@@ -346,10 +338,7 @@ ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &membe
     const QString added = QStringLiteral("Auction Item \"%1\" Added").arg(n);
     m_state.status(added);
     balloon(added, BalloonTitle, InfoIcon);
-    if (soundOn() && m_state.ui)
-        m_state.ui->playSound(m_state.settings->value(QStringLiteral("Sounds"), QStringLiteral("DLComplete"),
-                                                      QStringLiteral("DLComplete")),
-                              1);
+    m_state.playEventSound(QStringLiteral("DLComplete"));
 
     m_order.Sort_Auction_Items();
     m_items.Save_Auction_Items(true);

@@ -74,7 +74,6 @@ private:
     void listFull(const QString &n);
     void failEnd();
     void balloon(const QString &text, const QString &title, int icon);
-    bool soundOn() const;
     void alertSound();
     bool addItemDumps() const;
 

@@ -50,8 +50,7 @@ void BidStandingUpdate::outbidNotice(int I)
         return;
     m_state.status(outbidText(item));
     const IniFile *settings = m_state.settings;
-    if (settings && settings->boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false) && m_state.ui)
-        m_state.ui->playSound(settings->value(QStringLiteral("Sounds"), QStringLiteral("Alert"), QStringLiteral("Alert")), 1);
+    m_state.playEventSound(QStringLiteral("Alert"));
     item.BidStatus = SnipeStatus::OutBid;
     m_items.Save_Auction_Items(false);
     if ((flagWord(item.NotifyFlags) & NotifyBits::MailResult) && settings

@@ -380,9 +380,5 @@ void BidValidation::failed(int index, const QString &page, const QString &title,
 
 void BidValidation::alertSound()
 {
-    if (!m_state.settings || !m_state.ui
-        || !m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false))
-        return;
-    m_state.ui->playSound(m_state.settings->value(QStringLiteral("Sounds"), QStringLiteral("Alert"), QStringLiteral("Alert")),
-                          1);
+    m_state.playEventSound(QStringLiteral("Alert"));
 }

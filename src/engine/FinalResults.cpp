@@ -29,15 +29,9 @@ bool FinalResults::won(const AuctionItem &item)
     return memberIsHighBidder(item);
 }
 
-bool FinalResults::soundOn() const
-{
-    return m_state.settings && m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false);
-}
-
 void FinalResults::sound(const QString &event)
 {
-    if (soundOn() && m_state.ui)
-        m_state.ui->playSound(m_state.settings->value(QStringLiteral("Sounds"), event, event), 1);
+    m_state.playEventSound(event);
 }
 
 void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)

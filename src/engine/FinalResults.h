@@ -36,7 +36,6 @@ public:
 
 private:
     void failEnd(int index, const QString &n);
-    bool soundOn() const;
     void sound(const QString &event);
 
     AppState &m_state;

@@ -97,10 +97,7 @@ bool ItemRefresh::dumpsOn() const
 
 void ItemRefresh::alertSound()
 {
-    if (setting(QStringLiteral("Options"), QStringLiteral("Sound"), false) && m_state.ui)
-        m_state.ui->playSound(m_state.settings->value(QStringLiteral("Sounds"), QStringLiteral("Alert"),
-                                                      QStringLiteral("Alert")),
-                              1);
+    m_state.playEventSound(QStringLiteral("Alert"));
 }
 
 // ---- The refresh run ----
