@@ -6,7 +6,7 @@
 #include "common/Paths.h"
 #include "common/UiHooks.h"
 #include "core/ItemList.h"
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"

@@ -1,7 +1,7 @@
 // Reading an item page of about 50 KB: the page turned into text, then the end time and title and the
 // figures read from it, as the add and the refreshes do for every page they fetch.
 #include "core/PageReaders.h"
-#include "core/PageText.h"
+#include "pagetext/PageText.h"
 #include "sandbox/Auctions.h"
 #include "sandbox/ItemPages.h"
 

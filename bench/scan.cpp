@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "core/ItemList.h"
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 #include "engine/Scheduler.h"
 #include "engine/SnipeActions.h"
 

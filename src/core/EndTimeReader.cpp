@@ -2,7 +2,7 @@
 #include "common/SystemInfo.h"
 #include "core/EndTimeFormat.h"
 #include "core/PageReaders.h"
-#include "core/PageText.h"
+#include "pagetext/PageText.h"
 #include "core/TextSearch.h"
 
 using namespace TextSearch;

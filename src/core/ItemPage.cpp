@@ -2,9 +2,9 @@
 
 #include "common/AppState.h"
 #include "common/Wait.h"
-#include "core/PageText.h"
+#include "pagetext/PageText.h"
 #include "net/LoopbackProxyFactory.h"
-#include "net/PageCharset.h"
+#include "pagetext/PageCharset.h"
 #include "net/SiteHosts.h"
 
 #include <QNetworkAccessManager>

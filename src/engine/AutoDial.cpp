@@ -7,7 +7,7 @@
 #include "core/ItemList.h"
 #include "dialup/DialBackend.h"
 #include "dialup/DialingMacro.h"
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 #include "net/PasswordStore.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/UrlEncode.h"
 #include "core/ItemList.h"
-#include "core/PageText.h"
+#include "pagetext/PageText.h"
 #include "engine/BidValidation.h"
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"

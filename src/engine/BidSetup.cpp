@@ -7,7 +7,7 @@
 #include "core/PageReaders.h"
 #include "engine/BidPlacement.h"
 #include "engine/BidValidation.h"
-#include "engine/ItemFlags.h"
+#include "core/ItemFlags.h"
 #include "itemlist/ItemGridData.h"
 
 #include <QRegularExpression>

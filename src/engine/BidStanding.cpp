@@ -4,9 +4,9 @@
 #include "common/IniFile.h"
 #include "common/UiHooks.h"
 #include "core/ItemList.h"
-#include "engine/ItemFlags.h"
+#include "core/ItemFlags.h"
 #include "engine/MailQueues.h"
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 #include "itemlist/BidStanding.h"
 #include "itemlist/ItemGridData.h"
 

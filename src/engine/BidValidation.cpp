@@ -10,7 +10,7 @@
 #include "common/Win1252.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
-#include "core/PageText.h"
+#include "pagetext/PageText.h"
 #include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"

@@ -6,7 +6,7 @@
 #include "common/TimeZoneValues.h"
 #include "common/UiHooks.h"
 #include "common/Wait.h"
-#include "core/PageText.h"
+#include "pagetext/PageText.h"
 #include "engine/DaytimeClient.h"
 #include "engine/TimePageReader.h"
 #include "net/HttpExchange.h"

@@ -9,7 +9,7 @@
 #include "core/PageReaders.h"
 #include "core/SavedItemPage.h"
 #include "engine/BidStanding.h"
-#include "engine/ItemFlags.h"
+#include "core/ItemFlags.h"
 #include "engine/MailQueues.h"
 #include "itemlist/BidStanding.h"
 #include "itemlist/ItemGridData.h"

@@ -5,7 +5,7 @@
 #include "common/IniFile.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 #include "engine/SnipeActions.h"
 
 #include <QDateTime>

@@ -13,7 +13,7 @@
 #include "engine/FinalResults.h"
 #include "engine/ItemRefresh.h"
 #include "engine/MailQueues.h"
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 #include "engine/Scheduler.h"
 #include "engine/TimeZoneWatch.h"
 #include "net/HttpExchange.h"

@@ -4,7 +4,7 @@
 #include "common/IniFile.h"
 #include "common/TimeZoneValues.h"
 #include "engine/ItemRefresh.h"
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 
 namespace {
 const QString Locale = QStringLiteral("Locale");

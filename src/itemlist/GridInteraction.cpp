@@ -7,7 +7,7 @@
 #include "common/UrlEncode.h"
 #include "core/ItemList.h"
 #include "core/SavedItemPage.h"
-#include "engine/ItemFlags.h"
+#include "core/ItemFlags.h"
 #include "itemlist/Categories.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
@@ -383,4 +383,24 @@ void GridInteraction::HighBidderLab_Click()
     }
     m_host->openBrowserWindow(hosts.address(SiteHosts::Feedback) + QStringLiteral("/ws1/eBayISAPI.dll?ViewFeedback&userid=")
                               + hb);
+}
+
+bool GridInteraction::SelectItem(const QString &CatName, int Item)
+{
+    if (refuseWhileBusy(m_state))
+        return false;
+    const int entry = m_categories.captions().indexOf(CatName);
+    if (entry >= 0)
+        m_categories.MnuSubSelectAucCat_Click(entry);
+    const int r = m_grid.rowOf(Item);
+    if (r < 1)
+        return false;
+    m_grid.SelectedRow = r;
+    if (m_host && Item >= 1 && Item <= m_items.ItemCount()) {
+        m_host->setHighBidderLab(QStringLiteral("High Bidder: ") + m_items[Item].HighBidder);
+        m_host->setItemNumBox(m_items[Item].ItemNumber);
+    }
+    m_grid.setCurrentCell(r, 2);
+    m_grid.prepareFlash(r);
+    return true;
 }

@@ -43,6 +43,11 @@ public:
     void ItemNumBox_DblClick();
     void HighBidderLab_Click();
 
+    // Brings item Item of category CatName into view for its alarm: switches to the category, makes
+    // the item's title cell current, shows its number and high bidder and prepares the row flash (the
+    // caller's tick then sets FlashOn). False when refused (busy) or the item has no row.
+    bool SelectItem(const QString &CatName, int Item);
+
     // The popup entries as the last press or click left them.
     const ItemPopup &popup() const { return m_popup; }
     // The items of the rows the popup was shown for (its commands work on these).

@@ -4,7 +4,7 @@
 #include "common/IniFile.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
-#include "engine/ItemFlags.h"
+#include "core/ItemFlags.h"
 #include "itemlist/BidStanding.h"
 #include "itemlist/RemainingTimeText.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/AppState.h"
 #include "core/ItemList.h"
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 
 namespace {
 qint64 floorDiv(qint64 a, qint64 b)

@@ -9,7 +9,7 @@
 #include "net/HttpLog.h"
 #include "net/InetErrors.h"
 #include "net/LoopbackProxyFactory.h"
-#include "net/PageCharset.h"
+#include "pagetext/PageCharset.h"
 #include "net/SiteHosts.h"
 
 #include <QNetworkAccessManager>

@@ -4,7 +4,7 @@
 #include "common/OpLog.h"
 #include "common/UiHooks.h"
 #include "common/UrlEncode.h"
-#include "core/PageText.h"
+#include "pagetext/PageText.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"

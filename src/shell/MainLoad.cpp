@@ -9,7 +9,7 @@
 #include "shell/AppCore.h"
 #include "shell/ClockFormat.h"
 #include "shell/SettingValues.h"
-#include "shell/Version.h"
+#include "common/Version.h"
 
 #include <QDir>
 

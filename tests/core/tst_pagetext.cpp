@@ -1,5 +1,5 @@
-#include "core/HtmlText.h"
-#include "core/PageText.h"
+#include "pagetext/HtmlText.h"
+#include "pagetext/PageText.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -2,6 +2,7 @@
 // A program home in a temporary folder with a settings store, an operation log, window hooks that
 // count grid redraws, and an item list of three items of member "bob", as the bid set-up sees them.
 #include "support/SandboxProfile.h"
+#include "support/StoredItem.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -47,6 +48,8 @@ struct Home : ProfileHome<ManualClock>
             items.append(plainItem(n));
         items.Save_Auction_Items(false);
     }
+
+    AuctionItem stored(const QString &n) const { return storedItem(paths, n); }
 
     static AuctionItem plainItem(const QString &n)
     {

@@ -1,5 +1,6 @@
 #include "support/RecordingHooks.h"
 #include "support/SandboxProfile.h"
+#include "support/StoredItem.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -114,7 +115,7 @@ struct Fixture : SandboxProfile<ManualClock>
     }
     AuctionItem &item(const QString &n = kItem) { return items[items.indexOf(n)]; }
     // The item as the item file holds it now.
-    AuctionItem stored(const QString &n = kItem) const { return SandboxProfile::stored(n); }
+    AuctionItem stored(const QString &n = kItem) const { return storedItem(paths, n); }
     void command(const QJsonObject &cmd) { QVERIFY(site.command(cmd).value(QLatin1String("ok")).toBool()); }
     void knob(const QByteArray &method, int delayMs, Response::Drop drop = Response::Drop::None, int stallAfter = -1,
               int times = -1)

@@ -3,7 +3,7 @@
 #include "common/LocaleValues.h"
 #include "core/PageReaders.h"
 #include "engine/BidSetup.h"
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
 

@@ -2,8 +2,8 @@
 #include "common/Clock.h"
 #include "common/OpLog.h"
 #include "core/ItemList.h"
-#include "engine/EndTimeText.h"
-#include "engine/RemainingTime.h"
+#include "core/EndTimeText.h"
+#include "core/RemainingTime.h"
 
 #include <QFile>
 #include <QLocale>

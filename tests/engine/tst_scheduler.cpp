@@ -5,7 +5,7 @@
 #include "common/UiHooks.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 #include "engine/Scheduler.h"
 #include "engine/SnipeActions.h"
 

@@ -1,4 +1,4 @@
-#include "core/ItemDelete.h"
+#include "itemlist/ItemDelete.h"
 #include "core/ItemHistory.h"
 #include "itemlist/GridFixture.h"
 

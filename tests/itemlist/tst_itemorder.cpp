@@ -1,5 +1,5 @@
 #include "itemlist/GridFixture.h"
-#include "itemlist/ItemOrder.h"
+#include "core/ItemOrder.h"
 
 #include <QtTest>
 
@@ -110,8 +110,7 @@ private slots:
         list[3].HighBidder = QStringLiteral("leader");
         Window w({{"General", "1"}, {"Other", "0"}}, list);
         QCOMPARE(w.categories->currentName(), QStringLiteral("General"));
-        ItemOrder order(w.state, *w.items, *w.remaining);
-        QVERIFY(order.SelectItem(*w.categories, *w.grid, &w.host, QStringLiteral("Other"), 4));
+        QVERIFY(w.interaction->SelectItem(QStringLiteral("Other"), 4));
         QCOMPARE(w.categories->currentName(), QStringLiteral("Other"));
         QCOMPARE(w.shownNumbers(), (QStringList{"2", "4"}));
         QCOMPARE(w.grid->SelectedRow, 2);
@@ -142,9 +141,8 @@ private slots:
     void selectItemBusyOrWithoutRow()
     {
         Window w({{"General", "1"}, {"Other", "0"}}, itemsEnding({100, 200}));
-        ItemOrder order(w.state, *w.items, *w.remaining);
         w.state.UpdatingItems = true;
-        QVERIFY(!order.SelectItem(*w.categories, *w.grid, &w.host, QStringLiteral("Other"), 2));
+        QVERIFY(!w.interaction->SelectItem(QStringLiteral("Other"), 2));
         QCOMPARE(w.ui.status(), QStringLiteral("Busy, Download In Progress...."));
         QCOMPARE(w.categories->currentName(), QStringLiteral("General"));
         QCOMPARE(w.grid->FlashRow, 0);
@@ -152,7 +150,7 @@ private slots:
 
         // An index no row shows: the category still switches, nothing else changes.
         w.grid->SelectedRow = 1;
-        QVERIFY(!order.SelectItem(*w.categories, *w.grid, &w.host, QStringLiteral("General"), 2));
+        QVERIFY(!w.interaction->SelectItem(QStringLiteral("General"), 2));
         QCOMPARE(w.grid->SelectedRow, 1);
         QCOMPARE(w.grid->FlashRow, 0);
     }

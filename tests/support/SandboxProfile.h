@@ -11,7 +11,6 @@
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "core/ItemList.h"
 #include "net/CookieJar.h"
 #include "net/PasswordStore.h"
 #include "net/SiteHosts.h"
@@ -53,17 +52,6 @@ struct ProfileHome
     void storePassword(const QString &member, const QString &password)
     {
         settings.setValue(QStringLiteral("Users"), member.toLower(), Encode_Password(state, password));
-    }
-
-    // The item as the item file holds it now (an empty record when the file has none of that number).
-    AuctionItem stored(const QString &n) const
-    {
-        AppState plain;
-        plain.paths = &paths;
-        ItemList reread(&plain);
-        reread.Load_Auction_Items();
-        const int i = reread.indexOf(n);
-        return i ? reread[i] : AuctionItem{};
     }
 
     // The texts of the operation log's lines, without their time stamps.

@@ -2,7 +2,7 @@
 
 #include "common/AppState.h"
 #include "itemlist/ui/ItemGridModel.h"
-#include "shell/Version.h"
+#include "common/Version.h"
 
 #include <QApplication>
 #include <QCheckBox>

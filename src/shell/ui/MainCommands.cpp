@@ -5,7 +5,7 @@
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/ui/WindowHelpers.h"
-#include "core/ItemDelete.h"
+#include "itemlist/ItemDelete.h"
 #include "core/ItemList.h"
 #include "itemlist/ItemGridData.h"
 #include "engine/BidPlacement.h"

@@ -4,7 +4,7 @@
 
 #include "common/AppState.h"
 #include "common/ui/WindowHelpers.h"
-#include "core/ItemDelete.h"
+#include "itemlist/ItemDelete.h"
 #include "core/ItemList.h"
 #include "core/ListChangeGuard.h"
 #include "engine/ItemRefresh.h"

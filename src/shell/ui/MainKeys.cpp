@@ -4,7 +4,7 @@
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/LocaleValues.h"
-#include "core/ItemDelete.h"
+#include "itemlist/ItemDelete.h"
 #include "engine/AutoDial.h"
 #include "shell/AppCore.h"
 #include "shell/AutoUpdate.h"

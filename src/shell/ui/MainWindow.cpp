@@ -9,7 +9,7 @@
 #include "shell/AppCore.h"
 #include "shell/SettingValues.h"
 #include "shell/Sounds.h"
-#include "shell/Version.h"
+#include "common/Version.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/SoundPlayer.h"
 #include "shell/ui/StatusLine.h"

@@ -1,6 +1,6 @@
 #include "shell/ui/MessageBox.h"
 
-#include "shell/Version.h"
+#include "common/Version.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

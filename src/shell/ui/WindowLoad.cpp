@@ -15,7 +15,7 @@
 #include "shell/AppCore.h"
 #include "shell/MainLoad.h"
 #include "shell/SettingValues.h"
-#include "shell/Version.h"
+#include "common/Version.h"
 #include "shell/ui/StatusLine.h"
 #include "shell/ui/Toolbar.h"
 #include "shell/ui/Tray.h"

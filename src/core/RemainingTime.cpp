@@ -1,7 +1,7 @@
-#include "engine/RemainingTime.h"
+#include "core/RemainingTime.h"
 
 #include "common/Clock.h"
-#include "engine/EndTimeText.h"
+#include "core/EndTimeText.h"
 
 #include <QDateTime>
 

@@ -1,12 +1,8 @@
-#include "itemlist/ItemOrder.h"
+#include "core/ItemOrder.h"
 
 #include "common/AppState.h"
 #include "core/ItemList.h"
-#include "core/ListChangeGuard.h"
-#include "engine/RemainingTime.h"
-#include "itemlist/Categories.h"
-#include "itemlist/GridHost.h"
-#include "itemlist/ItemGridData.h"
+#include "core/RemainingTime.h"
 
 #include <algorithm>
 #include <limits>
@@ -53,25 +49,4 @@ void ItemOrder::Sort_Auction_Items()
 int ItemOrder::FindItemIndex(const QString &INum) const
 {
     return m_items.indexOf(INum);
-}
-
-bool ItemOrder::SelectItem(Categories &categories, ItemGridData &grid, GridHost *host, const QString &CatName,
-                           int Item)
-{
-    if (refuseWhileBusy(m_state))
-        return false;
-    const int entry = categories.captions().indexOf(CatName);
-    if (entry >= 0)
-        categories.MnuSubSelectAucCat_Click(entry);
-    const int r = grid.rowOf(Item);
-    if (r < 1)
-        return false;
-    grid.SelectedRow = r;
-    if (host && Item >= 1 && Item <= m_items.ItemCount()) {
-        host->setHighBidderLab(QStringLiteral("High Bidder: ") + m_items[Item].HighBidder);
-        host->setItemNumBox(m_items[Item].ItemNumber);
-    }
-    grid.setCurrentCell(r, 2);
-    grid.prepareFlash(r);
-    return true;
 }

@@ -1,4 +1,4 @@
-#include "engine/EndTimeText.h"
+#include "core/EndTimeText.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "core/ItemDelete.h"
+#include "itemlist/ItemDelete.h"
 
 #include "common/AppState.h"
 #include "common/UiHooks.h"

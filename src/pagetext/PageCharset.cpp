@@ -1,4 +1,4 @@
-#include "net/PageCharset.h"
+#include "pagetext/PageCharset.h"
 
 #include "common/Win1252.h"
 

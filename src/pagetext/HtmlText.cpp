@@ -1,6 +1,6 @@
-#include "core/HtmlText.h"
+#include "pagetext/HtmlText.h"
 
-#include "core/HtmlEntities.h"
+#include "pagetext/HtmlEntities.h"
 
 #include <algorithm>
 #include <string_view>

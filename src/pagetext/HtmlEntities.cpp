@@ -1,4 +1,4 @@
-#include "core/HtmlEntities.h"
+#include "pagetext/HtmlEntities.h"
 
 #include "common/Win1252.h"
 

@@ -1,6 +1,6 @@
-#include "core/PageText.h"
+#include "pagetext/PageText.h"
 
-#include "core/HtmlText.h"
+#include "pagetext/HtmlText.h"
 
 namespace PageText {
 namespace {
