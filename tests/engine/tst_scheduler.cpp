@@ -1,3 +1,5 @@
+#include "support/OpLogLines.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -151,19 +153,7 @@ struct Rig
     AuctionItem &item(const QString &number) { return items[items.indexOf(number)]; }
     QStringList takeCalls() { return std::exchange(fake.calls, {}); }
     void advance(qint64 secs) { clock.advanceMs(secs * 1000); }
-    QStringList logTexts()
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const int p = line.indexOf(" - ");
-            if (p >= 0)
-                out << QString::fromLatin1(line.mid(p + 3)).trimmed();
-        }
-        return out;
-    }
+    QStringList logTexts() const { return opLogLines(opLog.path()); }
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "shell/AppCore.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MainWindow.h"
+#include "support/OpLogLines.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -84,17 +85,6 @@ struct SilentOutput : SoundOutput
     }
     void beep() override {}
 };
-
-inline QStringList logLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 inline int px(qint64 twips, double dpi)
 {
