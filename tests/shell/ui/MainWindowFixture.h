@@ -9,6 +9,7 @@
 #include "shell/AppCore.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MainWindow.h"
+#include "support/ItemBuilder.h"
 #include "support/OpLogLines.h"
 
 #include <QApplication>
@@ -39,16 +40,16 @@ inline QString endText(qint64 s)
 
 inline AuctionItem item(const QString &number, const QString &category)
 {
-    AuctionItem r;
-    r.ItemNumber = number;
-    r.Title = QStringLiteral("Title ") + number;
-    r.EndTime = endText(3 * 3600);
-    r.CurBid = QStringLiteral("US 10.00");
-    r.NumBids = QStringLiteral("1");
-    r.Category = category;
-    r.ItemUserID = QStringLiteral("bob");
-    r.BidQty = QStringLiteral("1");
-    return r;
+    // Change and notify flags stay empty here, unlike an added item's.
+    return ItemBuilder(number)
+        .title(QStringLiteral("Title ") + number)
+        .endTime(endText(3 * 3600))
+        .curBid(QStringLiteral("US 10.00"))
+        .numBids(QStringLiteral("1"))
+        .category(category)
+        .itemUserID(QStringLiteral("bob"))
+        .changeFlags(QString())
+        .notifyFlags(QString());
 }
 
 // Answers the next modal message box with a button and remembers what it said.
