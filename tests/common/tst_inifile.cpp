@@ -11,6 +11,8 @@ class TestIniFile : public QObject
 private slots:
     void profileRules();
     void win1252AllBytes();
+    void brokenFiles_data();
+    void brokenFiles();
 };
 
 void TestIniFile::profileRules()
@@ -54,6 +56,64 @@ void TestIniFile::win1252AllBytes()
     QCOMPARE(Win1252::fromUnicode(Win1252::toUnicode(all)), all);
     QCOMPARE(Win1252::toUnicode(QByteArray("\x80\x9f\xe9")), QString::fromUtf8("€Ÿé"));
     QCOMPARE(Win1252::fromUnicode(QString::fromUtf8("€ Ж")), QByteArray("\x80 ?"));
+}
+
+void TestIniFile::brokenFiles_data()
+{
+    QTest::addColumn<QString>("file"); // in tests/data/ini
+    QTest::addColumn<QStringList>("sections");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value");
+
+    const QStringList options{QStringLiteral("Options")};
+    // Columns: file | sections | section | key | found | value
+    QTest::newRow("duplicate keys: first wins") << "duplicate-keys.ini" << options << "Options" << "SOUND" << true << "True";
+    QTest::newRow("duplicate sections: first wins")
+        << "duplicate-sections.ini" << QStringList{"Options", "Users", "options"} << "OPTIONS" << "Sound" << true << "True";
+    QTest::newRow("duplicate sections: the second copy is unseen")
+        << "duplicate-sections.ini" << QStringList{"Options", "Users", "options"} << "Options" << "ClockSet" << false << "";
+    QTest::newRow("keys before any section belong to none")
+        << "keys-before-section.ini" << options << "Options" << "Sound" << false << "";
+    QTest::newRow("keys before any section: the section's own key")
+        << "keys-before-section.ini" << options << "Options" << "ClockSet" << true << "1";
+    QTest::newRow("malformed lines skipped") << "malformed-lines.ini" << options << "Options" << "Sound" << true << "True";
+    QTest::newRow("a line without \"=\" is no key")
+        << "malformed-lines.ini" << options << "Options" << "NoEqualsSign" << false << "";
+    QTest::newRow("unclosed section header") << "unclosed-section.ini" << options << "Options" << "Sound" << true << "True";
+    QTest::newRow("LF line ends") << "lf-line-ends.ini" << options << "Options" << "ClockSet" << true << "1";
+    QTest::newRow("no line end at the end") << "no-final-line-end.ini" << options << "Options" << "Sound" << true << "True";
+    QTest::newRow("UTF-8 read as Windows-1252")
+        << "utf8-value.ini" << QStringList{"Users"} << "Users" << "bob" << true << QString::fromUtf8("Caf\u00c3\u00a9");
+    QTest::newRow("binary garbage") << "binary-garbage.ini" << QStringList() << "Options" << "Sound" << false << "";
+}
+
+void TestIniFile::brokenFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, sections);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+    // A copy, as a write goes back to the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    QVERIFY(QFile::copy(QStringLiteral(QUILLON_TEST_DATA "/ini/") + file, path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    IniFile ini(path);
+    QCOMPARE(ini.sections(), sections);
+    QCOMPARE(ini.contains(section, key), found);
+    QCOMPARE(ini.value(section, key, QStringLiteral("<none>")), found ? value : QStringLiteral("<none>"));
+
+    // A write elsewhere keeps what was read, odd lines and all.
+    QVERIFY(ini.setValue(QStringLiteral("Probe"), QStringLiteral("k"), QStringLiteral("v")));
+    IniFile again(path);
+    QCOMPARE(again.sections(), sections + QStringList{QStringLiteral("Probe")});
+    QCOMPARE(again.value(section, key, QStringLiteral("<none>")), found ? value : QStringLiteral("<none>"));
+    QCOMPARE(again.value(QStringLiteral("Probe"), QStringLiteral("k")), QStringLiteral("v"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -143,6 +143,7 @@ void TestLocaleValues::timeZone_data()
     QTest::addColumn<QString>("name");
     const QDateTime winter(QDate(2024, 1, 15), QTime(12, 0), Qt::UTC);
     const QDateTime summer(QDate(2024, 7, 15), QTime(12, 0), Qt::UTC);
+    // Columns: zone | now | bias | state | hours | name
     QTest::newRow("Berlin winter") << "Europe/Berlin" << winter << -60 << 1 << 9 << "Central European Standard Time";
     QTest::newRow("Berlin summer") << "Europe/Berlin" << summer << -60 << 2 << 9 << "Central European Summer Time";
     QTest::newRow("Los Angeles summer") << "America/Los_Angeles" << summer << 480 << 2 << 0 << "Pacific Daylight Time";

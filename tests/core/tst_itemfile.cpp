@@ -31,6 +31,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// A broken item file from tests/data/itemfile (made without our encoder; see the README there).
+QString brokenFilePath(const QString &name)
+{
+    return QStringLiteral(QUILLON_TEST_DATA "/itemfile/") + name;
+}
+
 // A record whose every field differs, with characters from the whole Windows-1252 page.
 AuctionItem fullItem(int n)
 {
@@ -122,10 +128,11 @@ private slots:
     void headerCount();
     void headerDecidesRecordsRead_data();
     void headerDecidesRecordsRead();
+    void brokenFiles_data();
+    void brokenFiles();
     void trailingBytesGoneAfterSave();
     void shortFileKeptAsideAndSavesHeld();
     void damagedLoadToldAtOnceWhenWindowIsThere();
-    void garbageFile();
     void unreadableFileLeftAlone();
     void missingFileCreatedEmpty();
     void backupOnlyWithBackUp();
@@ -270,11 +277,80 @@ void TestItemFile::headerDecidesRecordsRead()
         QVERIFY(list[12] == items[11]);
 }
 
+void TestItemFile::brokenFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("kept");           // items loaded
+    QTest::addColumn<QString>("firstTitle"); // item 1's title, when one was kept
+    QTest::addColumn<QString>("damage");     // what the damage line says; "" when the file counts as whole
+    QTest::addColumn<bool>("sameOnSave");    // a whole file is written back byte for byte
+
+    const QString full = fullItem(1).Title;
+    QTest::newRow("record cut off") << "truncated-record.dat" << 2 << full
+                                    << "announces 5 items but holds 2 complete ones" << false;
+    QTest::newRow("count over the records") << "count-over-records.dat" << 1 << full
+                                            << "announces 3 items but holds 1 complete ones" << false;
+    QTest::newRow("text length past the end") << "text-length-past-end.dat" << 0 << ""
+                                              << "announces 1 items but holds 0 complete ones" << false;
+    QTest::newRow("negative count") << "negative-count.dat" << 0 << ""
+                                    << "announces -1 items but holds 0 complete ones" << false;
+    // A header count beyond what the list can hold is no file of ours either.
+    QTest::newRow("count over the limit") << "count-over-limit.dat" << 1 << full
+                                          << "announces 40000 items but holds 1 complete ones" << false;
+    QTest::newRow("not an item file") << "not-an-item-file.dat" << 0 << "" << "could not be read as an item list"
+                                      << false;
+    // Bytes after the announced records are ignored and gone after the next save.
+    QTest::newRow("trailing bytes") << "trailing-bytes.dat" << 2 << full << "" << false;
+    QTest::newRow("empty file") << "empty.dat" << 0 << "" << "" << false;
+    QTest::newRow("undefined code page bytes")
+        << "undefined-cp1252-bytes.dat" << 1
+        << QStringLiteral("Undefined ") + QChar(0x81) + QChar(0x8D) + QChar(0x8F) + QChar(0x90) + QChar(0x9D) << ""
+        << true;
+    // Read as Windows-1252 like every text of the file; the bytes survive.
+    QTest::newRow("UTF-8 text") << "utf8-text.dat" << 1 << QString::fromUtf8("Caf\u00c3\u00a9") << "" << true;
+}
+
+void TestItemFile::brokenFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(int, kept);
+    QFETCH(QString, firstTitle);
+    QFETCH(QString, damage);
+    QFETCH(bool, sameOnSave);
+    Fixture fx;
+    QVERIFY(QFile::exists(brokenFilePath(file)));
+    const QByteArray bytes = readFile(brokenFilePath(file));
+    writeFile(fx.itemFile(), bytes);
+
+    ItemList list(&fx.state);
+    list.Load_Auction_Items();
+    QCOMPARE(list.ItemCount(), kept);
+    if (kept)
+        QCOMPARE(list[1].Title, firstTitle);
+    QCOMPARE(list.savesHeld(), !damage.isEmpty());
+    if (!damage.isEmpty()) {
+        QVERIFY(fx.logText().contains(QStringLiteral("Item File Damaged - It %1, %2 Items Kept").arg(damage).arg(kept)));
+        // Copied aside unchanged, and no save replaces it before the user is told.
+        QCOMPARE(readFile(list.damagedCopyPath()), bytes);
+        QVERIFY(!list.Save_Auction_Items(false));
+        QCOMPARE(readFile(fx.itemFile()), bytes);
+        return;
+    }
+    QVERIFY(!fx.logText().contains(QStringLiteral("Item File Damaged")));
+    QVERIFY(list.damagedCopyPath().isEmpty());
+    QVERIFY(list.Save_Auction_Items(false));
+    QCOMPARE(readFile(fx.itemFile()) == bytes, sameOnSave);
+    ItemList back(&fx.state);
+    back.Load_Auction_Items();
+    QVERIFY(back.records() == list.records());
+}
+
 void TestItemFile::trailingBytesGoneAfterSave()
 {
     Fixture fx;
     const QByteArray good = fileOf(QStringLiteral("2"), {fullItem(1), fullItem(2)});
-    writeFile(fx.itemFile(), good + fileOf(QStringLiteral("x"), {fullItem(9)}) + "tail");
+    // Two whole records as announced, then a stray record and "tail".
+    writeFile(fx.itemFile(), readFile(brokenFilePath(QStringLiteral("trailing-bytes.dat"))));
     ItemList list(&fx.state);
     list.Load_Auction_Items();
     QCOMPARE(list.ItemCount(), 2);
@@ -287,10 +363,7 @@ void TestItemFile::shortFileKeptAsideAndSavesHeld()
 {
     Fixture fx;
     // Header says 5; two whole records and half of a third follow.
-    QByteArray bytes = fileOf(QStringLiteral("5"), {fullItem(1), fullItem(2)});
-    QByteArray third;
-    ItemFileFormat::appendRecord(third, fullItem(3));
-    bytes += third.left(third.size() / 2);
+    const QByteArray bytes = readFile(brokenFilePath(QStringLiteral("truncated-record.dat")));
     writeFile(fx.itemFile(), bytes);
 
     ItemList list(&fx.state); // no window to tell yet
@@ -332,7 +405,8 @@ void TestItemFile::damagedLoadToldAtOnceWhenWindowIsThere()
     Fixture fx;
     RecordingUi ui;
     fx.state.ui = &ui;
-    const QByteArray bytes = fileOf(QStringLiteral("3"), {fullItem(1)});
+    // Header says 3; one whole record follows.
+    const QByteArray bytes = readFile(brokenFilePath(QStringLiteral("count-over-records.dat")));
     writeFile(fx.itemFile(), bytes);
     ItemList list(&fx.state);
     bool heldWhileOpen = false;
@@ -343,27 +417,6 @@ void TestItemFile::damagedLoadToldAtOnceWhenWindowIsThere()
     QVERIFY(!list.savesHeld());
     QCOMPARE(readFile(list.damagedCopyPath()), bytes);
     QVERIFY(list.Save_Auction_Items(false));
-}
-
-void TestItemFile::garbageFile()
-{
-    Fixture fx;
-    const QByteArray bytes = "This is not an item file at all.\r\n";
-    writeFile(fx.itemFile(), bytes);
-    ItemList list(&fx.state);
-    list.Load_Auction_Items();
-    QCOMPARE(list.ItemCount(), 0);
-    QVERIFY(list.savesHeld());
-    QCOMPARE(readFile(list.damagedCopyPath()), bytes);
-    QVERIFY(!list.Save_Auction_Items(false));
-    QCOMPARE(readFile(fx.itemFile()), bytes);
-
-    // A header count beyond what the list can hold is no file of ours either.
-    writeFile(fx.itemFile(), fileOf(QStringLiteral("40000"), {fullItem(1)}));
-    ItemList big(&fx.state);
-    big.Load_Auction_Items();
-    QCOMPARE(big.ItemCount(), 1);
-    QVERIFY(big.savesHeld());
 }
 
 void TestItemFile::unreadableFileLeftAlone()

@@ -318,6 +318,7 @@ void TestPageText::parseText_data()
     QTest::addColumn<qsizetype>("result");
 
     const QString page = QStringLiteral("<h2>Item Description</h2><b>Description:</b><td>\r\n\tDescription\n</td>");
+    // Columns: src | find | start | partial | matchCase | result
     QTest::newRow("anywhere") << page << "Description" << qsizetype(0) << true << true << qsizetype(9);
     QTest::newRow("whole text, control characters around it") << page << "Description" << qsizetype(0) << false
                                                               << true << qsizetype(51);

@@ -118,17 +118,6 @@ struct Program : SandboxProfile<Clock>
         reread.Load_Auction_Items();
         return reread[reread.indexOf(n)];
     }
-    QStringList logLines() const
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                out.append(QString::fromLatin1(l).trimmed().section(QStringLiteral(" - "), 1));
-        return out;
-    }
     QByteArray bidAnswerFile(const QString &n) const
     {
         QFile f(paths.data(QStringLiteral("Saved Items/")) + n + QStringLiteral("BR.html"));
@@ -290,7 +279,7 @@ private:
         checkTiming(p, a, endA, 4);
         checkTiming(p, c, endC, 3);
 
-        const QStringList log = p.logLines();
+        const QStringList log = p.opLogLines();
         QVERIFY(!log.join(QLatin1Char('\n')).contains(kPassword));
         QVERIFY(log.contains(QStringLiteral("Bid Validated for Item ") + c + QStringLiteral(" - Bid Amount 1,234.50")));
         QVERIFY(log.contains(QStringLiteral("You are the current high bidder - See Bid Results")));
@@ -336,7 +325,7 @@ private:
     {
         QVERIFY(p.placements(d).isEmpty());
         QVERIFY(p.bidRequests(d, true).isEmpty());
-        const QStringList log = p.logLines();
+        const QStringList log = p.opLogLines();
         QVERIFY(log.contains(QStringLiteral("NBK - eBay - Review and Confirm Bid - Check Bid Results")));
         QVERIFY(p.hooks.statuses.contains(QStringLiteral("Bid Validation Failed for Item ") + d));
         QVERIFY(p.hooks.sounds.contains(QStringLiteral("Alertx1")));
@@ -353,7 +342,7 @@ private:
     static void checkNoAnswer(Program &p, const QString &e, qint64 endE)
     {
         checkTiming(p, e, endE, 5);
-        const QStringList log = p.logLines();
+        const QStringList log = p.opLogLines();
         QVERIFY(log.contains(QStringLiteral("Error! No Bid Results Returned! - bob - Item ") + e));
         QVERIFY(!log.contains(QStringLiteral("Bid Placed for Item ") + e));
         QCOMPARE(p.bidAnswerFile(e), QByteArray("\r\n"));

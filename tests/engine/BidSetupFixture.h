@@ -1,6 +1,7 @@
 #pragma once
 // A program home in a temporary folder with a settings store, an operation log, window hooks that
 // count grid redraws, and an item list of three items of member "bob", as the bid set-up sees them.
+#include "support/ItemBuilder.h"
 #include "support/SandboxProfile.h"
 #include "support/StoredItem.h"
 
@@ -53,20 +54,15 @@ struct Home : ProfileHome<ManualClock>
 
     static AuctionItem plainItem(const QString &n)
     {
-        AuctionItem r;
-        r.ItemNumber = n;
-        r.Title = QStringLiteral("Item ") + n.right(1);
-        r.EndTime = QStringLiteral("Mar-13-05  18:00:00");
-        r.CurBid = QStringLiteral("US 12.50");
-        r.NumBids = QStringLiteral("3");
-        r.MinBid = QStringLiteral("US $13.00");
-        r.HighBidder = QStringLiteral("carol");
-        r.Category = QStringLiteral("General");
-        r.ItemUserID = kBob;
-        r.ChangeFlags = QStringLiteral("0");
-        r.BidQty = QStringLiteral("1");
-        r.NotifyFlags = QStringLiteral("0");
-        return r;
+        return ItemBuilder(n)
+            .title(QStringLiteral("Item ") + n.right(1))
+            .endTime(QStringLiteral("Mar-13-05  18:00:00"))
+            .curBid(QStringLiteral("US 12.50"))
+            .numBids(QStringLiteral("3"))
+            .minBid(QStringLiteral("US $13.00"))
+            .highBidder(QStringLiteral("carol"))
+            .category(QStringLiteral("General"))
+            .itemUserID(kBob);
     }
 
     AuctionItem &item(const QString &n) { return items[items.indexOf(n)]; }

@@ -3,6 +3,7 @@
 // list, the engine's results read, refresh and bid standing wired as the main window wires them, and a
 // grid without widgets. Member "bob" is current; the program clock stands at 2026-07-01 12:00 UTC and
 // the tests run in New York time.
+#include "support/ItemBuilder.h"
 #include "support/SandboxProfile.h"
 
 #include "common/AppState.h"
@@ -153,13 +154,7 @@ struct Fixture : SandboxProfile<ManualClock>
     AuctionItem record(const QString &item, const QString &member = QStringLiteral("bob"),
                        const QString &category = QStringLiteral("General"))
     {
-        AuctionItem r;
-        r.ItemNumber = item;
-        r.Category = category;
-        r.ItemUserID = member;
-        r.ChangeFlags = QStringLiteral("0");
-        r.BidQty = QStringLiteral("1");
-        r.NotifyFlags = QStringLiteral("0");
+        AuctionItem r = ItemBuilder(item).category(category).itemUserID(member);
         if (const sandbox::Auction *a = auctions.find(item)) {
             const QString html = QString::fromLatin1(sandbox::ItemPages::page(*a, auctions.nowMs()));
             const QString text = PageText::ParseHTML(html).text;

@@ -121,18 +121,6 @@ struct Fixture : ProfileHome<ManualClock>
         const int i = reread.indexOf(n);
         return i ? reread[i].AutoDialFlag : -1;
     }
-    // The texts of the operation log, without their times.
-    QStringList logLines() const
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                out.append(QString::fromLatin1(l).trimmed().section(QStringLiteral(" - "), 1));
-        return out;
-    }
     // Runs the dialler's ticks until it stops asking for more (at most limit ticks).
     int runDialler(int limit = 100)
     {
@@ -208,18 +196,18 @@ private slots:
         QCOMPARE(f.item().AutoDialFlag, qint16(0));
         QCOMPARE(f.storedFlag(), qint16(0));
         QVERIFY(!f.state.AutoDialBusy);
-        QVERIFY(f.logLines().contains(QStringLiteral("Auto Dial Initiated")));
+        QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial Initiated")));
         if (up) {
             QCOMPARE(f.window.phones, (QList<int>{18, 19}));
             QVERIFY(f.hooks.statuses.contains(QStringLiteral("Connection Established....")));
-            QVERIFY(f.logLines().contains(QStringLiteral("Connection Established")));
+            QVERIFY(f.opLogLines().contains(QStringLiteral("Connection Established")));
             QVERIFY(f.state.AutoConnected);
             QCOMPARE(f.state.HangupSecs, 300 + 2 * 60);
             QVERIFY(f.dial.hangupTimerActive());
         } else {
             QCOMPARE(f.window.phones, (QList<int>{18, 17}));
             QVERIFY(f.hooks.statuses.contains(QStringLiteral("Auto Dial Failed to Connect....")));
-            QVERIFY(f.logLines().contains(QStringLiteral("Auto Dial Failed to Connect")));
+            QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial Failed to Connect")));
             QVERIFY(!f.state.AutoConnected);
             QVERIFY(!f.dial.hangupTimerActive());
         }
@@ -249,7 +237,7 @@ private slots:
         QCOMPARE(ticks, 30);
         QCOMPARE(f.hooks.statuses.mid(f.hooks.statuses.size() - 2),
                  (QStringList{QStringLiteral("Warning! Auto Disconnect in 0 Seconds!"), QStringLiteral("Disconnecting!")}));
-        QVERIFY(f.logLines().contains(QStringLiteral("Auto Disconnected")));
+        QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Disconnected")));
         QCOMPARE(f.backend.hangUps(), 1);
         QVERIFY(f.backend.connections().isEmpty());
         QVERIFY(!f.state.AutoConnected);
@@ -362,7 +350,7 @@ private slots:
         QCOMPARE(f.state.DialItem, kItem);
         QCOMPARE(f.item().AutoDialFlag, qint16(0));
         QVERIFY(f.dial.syncAutoDialActive());
-        QVERIFY(f.logLines().contains(QStringLiteral("Auto Dial Initiated")));
+        QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial Initiated")));
         // While the dial runs, the scan's dial phase stays out.
         f.scan();
 
@@ -377,7 +365,7 @@ private slots:
             QCOMPARE(f.state.HangupSecs, 300 + 120);
         QCOMPARE(f.window.phones.last(), connected ? 19 : 17);
 
-        const QStringList lines = f.logLines();
+        const QStringList lines = f.opLogLines();
         const qsizetype from = lines.indexOf(QStringLiteral("Auto Dial Initiated"));
         const QStringList heading{QStringLiteral("Dialing MyISP - Attempt #1"), QStringLiteral("User bob"),
                                   QStringLiteral("Item #") + kItem};
@@ -418,7 +406,7 @@ private slots:
         f.scan();
         f.runDialler();
         QCOMPARE(f.backend.dials().size(), 0);
-        QVERIFY(f.logLines().contains(QStringLiteral("Disconnecting....  Connection Setup Error....")));
+        QVERIFY(f.opLogLines().contains(QStringLiteral("Disconnecting....  Connection Setup Error....")));
         QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Failed to Connect....  Quiting...."));
         QVERIFY(!f.state.AutoDialBusy);
     }
@@ -442,7 +430,7 @@ private slots:
         QVERIFY(f.state.DialCancel);
         f.dial.SyncAutoDial_Timer();
         QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Auto Dial Cancelled !"));
-        QCOMPARE(f.logLines().last(), QStringLiteral("Auto Dial Cancelled By User !"));
+        QCOMPARE(f.opLogLines().last(), QStringLiteral("Auto Dial Cancelled By User !"));
         QCOMPARE(f.backend.hangUps(), hangUps + 1);
         QVERIFY(f.backend.connections().isEmpty());
         QVERIFY(!f.dial.syncAutoDialActive());
@@ -502,7 +490,7 @@ private slots:
         f.at(1000, 300);
         f.scan();
         QCOMPARE(f.window.opened, QStringList{QStringLiteral("http://home.example/")});
-        QVERIFY(f.logLines().contains(QStringLiteral("Unsupported Cable/DSL Logon....")));
+        QVERIFY(f.opLogLines().contains(QStringLiteral("Unsupported Cable/DSL Logon....")));
         QVERIFY(f.state.AutoConnected);
         QVERIFY(!f.state.AutoDialBusy);
         QCOMPARE(f.state.HangupSecs, 420);
@@ -520,14 +508,14 @@ private slots:
         f.addItem(kLater, 1100);
         f.at(1000, 300);
         f.scan();
-        QVERIFY(f.logLines().contains(QStringLiteral("Browser Window not available")));
+        QVERIFY(f.opLogLines().contains(QStringLiteral("Browser Window not available")));
 
         f.state.DialType = 0;
         f.state.AutoConnected = false;
         f.at(1100, 300);
         f.scan();
-        QVERIFY(f.logLines().contains(QStringLiteral("Auto Dial not available")));
-        QVERIFY(f.logLines().contains(QStringLiteral("Auto Dial Failed to Connect")));
+        QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial not available")));
+        QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial Failed to Connect")));
         QVERIFY(!f.state.AutoConnected);
     }
 
@@ -551,7 +539,7 @@ private slots:
         QCOMPARE(m.records[2].EvParamL, 0x41);
         QVERIFY(!player.windowShownWhilePlaying);
         QCOMPARE(f.window.visibility, (QList<bool>{false, true}));
-        const QStringList lines = f.logLines();
+        const QStringList lines = f.opLogLines();
         const qsizetype at = lines.indexOf(QStringLiteral("Macro Dial Initiated"));
         QVERIFY(at >= 0);
         QCOMPARE(lines.mid(at, 3), (QStringList{QStringLiteral("Macro Dial Initiated"), QStringLiteral("User bob"),

@@ -757,6 +757,7 @@ void TestBidding::proxyBidding_data()
     QTest::addColumn<qint64>("price");
     QTest::addColumn<QString>("leader");
 
+    // Columns: before | bid | reserve | kind | price | leader
     QTest::newRow("first bid: opening price") << "" << "bob 20.00" << qint64(0) << int(BidResult::Kind::HighBidder)
                                               << qint64(100) << "bob";
     QTest::newRow("higher maximum leads one increment above")

@@ -450,6 +450,7 @@ void TestBidSetup::enterBidAutoDial_data()
     QTest::addColumn<bool>("asked");
     QTest::addColumn<int>("flag");        // AutoDialFlag afterwards (the item had 1)
     QTest::addColumn<QString>("lastDial"); // Options\LastAutoDial afterwards
+    // Columns: enabled | ticked | answer | asked | flag | lastDial
     QTest::newRow("ticked") << true << true << false << false << 1 << "1";
     QTest::newRow("asked, yes") << true << false << true << true << 1 << "1";
     QTest::newRow("asked, no") << true << false << false << true << 0 << "0";

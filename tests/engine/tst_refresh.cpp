@@ -101,6 +101,7 @@ void TestRefresh::changeFlags_data()
     QTest::addColumn<bool>("endLogged");
 
     const double later = double(RunningEndMs + 3600000);
+    // Columns: change | alarm | retiming | flagsBefore | flagsAfter | sounds | endLogged
     QTest::newRow("end time moved") << json({{"endMs", later}}) << "" << false << "0" << "1" << 1 << true;
     QTest::newRow("end time moved, earlier bits kept")
         << json({{"endMs", later}}) << "" << false << "4" << "5" << 1 << true;
@@ -165,6 +166,7 @@ void TestRefresh::scopes_data()
     const QStringList general = {"2001", "2002"};
     const QString autoCap = QStringLiteral("Updating Auction Items - Auto");
     const QString manualCap = QStringLiteral("Updating Auction Items - Manual");
+    // Columns: manual | autoOpt | manualOpt | box | read | caption
     QTest::newRow("auto, all") << false << "0" << "0" << "" << all << autoCap;
     QTest::newRow("auto, category") << false << "1" << "0" << "" << general << autoCap;
     QTest::newRow("auto, item box") << false << "2" << "0" << "3001" << QStringList{"3001"} << autoCap;
@@ -402,6 +404,7 @@ void TestRefresh::outbid_data()
     QTest::addColumn<QString>("queue");
 
     const QJsonObject outbid = json({{"price", "20.00"}, {"bids", 3}, {"highBidder", "carol"}});
+    // Columns: page | statusBefore | notify | mailWanted | notice | queue
     QTest::newRow("outbid") << outbid << "" << "1" << true << true << "2;bob;";
     QTest::newRow("outbid, no mail wanted") << outbid << "" << "1" << false << true << "";
     QTest::newRow("outbid, no notify bit") << outbid << "" << "2" << true << true << "";

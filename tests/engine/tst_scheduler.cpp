@@ -1,3 +1,5 @@
+#include "support/OpLogLines.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -151,19 +153,7 @@ struct Rig
     AuctionItem &item(const QString &number) { return items[items.indexOf(number)]; }
     QStringList takeCalls() { return std::exchange(fake.calls, {}); }
     void advance(qint64 secs) { clock.advanceMs(secs * 1000); }
-    QStringList logTexts()
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const int p = line.indexOf(" - ");
-            if (p >= 0)
-                out << QString::fromLatin1(line.mid(p + 3)).trimmed();
-        }
-        return out;
-    }
+    QStringList logTexts() const { return opLogLines(opLog.path()); }
 };
 
 } // namespace
@@ -212,6 +202,7 @@ void TestScheduler::bidStepEdges_data()
 
     const QStringList none;
     const QString empty;
+    // Columns: status | lead | secs | newStatus | newLead | calls | imminent
     QTest::newRow("lead+121: nothing") << empty << 30 << 151 << empty << 30 << none << false;
     QTest::newRow("lead+120: pending, clock, sound")
         << empty << 30 << 150 << "BidPending" << 30 << QStringList{"SetSysClock", "SoundEffects General 1"} << true;
@@ -460,6 +451,7 @@ void TestScheduler::autoDial_data()
     const QStringList up{"Save 0", "showPhone 18", "InternetAutodial", "startHangupTimer", "showPhone 19"};
     const QStringList down{"Save 0", "showPhone 18", "InternetAutodial", "showPhone 17"};
     const QStringList macro{"Save 0", "ConnectMacroEvents", "PlayMacro", "startHangupTimer"};
+    // Columns: dialType | connected | disconnecting | dialUp | macroEvents | calls | hangupSecs | flag200 | scanEnds
     // Once connected, the next item only moves the hang-up to its own end and ends the scan.
     QTest::newRow("default connection up") << 0 << false << false << true << 1 << up + QStringList{"Save 0"} << 370 << 0
                                            << true;

@@ -1,6 +1,8 @@
 #pragma once
 // A whole item-list window without widgets: settings, clock, item list, grid, categories and a host
 // that records what the window was asked to do. Time zone UTC, the program clock at a fixed instant.
+#include "support/ItemBuilder.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -46,21 +48,16 @@ inline QString endText(qint64 s)
 
 inline AuctionItem item(const QString &number, const QString &category, qint64 endsIn, const QString &title = {})
 {
-    AuctionItem r;
-    r.ItemNumber = number;
-    r.Title = title.isEmpty() ? QStringLiteral("Title ") + number : title;
-    r.EndTime = endText(endsIn);
-    r.CurBid = QStringLiteral("US 10.00");
-    r.NumBids = QStringLiteral("1");
-    r.HighBidder = QStringLiteral("someone");
-    r.Seller = QStringLiteral("seller (10)");
-    r.ShipCost = QStringLiteral("5.00");
-    r.Category = category;
-    r.ItemUserID = QStringLiteral("member");
-    r.ChangeFlags = QStringLiteral("0");
-    r.BidQty = QStringLiteral("1");
-    r.NotifyFlags = QStringLiteral("0");
-    return r;
+    return ItemBuilder(number)
+        .title(title.isEmpty() ? QStringLiteral("Title ") + number : title)
+        .endTime(endText(endsIn))
+        .curBid(QStringLiteral("US 10.00"))
+        .numBids(QStringLiteral("1"))
+        .highBidder(QStringLiteral("someone"))
+        .seller(QStringLiteral("seller (10)"))
+        .shipCost(QStringLiteral("5.00"))
+        .category(category)
+        .itemUserID(QStringLiteral("member"));
 }
 
 class Ui : public UiHooks

@@ -31,6 +31,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("rowAfter");
         QTest::addColumn<int>("rowSelAfter");
+        // Columns: row | rowSel | colSel | first | last | kind | rowAfter | rowSelAfter
         // Five item rows; the grid has empty rows 6 to 9 below them; current column 2.
         QTest::newRow("one row") << 3 << 3 << 2 << 3 << 3 << 1 << 3 << 3;
         QTest::newRow("upwards from 7 to 3, left as made") << 7 << 3 << 2 << 3 << 5 << 2 << 3 << 5;

@@ -36,6 +36,8 @@ private slots:
     void foreignLinesAndNames();
     void clearing();
     void privateFiles();
+    void brokenFiles_data();
+    void brokenFiles();
 
 private:
     // 15 June 2024, noon UTC; the tests run in UTC.
@@ -168,6 +170,38 @@ void TestCookieJar::privateFiles()
     blocker.close();
     stuck.Save_Cookies(answer({QStringLiteral("s=1")}), QStringLiteral("bob"));
     QCOMPARE(stuck.Get_Cookie_Header(QStringLiteral("bob")), QString());
+}
+
+void TestCookieJar::brokenFiles_data()
+{
+    QTest::addColumn<QString>("file"); // in tests/data/cookiejar
+    QTest::addColumn<QString>("cookies"); // what goes with bob's requests
+
+    QTest::newRow("malformed lines skipped") << "malformed-lines.dat" << "sid=1; lang=en";
+    QTest::newRow("duplicate sections: first wins") << "duplicate-sections.dat" << "p=1; sid=1";
+    QTest::newRow("duplicate cookies: first wins") << "duplicate-cookies.dat" << "sid=1";
+    QTest::newRow("lines before any section belong to no one") << "lines-before-section.dat" << "sid=1";
+    // Control characters inside a value go out as they are.
+    QTest::newRow("control characters") << "control-characters.dat" << "sid=a\x01" "b\tc";
+    QTest::newRow("bare CR") << "bare-cr.dat" << "sid=1\rInjected: x";
+    QTest::newRow("not a jar") << "not-a-jar.dat" << "";
+}
+
+void TestCookieJar::brokenFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, cookies);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ql2upsc.dat"));
+    QVERIFY(QFile::copy(QStringLiteral(QUILLON_TEST_DATA "/cookiejar/") + file, path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    CookieJar jar(path, &m_clock);
+    QCOMPARE(jar.cookieValue(QStringLiteral("bob")), cookies);
+
+    // A new cookie is stored beside what could be read.
+    jar.Save_Cookies(answer({QStringLiteral("new=1")}), QStringLiteral("bob"));
+    QCOMPARE(jar.cookieValue(QStringLiteral("bob")),
+             cookies.isEmpty() ? QStringLiteral("new=1") : cookies + QStringLiteral("; new=1"));
 }
 
 QTEST_GUILESS_MAIN(TestCookieJar)

@@ -166,6 +166,7 @@ void TestHttpExchange::redirects_data()
     QTest::addColumn<QByteArray>("lastRequest"); // method and target the site saw last
     QTest::addColumn<int>("requests");
 
+    // Columns: path | method | flags | status | redirect | lastRequest | requests
     QTest::newRow("302 relative, handed back") << "/test/redirect/relative" << "GET" << 4 << "302"
                                                << "/test/echo?via=relative" << QByteArray("GET /test/redirect/relative") << 1;
     QTest::newRow("302 relative, followed") << "/test/redirect/relative" << "GET" << 6 << "200" << ""

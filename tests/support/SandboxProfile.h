@@ -6,6 +6,9 @@
 // its own exchange, item list and engine parts are members of the fixture, so they go before the site
 // and the jar when it ends.
 
+// By its own name, not "support/...": the benchmarks include this header by its path.
+#include "OpLogLines.h"
+
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -55,17 +58,7 @@ struct ProfileHome
     }
 
     // The texts of the operation log's lines, without their time stamps.
-    QStringList opLogLines() const
-    {
-        QFile f(opLog.path());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList out;
-        for (const QByteArray &l : f.readAll().split('\n'))
-            if (!l.trimmed().isEmpty())
-                out.append(QString::fromLatin1(l.trimmed()).section(QStringLiteral(" - "), 1));
-        return out;
-    }
+    QStringList opLogLines() const { return ::opLogLines(opLog.path()); }
 };
 
 // The program home and the simulated site it talks to.

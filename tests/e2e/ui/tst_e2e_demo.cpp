@@ -287,13 +287,10 @@ private slots:
         QCOMPARE(r->FinalFlag, QStringLiteral("1"));
         QCOMPARE(r->CurBid, QStringLiteral("US 41.00"));
         QCOMPARE(core.grid().cell(1, 3).text, QStringLiteral("Final Closing"));
-        const QStringList log = fixture::logLines(paths.data(QStringLiteral("OperationLog.txt")));
-        const auto logged = [&](const QString &tail) {
-            return std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.endsWith(tail); });
-        };
-        QVERIFY(logged(QStringLiteral(" - Bid Setup - ") + kItem + QStringLiteral(" - Amt 50.00 - 4 Sec - 0 - 0 - demo")));
-        QVERIFY(logged(QStringLiteral(" - Bid Placed for Item ") + kItem));
-        QVERIFY(logged(QStringLiteral(" - End of Auction Update - Item ") + kItem + QStringLiteral(" - Bid Won")));
+        const QStringList log = opLogLines(paths.data(QStringLiteral("OperationLog.txt")));
+        QVERIFY(log.contains(QStringLiteral("Bid Setup - ") + kItem + QStringLiteral(" - Amt 50.00 - 4 Sec - 0 - 0 - demo")));
+        QVERIFY(log.contains(QStringLiteral("Bid Placed for Item ") + kItem));
+        QVERIFY(log.contains(QStringLiteral("End of Auction Update - Item ") + kItem + QStringLiteral(" - Bid Won")));
 
         window.Form_Unload();
     }

@@ -9,6 +9,8 @@
 #include "shell/AppCore.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MainWindow.h"
+#include "support/ItemBuilder.h"
+#include "support/OpLogLines.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -38,16 +40,16 @@ inline QString endText(qint64 s)
 
 inline AuctionItem item(const QString &number, const QString &category)
 {
-    AuctionItem r;
-    r.ItemNumber = number;
-    r.Title = QStringLiteral("Title ") + number;
-    r.EndTime = endText(3 * 3600);
-    r.CurBid = QStringLiteral("US 10.00");
-    r.NumBids = QStringLiteral("1");
-    r.Category = category;
-    r.ItemUserID = QStringLiteral("bob");
-    r.BidQty = QStringLiteral("1");
-    return r;
+    // Change and notify flags stay empty here, unlike an added item's.
+    return ItemBuilder(number)
+        .title(QStringLiteral("Title ") + number)
+        .endTime(endText(3 * 3600))
+        .curBid(QStringLiteral("US 10.00"))
+        .numBids(QStringLiteral("1"))
+        .category(category)
+        .itemUserID(QStringLiteral("bob"))
+        .changeFlags(QString())
+        .notifyFlags(QString());
 }
 
 // Answers the next modal message box with a button and remembers what it said.
@@ -84,17 +86,6 @@ struct SilentOutput : SoundOutput
     }
     void beep() override {}
 };
-
-inline QStringList logLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 inline int px(qint64 twips, double dpi)
 {

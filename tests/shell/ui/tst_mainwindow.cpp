@@ -261,11 +261,11 @@ void TestMainWindow::firstTickDoesTheStartUpDuties()
     f.core->shell().CmdLine = QStringLiteral("/minimized");
     QVERIFY(f.load());
     const QString logPath = f.core->paths().data(QStringLiteral("OperationLog.txt"));
-    QVERIFY(logLines(logPath).isEmpty());
+    QVERIFY(opLogLines(logPath).isEmpty());
     f.window->DisplayTime_Timer();
-    const QStringList lines = logLines(logPath);
+    const QStringList lines = opLogLines(logPath);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].contains(QLatin1String(" - Program Started - 2.0.0.30 - Rev: 1 - ")), qPrintable(lines[0]));
+    QVERIFY2(lines[0].startsWith(QLatin1String("Program Started - 2.0.0.30 - Rev: 1 - ")), qPrintable(lines[0]));
     // "/MINIMIZED" in any letter case; with no notification area to come back from, the window is
     // minimised but never hidden.
     QVERIFY(f.window->isMinimized());
@@ -275,7 +275,7 @@ void TestMainWindow::firstTickDoesTheStartUpDuties()
     QCOMPARE(f.window->statusLine()->TimeIs()->text(), QStringLiteral("12:00:00 pm"));
 
     f.window->DisplayTime_Timer();
-    QCOMPARE(logLines(logPath).size(), 1);
+    QCOMPARE(opLogLines(logPath).size(), 1);
 }
 
 void TestMainWindow::firstRunTickRunsOnlyTheWizard()
@@ -300,11 +300,11 @@ void TestMainWindow::firstRunTickRunsOnlyTheWizard()
     // The wizard restarts both timers at its end; until then neither runs.
     QVERIFY(!f.window->displayTime().isActive());
     QVERIFY(!f.core->scheduler().isRunning());
-    QVERIFY(logLines(logPath).isEmpty());
+    QVERIFY(opLogLines(logPath).isEmpty());
 
     f.window->DisplayTime_Timer();
     QCOMPARE(wizards, 1);
-    QCOMPARE(logLines(logPath).size(), 1);
+    QCOMPARE(opLogLines(logPath).size(), 1);
 }
 
 void TestMainWindow::exitStoresThePlaceAndEndsTheLog()
@@ -325,9 +325,9 @@ void TestMainWindow::exitStoresThePlaceAndEndsTheLog()
     QCOMPARE(stored.value(QStringLiteral("Options"), QStringLiteral("NormalLeft")), twips(30, f.dpiX()));
     QCOMPARE(stored.value(QStringLiteral("Options"), QStringLiteral("NormalTop")), twips(45, f.dpiY()));
     QCOMPARE(stored.value(QStringLiteral("Options"), QStringLiteral("WindowState")), QStringLiteral("0"));
-    const QStringList lines = logLines(f.core->paths().data(QStringLiteral("OperationLog.txt")));
+    const QStringList lines = opLogLines(f.core->paths().data(QStringLiteral("OperationLog.txt")));
     QVERIFY(!lines.isEmpty());
-    QVERIFY2(lines.last().endsWith(QLatin1String(" - Program Ended")), qPrintable(lines.last()));
+    QCOMPARE(lines.last(), QStringLiteral("Program Ended"));
     QVERIFY(!f.core->opLog().isOpen());
     QVERIFY(!f.core->scheduler().isRunning());
 

@@ -21,6 +21,7 @@ void TestTimedMessageBox::timedBoxLayouts_data()
     QTest::addColumn<bool>("countShown");
     QTest::addColumn<bool>("buttonsShown");
     QTest::addColumn<int>("points");
+    // Columns: buttons | seconds | fontSize | countShown | buttonsShown | points
     QTest::newRow("count-down") << true << 20 << 12 << true << true << 12;
     QTest::newRow("buttons only") << true << 0 << 10 << false << true << 10;
     QTest::newRow("text without buttons") << false << 15 << 0 << false << false << 8;
