@@ -19,6 +19,8 @@ namespace ChangeBits {
 inline constexpr int EndTime = 1;
 inline constexpr int BidCount = 2;
 inline constexpr int HighBid = 4;
+// The four low bits of the word: clearing one mark keeps the other three (bit 8 is not used).
+inline constexpr int LowBits = 0xF;
 } // namespace ChangeBits
 
 namespace AlarmBits {

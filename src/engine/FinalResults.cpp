@@ -93,11 +93,9 @@ void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
 
     const int notify = flagWord(item.NotifyFlags);
     if (const int row = m_grid ? m_grid->rowOf(i) : 0) {
-        m_grid->setCurrentCell(row, 1);
-        m_grid->setSelectionEnd(row, 7);
-        m_grid->setCellText(row, 4, (notify & NotifyBits::MailResult) ? ItemGridData::PictureGap + item.NumBids
-                                                                       : item.NumBids);
-        m_grid->setCellText(row, 6, item.CurBid);
+        m_grid->setCurrentCell(row, ItemGridData::ItemNumberColumn);
+        m_grid->setSelectionEnd(row, ItemGridData::ShippingColumn);
+        m_grid->redrawItem(i);
         m_standing.Update_Bid_Status(i, row, false);
     }
 

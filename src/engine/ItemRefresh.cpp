@@ -15,7 +15,6 @@
 #include "engine/MailQueues.h"
 #include "core/RemainingTime.h"
 #include "itemlist/ItemGridData.h"
-#include "itemlist/RemainingTimeText.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 
@@ -252,9 +251,9 @@ ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
 
 void ItemRefresh::restoreClick(int row)
 {
-    m_grid->setCurrentCell(row, 2);
+    m_grid->setCurrentCell(row, ItemGridData::TitleColumn);
     m_grid->NoCommentMsg = true;
-    m_grid->GridMouseButton = 1;
+    m_grid->GridMouseButton = ItemGridData::LeftButton;
     m_host->ItemGrid_Click();
 }
 
@@ -283,15 +282,15 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
 
     if (m_grid) {
         if (const int row = m_grid->rowOf(i)) {
-            m_grid->setCurrentCell(row, 1);
+            m_grid->setCurrentCell(row, ItemGridData::ItemNumberColumn);
             if (run) {
                 // The click refuses while a refresh runs.
                 m_state.UpdatingItems = false;
-                m_grid->GridMouseButton = 1;
+                m_grid->GridMouseButton = ItemGridData::LeftButton;
                 m_host->ItemGrid_Click();
                 m_state.UpdatingItems = true;
             }
-            m_grid->setSelectionEnd(row, 7);
+            m_grid->setSelectionEnd(row, ItemGridData::ShippingColumn);
         }
     }
     m_state.status(QStringLiteral("Updating Item ") + n + QStringLiteral(" in ") + m_items[i].Category);
@@ -450,23 +449,12 @@ void ItemRefresh::drawRow(int i, bool run)
             m_standing.Update_Bid_Status(i, 0, true);
         return;
     }
-    const AuctionItem &item = m_items[i];
-    if (item.ReserveFlag > 0) {
-        m_grid->setCellPicture(row, 2, ItemGridData::ReservePicture);
-        m_grid->setCellText(row, 2, ItemGridData::PictureGap + item.Title);
-    } else {
-        m_grid->setCellPicture(row, 2, ItemGridData::NoPicture);
-        m_grid->setCellText(row, 2, item.Title);
-    }
-    if (m_grid->ShowEndTime() == 0)
-        m_grid->setCellText(row, 3,
-                            RemainingTimeText::format(m_remaining.Get_Remaining_Secs(i), item.FinalFlag, m_state.DayWord));
-    else
-        m_grid->setCellText(row, 3, item.EndTime);
-    const bool mail = flagWord(item.NotifyFlags) & NotifyBits::MailResult;
-    m_grid->setCellText(row, 4, mail ? ItemGridData::PictureGap + item.NumBids : item.NumBids);
-    m_grid->setCellText(row, 6, item.CurBid);
+    m_grid->redrawItem(i);
+    // While end times are shown the refresh writes the end time even for an ended item, where the
+    // redraw keeps the closed text: it stays until the next rebuild.
+    if (m_grid->ShowEndTime() != 0)
+        m_grid->setCellText(row, ItemGridData::TimeColumn, m_items[i].EndTime);
     m_standing.Update_Bid_Status(i, row, run);
     if (!run)
-        m_grid->setCurrentCell(row, 2);
+        m_grid->setCurrentCell(row, ItemGridData::TitleColumn);
 }

@@ -80,7 +80,7 @@ bool Categories::MnuSubSelectAucCat_Click(int Index)
     if (Index < 0 || Index >= m_captions.size())
         return false;
     if (m_grid && m_grid->stopFlash())
-        m_grid->setCurrentCell(m_grid->Row(), 2);
+        m_grid->setCurrentCell(m_grid->Row(), ItemGridData::TitleColumn);
     if (m_state.settings) {
         for (int i = 0; i < m_captions.size(); ++i) {
             const QString &want = i == Index ? kOne : kZero;

@@ -19,6 +19,7 @@
 
 namespace {
 const QString kOptions = QStringLiteral("Options");
+using Grid = ItemGridData;
 } // namespace
 
 GridInteraction::GridInteraction(AppState &state, ItemList &items, ItemGridData &grid, Categories &categories,
@@ -65,7 +66,7 @@ void GridInteraction::Load_ItemGrid()
     m_grid.rebuild(m_categories.currentName());
     const int count = m_grid.GridRowCount();
     if (count < 1) {
-        m_grid.setCurrentCell(0, 0);
+        m_grid.setCurrentCell(0, Grid::AlarmColumn);
         if (m_host) {
             m_host->setItemNumBox({});
             m_host->setSellerLab(QStringLiteral("Seller:"));
@@ -74,9 +75,7 @@ void GridInteraction::Load_ItemGrid()
     } else {
         // A restore row past the items (they may have become fewer) selects the last one.
         const int r = qMin(m_grid.GridRestoreRow < 1 ? 1 : m_grid.GridRestoreRow, count);
-        m_grid.setCurrentCell(r, 2);
-        m_grid.GridMouseButton = 1;
-        ItemGrid_Click();
+        selectCell(r, Grid::TitleColumn);
     }
     if (m_host)
         m_host->ResizeWindow();
@@ -99,57 +98,55 @@ void GridInteraction::showDetails(int index, bool withComment)
 
 // ---- Press ----
 
-bool GridInteraction::ItemGrid_MouseDown(int Button, int Shift)
+bool GridInteraction::ItemGrid_MouseDown(ItemGridData::MouseButton Button, int Shift)
 {
     m_modalShown = false;
     const int row = m_mouseRow;
     const int col = m_mouseCol;
-    if (Button == 2 && row == 0) {
-        m_grid.GridMouseButton = 2;
+    if (Button == Grid::RightButton && row == 0) {
+        m_grid.GridMouseButton = Grid::RightButton;
         return false;
     }
-    if (Button == 2 && col == 2) {
+    if (Button == Grid::RightButton && col == Grid::TitleColumn) {
         m_popup = ItemPopup();
         if (m_grid.Row() == m_grid.RowSel()) {
-            m_grid.setCurrentCell(row, 2);
-            m_grid.GridMouseButton = 1;
-            ItemGrid_Click();
-            m_grid.GridMouseButton = 2;
+            // The row under the pointer is selected first; the click that follows shows its popup.
+            selectCell(row, Grid::TitleColumn);
+            m_grid.GridMouseButton = Grid::RightButton;
             return m_modalShown;
         }
         const int first = qMin(m_grid.Row(), m_grid.RowSel());
         const int last = qMin(qMax(m_grid.Row(), m_grid.RowSel()), m_grid.GridRowCount());
-        if (m_grid.Col() == 2 && m_grid.ColSel() == 2 && row >= first && row <= last) {
-            m_grid.GridMouseButton = 0;
+        if (m_grid.Col() == Grid::TitleColumn && m_grid.ColSel() == Grid::TitleColumn && row >= first && row <= last) {
+            m_grid.GridMouseButton = Grid::NoButton;
             m_popup.several = true;
             m_popup.commentEnabled = m_popup.bidResultsEnabled = m_popup.bidHistoryEnabled = m_popup.logEnabled =
                 false;
             showPopup(first, last);
-            m_grid.GridMouseButton = 2;
+            m_grid.GridMouseButton = Grid::RightButton;
             return true;
         }
-        m_grid.setCurrentCell(row, 2);
-        m_grid.GridMouseButton = 1;
-        ItemGrid_Click();
-        m_grid.GridMouseButton = 2;
+        selectCell(row, Grid::TitleColumn);
+        m_grid.GridMouseButton = Grid::RightButton;
         return m_modalShown;
     }
-    if (Button == 2 && col == 0) {
-        m_grid.setCurrentCell(row, 0);
+    if (Button == Grid::RightButton && col == Grid::AlarmColumn) {
+        m_grid.setCurrentCell(row, Grid::AlarmColumn);
         if (m_host) {
             m_modalShown = true;
             m_host->showAlarmWindow();
         }
-        m_grid.GridMouseButton = 2;
+        m_grid.GridMouseButton = Grid::RightButton;
         return true;
     }
-    if (Button == 2 && col == 3) {
-        if (Shift == 1) {
+    if (Button == Grid::RightButton && col == Grid::TimeColumn) {
+        if (Shift == Grid::ShiftKey) {
             // Only the end-time change mark of this row goes.
-            m_grid.setCurrentCell(row, 3);
+            m_grid.setCurrentCell(row, Grid::TimeColumn);
             if (const int i = m_grid.itemAt(row)) {
-                m_items[i].ChangeFlags = QString::number(flagWord(m_items[i].ChangeFlags) & 14);
-                m_grid.setCellBackground(row, 3, m_grid.cellBackground(row, 2));
+                const int kept = flagWord(m_items[i].ChangeFlags) & ChangeBits::LowBits & ~ChangeBits::EndTime;
+                m_items[i].ChangeFlags = QString::number(kept);
+                m_grid.setCellBackground(row, Grid::TimeColumn, m_grid.cellBackground(row, Grid::TitleColumn));
                 save();
             }
             return false;
@@ -158,11 +155,11 @@ bool GridInteraction::ItemGrid_MouseDown(int Button, int Shift)
         if (m_state.settings)
             m_state.settings->setValue(kOptions, QStringLiteral("AEType"), QString::number(on));
         m_grid.setShowEndTime(on);
-        m_grid.GridMouseButton = 2;
+        m_grid.GridMouseButton = Grid::RightButton;
         return false;
     }
-    if (Button == 2 && col == 7) {
-        m_grid.setCurrentCell(row, 7);
+    if (Button == Grid::RightButton && col == Grid::ShippingColumn) {
+        m_grid.setCurrentCell(row, Grid::ShippingColumn);
         const int i = m_grid.itemAt(row);
         if (!i || !m_host)
             return false;
@@ -176,16 +173,17 @@ bool GridInteraction::ItemGrid_MouseDown(int Button, int Shift)
         if (const int now = findItem(m_items, key)) {
             m_items[now].ShipCost = answer;
             if (const int r = m_grid.rowOf(now))
-                m_grid.setCellText(r, 7, answer);
+                m_grid.setCellText(r, Grid::ShippingColumn, answer);
             save();
         }
-        m_grid.GridMouseButton = 2;
+        m_grid.GridMouseButton = Grid::RightButton;
         return true;
     }
-    if (Button == 2 && (col == 1 || col == 4 || col == 5 || col == 6)) {
-        m_grid.setCurrentCell(row, col);
-        m_grid.GridMouseButton = 1;
-        ItemGrid_Click();
+    if (Button == Grid::RightButton
+        && (col == Grid::ItemNumberColumn || col == Grid::BidsColumn || col == Grid::MyBidColumn
+            || col == Grid::HighBidColumn)) {
+        // A right press here is a left click on the cell, and stays one for the click that follows.
+        selectCell(row, col);
         return m_modalShown;
     }
     m_grid.GridMouseButton = Button;
@@ -194,35 +192,52 @@ bool GridInteraction::ItemGrid_MouseDown(int Button, int Shift)
 
 // ---- Click ----
 
+void GridInteraction::selectCell(int row, int col)
+{
+    m_grid.setCurrentCell(row, col);
+    m_grid.GridMouseButton = Grid::LeftButton;
+    clickCurrentCell(Grid::LeftButton);
+}
+
 void GridInteraction::ItemGrid_Click()
 {
-    if (m_grid.GridMouseButton == 2 && m_mouseRow == 0 && m_mouseCol == 0) {
+    if (m_grid.GridMouseButton == Grid::RightButton && m_mouseRow == 0 && m_mouseCol == Grid::AlarmColumn) {
         // Clear the alarms of every item shown.
         for (int r = 1; r <= m_grid.GridRowCount(); ++r) {
             const int i = m_grid.itemAt(r);
             if (i < 1 || i > m_items.ItemCount())
                 continue;
             m_items[i].AlarmWord.clear();
-            m_items[i].ChangeFlags = QString::number(flagWord(m_items[i].ChangeFlags) & 1);
-            const quint32 own = m_grid.cellBackground(r, 2);
-            m_grid.setCellBackground(r, 4, own);
-            m_grid.setCellBackground(r, 6, own);
-            m_grid.setCellPicture(r, 0, ItemGridData::NoPicture);
+            m_items[i].ChangeFlags = QString::number(flagWord(m_items[i].ChangeFlags) & ChangeBits::EndTime);
+            clearAlarmMarks(r);
         }
         save();
-        m_grid.GridMouseButton = 0;
+        m_grid.GridMouseButton = Grid::NoButton;
         if (m_grid.GridRowCount() >= 1)
             m_grid.setCurrentCell(1, m_grid.Col());
         m_grid.repaint();
         return;
     }
-    if (m_grid.GridMouseButton == 2 && m_mouseRow == 0) {
-        m_grid.GridMouseButton = 0;
+    if (m_grid.GridMouseButton == Grid::RightButton && m_mouseRow == 0) {
+        m_grid.GridMouseButton = Grid::NoButton;
         return;
     }
+    clickCurrentCell(m_grid.GridMouseButton);
+}
+
+void GridInteraction::clearAlarmMarks(int r)
+{
+    const quint32 own = m_grid.cellBackground(r, Grid::TitleColumn);
+    m_grid.setCellBackground(r, Grid::BidsColumn, own);
+    m_grid.setCellBackground(r, Grid::HighBidColumn, own);
+    m_grid.setCellPicture(r, Grid::AlarmColumn, Grid::NoPicture);
+}
+
+void GridInteraction::clickCurrentCell(ItemGridData::MouseButton button)
+{
     if (m_grid.FlashOn) {
         m_grid.stopFlash();
-        m_grid.setCurrentCell(m_grid.FlashRow, 1);
+        m_grid.setCurrentCell(m_grid.FlashRow, Grid::ItemNumberColumn);
         return;
     }
     if (m_host)
@@ -235,12 +250,12 @@ void GridInteraction::ItemGrid_Click()
     m_grid.SelectedRow = m_grid.SelFirstRow;
     const int col = m_grid.Col();
 
-    if (col == 0) {
+    if (col == Grid::AlarmColumn) {
         alarmClick();
         return;
     }
-    if (col == 2 && m_grid.GridMouseButton == 1) {
-        m_grid.GridMouseButton = 0;
+    if (col == Grid::TitleColumn && button == Grid::LeftButton) {
+        m_grid.GridMouseButton = Grid::NoButton;
         const int i = m_grid.itemAt(m_grid.SelectedRow);
         showDetails(i, true);
         if (!m_grid.NoCommentMsg) {
@@ -251,8 +266,8 @@ void GridInteraction::ItemGrid_Click()
         }
         m_grid.GridRestoreRow = m_grid.Row();
     }
-    if (col == 2 && m_mouseCol == 2 && m_grid.GridMouseButton == 2) {
-        m_grid.GridMouseButton = 0;
+    if (col == Grid::TitleColumn && m_mouseCol == Grid::TitleColumn && button == Grid::RightButton) {
+        m_grid.GridMouseButton = Grid::NoButton;
         if (!savedBidAnswerExists())
             m_popup.bidResultsEnabled = false;
         if (const int i = m_grid.itemAt(m_grid.SelectedRow); i && m_items[i].NumBids == QLatin1String("0"))
@@ -260,7 +275,7 @@ void GridInteraction::ItemGrid_Click()
         showPopup(m_grid.SelFirstRow, m_grid.SelLastRow);
         return;
     }
-    if (col == 5) {
+    if (col == Grid::MyBidColumn) {
         if (m_state.UserID.isEmpty()) {
             m_state.status(QStringLiteral("No User! Can't Setup Bid..."));
             return;
@@ -290,15 +305,12 @@ void GridInteraction::alarmClick()
                 // An ended item never gets an alarm, nor does a default without any alert.
                 if (running(i) && isAlarm) {
                     item.AlarmWord = v;
-                    m_grid.setCellPicture(r, 0, ItemGridData::AlarmPicture);
+                    m_grid.setCellPicture(r, Grid::AlarmColumn, Grid::AlarmPicture);
                 }
             } else {
                 item.AlarmWord.clear();
-                item.ChangeFlags = QString::number(flagWord(item.ChangeFlags) & 1);
-                const quint32 own = m_grid.cellBackground(r, 2);
-                m_grid.setCellBackground(r, 4, own);
-                m_grid.setCellBackground(r, 6, own);
-                m_grid.setCellPicture(r, 0, ItemGridData::NoPicture);
+                item.ChangeFlags = QString::number(flagWord(item.ChangeFlags) & ChangeBits::EndTime);
+                clearAlarmMarks(r);
             }
         }
     } else {
@@ -306,7 +318,7 @@ void GridInteraction::alarmClick()
             const int i = m_grid.itemAt(r);
             if (i >= 1 && i <= m_items.ItemCount() && running(i) && isAlarm) {
                 m_items[i].AlarmWord = v;
-                m_grid.setCellPicture(r, 0, ItemGridData::AlarmPicture);
+                m_grid.setCellPicture(r, Grid::AlarmColumn, Grid::AlarmPicture);
             }
         }
     }
@@ -347,15 +359,16 @@ void GridInteraction::ItemGrid_DblClick()
     const int i = m_grid.itemAt(r);
     if (i < 1 || i > m_items.ItemCount())
         return;
-    if (m_grid.Col() == 2) {
+    if (m_grid.Col() == Grid::TitleColumn) {
         m_grid.SelectedRow = r;
         showDetails(i, false);
         m_state.status(m_items[i].UserComment);
         if (m_host)
             m_host->ViewEbayItem();
-    } else if (m_grid.Col() == 3) {
+    } else if (m_grid.Col() == Grid::TimeColumn) {
+        // An ended item shows its end time until the next tick or rebuild.
         if (RemainingTimeText::isClosedText(m_times.Get_Remaining_Time(i)))
-            m_grid.setCellText(r, 3, m_items[i].EndTime);
+            m_grid.setCellText(r, Grid::TimeColumn, m_items[i].EndTime);
     }
 }
 
@@ -400,7 +413,7 @@ bool GridInteraction::SelectItem(const QString &CatName, int Item)
         m_host->setHighBidderLab(QStringLiteral("High Bidder: ") + m_items[Item].HighBidder);
         m_host->setItemNumBox(m_items[Item].ItemNumber);
     }
-    m_grid.setCurrentCell(r, 2);
+    m_grid.setCurrentCell(r, Grid::TitleColumn);
     m_grid.prepareFlash(r);
     return true;
 }

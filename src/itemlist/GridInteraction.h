@@ -1,13 +1,13 @@
 #pragma once
 #include "core/ListChangeGuard.h"
 #include "itemlist/GridHost.h"
+#include "itemlist/ItemGridData.h"
 
 #include <QString>
 #include <QVector>
 
 struct AppState;
 class Categories;
-class ItemGridData;
 class ItemList;
 class RemainingTimeText;
 
@@ -35,9 +35,9 @@ public:
     int MouseRow() const { return m_mouseRow; }
     int MouseCol() const { return m_mouseCol; }
 
-    // Button: 1 left, 2 right (others as the platform gives them). Shift: 1 Shift, 2 Ctrl, 4 Alt.
+    // Shift: the ItemGridData::ShiftKeys bits held.
     // True when the press showed a window, a box or a menu: no click follows it.
-    bool ItemGrid_MouseDown(int Button, int Shift);
+    bool ItemGrid_MouseDown(ItemGridData::MouseButton Button, int Shift);
     void ItemGrid_Click();
     void ItemGrid_DblClick();
     void ItemNumBox_DblClick();
@@ -59,6 +59,14 @@ public:
     static bool alarmWordSet(const QString &word);
 
 private:
+    // Makes (row, col) current and clicks it as a left press there would: the press is kept as a
+    // left one (GridMouseButton) for a click that follows without a new press.
+    void selectCell(int row, int col);
+    // The click on the current cell for a press of button: ends a flash, refuses while busy, reads
+    // the selection, then acts by column.
+    void clickCurrentCell(ItemGridData::MouseButton button);
+    // A row's alarm marks go: the alarm picture and the bid-count and high-bid change colours.
+    void clearAlarmMarks(int r);
     void showDetails(int index, bool withComment);
     void alarmClick();
     void showPopup(int firstRow, int lastRow);

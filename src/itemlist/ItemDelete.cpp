@@ -73,7 +73,7 @@ ItemDelete::Outcome ItemDelete::deleteItems(const QVector<ItemKey> &keys, GridHo
 
 ItemDelete::Outcome ItemDelete::Delete_Item(ItemGridData &grid, GridHost &host)
 {
-    if (grid.SelKind < 1 || grid.Col() != 2)
+    if (grid.SelKind < 1 || grid.Col() != ItemGridData::TitleColumn)
         return Outcome::Nothing;
     QVector<ItemKey> keys;
     for (int r = grid.SelFirstRow; r <= grid.SelLastRow; ++r)

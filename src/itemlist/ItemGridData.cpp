@@ -49,7 +49,7 @@ QString ItemGridData::headerText(int c) const
 {
     if (c < 0 || c >= Columns)
         return {};
-    return c == 3 && m_showEndTime == 1 ? kEndsHeader : kHeaders[c];
+    return c == TimeColumn && m_showEndTime == 1 ? kEndsHeader : kHeaders[c];
 }
 
 void ItemGridData::setCellText(int r, int c, const QString &text)
@@ -80,9 +80,9 @@ void ItemGridData::setRowBackground(int r, quint32 color)
 {
     if (r < 1 || r >= m_rows)
         return;
-    for (int c = 1; c < Columns; ++c)
+    for (int c = ItemNumberColumn; c < Columns; ++c)
         at(r, c)->background = color;
-    emit cellsChanged(r, 1, r, Columns - 1);
+    emit cellsChanged(r, ItemNumberColumn, r, Columns - 1);
 }
 
 quint32 ItemGridData::cellBackground(int r, int c) const
@@ -211,33 +211,53 @@ void ItemGridData::fillRow(int r, int i)
 {
     const AuctionItem &item = m_items[i];
     Cell *row = at(r, 0);
-    if (!item.AlarmWord.isEmpty())
-        row[0].picture = AlarmPicture;
-    row[1].text = item.ItemNumber;
+    row[AlarmColumn].picture = item.AlarmWord.isEmpty() ? NoPicture : AlarmPicture;
+    row[ItemNumberColumn].text = item.ItemNumber;
     if (item.ReserveFlag < 1) {
-        row[2].text = item.Title;
+        row[TitleColumn].picture = NoPicture;
+        row[TitleColumn].text = item.Title;
     } else {
-        row[2].picture = ReservePicture;
-        row[2].text = PictureGap + item.Title;
+        row[TitleColumn].picture = ReservePicture;
+        row[TitleColumn].text = PictureGap + item.Title;
     }
     const QString s = timeText(r, i);
-    row[3].text = RemainingTimeText::isClosedText(s) || m_showEndTime == 0 ? s : item.EndTime;
+    row[TimeColumn].text = RemainingTimeText::isClosedText(s) || m_showEndTime == 0 ? s : item.EndTime;
     const int notify = flagWord(item.NotifyFlags);
     if (!(notify & NotifyBits::MailResult)) {
-        row[4].text = item.NumBids;
+        row[BidsColumn].picture = NoPicture;
+        row[BidsColumn].text = item.NumBids;
     } else {
-        row[4].picture = MailPicture;
-        row[4].text = PictureGap + item.NumBids;
+        row[BidsColumn].picture = MailPicture;
+        row[BidsColumn].text = PictureGap + item.NumBids;
     }
     const QString myBid = ConvertLocale(item.MyBid, m_state);
     if (!(notify & NotifyBits::ShutdownAfter)) {
-        row[5].text = myBid;
+        row[MyBidColumn].picture = NoPicture;
+        row[MyBidColumn].text = myBid;
     } else {
-        row[5].picture = ShutdownPicture;
-        row[5].text = PictureGap + myBid;
+        row[MyBidColumn].picture = ShutdownPicture;
+        row[MyBidColumn].text = PictureGap + myBid;
     }
-    row[6].text = item.CurBid;
-    row[7].text = item.ShipCost;
+    row[HighBidColumn].text = item.CurBid;
+    row[ShippingColumn].text = item.ShipCost;
+}
+
+int ItemGridData::redrawItem(int index)
+{
+    if (index < 1 || index > m_items.ItemCount())
+        return 0;
+    syncDayWord();
+    int first = 0;
+    for (int r = 1; r < m_map.size() && r < m_rows; ++r) {
+        if (m_map[r] != index)
+            continue;
+        if (!first)
+            first = r;
+        fillRow(r, index);
+        emit cellsChanged(r, 0, r, Columns - 1);
+        paintBidStanding(index, r);
+    }
+    return first;
 }
 
 void ItemGridData::rebuild(const QString &categoryName)
@@ -272,18 +292,18 @@ void ItemGridData::paintBidStanding(int index, int r)
     const AuctionItem &item = m_items[index];
     Cell *row = at(r, 0);
     if (const auto color = standingColor(bidStanding(item, m_state.DecimalSep, m_state.ThousandsSep), item, colors))
-        for (int c = 1; c < Columns; ++c)
+        for (int c = ItemNumberColumn; c < Columns; ++c)
             row[c].background = *color;
     const int changes = flagWord(item.ChangeFlags);
     // A changed end time only matters while the auction runs.
     if ((changes & ChangeBits::EndTime) && m_times.secs(index).value_or(0) > 0)
-        row[3].background = GridColors::ChangedCell;
+        row[TimeColumn].background = GridColors::ChangedCell;
     if (changes & ChangeBits::BidCount)
-        row[4].background = GridColors::ChangedCell;
+        row[BidsColumn].background = GridColors::ChangedCell;
     if (changes & ChangeBits::HighBid)
-        row[6].background = GridColors::ChangedCell;
+        row[HighBidColumn].background = GridColors::ChangedCell;
     if (!m_rebuilding)
-        emit cellsChanged(r, 1, r, Columns - 1);
+        emit cellsChanged(r, ItemNumberColumn, r, Columns - 1);
 }
 
 // ---- Time column ----
@@ -294,7 +314,7 @@ int ItemGridData::writeTimeColumn()
     int runStart = 0, runEnd = 0;
     auto flush = [&] {
         if (runStart)
-            emit cellsChanged(runStart, 3, runEnd, 3);
+            emit cellsChanged(runStart, TimeColumn, runEnd, TimeColumn);
         runStart = 0;
     };
     for (int r = 1; r < m_map.size(); ++r) {
@@ -305,7 +325,7 @@ int ItemGridData::writeTimeColumn()
         QString want = s;
         if (m_showEndTime == 1 && !RemainingTimeText::isClosedText(s))
             want = m_items[i].EndTime;
-        Cell &x = m_cells[(r - 1) * Columns + 3];
+        Cell &x = m_cells[(r - 1) * Columns + TimeColumn];
         // The same text object as last time needs no compare.
         if (x.text.constData() == want.constData() && x.text.size() == want.size())
             continue;
@@ -330,11 +350,16 @@ int ItemGridData::tickRemainingTimes()
 {
     if (GridRowCount() < 1 || m_showEndTime != 0)
         return 0;
+    syncDayWord();
+    return writeTimeColumn();
+}
+
+void ItemGridData::syncDayWord()
+{
     if (m_dayWord != m_times.dayWord()) {
         m_dayWord = m_times.dayWord();
         m_timeSlots.clear();
     }
-    return writeTimeColumn();
 }
 
 void ItemGridData::setShowEndTime(int on)
@@ -354,7 +379,7 @@ void ItemGridData::prepareFlash(int r)
     FlashRow = r;
     FlashPhase = 0;
     FlashCount = 0;
-    FlashRowColor = cellBackground(r, 2);
+    FlashRowColor = cellBackground(r, TitleColumn);
 }
 
 bool ItemGridData::flashStep()

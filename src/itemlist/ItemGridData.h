@@ -20,7 +20,31 @@ class ItemGridData : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int Columns = 8;
+    // The columns, left to right.
+    enum Column : int {
+        AlarmColumn = 0,  // the alarm picture
+        ItemNumberColumn, // ItemNumber
+        TitleColumn,      // Title, after the reserve picture
+        TimeColumn,       // remaining time, or EndTime while end times are shown
+        BidsColumn,       // NumBids, after the mail picture
+        MyBidColumn,      // MyBid, after the shutdown picture
+        HighBidColumn,    // CurBid
+        ShippingColumn,   // ShipCost
+    };
+    static constexpr int Columns = ShippingColumn + 1;
+    // A grid press's button, as the view reports it and GridMouseButton keeps it.
+    enum MouseButton : int {
+        NoButton = 0, // no press, or its click has used it
+        LeftButton = 1,
+        RightButton = 2,
+        MiddleButton = 4,
+    };
+    // The keys held during a press (bits).
+    enum ShiftKeys : int {
+        ShiftKey = 1,
+        CtrlKey = 2,
+        AltKey = 4,
+    };
     // Pictures of the cells, by their number in the window's image list.
     enum Picture : qint16 {
         NoPicture = 0,
@@ -50,13 +74,13 @@ public:
     // grid gets that many, the rows below the items staying empty.
     void fitRows(int visibleRows);
 
-    // ---- Cells (rows 1..Rows()-1, columns 0..7; anything else is passed over) ----
+    // ---- Cells (rows 1..Rows()-1, columns AlarmColumn..ShippingColumn; anything else is passed over) ----
     const Cell &cell(int r, int c) const;
     QString headerText(int c) const;
     void setCellText(int r, int c, const QString &text);
     void setCellPicture(int r, int c, qint16 picture);
     void setCellBackground(int r, int c, quint32 color);
-    // Columns 1 to 7 of a row (the alarm column keeps its own).
+    // Every column of a row but the alarm column, which keeps its own.
     void setRowBackground(int r, quint32 color);
     // The colour the cell shows (its own or the grid's).
     quint32 cellBackground(int r, int c) const;
@@ -88,7 +112,7 @@ public:
     int SelLastRow = 0;
     int SelKind = 0;         // 0 no item row selected, 1 one row, 2 several
     int SelectedRow = 0;     // the row whose item the details show
-    int GridMouseButton = 0; // button of the last press: 1 left, 2 right; 0 once a click used it
+    MouseButton GridMouseButton = NoButton; // button of the last press; NoButton once a click used it
     bool NoCommentMsg = false;
 
     // The end-of-auction row flash.
@@ -112,6 +136,11 @@ public:
     // The row colours of item index on row r: by bid standing, and the cells whose values changed
     // at the last refresh. Row 0 colours nothing.
     void paintBidStanding(int index, int r);
+    // Redraws every row that shows item index from its record, as the rebuild draws it: the texts
+    // and pictures of all columns, then the colours by bid standing (paintBidStanding). Backgrounds
+    // that the standing does not set (a validated row, a cleared change mark) stay as they are.
+    // Returns the first row redrawn, 0 when the item has none.
+    int redrawItem(int index);
     // The time column: writes each row's remaining time where the cell differs. Nothing while end
     // times are shown. Returns the number of cells written.
     int tickRemainingTimes();
@@ -141,6 +170,7 @@ signals:
 private:
     Cell *at(int r, int c);
     void fillRow(int r, int index);
+    void syncDayWord();
     QString timeText(int r, int index);
     int writeTimeColumn();
     void setRows(int rows);

@@ -3,7 +3,8 @@
 
 class ItemGridData;
 
-// Shows a validated bid in the grid: the item's rows take the validated colour in columns 1 to 7.
+// Shows a validated bid in the grid: the item's rows take the validated colour in every column but the
+// alarm column (a colour of the moment, not one drawn from the item record).
 // What the bid set-up dialog shows of a validation goes on to the dialog's own view when one is set.
 class ValidationPainter : public BidValidationView
 {

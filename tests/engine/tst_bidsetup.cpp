@@ -12,6 +12,7 @@
 #include <memory>
 
 using namespace bidsetup;
+using enum ItemGridData::Column;
 using Outcome = BidSetup::Outcome;
 
 namespace {
@@ -693,8 +694,8 @@ void TestBidSetup::selectionFromGrid()
     grid.rebuild(QStringLiteral("General"));
     QCOMPARE(grid.GridRowCount(), 3);
 
-    grid.setCurrentCell(2, 2);
-    grid.setSelectionEnd(5, 2); // beyond the items: clipped
+    grid.setCurrentCell(2, TitleColumn);
+    grid.setSelectionEnd(5, TitleColumn); // beyond the items: clipped
     grid.Get_GridSelection();
     grid.SelectedRow = 2;
     BidSetup::Selection sel = BidSetup::Selection::fromGrid(grid, h.items);
@@ -702,7 +703,7 @@ void TestBidSetup::selectionFromGrid()
     QCOMPARE(sel.currentItem, kSecond);
     QVERIFY(sel.several);
 
-    grid.setCurrentCell(1, 2);
+    grid.setCurrentCell(1, TitleColumn);
     grid.Get_GridSelection();
     grid.SelectedRow = 1;
     sel = BidSetup::Selection::fromGrid(grid, h.items);

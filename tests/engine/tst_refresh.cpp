@@ -5,6 +5,7 @@
 #include <QTimer>
 
 using namespace fixture;
+using enum ItemGridData::Column;
 using sandbox::Knob;
 using Outcome = ItemRefresh::Outcome;
 
@@ -457,7 +458,7 @@ void TestRefresh::outbid()
     // The snipe amount and lead time stay; the row shows the outbid in red.
     QCOMPARE(f->items[2].MyBid, QStringLiteral("15.00"));
     if (notice)
-        QCOMPARE(f->grid.cellBackground(f->grid.rowOf(2), 1), f->grid.colors.ColorOutBid);
+        QCOMPARE(f->grid.cellBackground(f->grid.rowOf(2), ItemNumberColumn), f->grid.colors.ColorOutBid);
 }
 
 // ---- Selected rows ----
@@ -476,8 +477,8 @@ void TestRefresh::selectedRows()
     f->settings.setValue(QStringLiteral("bob"), QStringLiteral("EmailAutoOutBid"), QStringLiteral("True"));
     f->grid.rebuild(QStringLiteral("General"));
     f->grid.GridRestoreRow = 4;
-    f->grid.setCurrentCell(2, 1);
-    f->grid.setSelectionEnd(3, 1);
+    f->grid.setCurrentCell(2, ItemNumberColumn);
+    f->grid.setSelectionEnd(3, ItemNumberColumn);
     f->state.BidFormOpen = true;
 
     QCOMPARE(f->refresh.Update_Selected_Item(), Outcome::Completed);
@@ -489,7 +490,7 @@ void TestRefresh::selectedRows()
     // No outbid notice from this refresh, only the colour.
     QCOMPARE(f->items[3].BidStatus, QString());
     QVERIFY(f->queues.outbidsEmpty());
-    QCOMPARE(f->grid.cellBackground(3, 1), f->grid.colors.ColorOutBid);
+    QCOMPARE(f->grid.cellBackground(3, ItemNumberColumn), f->grid.colors.ColorOutBid);
     QVERIFY(f->opLogLines().last().startsWith(QStringLiteral("Selected Auction Item(s) Update - Elapsed Time ")));
     QCOMPARE(f->host.bidFormLabels.mid(2), (QStringList{QStringLiteral("Minimum Bid: ") + f->items[3].MinBid,
                                                         QStringLiteral("High Bid: US 20.00")}));
@@ -512,8 +513,8 @@ void TestRefresh::selectedRowsCancel()
     const QVector<AuctionItem> before = f->items.records();
     f->site.addKnob(slowPages(300));
     f->grid.rebuild(QStringLiteral("General"));
-    f->grid.setCurrentCell(1, 1);
-    f->grid.setSelectionEnd(3, 1);
+    f->grid.setCurrentCell(1, ItemNumberColumn);
+    f->grid.setSelectionEnd(3, ItemNumberColumn);
     QTimer::singleShot(100, this, [this] { f->state.CancelDownload = true; });
 
     QCOMPARE(f->refresh.Update_Selected_Item(), Outcome::Cancelled);

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 using namespace fixture;
+using enum ItemGridData::Column;
 using sandbox::Knob;
 
 class TestResults : public QObject
@@ -92,9 +93,9 @@ void TestResults::wonOrLost()
     QVERIFY(f->savedPageExists(QStringLiteral("4512345678")));
     // The row shows the final figures, green when won whatever the letter case.
     const int row = f->grid.rowOf(i);
-    QCOMPARE(f->grid.cellBackground(row, 1), won ? f->grid.colors.ColorHiBid : f->grid.colors.ColorBid);
-    QCOMPARE(f->grid.cell(row, 6).text, QStringLiteral("US 25.00"));
-    QCOMPARE(f->grid.cell(row, 4).text, QStringLiteral("4"));
+    QCOMPARE(f->grid.cellBackground(row, ItemNumberColumn), won ? f->grid.colors.ColorHiBid : f->grid.colors.ColorBid);
+    QCOMPARE(f->grid.cell(row, HighBidColumn).text, QStringLiteral("US 25.00"));
+    QCOMPARE(f->grid.cell(row, BidsColumn).text, QStringLiteral("4"));
     // Saved at once.
     const ItemList stored = f->reloaded();
     QCOMPARE(stored[i].BidStatus, SnipeStatus::Completed);
@@ -240,7 +241,7 @@ void TestResults::resultQueueText()
     QVERIFY(!f->queues.sendBidResultsTimerActive());
     // The row shows room for the mail picture before the bid count.
     f->grid.rebuild(QStringLiteral("General"));
-    QCOMPARE(f->grid.cell(f->grid.rowOf(alice), 4).text, QStringLiteral("   4"));
+    QCOMPARE(f->grid.cell(f->grid.rowOf(alice), BidsColumn).text, QStringLiteral("   4"));
 }
 
 void TestResults::shutdownWithoutMail()

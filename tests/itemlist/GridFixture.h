@@ -186,7 +186,7 @@ struct Window
     {
         QStringList out;
         for (int r = 1; r <= grid->GridRowCount(); ++r)
-            out << grid->cell(r, 1).text;
+            out << grid->cell(r, ItemGridData::ItemNumberColumn).text;
         return out;
     }
     // The list as the item file holds it.

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 using namespace fixture;
+using enum ItemGridData::Column;
 
 namespace {
 QList<AuctionItem> running(int n)
@@ -32,16 +33,16 @@ private slots:
         QTest::addColumn<int>("rowAfter");
         QTest::addColumn<int>("rowSelAfter");
         // Columns: row | rowSel | colSel | first | last | kind | rowAfter | rowSelAfter
-        // Five item rows; the grid has empty rows 6 to 9 below them; current column 2.
-        QTest::newRow("one row") << 3 << 3 << 2 << 3 << 3 << 1 << 3 << 3;
-        QTest::newRow("upwards from 7 to 3, left as made") << 7 << 3 << 2 << 3 << 5 << 2 << 3 << 5;
-        QTest::newRow("up from 5 to 3") << 5 << 3 << 2 << 3 << 5 << 2 << 5 << 3;
-        QTest::newRow("into the empty rows") << 3 << 8 << 2 << 3 << 5 << 2 << 3 << 5;
-        QTest::newRow("from the last item into the empty rows") << 5 << 9 << 2 << 5 << 5 << 1 << 5 << 5;
-        QTest::newRow("an empty row") << 7 << 7 << 2 << 0 << 0 << 0 << 7 << 7;
-        QTest::newRow("only empty rows") << 6 << 8 << 2 << 0 << 0 << 0 << 6 << 8;
-        QTest::newRow("header row") << 0 << 0 << 2 << 0 << 0 << 0 << 0 << 0;
-        QTest::newRow("several columns become one") << 2 << 4 << 6 << 2 << 4 << 2 << 2 << 4;
+        // Five item rows; the grid has empty rows 6 to 9 below them; the title column current.
+        QTest::newRow("one row") << 3 << 3 << int(TitleColumn) << 3 << 3 << 1 << 3 << 3;
+        QTest::newRow("upwards from 7 to 3, left as made") << 7 << 3 << int(TitleColumn) << 3 << 5 << 2 << 3 << 5;
+        QTest::newRow("up from 5 to 3") << 5 << 3 << int(TitleColumn) << 3 << 5 << 2 << 5 << 3;
+        QTest::newRow("into the empty rows") << 3 << 8 << int(TitleColumn) << 3 << 5 << 2 << 3 << 5;
+        QTest::newRow("from the last item into the empty rows") << 5 << 9 << int(TitleColumn) << 5 << 5 << 1 << 5 << 5;
+        QTest::newRow("an empty row") << 7 << 7 << int(TitleColumn) << 0 << 0 << 0 << 7 << 7;
+        QTest::newRow("only empty rows") << 6 << 8 << int(TitleColumn) << 0 << 0 << 0 << 6 << 8;
+        QTest::newRow("header row") << 0 << 0 << int(TitleColumn) << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("several columns become one") << 2 << 4 << int(HighBidColumn) << 2 << 4 << 2 << 2 << 4;
     }
     void selection()
     {
@@ -56,7 +57,7 @@ private slots:
         Window w(Cats{{"General", "1"}}, running(5));
         w.grid->fitRows(10);
         QCOMPARE(w.grid->Rows(), 10);
-        w.grid->setCurrentCell(row, 2);
+        w.grid->setCurrentCell(row, TitleColumn);
         w.grid->setSelectionEnd(rowSel, colSel);
         w.grid->Get_GridSelection();
         QCOMPARE(w.grid->SelFirstRow, first);
@@ -64,7 +65,7 @@ private slots:
         QCOMPARE(w.grid->SelKind, kind);
         QCOMPARE(w.grid->Row(), rowAfter);
         QCOMPARE(w.grid->RowSel(), rowSelAfter);
-        QCOMPARE(w.grid->ColSel(), 2);
+        QCOMPARE(w.grid->ColSel(), int(TitleColumn));
     }
 
     void rowsAndRestore()
@@ -76,13 +77,13 @@ private slots:
         QCOMPARE(w.grid->Rows(), 20);
         w.grid->fitRows(4);
         QCOMPARE(w.grid->Rows(), 20);
-        QCOMPARE(w.grid->cell(12, 1).text, QString());
+        QCOMPARE(w.grid->cell(12, ItemNumberColumn).text, QString());
         // The restore row is made current after a rebuild; 0 or less means row 1; past the items the last.
         for (const auto &[restore, current] : {std::pair{3, 3}, {0, 1}, {-2, 1}, {9, 5}}) {
             w.grid->GridRestoreRow = restore;
             w.interaction->Load_ItemGrid();
             QCOMPARE(w.grid->Row(), current);
-            QCOMPARE(w.grid->Col(), 2);
+            QCOMPARE(w.grid->Col(), int(TitleColumn));
             QCOMPARE(w.grid->SelectedRow, current);
             QCOMPARE(w.host.numBox, QString::number(current));
         }
@@ -102,26 +103,62 @@ private slots:
         QCOMPARE(w.grid->tickRemainingTimes(), 2); // the two rows showing seconds
         QCOMPARE(spy.size(), 1);                   // rows 3 and 4 as one run
         QCOMPARE(spy.first(), (QVariantList{3, 3, 4, 3}));
-        QCOMPARE(w.grid->cell(3, 3).text, QStringLiteral(" 2 Mins  29 Secs"));
-        QCOMPARE(w.grid->cell(4, 3).text, QStringLiteral(" 1 Min  29 Secs"));
+        QCOMPARE(w.grid->cell(3, TimeColumn).text, QStringLiteral(" 2 Mins  29 Secs"));
+        QCOMPARE(w.grid->cell(4, TimeColumn).text, QStringLiteral(" 1 Min  29 Secs"));
         // A cell changed by someone else is set right on the next tick.
-        w.grid->setCellText(2, 3, (*w.items)[2].EndTime);
+        w.grid->setCellText(2, TimeColumn, (*w.items)[2].EndTime);
         spy.clear();
         QCOMPARE(w.grid->tickRemainingTimes(), 1);
-        QCOMPARE(w.grid->cell(2, 3).text, QStringLiteral(" 3 Hours  30 Mins"));
+        QCOMPARE(w.grid->cell(2, TimeColumn).text, QStringLiteral(" 3 Hours  30 Mins"));
         // While end times are shown the tick leaves the column alone.
         w.grid->setShowEndTime(1);
-        QCOMPARE(w.grid->cell(3, 3).text, (*w.items)[3].EndTime);
+        QCOMPARE(w.grid->cell(3, TimeColumn).text, (*w.items)[3].EndTime);
         w.clock.advanceMs(5000);
         QCOMPARE(w.grid->tickRemainingTimes(), 0);
-        QCOMPARE(w.grid->headerText(3), QStringLiteral("Auction Ends"));
+        QCOMPARE(w.grid->headerText(TimeColumn), QStringLiteral("Auction Ends"));
         w.grid->setShowEndTime(0);
-        QCOMPARE(w.grid->cell(3, 3).text, QStringLiteral(" 2 Mins  24 Secs"));
-        QCOMPARE(w.grid->headerText(3), QStringLiteral("Time Remaining"));
+        QCOMPARE(w.grid->cell(3, TimeColumn).text, QStringLiteral(" 2 Mins  24 Secs"));
+        QCOMPARE(w.grid->headerText(TimeColumn), QStringLiteral("Time Remaining"));
         // Items ending: the closed text.
         w.clock.advanceMs(100 * 1000);
         w.grid->tickRemainingTimes();
-        QCOMPARE(w.grid->cell(4, 3).text, QStringLiteral("Closed"));
+        QCOMPARE(w.grid->cell(4, TimeColumn).text, QStringLiteral("Closed"));
+    }
+
+    // A redraw of one item's row shows what a rebuild would, pictures taken away as well as given.
+    void redrawItemDrawsTheRowFromTheRecord()
+    {
+        QList<AuctionItem> list = running(3);
+        list[1].NotifyFlags = QStringLiteral("3");
+        list[1].ReserveFlag = 1;
+        Window w(Cats{{"General", "1"}}, list);
+        auto rowTexts = [&](int r) {
+            QStringList out;
+            for (int c = 0; c < ItemGridData::Columns; ++c)
+                out << w.grid->cell(r, c).text + QLatin1Char('/') + QString::number(w.grid->cell(r, c).picture);
+            return out;
+        };
+        const QStringList other = rowTexts(3);
+        AuctionItem &changed = (*w.items)[2];
+        changed.Title = QStringLiteral("New title");
+        changed.NumBids = QStringLiteral("4");
+        changed.CurBid = QStringLiteral("US 12.00");
+        changed.NotifyFlags = QStringLiteral("0");
+        changed.ReserveFlag = 0;
+        changed.AlarmWord = QStringLiteral("1287");
+        QSignalSpy spy(w.grid.get(), &ItemGridData::cellsChanged);
+        QCOMPARE(w.grid->redrawItem(2), 2);
+        QVERIFY(!spy.isEmpty());
+        const QStringList redrawn = rowTexts(2);
+        QCOMPARE(redrawn[TitleColumn], QStringLiteral("New title/0"));
+        QCOMPARE(redrawn[BidsColumn], QStringLiteral("4/0"));
+        QCOMPARE(redrawn[AlarmColumn], QStringLiteral("/%1").arg(int(ItemGridData::AlarmPicture)));
+        QCOMPARE(rowTexts(3), other);
+        w.grid->rebuild(QStringLiteral("General"));
+        QCOMPARE(rowTexts(2), redrawn);
+        // An item without a row draws nothing.
+        w.items->append(item("9", "Other", 1000));
+        QCOMPARE(w.grid->redrawItem(4), 0);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 using namespace fixture;
+using enum ItemGridData::Column;
 
 namespace {
 const QString kBusy = QStringLiteral("Busy, Download In Progress....");
@@ -18,7 +19,7 @@ QList<AuctionItem> five()
 }
 
 // Selects grid rows first..last in the title column as a drag would, and lets the click read it.
-void selectRows(fixture::Window &w, int first, int last, int col = 2)
+void selectRows(fixture::Window &w, int first, int last, int col = TitleColumn)
 {
     w.grid->setCurrentCell(first, col);
     w.grid->setSelectionEnd(last, col);
@@ -91,8 +92,8 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<int>("questions");
-        QTest::newRow("selection in another column") << 1 << true << 0;
-        QTest::newRow("answered No") << 2 << false << 1;
+        QTest::newRow("selection in another column") << int(ItemNumberColumn) << true << 0;
+        QTest::newRow("answered No") << int(TitleColumn) << false << 1;
     }
     void nothingAskedOrChanged()
     {

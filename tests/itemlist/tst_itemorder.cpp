@@ -4,6 +4,7 @@
 #include <QtTest>
 
 using namespace fixture;
+using enum ItemGridData::Column;
 
 namespace {
 // Items "1".."n" with the given end offsets (a huge offset stands for an unreadable end time).
@@ -115,7 +116,7 @@ private slots:
         QCOMPARE(w.shownNumbers(), (QStringList{"2", "4"}));
         QCOMPARE(w.grid->SelectedRow, 2);
         QCOMPARE(w.grid->Row(), 2);
-        QCOMPARE(w.grid->Col(), 2);
+        QCOMPARE(w.grid->Col(), int(ItemGridData::TitleColumn));
         QCOMPARE(w.host.numBox, QStringLiteral("4"));
         QCOMPARE(w.host.highBidder, QStringLiteral("High Bidder: leader"));
         QCOMPARE(w.grid->FlashRow, 2);
@@ -129,13 +130,13 @@ private slots:
         for (int step = 0; step < 25 && w.grid->FlashOn; ++step) {
             if (w.grid->flashStep()) {
                 ++alarms;
-                QCOMPARE(w.grid->cellBackground(2, 5), w.grid->colors.ColorOutBid);
+                QCOMPARE(w.grid->cellBackground(2, MyBidColumn), w.grid->colors.ColorOutBid);
             }
         }
         QCOMPARE(alarms, 10);
         QCOMPARE(w.grid->FlashCount, 20);
-        QCOMPARE(w.grid->cellBackground(2, 5), w.grid->colors.ColorBid);
-        QCOMPARE(w.grid->cellBackground(2, 0), w.grid->colors.ColorGrid);
+        QCOMPARE(w.grid->cellBackground(2, MyBidColumn), w.grid->colors.ColorBid);
+        QCOMPARE(w.grid->cellBackground(2, AlarmColumn), w.grid->colors.ColorGrid);
     }
 
     void selectItemBusyOrWithoutRow()

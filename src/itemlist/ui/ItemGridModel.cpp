@@ -119,10 +119,10 @@ QColor ItemGridModel::windowsColor(quint32 value)
 Qt::Alignment ItemGridModel::columnAlignment(int column)
 {
     switch (column) {
-    case 0:
-    case 1:
-    case 3:
-    case 4: return Qt::AlignHCenter | Qt::AlignTop;
+    case ItemGridData::AlarmColumn:
+    case ItemGridData::ItemNumberColumn:
+    case ItemGridData::TimeColumn:
+    case ItemGridData::BidsColumn: return Qt::AlignHCenter | Qt::AlignTop;
     default: return Qt::AlignLeft | Qt::AlignTop;
     }
 }

@@ -12,7 +12,7 @@
 #include <QStyle>
 
 namespace {
-// Widths of columns 0 to 7 in twips; the title column's is computed.
+// Widths of the columns in twips; the title column's is computed.
 constexpr int kTwips[ItemGridData::Columns] = {250, 1250, 0, 1825, 450, 750, 1175, 900};
 
 // The widths above were measured for a narrow system font. A column that holds item numbers or
@@ -64,7 +64,7 @@ void ItemGridView::applyColumnLayout()
     const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     QHeaderView *h = horizontalHeader();
     for (int c = 0; c < ItemGridData::Columns; ++c) {
-        if (c == 2) {
+        if (c == ItemGridData::TitleColumn) {
             h->setSectionResizeMode(c, QHeaderView::Stretch);
         } else {
             h->setSectionResizeMode(c, QHeaderView::Interactive);
@@ -111,19 +111,20 @@ QPair<int, int> ItemGridView::cellAt(const QPoint &pos) const
     return {row + 1, col};
 }
 
-int ItemGridView::buttonCode(Qt::MouseButton button)
+ItemGridData::MouseButton ItemGridView::buttonCode(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
+    case Qt::LeftButton: return ItemGridData::LeftButton;
+    case Qt::RightButton: return ItemGridData::RightButton;
+    case Qt::MiddleButton: return ItemGridData::MiddleButton;
+    default: return ItemGridData::NoButton;
     }
 }
 
 int ItemGridView::shiftCode(Qt::KeyboardModifiers mods)
 {
-    return (mods & Qt::ShiftModifier ? 1 : 0) | (mods & Qt::ControlModifier ? 2 : 0) | (mods & Qt::AltModifier ? 4 : 0);
+    return (mods & Qt::ShiftModifier ? ItemGridData::ShiftKey : 0) | (mods & Qt::ControlModifier ? ItemGridData::CtrlKey : 0)
+           | (mods & Qt::AltModifier ? ItemGridData::AltKey : 0);
 }
 
 void ItemGridView::syncCursor()
@@ -258,14 +259,14 @@ void ItemGridView::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Up: row = qMax(1, row - 1); break;
     case Qt::Key_Down: row = qMin(last, row + 1); break;
-    case Qt::Key_Left: col = qMax(0, col - 1); break;
+    case Qt::Key_Left: col = qMax(int(ItemGridData::AlarmColumn), col - 1); break;
     case Qt::Key_Right: col = qMin(ItemGridData::Columns - 1, col + 1); break;
     case Qt::Key_PageUp: row = qMax(1, row - page); break;
     case Qt::Key_PageDown: row = qMin(last, row + page); break;
     case Qt::Key_Home:
         if (event->modifiers() & Qt::ControlModifier)
             row = 1;
-        col = 0;
+        col = ItemGridData::AlarmColumn;
         break;
     case Qt::Key_End:
         if (event->modifiers() & Qt::ControlModifier)

@@ -1,8 +1,9 @@
 #pragma once
+#include "itemlist/ItemGridData.h"
+
 #include <QTableView>
 
 class GridInteraction;
-class ItemGridData;
 class ItemGridModel;
 
 // The item grid on screen. It keeps the selection as the rest of the program sees it (one current
@@ -53,7 +54,7 @@ private:
     void press(int row, int col, Qt::MouseButton button, Qt::KeyboardModifiers mods);
     void release(int row, int col, Qt::MouseButton button);
     void syncCursor();
-    static int buttonCode(Qt::MouseButton button);
+    static ItemGridData::MouseButton buttonCode(Qt::MouseButton button);
     static int shiftCode(Qt::KeyboardModifiers mods);
 
     ItemGridData &m_data;

@@ -85,7 +85,7 @@ void MainWindow::bidSetup(bool fromToolbar)
         return;
     }
     // From the toolbar only with the selection on the title or the bid column.
-    if (fromToolbar && ((grid.Col() != 2 && grid.Col() != 5) || grid.SelKind == 0))
+    if (fromToolbar && ((grid.Col() != ItemGridData::TitleColumn && grid.Col() != ItemGridData::MyBidColumn) || grid.SelKind == 0))
         return;
     openBidForm();
 }

@@ -189,7 +189,7 @@ private slots:
         window.toolbar()->button(QStringLiteral("Add"))->trigger();
         QVERIFY2(waitFor(10000, [&] { return findItem(core, kItem) != nullptr; }), "the item was not added");
         QCOMPARE(core.grid().GridRowCount(), 1);
-        QCOMPARE(core.grid().cell(1, 1).text, kItem);
+        QCOMPARE(core.grid().cell(1, ItemGridData::ItemNumberColumn).text, kItem);
 
         // A click on its title, then the toolbar's bid set-up.
         ItemGridView *grid = window.gridView();
@@ -222,7 +222,7 @@ private slots:
             QCOMPARE(r->MyBid, QStringLiteral("50.00"));
             QCOMPARE(r->BidSecs, qint32(kLead));
             QCOMPARE(r->ItemUserID, kMember);
-            QCOMPARE(core.grid().cell(1, 5).text, QStringLiteral("50.00"));
+            QCOMPARE(core.grid().cell(1, ItemGridData::MyBidColumn).text, QStringLiteral("50.00"));
         }
 
         // The snipe goes by itself; its status is sampled far more often than it changes.
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(r->HighBidder.toLower(), kMember);
         QCOMPARE(r->FinalFlag, QStringLiteral("1"));
         QCOMPARE(r->CurBid, QStringLiteral("US 41.00"));
-        QCOMPARE(core.grid().cell(1, 3).text, QStringLiteral("Final Closing"));
+        QCOMPARE(core.grid().cell(1, ItemGridData::TimeColumn).text, QStringLiteral("Final Closing"));
         const QStringList log = opLogLines(paths.data(QStringLiteral("OperationLog.txt")));
         QVERIFY(log.contains(QStringLiteral("Bid Setup - ") + kItem + QStringLiteral(" - Amt 50.00 - 4 Sec - 0 - 0 - demo")));
         QVERIFY(log.contains(QStringLiteral("Bid Placed for Item ") + kItem));

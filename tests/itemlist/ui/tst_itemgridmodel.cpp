@@ -114,14 +114,16 @@ private slots:
         ItemGridModel model(*w.grid);
         w.interaction->Load_ItemGrid();
         QCOMPARE(model.rowCount(), 2); // the item and one empty row
-        for (int c = 0; c < 8; ++c)
+        for (int c = 0; c < ItemGridData::Columns; ++c)
             QCOMPARE(model.index(0, c).data().toString(), texts[c]);
-        const int picCols[] = {0, 2, 4, 5};
+        const int picCols[] = {ItemGridData::AlarmColumn, ItemGridData::TitleColumn, ItemGridData::BidsColumn,
+                               ItemGridData::MyBidColumn};
         for (int k = 0; k < 4; ++k) {
             QCOMPARE(int(w.grid->cell(1, picCols[k]).picture), pictures[k]);
             QCOMPARE(model.index(0, picCols[k]).data(Qt::DecorationRole).isNull(), pictures[k] == 0);
         }
-        const int bgCols[] = {0, 1, 3, 4, 6};
+        const int bgCols[] = {ItemGridData::AlarmColumn, ItemGridData::ItemNumberColumn, ItemGridData::TimeColumn,
+                              ItemGridData::BidsColumn, ItemGridData::HighBidColumn};
         for (int k = 0; k < 5; ++k) {
             QCOMPARE(w.grid->cellBackground(1, bgCols[k]), background[k]);
             QCOMPARE(model.index(0, bgCols[k]).data(Qt::BackgroundRole).value<QColor>(),

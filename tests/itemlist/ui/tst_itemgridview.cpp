@@ -6,6 +6,7 @@
 #include <QtTest>
 
 using namespace fixture;
+using enum ItemGridData::Column;
 
 namespace {
 const QString kBusy = QStringLiteral("Busy, Download In Progress....");
@@ -70,7 +71,7 @@ private slots:
     void leftClickOnTitleShowsDetails()
     {
         Screen s;
-        s.click(Qt::LeftButton, 1, 2);
+        s.click(Qt::LeftButton, 1, TitleColumn);
         QCOMPARE(s.w.host.numBox, QStringLiteral("1"));
         QCOMPARE(s.w.host.highBidder, QStringLiteral("High Bidder: alice"));
         QCOMPARE(s.w.host.seller, QStringLiteral("Seller: seller (10)"));
@@ -81,7 +82,7 @@ private slots:
         // A refresh's own message stays once: NoCommentMsg is used up by the next title click.
         s.w.grid->NoCommentMsg = true;
         s.w.state.status(QStringLiteral("Updated...."));
-        s.click(Qt::LeftButton, 3, 2);
+        s.click(Qt::LeftButton, 3, TitleColumn);
         QCOMPARE(s.w.host.numBox, QStringLiteral("3"));
         QCOMPARE(s.w.ui.status(), QStringLiteral("Updated...."));
         QVERIFY(!s.w.grid->NoCommentMsg);
@@ -93,7 +94,7 @@ private slots:
     {
         Screen s;
         s.w.touch(s.w.savedPage("1BR.html"));
-        s.click(Qt::RightButton, 2, 2);
+        s.click(Qt::RightButton, 2, TitleColumn);
         QCOMPARE(s.w.host.numBox, QStringLiteral("2"));
         QCOMPARE(s.w.host.popups.size(), 1);
         ItemPopup p = s.w.host.popups.last();
@@ -103,7 +104,7 @@ private slots:
         QVERIFY(!p.bidHistoryEnabled); // no bids
         QVERIFY(p.commentEnabled && p.logEnabled);
         QCOMPARE(s.w.interaction->popupItems(), QVector<ItemKey>{itemKeyAt(*s.w.items, 2)});
-        s.click(Qt::RightButton, 1, 2);
+        s.click(Qt::RightButton, 1, TitleColumn);
         QCOMPARE(s.w.host.popups.size(), 2);
         p = s.w.host.popups.last();
         QVERIFY(p.bidResultsEnabled && p.bidHistoryEnabled);
@@ -113,12 +114,12 @@ private slots:
     void rightClickInsideAndOutsideSelection()
     {
         Screen s;
-        s.click(Qt::LeftButton, 1, 2);
-        s.click(Qt::LeftButton, 2, 2, Qt::ShiftModifier);
+        s.click(Qt::LeftButton, 1, TitleColumn);
+        s.click(Qt::LeftButton, 2, TitleColumn, Qt::ShiftModifier);
         QCOMPARE(s.w.grid->SelKind, 2);
         QCOMPARE(s.view.selectionModel()->selectedIndexes().size(), 2);
         s.w.host.numBox = QStringLiteral("typed");
-        s.click(Qt::RightButton, 2, 2);
+        s.click(Qt::RightButton, 2, TitleColumn);
         QCOMPARE(s.w.host.popups.size(), 1);
         const ItemPopup p = s.w.host.popups.last();
         QVERIFY(p.several);
@@ -130,7 +131,7 @@ private slots:
         QCOMPARE(s.w.interaction->popupItems(), (QVector<ItemKey>{itemKeyAt(*s.w.items, 1), itemKeyAt(*s.w.items, 2)}));
         QCOMPARE(s.view.gesture(), ItemGridView::Gesture::Idle);
         // Outside the selection: that row alone, then the one-row popup.
-        s.click(Qt::RightButton, 3, 2);
+        s.click(Qt::RightButton, 3, TitleColumn);
         QCOMPARE(s.w.host.popups.size(), 2);
         QVERIFY(!s.w.host.popups.last().several);
         QCOMPARE(s.w.host.numBox, QStringLiteral("3"));
@@ -165,14 +166,14 @@ private slots:
         s.rec(row).ChangeFlags = QStringLiteral("7");
         s.w.interaction->Load_ItemGrid();
         s.rec(row).Title = QStringLiteral("unsaved edit"); // shows whether the click saved the file
-        s.click(Qt::LeftButton, row, 0);
+        s.click(Qt::LeftButton, row, AlarmColumn);
         QCOMPARE(s.rec(row).AlarmWord, wordAfter);
         QCOMPARE(s.rec(row).ChangeFlags, changesAfter);
-        QCOMPARE(s.w.grid->cell(row, 0).picture, wordAfter.isEmpty() ? ItemGridData::NoPicture : ItemGridData::AlarmPicture);
+        QCOMPARE(s.w.grid->cell(row, AlarmColumn).picture, wordAfter.isEmpty() ? ItemGridData::NoPicture : ItemGridData::AlarmPicture);
         QCOMPARE(s.saved(row).Title, QStringLiteral("unsaved edit"));
         QCOMPARE(s.saved(row).AlarmWord, wordAfter);
         if (!wordBefore.isEmpty()) // the change colours of columns 4 and 6 go with the alarm
-            QCOMPARE(s.w.grid->cellBackground(row, 4), s.w.grid->cellBackground(row, 2));
+            QCOMPARE(s.w.grid->cellBackground(row, BidsColumn), s.w.grid->cellBackground(row, TitleColumn));
     }
 
     void alarmOverSeveralRows()
@@ -181,8 +182,8 @@ private slots:
         s.w.settings->setValue("Options", "AlarmValues", "2565");
         s.rec(2).AlarmWord = QStringLiteral("1287");
         s.w.interaction->Load_ItemGrid();
-        s.click(Qt::LeftButton, 1, 0);
-        s.click(Qt::LeftButton, 3, 0, Qt::ShiftModifier);
+        s.click(Qt::LeftButton, 1, AlarmColumn);
+        s.click(Qt::LeftButton, 3, AlarmColumn, Qt::ShiftModifier);
         QCOMPARE(s.rec(1).AlarmWord, QStringLiteral("2565"));
         QCOMPARE(s.rec(2).AlarmWord, QStringLiteral("2565")); // replaced, never cleared
         QCOMPARE(s.rec(3).AlarmWord, QString());               // ended
@@ -193,7 +194,7 @@ private slots:
         Screen s;
         s.w.settings->setValue("Options", "AlarmValues", "1287");
         const int stops = s.w.host.soundStops;
-        s.click(Qt::RightButton, 1, 0);
+        s.click(Qt::RightButton, 1, AlarmColumn);
         QCOMPARE(s.w.host.alarmWindows, 1);
         QCOMPARE(s.rec(1).AlarmWord, QString());
         QCOMPARE(s.w.host.soundStops, stops); // no click followed
@@ -209,19 +210,19 @@ private slots:
         }
         s.w.interaction->Load_ItemGrid();
         // Other headers: nothing.
-        s.header(Qt::RightButton, 5);
+        s.header(Qt::RightButton, MyBidColumn);
         QCOMPARE(s.w.host.bidForms, 0);
-        QCOMPARE(s.w.grid->GridMouseButton, 0);
+        QCOMPARE(s.w.grid->GridMouseButton, ItemGridData::NoButton);
         QCOMPARE(s.rec(1).AlarmWord, QStringLiteral("1287"));
         // The alarm header clears every shown alarm, even during a download.
         s.w.state.Downloading = true;
-        s.header(Qt::RightButton, 0);
+        s.header(Qt::RightButton, AlarmColumn);
         for (int i = 1; i <= 3; ++i) {
             QCOMPARE(s.rec(i).AlarmWord, QString());
             QCOMPARE(s.rec(i).ChangeFlags, QStringLiteral("1"));
             QCOMPARE(s.saved(i).AlarmWord, QString());
-            QCOMPARE(s.w.grid->cell(i, 0).picture, ItemGridData::NoPicture);
-            QCOMPARE(s.w.grid->cellBackground(i, 6), s.w.grid->cellBackground(i, 2));
+            QCOMPARE(s.w.grid->cell(i, AlarmColumn).picture, ItemGridData::NoPicture);
+            QCOMPARE(s.w.grid->cellBackground(i, HighBidColumn), s.w.grid->cellBackground(i, TitleColumn));
         }
         QCOMPARE(s.w.grid->Row(), 1);
     }
@@ -231,23 +232,23 @@ private slots:
         Screen s;
         s.rec(2).ChangeFlags = QStringLiteral("7");
         s.w.interaction->Load_ItemGrid();
-        QCOMPARE(s.w.grid->cellBackground(2, 3), GridColors::ChangedCell);
+        QCOMPARE(s.w.grid->cellBackground(2, TimeColumn), GridColors::ChangedCell);
         // With Shift: only that row's end-time mark goes.
-        s.click(Qt::RightButton, 2, 3, Qt::ShiftModifier);
+        s.click(Qt::RightButton, 2, TimeColumn, Qt::ShiftModifier);
         QCOMPARE(s.rec(2).ChangeFlags, QStringLiteral("6"));
         QCOMPARE(s.saved(2).ChangeFlags, QStringLiteral("6"));
-        QCOMPARE(s.w.grid->cellBackground(2, 3), s.w.grid->cellBackground(2, 2));
+        QCOMPARE(s.w.grid->cellBackground(2, TimeColumn), s.w.grid->cellBackground(2, TitleColumn));
         QCOMPARE(s.w.grid->ShowEndTime(), 0);
         // Without: the display switches and the choice is kept.
-        s.click(Qt::RightButton, 1, 3);
+        s.click(Qt::RightButton, 1, TimeColumn);
         QCOMPARE(s.w.grid->ShowEndTime(), 1);
         QCOMPARE(s.w.settings->value("Options", "AEType"), QStringLiteral("1"));
         QCOMPARE(s.view.gridModel()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Auction Ends"));
-        QCOMPARE(s.w.grid->cell(1, 3).text, s.rec(1).EndTime);
-        QCOMPARE(s.w.grid->cell(3, 3).text, QStringLiteral("Closed"));
-        s.click(Qt::RightButton, 1, 3);
+        QCOMPARE(s.w.grid->cell(1, TimeColumn).text, s.rec(1).EndTime);
+        QCOMPARE(s.w.grid->cell(3, TimeColumn).text, QStringLiteral("Closed"));
+        s.click(Qt::RightButton, 1, TimeColumn);
         QCOMPARE(s.w.settings->value("Options", "AEType"), QStringLiteral("0"));
-        QCOMPARE(s.w.grid->cell(1, 3).text, QStringLiteral(" 2 Hours"));
+        QCOMPARE(s.w.grid->cell(1, TimeColumn).text, QStringLiteral(" 2 Hours"));
     }
 
     void rightClickOnShipping()
@@ -255,13 +256,13 @@ private slots:
         Screen s;
         const int stops = s.w.host.soundStops;
         s.w.host.inputAnswer = QStringLiteral("7.50");
-        s.click(Qt::RightButton, 2, 7);
+        s.click(Qt::RightButton, 2, ShippingColumn);
         QCOMPARE(s.w.host.inputs, QStringList{"Shipping Costs|Edit shipping costs.|5.00"});
         QCOMPARE(s.rec(2).ShipCost, QStringLiteral("7.50"));
         QCOMPARE(s.saved(2).ShipCost, QStringLiteral("7.50"));
-        QCOMPARE(s.w.grid->cell(2, 7).text, QStringLiteral("7.50"));
+        QCOMPARE(s.w.grid->cell(2, ShippingColumn).text, QStringLiteral("7.50"));
         s.w.host.inputAnswer.clear();
-        s.click(Qt::RightButton, 2, 7);
+        s.click(Qt::RightButton, 2, ShippingColumn);
         QCOMPARE(s.rec(2).ShipCost, QStringLiteral("7.50"));
         QCOMPARE(s.w.host.soundStops, stops); // the box ended both gestures
     }
@@ -269,14 +270,14 @@ private slots:
     void myBidColumnOpensTheBidDialogOnce()
     {
         Screen s;
-        s.click(Qt::LeftButton, 1, 5);
+        s.click(Qt::LeftButton, 1, MyBidColumn);
         QCOMPARE(s.w.host.bidForms, 1);
         QCOMPARE(s.w.grid->GridRestoreRow, 1);
-        s.click(Qt::RightButton, 2, 5);
+        s.click(Qt::RightButton, 2, MyBidColumn);
         QCOMPARE(s.w.host.bidForms, 2);
         QCOMPARE(s.w.host.numBox, QStringLiteral("2"));
         s.w.state.UserID.clear();
-        s.click(Qt::LeftButton, 1, 5);
+        s.click(Qt::LeftButton, 1, MyBidColumn);
         QCOMPARE(s.w.host.bidForms, 2);
         QCOMPARE(s.w.ui.status(), QStringLiteral("No User! Can't Setup Bid..."));
     }
@@ -284,12 +285,13 @@ private slots:
     void otherColumnsOnlySelect()
     {
         Screen s;
-        s.click(Qt::LeftButton, 1, 2);
+        s.click(Qt::LeftButton, 1, TitleColumn);
         const int stops = s.w.host.soundStops;
-        for (const auto &[button, col] : {std::pair{Qt::LeftButton, 1}, {Qt::RightButton, 4}, {Qt::LeftButton, 6}}) {
+        for (const auto &[button, col] :
+             {std::pair{Qt::LeftButton, ItemNumberColumn}, {Qt::RightButton, BidsColumn}, {Qt::LeftButton, HighBidColumn}}) {
             s.click(button, 2, col);
             QCOMPARE(s.w.grid->SelectedRow, 2);
-            QCOMPARE(s.w.grid->Col(), col);
+            QCOMPARE(s.w.grid->Col(), int(col));
             QCOMPARE(s.w.host.numBox, QStringLiteral("1"));
         }
         QCOMPARE(s.w.host.soundStops, stops + 4); // the right press clicks, and its release too
@@ -303,16 +305,16 @@ private slots:
         s.w.grid->prepareFlash(2);
         s.w.grid->FlashOn = true;
         s.w.grid->flashStep();
-        QCOMPARE(s.w.grid->cellBackground(2, 4), s.w.grid->colors.ColorOutBid);
-        s.click(Qt::LeftButton, 1, 0);
+        QCOMPARE(s.w.grid->cellBackground(2, BidsColumn), s.w.grid->colors.ColorOutBid);
+        s.click(Qt::LeftButton, 1, AlarmColumn);
         QVERIFY(!s.w.grid->FlashOn);
-        QCOMPARE(s.w.grid->cellBackground(2, 4), s.w.grid->colors.ColorGrid);
+        QCOMPARE(s.w.grid->cellBackground(2, BidsColumn), s.w.grid->colors.ColorGrid);
         QCOMPARE(s.rec(1).AlarmWord, QString()); // the click did nothing else
-        s.click(Qt::LeftButton, 1, 0);
+        s.click(Qt::LeftButton, 1, AlarmColumn);
         QCOMPARE(s.rec(1).AlarmWord, QStringLiteral("1287"));
 
         s.w.state.UpdatingItems = true;
-        s.click(Qt::LeftButton, 2, 2);
+        s.click(Qt::LeftButton, 2, TitleColumn);
         QCOMPARE(s.w.ui.status(), kBusy);
         QCOMPARE(s.w.host.numBox, QStringLiteral("1"));
     }
@@ -321,18 +323,18 @@ private slots:
     {
         Screen s;
         s.w.grid->NoCommentMsg = true;
-        s.dblClick(1, 2);
+        s.dblClick(1, TitleColumn);
         QCOMPARE(s.w.host.views, 1);
         QCOMPARE(s.w.grid->SelectedRow, 1);
         QCOMPARE(s.w.ui.status(), QStringLiteral("note one"));
         // An ended item's time cell shows its end until the next tick.
-        s.dblClick(3, 3);
-        QCOMPARE(s.w.grid->cell(3, 3).text, s.rec(3).EndTime);
+        s.dblClick(3, TimeColumn);
+        QCOMPARE(s.w.grid->cell(3, TimeColumn).text, s.rec(3).EndTime);
         s.view.tickRemainingTimes();
-        QCOMPARE(s.w.grid->cell(3, 3).text, QStringLiteral("Closed"));
+        QCOMPARE(s.w.grid->cell(3, TimeColumn).text, QStringLiteral("Closed"));
         // A running item's time cell stays.
-        s.dblClick(2, 3);
-        QCOMPARE(s.w.grid->cell(2, 3).text, QStringLiteral(" 3 Hours"));
+        s.dblClick(2, TimeColumn);
+        QCOMPARE(s.w.grid->cell(2, TimeColumn).text, QStringLiteral(" 3 Hours"));
         QCOMPARE(s.w.host.views, 1);
     }
 
@@ -340,12 +342,12 @@ private slots:
     {
         Screen s;
         QVERIFY(s.w.grid->Rows() > 5); // the window's height is filled with empty rows
-        s.click(Qt::LeftButton, 1, 2);
-        s.click(Qt::LeftButton, 5, 2);
+        s.click(Qt::LeftButton, 1, TitleColumn);
+        s.click(Qt::LeftButton, 5, TitleColumn);
         QCOMPARE(s.w.grid->SelKind, 0);
         QCOMPARE(s.w.grid->SelectedRow, 1);
         QCOMPARE(s.w.host.numBox, QStringLiteral("1"));
-        s.click(Qt::RightButton, 5, 7);
+        s.click(Qt::RightButton, 5, ShippingColumn);
         QVERIFY(s.w.host.inputs.isEmpty());
     }
 
@@ -353,7 +355,7 @@ private slots:
     {
         Screen s;
         s.rec(1).HighBidder = QStringLiteral("a&b c");
-        s.click(Qt::LeftButton, 1, 2);
+        s.click(Qt::LeftButton, 1, TitleColumn);
         s.w.interaction->HighBidderLab_Click();
         QCOMPARE(s.w.host.browser, QStringList{"https://feedback.ebay.com/ws1/eBayISAPI.dll?ViewFeedback&userid=a%26b+c"});
         s.w.settings->setValue("Options", "AltBrowser", "1");

@@ -71,7 +71,7 @@ void TestMainKeys::deleteKeyBelongsToTheNumberBoxWhenItHasTheFocus()
     MainWindow &w = *f.window;
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCOMPARE(f.core->grid().Col(), 2);
+    QCOMPARE(f.core->grid().Col(), int(ItemGridData::TitleColumn));
 
     w.itemNumBoxWidget()->setFocus();
     QVERIFY(waitFor(1000, [&] { return QApplication::focusWidget() == w.itemNumBoxWidget(); }));

@@ -181,7 +181,7 @@ void TestMainWindow::itemPopupMovesTheItems()
     });
     poll.start();
     // A right press on the second row's title.
-    const QRect cell = view->visualRect(view->model()->index(1, 2));
+    const QRect cell = view->visualRect(view->model()->index(1, ItemGridData::TitleColumn));
     QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
     QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
     QVERIFY(waitFor(2000, [&] { return !entries.isEmpty(); }));
@@ -510,7 +510,8 @@ void TestMainWindow::bidSetupOnlyFromTitleOrBidColumn()
 
     f.core->state().UserID = QStringLiteral("bob");
     ItemGridData &grid = f.core->grid();
-    for (const auto &[col, opens] : {std::pair{2, true}, std::pair{3, false}, std::pair{5, true}}) {
+    for (const auto &[col, opens] : {std::pair{ItemGridData::TitleColumn, true}, std::pair{ItemGridData::TimeColumn, false},
+                                     std::pair{ItemGridData::MyBidColumn, true}}) {
         grid.setCurrentCell(1, col);
         grid.Get_GridSelection();
         QCOMPARE(press(), opens ? 1 : 0);
