@@ -1,6 +1,7 @@
 #include "core/AddItem.h"
 
 #include "common/AppState.h"
+#include "common/BusyFlag.h"
 #include "common/DebugDump.h"
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
@@ -19,7 +20,6 @@
 #include "net/SignIn.h"
 #include "net/SiteHosts.h"
 
-#include <QScopeGuard>
 
 
 const QString ItemAdder::NoUserText = QStringLiteral("No User is Selected! Can not Add Item!");
@@ -173,9 +173,7 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
     // The page is fetched and read for the member and category of this moment, whatever the user
     // chooses while it comes in. Downloading is given back the value it had: work that had set it
     // before (and may still be waiting) keeps its busy flag.
-    const bool downloadingBefore = m_state.Downloading;
-    m_state.Downloading = true;
-    const auto restoreDownloading = qScopeGuard([&] { m_state.Downloading = downloadingBefore; });
+    BusyFlag downloading(m_state.Downloading);
     const QString member = m_state.UserID;
     const QString category = m_state.CurrentCategory;
 
@@ -241,7 +239,7 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
         break;
     }
     m_state.AddResult = QStringLiteral("OK");
-    m_state.Downloading = downloadingBefore;
+    downloading.release();
     finishAdd(n);
 }
 
