@@ -154,7 +154,7 @@ SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInIte
         return result;
     }
 
-    if (answer.HttpStatus == QLatin1String("302")) {
+    if (answer.HttpStatus == 302) {
         const QUrl location = locationOf(answer, hosts.scheme(SiteHosts::SignIn));
         const Destination where = location.isEmpty() ? Destination::Elsewhere : destinationOf(location, hosts);
         if (where == Destination::MemberArea) {
@@ -249,7 +249,7 @@ bool SignIn::Adult_SignIn(const QString &UserID)
     const HttpResult credentials =
         m_http.Http_Request(signInHost + QStringLiteral("/ws/eBayISAPI.dll?co_partnerid=2&siteid=0&UsingSSL=1"),
                             QStringLiteral("POST"), UserID, HttpFlags::ReadBody, body);
-    if (credentials.ok && credentials.HttpStatus == QLatin1String("302")) {
+    if (credentials.ok && credentials.HttpStatus == 302) {
         const QUrl location = locationOf(credentials, hosts.scheme(SiteHosts::SignIn));
         const QString scheme = location.scheme().toLower();
         if (location.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
