@@ -216,11 +216,10 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
 
     const ReaderValues values = ReaderValues::fromState(m_state);
     ParseResults r;
-    const QString read = GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r);
-    if (read != QLatin1String("OK")) {
-        m_state.status(read);
-        m_state.log(read + QLatin1String(" - ") + n);
-        balloon(read, QStringLiteral("Invalid Item - ") + n, ErrorIcon);
+    if (GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r) == EndTimeRead::Failed) {
+        m_state.status(EndTimeTitleError);
+        m_state.log(EndTimeTitleError + QLatin1String(" - ") + n);
+        balloon(EndTimeTitleError, QStringLiteral("Invalid Item - ") + n, ErrorIcon);
         failEnd();
         return;
     }
@@ -265,7 +264,7 @@ void ItemAdder::Add_Auction_Item_Direct(const QString &IEText)
         }
         const ReaderValues values = ReaderValues::fromState(m_state);
         ParseResults r;
-        if (GetItemDateTitle(IEText, IEText, values, r) == QLatin1String("OK")) {
+        if (GetItemDateTitle(IEText, IEText, values, r) == EndTimeRead::Read) {
             GetItemStats(IEText, IEText, values, r);
             switch (addRecord(n, m_state.UserID, m_state.CurrentCategory, r, IEText)) {
             case EndResult::Duplicate:

@@ -369,9 +369,8 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
 
     const ReaderValues values = ReaderValues::fromState(m_state);
     ParseResults r;
-    const QString read = GetItemDateTitle(html, text, values, r);
-    if (read != QLatin1String("OK")) {
-        m_state.status(read);
+    if (GetItemDateTitle(html, text, values, r) == EndTimeRead::Failed) {
+        m_state.status(EndTimeTitleError);
         if (!run)
             return Step::Stop;
         Pause_Secs(1);
