@@ -129,7 +129,7 @@ bool ItemAdder::addItemDumps() const
 void ItemAdder::failEnd()
 {
     alertSound();
-    m_state.AddResult = QStringLiteral("FAILED");
+    m_state.AddResult = AppState::AddOutcome::Failed;
 }
 
 void ItemAdder::duplicate(const QString &n)
@@ -232,12 +232,12 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
         return;
     case EndResult::ListFull:
         listFull(n);
-        m_state.AddResult = QStringLiteral("FAILED");
+        m_state.AddResult = AppState::AddOutcome::Failed;
         return;
     case EndResult::Added:
         break;
     }
-    m_state.AddResult = QStringLiteral("OK");
+    m_state.AddResult = AppState::AddOutcome::Added;
     downloading.release();
     finishAdd(n);
 }
