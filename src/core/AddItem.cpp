@@ -21,7 +21,6 @@
 #include "net/SiteHosts.h"
 
 
-
 const QString ItemAdder::NoUserText = QStringLiteral("No User is Selected! Can not Add Item!");
 const QString ItemAdder::InvalidNumberText = QStringLiteral("Invalid Auction Item Number!");
 const QString ItemAdder::DuplicateText = QStringLiteral("This item has already been added!");
