@@ -116,11 +116,12 @@ int main(int argc, char **argv)
         t.start();
         const QString text = PageText::ParseHTML(html).text;
         ParseResults r;
-        const QString read = GetItemDateTitle(html, text, values, r);
+        const bool read = GetItemDateTitle(html, text, values, r) == EndTimeRead::Read;
         GetItemStats(text, html, values, r);
         const qint64 elapsed = t.nsecsElapsed();
-        if (read != QLatin1String("OK") || r.ItemCurBid.isEmpty() || r.ItemSeller.isEmpty() || r.ItemNumBids.isEmpty()) {
-            std::fprintf(stderr, "page %d not read: %s / %s\n", k % int(pages.size()), qPrintable(read),
+        if (!read || r.ItemCurBid.isEmpty() || r.ItemSeller.isEmpty() || r.ItemNumBids.isEmpty()) {
+            std::fprintf(stderr, "page %d not read: %s / %s\n", k % int(pages.size()),
+                         read ? "read" : qPrintable(EndTimeTitleError),
                          qPrintable(r.ItemCurBid));
             return 1;
         }

@@ -1,6 +1,7 @@
 #include "core/AddItem.h"
 
 #include "common/AppState.h"
+#include "common/BusyFlag.h"
 #include "common/DebugDump.h"
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
@@ -18,8 +19,6 @@
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 #include "net/SiteHosts.h"
-
-#include <QScopeGuard>
 
 
 const QString ItemAdder::NoUserText = QStringLiteral("No User is Selected! Can not Add Item!");
@@ -129,7 +128,7 @@ bool ItemAdder::addItemDumps() const
 void ItemAdder::failEnd()
 {
     alertSound();
-    m_state.AddResult = QStringLiteral("FAILED");
+    m_state.AddResult = AppState::AddOutcome::Failed;
 }
 
 void ItemAdder::duplicate(const QString &n)
@@ -173,9 +172,7 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
     // The page is fetched and read for the member and category of this moment, whatever the user
     // chooses while it comes in. Downloading is given back the value it had: work that had set it
     // before (and may still be waiting) keeps its busy flag.
-    const bool downloadingBefore = m_state.Downloading;
-    m_state.Downloading = true;
-    const auto restoreDownloading = qScopeGuard([&] { m_state.Downloading = downloadingBefore; });
+    BusyFlag downloading(m_state.Downloading);
     const QString member = m_state.UserID;
     const QString category = m_state.CurrentCategory;
 
@@ -218,11 +215,10 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
 
     const ReaderValues values = ReaderValues::fromState(m_state);
     ParseResults r;
-    const QString read = GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r);
-    if (read != QLatin1String("OK")) {
-        m_state.status(read);
-        m_state.log(read + QLatin1String(" - ") + n);
-        balloon(read, QStringLiteral("Invalid Item - ") + n, ErrorIcon);
+    if (GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r) == EndTimeRead::Failed) {
+        m_state.status(EndTimeTitleError);
+        m_state.log(EndTimeTitleError + QLatin1String(" - ") + n);
+        balloon(EndTimeTitleError, QStringLiteral("Invalid Item - ") + n, ErrorIcon);
         failEnd();
         return;
     }
@@ -235,13 +231,13 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
         return;
     case EndResult::ListFull:
         listFull(n);
-        m_state.AddResult = QStringLiteral("FAILED");
+        m_state.AddResult = AppState::AddOutcome::Failed;
         return;
     case EndResult::Added:
         break;
     }
-    m_state.AddResult = QStringLiteral("OK");
-    m_state.Downloading = downloadingBefore;
+    m_state.AddResult = AppState::AddOutcome::Added;
+    downloading.release();
     finishAdd(n);
 }
 
@@ -267,7 +263,7 @@ void ItemAdder::Add_Auction_Item_Direct(const QString &IEText)
         }
         const ReaderValues values = ReaderValues::fromState(m_state);
         ParseResults r;
-        if (GetItemDateTitle(IEText, IEText, values, r) == QLatin1String("OK")) {
+        if (GetItemDateTitle(IEText, IEText, values, r) == EndTimeRead::Read) {
             GetItemStats(IEText, IEText, values, r);
             switch (addRecord(n, m_state.UserID, m_state.CurrentCategory, r, IEText)) {
             case EndResult::Duplicate:

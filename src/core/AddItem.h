@@ -35,7 +35,7 @@ public:
     ~ItemAdder();
 
     // Adds the item whose number is the text of the item-number box (blanks around it are ignored).
-    // Sets AddResult to "OK" or "FAILED" on every road that gets past the member check, and
+    // Sets AddResult to Added or Failed on every road that gets past the member check, and
     // Downloading while it fetches and reads the page (given back its earlier value at the end).
     void Add_Auction_Item(const QString &ItemNumBox);
 

@@ -141,13 +141,13 @@ QString ExtractItemTitle(const QString &pageText)
     return number < 0 ? line : line.left(number);
 }
 
-QString GetItemDateTitle(const QString &pageHtml, const QString &pageText, const ReaderValues &values,
-                         ParseResults &results)
+EndTimeRead GetItemDateTitle(const QString &pageHtml, const QString &pageText, const ReaderValues &values,
+                             ParseResults &results)
 {
     PageEnd end;
     QString source;
     if (!readTitleLine(pageHtml, end, source) && !readEndTimeLine(pageText, end, source))
-        return EndTimeTitleError;
+        return EndTimeRead::Failed;
 
     const QDateTime utc = pacificPageTime(end.date, end.time, end.daylight);
     const QTimeZone zone = values.localZone.isValid() ? values.localZone : QTimeZone::systemTimeZone();
@@ -158,7 +158,7 @@ QString GetItemDateTitle(const QString &pageHtml, const QString &pageText, const
     if (!title.isEmpty()) {
         results.ItemTitle = trimBlanks(PageText::CheckSpecChar(title));
         if (!results.ItemTitle.isEmpty())
-            return QStringLiteral("OK");
+            return EndTimeRead::Read;
     }
     // The title line's own form: "site: the title (item 123 end time ...)".
     const qsizetype item = source.indexOf(QLatin1String("(item"), 0, Qt::CaseInsensitive);
@@ -166,8 +166,8 @@ QString GetItemDateTitle(const QString &pageHtml, const QString &pageText, const
     if (item >= 0 && colon >= 0 && colon < item) {
         results.ItemTitle = trimBlanks(PageText::CheckSpecChar(source.mid(colon + 1, item - colon - 1)));
         if (!results.ItemTitle.isEmpty())
-            return QStringLiteral("OK");
+            return EndTimeRead::Read;
     }
     results.ItemTitle.clear();
-    return EndTimeTitleError;
+    return EndTimeRead::Failed;
 }

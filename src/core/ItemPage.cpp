@@ -51,7 +51,7 @@ ItemPageResult ItemPageFetcher::Get_ItemPage(const QString &URL, CancelGroup gro
         return result;
     }
     if (!result.PageHTML.isEmpty()) {
-        result.source = 0;
+        result.source = ItemPageResult::Source::Direct;
     } else {
         const HttpResult answer = m_exchange.Http_Request(URL, QStringLiteral("GET"), m_state.UserID,
                                                           HttpFlags::FollowRedirects | HttpFlags::ReadBody,
@@ -67,7 +67,7 @@ ItemPageResult ItemPageFetcher::Get_ItemPage(const QString &URL, CancelGroup gro
             m_state.log(QStringLiteral("Using HTTP Mode -"));
             m_state.HttpModeLogged = true;
         }
-        result.source = 1;
+        result.source = ItemPageResult::Source::Exchange;
     }
     result.PageInnerText = PageText::ParseHTML(result.PageHTML).text;
     return result;

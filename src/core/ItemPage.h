@@ -12,13 +12,18 @@ struct AppState;
 // One fetched item page: its markup and its plain text (the text the page readers work on).
 struct ItemPageResult
 {
-    // Where the page came from: 0 the fresh direct download, 1 the program's own exchange, 2 no page.
-    int source = 2;
+    // Where the page came from.
+    enum class Source {
+        Direct,   // the fresh direct download
+        Exchange, // the program's own exchange
+        None,     // no page
+    };
+    Source source = Source::None;
     QString PageHTML;
     QString PageInnerText;
-    bool cancelled = false; // a cancel stopped the fetch (then source is 2)
+    bool cancelled = false; // a cancel stopped the fetch (then source is None)
 
-    bool ok() const { return source != 2; }
+    bool ok() const { return source != Source::None; }
 };
 
 // Fetches item pages. Each fetch first downloads the page directly and fresh: a GET that no cache may

@@ -42,13 +42,20 @@ struct ParseResults
 
 // ---- End time and title ----
 
+// The status line, logs and balloons show this text when the end time or title could not be read.
 inline const QString EndTimeTitleError = QStringLiteral("Error! Failed To Retrieve Ending Date or Title");
 
+// How reading the end time and title ended.
+enum class EndTimeRead {
+    Read,   // the end and the title were read
+    Failed, // EndTimeTitleError
+};
+
 // Reads the end (from the title line of the markup, else the "End time:" line of the text) and the
-// title. Returns "OK", or EndTimeTitleError. On the error, results keeps its earlier ItemEndTime and
+// title. On a failure, results keeps its earlier ItemEndTime and
 // ItemTitle, except when the end was read and only the title failed: then the end is new and the title
 // empty. A date or time that is not a real one counts as not found; the end is never a made-up time.
-QString GetItemDateTitle(const QString &pageHtml, const QString &pageText, const ReaderValues &values,
+EndTimeRead GetItemDateTitle(const QString &pageHtml, const QString &pageText, const ReaderValues &values,
                          ParseResults &results);
 
 // The title line after "listed in category:" and the empty line that follows it, cut before

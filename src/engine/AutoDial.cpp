@@ -1,6 +1,7 @@
 #include "engine/AutoDial.h"
 
 #include "common/AppState.h"
+#include "common/BusyFlag.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/Wait.h"
@@ -313,12 +314,13 @@ void AutoDial::HangupTimer_Timer()
         m_state.status(QStringLiteral("Warning! Auto Disconnect in ") + QString::number(m_state.HangupSecs)
                        + QStringLiteral(" Seconds!"));
     if (m_state.HangupSecs <= 0) {
-        m_state.AutoDisconnecting = true;
-        m_hangupTimer.stop();
-        m_state.status(QStringLiteral("Disconnecting!"));
-        m_state.log(QStringLiteral("Auto Disconnected"));
-        Hangup_All();
-        m_state.AutoDisconnecting = false;
+        {
+            const BusyFlag disconnecting(m_state.AutoDisconnecting);
+            m_hangupTimer.stop();
+            m_state.status(QStringLiteral("Disconnecting!"));
+            m_state.log(QStringLiteral("Auto Disconnected"));
+            Hangup_All();
+        }
         m_state.AutoConnected = false;
         m_host->showPhone(17);
     }

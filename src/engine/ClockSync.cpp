@@ -1,6 +1,7 @@
 #include "engine/ClockSync.h"
 
 #include "common/AppState.h"
+#include "common/BusyFlag.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/TimeZoneValues.h"
@@ -74,7 +75,8 @@ void ClockSync::SetSysClock()
     }
     QElapsedTimer run;
     run.start();
-    m_state.Downloading = true;
+    // Free on entry (checked above), so giving back its earlier value frees it again.
+    const BusyFlag downloading(m_state.Downloading);
 
     if (!m_state.clock) {
         fail();
@@ -208,12 +210,10 @@ void ClockSync::setAndReport(const Reading &reading, double elapsedSecs, bool ni
                 + QStringLiteral(" Seconds - Difference Measured ") + signedSecs(reading.deltaMs)
                 + QStringLiteral(" Seconds - Round Trip ") + QString::number(reading.roundTripMs / 1000.0, 'f', 3)
                 + QStringLiteral(" Seconds"));
-    m_state.Downloading = false;
 }
 
 void ClockSync::fail()
 {
-    m_state.Downloading = false;
     m_state.status(QStringLiteral("Clock Set Failed......"));
     m_state.log(QStringLiteral("Clock Set Failed"));
 }

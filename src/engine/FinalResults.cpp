@@ -1,6 +1,7 @@
 #include "engine/FinalResults.h"
 
 #include "common/AppState.h"
+#include "common/BusyFlag.h"
 #include "common/IniFile.h"
 #include "common/UiHooks.h"
 #include "core/ItemList.h"
@@ -39,17 +40,16 @@ void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
     const QString &n = itemNumber;
     const ItemKey key{itemNumber, member};
     m_state.status(QStringLiteral("Updating Final Bid Results for Item ") + n);
-    m_state.Downloading = true;
+    // The scheduler set Downloading when it started this read: the read ends the busy state.
+    BusyFlag downloading(m_state.Downloading, BusyFlag::OnExit::Clear);
 
     // The results read is not a refresh: the user's cancel of a refresh does not stop it.
     const ItemPageResult page = m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n), CancelGroup::None);
 
     // The list may have changed while the page came in.
     const int i = findItem(m_items, key);
-    if (i == 0) {
-        m_state.Downloading = false;
+    if (i == 0)
         return;
-    }
     if (!page.ok()) {
         m_state.status(QStringLiteral("Error! Item Update Failed!"));
         m_state.log(QStringLiteral("Error! Update Bid Failed. - ") + n);
@@ -102,7 +102,7 @@ void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
     item.FinalFlag = QStringLiteral("1");
     saveItemPage(m_state, n, page.PageHTML);
     m_items.Save_Auction_Items(false);
-    m_state.Downloading = false;
+    downloading.release();
     if (m_state.ui)
         m_state.ui->reloadGrid();
 
@@ -114,7 +114,6 @@ void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
     if (notify & NotifyBits::ShutdownAfter)
         m_queues.ShutdownAfterResults = 1;
     m_state.status(QStringLiteral("Bid Updated for Item ") + n);
-    m_state.Downloading = false;
 }
 
 void FinalResults::failEnd(int index, const QString &n)
@@ -129,7 +128,6 @@ void FinalResults::failEnd(int index, const QString &n)
     m_items.Save_Auction_Items(false);
     if (m_state.ui)
         m_state.ui->reloadGrid();
-    m_state.Downloading = false;
 }
 
 void FinalResults::ClearIBids(int ResultsItem)

@@ -1,6 +1,7 @@
 #include "engine/ItemRefresh.h"
 
 #include "common/AppState.h"
+#include "common/BusyFlag.h"
 #include "common/DebugDump.h"
 #include "common/IniFile.h"
 #include "common/UiHooks.h"
@@ -31,25 +32,6 @@ const QString AdultFailedLog = QStringLiteral("Error! Adult Item Update Failed. 
 const QString NoConnectionText = QStringLiteral("Error! Item Update Failed! - No Internet Connection!");
 const QString FailedText = QStringLiteral("Error! Item Update Failed!");
 const QString CancelledText = QStringLiteral("Update Cancelled.....");
-
-// Sets a busy flag for a while and gives it back its earlier value.
-class HoldFlag
-{
-public:
-    explicit HoldFlag(bool &flag)
-        : m_flag(flag)
-        , m_was(flag)
-    {
-        m_flag = true;
-    }
-    ~HoldFlag() { m_flag = m_was; }
-    HoldFlag(const HoldFlag &) = delete;
-    HoldFlag &operator=(const HoldFlag &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_was;
-};
 } // namespace
 
 ItemRefresh::ItemRefresh(AppState &state, ItemList &items, RemainingTime &remaining, ItemPageFetcher &pages,
@@ -113,7 +95,9 @@ ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
     const int keepRestoreRow = m_grid ? m_grid->GridRestoreRow : 0;
     if (setting(QStringLiteral("Options"), QStringLiteral("AutoUpdateSync"), false))
         m_host->SetSysClock();
-    m_state.UpdatingItems = true;
+    // The scheduler hands the run a flag it set already: the run ends the busy state, it does not
+    // give the flag back.
+    BusyFlag updating(m_state.UpdatingItems, BusyFlag::OnExit::Clear);
     QElapsedTimer elapsed;
     elapsed.start();
 
@@ -169,7 +153,7 @@ ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
     }
     m_state.CancelDownload = false;
     m_host->resetUpdateCountdown();
-    m_state.UpdatingItems = false;
+    updating.release();
     if (m_grid) {
         m_grid->GridRestoreRow = keepRestoreRow;
         if (outcome != Outcome::Stopped && keepRestoreRow > 0)
@@ -194,7 +178,7 @@ ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
     m_selectedRunning = true;
     const int keepRestoreRow = m_grid->GridRestoreRow;
     m_grid->Get_GridSelection();
-    m_state.UpdatingSelected = true;
+    BusyFlag updatingSelected(m_state.UpdatingSelected);
     QElapsedTimer elapsed;
     elapsed.start();
 
@@ -239,7 +223,7 @@ ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
     }
     m_grid->repaint();
     m_items.Save_Auction_Items(false);
-    m_state.UpdatingSelected = false;
+    updatingSelected.release();
     // The cancel was this refresh's: it must not stop the next one.
     m_state.CancelDownload = false;
     m_grid->GridRestoreRow = keepRestoreRow;
@@ -299,7 +283,7 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
     {
         if (run)
             QCoreApplication::processEvents();
-        HoldFlag downloading(m_state.Downloading);
+        BusyFlag downloading(m_state.Downloading);
         page = m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n), CancelGroup::Download);
     }
     if (run)
@@ -358,7 +342,7 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
         }
         HttpResult answer;
         {
-            HoldFlag downloading(m_state.Downloading);
+            BusyFlag downloading(m_state.Downloading);
             answer = m_http.Http_Request(ItemPageFetcher::itemPageUrl(m_state, n), QStringLiteral("GET"), m_state.UserID,
                                          HttpFlags::ReadBody, {}, CancelGroup::Download);
         }
@@ -384,9 +368,8 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
 
     const ReaderValues values = ReaderValues::fromState(m_state);
     ParseResults r;
-    const QString read = GetItemDateTitle(html, text, values, r);
-    if (read != QLatin1String("OK")) {
-        m_state.status(read);
+    if (GetItemDateTitle(html, text, values, r) == EndTimeRead::Failed) {
+        m_state.status(EndTimeTitleError);
         if (!run)
             return Step::Stop;
         Pause_Secs(1);

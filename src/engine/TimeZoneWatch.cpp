@@ -1,6 +1,7 @@
 #include "engine/TimeZoneWatch.h"
 
 #include "common/AppState.h"
+#include "common/BusyFlag.h"
 #include "common/IniFile.h"
 #include "common/TimeZoneValues.h"
 #include "engine/ItemRefresh.h"
@@ -43,10 +44,12 @@ void TimeZoneWatch::Check_TZI()
 
     m_host->showMessage(last == QLatin1String("2") ? ToStandardText : ToDaylightText);
     m_state.log(QStringLiteral("Time Zone Change Detected - Updating All Items."));
-    m_state.TZRetiming = true;
-    // All items, whatever scope the automatic refreshes have.
-    const ItemRefresh::Outcome outcome = m_refresh.UpdateItems(0);
-    m_state.TZRetiming = false;
+    ItemRefresh::Outcome outcome = ItemRefresh::Outcome::NotRun;
+    {
+        const BusyFlag retiming(m_state.TZRetiming);
+        // All items, whatever scope the automatic refreshes have.
+        outcome = m_refresh.UpdateItems(0);
+    }
     m_host->closeMessage();
     // End times read before the change are read afresh.
     m_remaining.clear();

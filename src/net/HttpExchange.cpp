@@ -274,9 +274,9 @@ HttpResult HttpExchange::Http_Request(const HttpRequest &request)
     }
 
     result.ok = true;
-    if (result.HttpStatus == QLatin1String("401"))
+    if (result.HttpStatus == 401)
         m_state.log(QStringLiteral("User Authentication Required."));
-    else if (result.HttpStatus == QLatin1String("407"))
+    else if (result.HttpStatus == 407)
         m_state.log(QStringLiteral("Proxy Authorization Required."));
     if (logging)
         httpLog.end(result.HttpStatus, result.RedirectURL, result.RawHeaders, m_jar.Get_Cookie_Header(request.UserID),
@@ -363,7 +363,7 @@ HttpExchange::TryEnd HttpExchange::sendOnce(const HttpRequest &request, const Ta
         }
 
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.HttpStatus = QString::number(status);
+        result.HttpStatus = status;
         result.RawHeaders = rawHeadersOf(reply, status);
         result.InetError = QString::fromLatin1(InetErrors::None);
         if (siteHost)

@@ -40,15 +40,13 @@ struct HttpResult
 {
     bool ok = false;        // an answer arrived, whatever its status
     QString url;            // the request's URL without its scheme
-    QString HttpStatus;     // "200", "302", ... ("" without an answer)
+    int HttpStatus = 0;     // 200, 302, ... (0 without an answer)
     QString RedirectURL;    // the Location of a final 301 or 302 answer, else ""
     QString RawHeaders;     // "HTTP/1.1 200 OK" CR LF, "Name: value" CR LF each (repeats kept apart), CR LF
     QByteArray body;        // the body bytes (when read)
     QString PageHTML;       // the body decoded by its declared charset, Windows-1252 when none
-    QString InetError;      // "0" after an answer, else an InetErrors code
+    QString InetError;      // "0" after an answer, else an InetErrors code (the text the logs show)
     bool cancelled = false; // a cancel stopped it (PageHTML is then "")
-
-    int status() const { return HttpStatus.toInt(); }
 };
 
 // The one HTTP exchange with the site. Each call sends one GET or POST (following redirects when asked)

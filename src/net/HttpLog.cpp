@@ -44,10 +44,11 @@ void HttpLog::begin(const QString &url, const QString &method, const QString &Us
            + QStringLiteral(" - ") + UserID + crlf + crlf);
 }
 
-void HttpLog::end(const QString &HttpStatus, const QString &RedirectURL, const QString &RawHeaders,
+void HttpLog::end(int HttpStatus, const QString &RedirectURL, const QString &RawHeaders,
                   const QString &cookieHeader, const QString &UserID) const
 {
-    append(crlf + QStringLiteral("Status Code = ") + HttpStatus + crlf + QStringLiteral("ReDirect URL = ")
+    append(crlf + QStringLiteral("Status Code = ") + QString::number(HttpStatus) + crlf
+           + QStringLiteral("ReDirect URL = ")
            + maskPasswords(RedirectURL) + crlf + maskPasswords(maskCookies(RawHeaders))
            + maskCookies(cookieHeader) + crlf + crlf + QStringLiteral("Http End - ") + UserID + crlf + crlf);
 }

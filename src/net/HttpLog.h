@@ -17,7 +17,7 @@ public:
     // Only when an answer arrived: empty line, "Status Code = ", "ReDirect URL = ", the raw headers
     // (ending with their empty line), the member's Cookie header line (or an empty line), an empty
     // line, "Http End - <member>", empty line.
-    void end(const QString &HttpStatus, const QString &RedirectURL, const QString &RawHeaders,
+    void end(int HttpStatus, const QString &RedirectURL, const QString &RawHeaders,
              const QString &cookieHeader, const QString &UserID) const;
 
     // "pass=secret&x" -> "pass=********&x" (letter case of "pass" ignored).

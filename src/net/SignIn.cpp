@@ -1,6 +1,7 @@
 #include "net/SignIn.h"
 
 #include "common/AppState.h"
+#include "common/BusyFlag.h"
 #include "common/OpLog.h"
 #include "common/UiHooks.h"
 #include "common/UrlEncode.h"
@@ -11,7 +12,6 @@
 #include "net/SiteHosts.h"
 
 #include <QDateTime>
-#include <QScopeGuard>
 #include <QUrl>
 
 const QString SignIn::RefusalText = QStringLiteral("Your sign in information is not valid");
@@ -129,9 +129,7 @@ SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInIte
         m_state.ui->setFeedbackStatus(initiated);
 
     // A caller may already hold the flag (a validation inside an add): give it back as it was.
-    const bool wasDownloading = m_state.Downloading;
-    m_state.Downloading = true;
-    const auto restore = qScopeGuard([&] { m_state.Downloading = wasDownloading; });
+    const BusyFlag downloading(m_state.Downloading);
 
     // The session the site is about to set replaces whatever session the member had.
     m_http.jar().Clear_Cookie_Section(CookieJar::sessionSection(UserID));
@@ -156,7 +154,7 @@ SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInIte
         return result;
     }
 
-    if (answer.HttpStatus == QLatin1String("302")) {
+    if (answer.HttpStatus == 302) {
         const QUrl location = locationOf(answer, hosts.scheme(SiteHosts::SignIn));
         const Destination where = location.isEmpty() ? Destination::Elsewhere : destinationOf(location, hosts);
         if (where == Destination::MemberArea) {
@@ -251,7 +249,7 @@ bool SignIn::Adult_SignIn(const QString &UserID)
     const HttpResult credentials =
         m_http.Http_Request(signInHost + QStringLiteral("/ws/eBayISAPI.dll?co_partnerid=2&siteid=0&UsingSSL=1"),
                             QStringLiteral("POST"), UserID, HttpFlags::ReadBody, body);
-    if (credentials.ok && credentials.HttpStatus == QLatin1String("302")) {
+    if (credentials.ok && credentials.HttpStatus == 302) {
         const QUrl location = locationOf(credentials, hosts.scheme(SiteHosts::SignIn));
         const QString scheme = location.scheme().toLower();
         if (location.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))

@@ -261,7 +261,7 @@ void TestAddItem::addsEveryPageVariant()
 
     f->adder.Add_Auction_Item(QStringLiteral("  ") + n + QStringLiteral(" "));
 
-    QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     QVERIFY(!f->state.Downloading);
     QCOMPARE(f->items.ItemCount(), 1);
     AuctionItem want;
@@ -330,7 +330,7 @@ void TestAddItem::freshDownloadFirstThenOwnExchange()
         k.times = 1;
         f->site.addKnob(k);
         f->adder.Add_Auction_Item(n);
-        QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+        QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     }
     QCOMPARE(f->items.ItemCount(), 2);
     QCOMPARE(f->opLogLines().count(QStringLiteral("Using HTTP Mode -")), 1);
@@ -374,7 +374,7 @@ void TestAddItem::adultItems()
     f->adder.Add_Auction_Item(QStringLiteral("7001"));
 
     QCOMPARE(f->ui.status(), status);
-    QCOMPARE(f->state.AddResult, added ? QStringLiteral("OK") : QStringLiteral("FAILED"));
+    QCOMPARE(f->state.AddResult, added ? AppState::AddOutcome::Added : AppState::AddOutcome::Failed);
     QVERIFY(!f->state.Downloading);
     QCOMPARE(f->items.ItemCount(), added ? 1 : 0);
     QCOMPARE(f->reloaded().ItemCount(), added ? 1 : 0);
@@ -417,7 +417,7 @@ void TestAddItem::rejectedNumbers()
     QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Quillon II"));
     QCOMPARE(f->ui.balloons[0].icon, 3);
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
-    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QVERIFY(f->site.log().isEmpty());
     QCOMPARE(f->items.ItemCount(), 0);
 }
@@ -435,7 +435,7 @@ void TestAddItem::duplicateNumbers()
     QCOMPARE(f->ui.balloons.size(), 1);
     QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Duplicate Item - 4512345678"));
     QCOMPARE(f->ui.balloons[0].text, QStringLiteral("This item has already been added!"));
-    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QCOMPARE(f->items.ItemCount(), 1);
     QCOMPARE(f->fileBytes(QStringLiteral("Auction Items.dat")), file);
     QCOMPARE(f->historyLines().size(), 1);
@@ -444,7 +444,7 @@ void TestAddItem::duplicateNumbers()
     // Items of another member count too: a number is listed once.
     f->state.UserID = QStringLiteral("carol");
     f->adder.Add_Auction_Item(QStringLiteral("4512345678"));
-    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QCOMPARE(f->items.ItemCount(), 1);
 }
 
@@ -462,11 +462,11 @@ void TestAddItem::sameNumberAddedDuringTheWait()
     QTimer::singleShot(100, [&] {
         f->adder.Add_Auction_Item(QStringLiteral("5005"));
         nestedRan = true;
-        QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+        QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     });
     f->adder.Add_Auction_Item(QStringLiteral("5005"));
     QVERIFY(nestedRan);
-    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
     QCOMPARE(f->items.ItemCount(), 1);
     QCOMPARE(f->reloaded().ItemCount(), 1);
@@ -517,12 +517,12 @@ void TestAddItem::failuresAddNothing()
     QVERIFY(!QFile::exists(ItemHistory::path(f->state)));
     QVERIFY(!QFile::exists(f->paths.data(QStringLiteral("Saved Items/6006.html"))));
     if (failure == QLatin1String("nouser")) {
-        QCOMPARE(f->state.AddResult, QString());
+        QCOMPARE(f->state.AddResult, AppState::AddOutcome::None);
         QVERIFY(f->ui.sounds.isEmpty());
         QVERIFY(f->site.log().isEmpty());
         return;
     }
-    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Buzzx1")});
     QVERIFY2(f->opLogLines().contains(logLine), qPrintable(f->opLogLines().join(QLatin1Char('|'))));
     if (!balloonTitle.isEmpty()) {
@@ -546,7 +546,7 @@ void TestAddItem::fullListAddsNothing()
 
     QCOMPARE(f->ui.status(), QStringLiteral("Add Item Error # 6 - Parsing Error On Item 9999999"));
     QVERIFY(f->opLogLines().contains(QStringLiteral("Parsing Error On Item 9999999")));
-    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QVERIFY(!f->state.Downloading);
     QCOMPARE(f->items.ItemCount(), ItemList::MaxItems);
     QCOMPARE(f->items.indexOf(QStringLiteral("9999999")), 0);
@@ -563,7 +563,7 @@ void TestAddItem::savedPageFailureStillSortsAndSaves()
 
     f->adder.Add_Auction_Item(QStringLiteral("3003"));
 
-    QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     QVERIFY(f->opLogLines().contains(QStringLiteral("Error! Item Page Not Saved - 3003")));
     QCOMPARE(f->reloaded().ItemCount(), 1);
     QCOMPARE(f->historyLines().size(), 1);
@@ -621,11 +621,11 @@ void TestAddItem::busyFlagGivenBack()
     bool duringFetch = false;
     QTimer::singleShot(0, [&] { duringFetch = f->state.Downloading; });
     f->adder.Add_Auction_Item(QStringLiteral("811"));
-    QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     QVERIFY(duringFetch);
     QVERIFY(f->state.Downloading);
     f->adder.Add_Auction_Item(QStringLiteral("812")); // unknown item: fails after the fetch
-    QCOMPARE(f->state.AddResult, QStringLiteral("FAILED"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QVERIFY(f->state.Downloading);
 
     f->state.Downloading = false;
@@ -639,7 +639,7 @@ void TestAddItem::debugDumps()
     QVERIFY(QDir().mkpath(f->paths.data(QStringLiteral("Debug"))));
     f->settings.setValue(QStringLiteral("Debug"), QStringLiteral("AddItemPage"), QStringLiteral("True"));
     f->adder.Add_Auction_Item(QStringLiteral("901"));
-    QCOMPARE(f->state.AddResult, QStringLiteral("OK"));
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     QVERIFY(!QFile::exists(f->paths.data(QStringLiteral("Debug/HTMLAddItem.txt")))); // debug mode is off
 
     f->state.DebugMode = true;
@@ -695,7 +695,7 @@ void TestAddItem::handOver()
     QFETCH(QString, status);
     f->auction(QStringLiteral("4512345678"), json({{"title", "Brass Lamp"}, {"price", "12.50"}, {"bids", 3},
                                                    {"highBidder", "alice"}, {"highBidderScore", 12}}));
-    f->state.AddResult = QStringLiteral("untouched");
+    f->state.AddResult = AppState::AddOutcome::None; // neither road that skips the download sets it
 
     f->adder.Add_Auction_Item_Direct(text);
 
@@ -709,9 +709,9 @@ void TestAddItem::handOver()
     QCOMPARE(f->items.ItemCount(), added ? 1 : 0);
     QCOMPARE(f->reloaded().ItemCount(), added ? 1 : 0);
     if (!downloaded) {
-        QCOMPARE(f->state.AddResult, QStringLiteral("untouched"));
+        QCOMPARE(f->state.AddResult, AppState::AddOutcome::None);
     } else {
-        QCOMPARE(f->state.AddResult, added ? QStringLiteral("OK") : QStringLiteral("FAILED"));
+        QCOMPARE(f->state.AddResult, added ? AppState::AddOutcome::Added : AppState::AddOutcome::Failed);
     }
     if (!added)
         return;
@@ -746,7 +746,7 @@ void TestAddItem::handOverDuplicateAndNoUser()
     QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
     QCOMPARE(f->ui.balloons.constLast().title, QStringLiteral("Duplicate Item - 7788"));
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
-    QCOMPARE(f->state.AddResult, QString());
+    QCOMPARE(f->state.AddResult, AppState::AddOutcome::None);
     QCOMPARE(f->items.ItemCount(), 1);
 
     f->state.UserID.clear();

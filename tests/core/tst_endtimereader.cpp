@@ -77,11 +77,11 @@ void TestEndTimeReader::endTime()
     // The same end read from the title line and from the "End time:" line.
     ParseResults fromTitle;
     const QString html = titleLine(QStringLiteral("eBay: Vintage Brass Lamp (item 4512345678 end time ") + pageEnd + ")");
-    QCOMPARE(GetItemDateTitle(html, titleText, v, fromTitle), QStringLiteral("OK"));
+    QCOMPARE(GetItemDateTitle(html, titleText, v, fromTitle), EndTimeRead::Read);
     QCOMPARE(fromTitle.ItemEndTime, expected);
 
     ParseResults fromText;
-    QCOMPARE(GetItemDateTitle(QString(), titleText + "End time: " + pageEnd + "\r\n", v, fromText), QStringLiteral("OK"));
+    QCOMPARE(GetItemDateTitle(QString(), titleText + "End time: " + pageEnd + "\r\n", v, fromText), EndTimeRead::Read);
     QCOMPARE(fromText.ItemEndTime, expected);
     QCOMPARE(fromText.ItemEndUtc, fromTitle.ItemEndUtc);
     QCOMPARE(fromText.ItemEndUtc.timeSpec(), Qt::UTC);
@@ -129,13 +129,13 @@ void TestEndTimeReader::roads()
     ReaderValues v;
     v.localZone = QTimeZone("America/Los_Angeles");
     ParseResults r;
-    const QString result = GetItemDateTitle(html, titleText + text, v, r);
+    const EndTimeRead result = GetItemDateTitle(html, titleText + text, v, r);
     if (expected.isEmpty()) {
-        QCOMPARE(result, EndTimeTitleError);
+        QCOMPARE(result, EndTimeRead::Failed);
         QVERIFY(r.ItemEndTime.isEmpty());
         QVERIFY(!r.ItemEndUtc.isValid());
     } else {
-        QCOMPARE(result, QStringLiteral("OK"));
+        QCOMPARE(result, EndTimeRead::Read);
         QCOMPARE(r.ItemEndTime, expected);
     }
 }
@@ -170,8 +170,8 @@ void TestEndTimeReader::title()
     ReaderValues v;
     v.localZone = QTimeZone("America/Los_Angeles");
     ParseResults r;
-    const QString result = GetItemDateTitle(html, text, v, r);
-    QCOMPARE(result, expected.isEmpty() ? EndTimeTitleError : QStringLiteral("OK"));
+    const EndTimeRead result = GetItemDateTitle(html, text, v, r);
+    QCOMPARE(result, expected.isEmpty() ? EndTimeRead::Failed : EndTimeRead::Read);
     QCOMPARE(r.ItemTitle, expected);
 }
 
@@ -180,7 +180,7 @@ void TestEndTimeReader::failureKeepsEarlierValues()
     ParseResults r;
     r.ItemEndTime = QStringLiteral("earlier end");
     r.ItemTitle = QStringLiteral("earlier title");
-    QCOMPARE(GetItemDateTitle(QString(), page("End time: someday\n"), ReaderValues(), r), EndTimeTitleError);
+    QCOMPARE(GetItemDateTitle(QString(), page("End time: someday\n"), ReaderValues(), r), EndTimeRead::Failed);
     QCOMPARE(r.ItemEndTime, QStringLiteral("earlier end"));
     QCOMPARE(r.ItemTitle, QStringLiteral("earlier title"));
 }
@@ -191,7 +191,7 @@ void TestEndTimeReader::titleMissingKeepsNewEnd()
     v.localZone = QTimeZone("America/Los_Angeles");
     ParseResults r;
     r.ItemTitle = QStringLiteral("earlier title");
-    QCOMPARE(GetItemDateTitle(QString(), page("End time: Mar-12-05 18:30:00 PST\n"), v, r), EndTimeTitleError);
+    QCOMPARE(GetItemDateTitle(QString(), page("End time: Mar-12-05 18:30:00 PST\n"), v, r), EndTimeRead::Failed);
     QCOMPARE(r.ItemEndTime, QStringLiteral("Mar-12-05  18:30:00"));
     QCOMPARE(r.ItemTitle, QString());
 }
@@ -204,7 +204,7 @@ void TestEndTimeReader::pageFixtureEnd()
     v.localZone = QTimeZone("Asia/Taipei");
     v.HourFormat = 1;
     ParseResults r;
-    QCOMPARE(GetItemDateTitle(QString(), page(QString::fromUtf8(f.readAll())), v, r), QStringLiteral("OK"));
+    QCOMPARE(GetItemDateTitle(QString(), page(QString::fromUtf8(f.readAll())), v, r), EndTimeRead::Read);
     QCOMPARE(r.ItemEndTime, QStringLiteral("Nov-21-05  01:15:00 pm"));
     QCOMPARE(r.ItemTitle, QStringLiteral("Robot Set"));
 }
@@ -246,7 +246,7 @@ void TestEndTimeReader::systemZoneFromEnvironment()
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     const ReaderValues v = ReaderValues::fromState(state);
     ParseResults r;
-    QCOMPARE(GetItemDateTitle(QString(), titleText + "End time: Mar-12-05 18:30:00 PST\r\n", v, r), QStringLiteral("OK"));
+    QCOMPARE(GetItemDateTitle(QString(), titleText + "End time: Mar-12-05 18:30:00 PST\r\n", v, r), EndTimeRead::Read);
     QCOMPARE(r.ItemEndTime, QStringLiteral("Mar-13-05  08:00:00"));
 }
 

@@ -278,7 +278,7 @@ void TestRefresh::cancelStopsOnlyTheRefresh()
     // The bid exchange was not touched by the cancel.
     QVERIFY(bid.ok);
     QVERIFY(!bid.cancelled);
-    QCOMPARE(bid.HttpStatus, QStringLiteral("200"));
+    QCOMPARE(bid.HttpStatus, 200);
     QVERIFY(bid.PageHTML.contains(QStringLiteral("maxbid=12.00")));
     // Two items read, the third left as it was, the rest not asked for.
     QCOMPARE(f->pageRequests(), (QStringList{"2001", "2002", "2003"}));

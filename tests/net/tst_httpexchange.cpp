@@ -105,7 +105,7 @@ void TestHttpExchange::headersInOrder()
     const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo?x=1")),
                                                   method, QStringLiteral("bob"), 6, QStringLiteral("&a=1&b=%26"));
     QVERIFY(r.ok);
-    QCOMPARE(r.HttpStatus, QStringLiteral("200"));
+    QCOMPARE(r.HttpStatus, 200);
     QCOMPARE(r.InetError, QStringLiteral("0"));
     QCOMPARE(r.url, f->site.hostPort(QStringLiteral("bid")) + QStringLiteral("/test/echo?x=1"));
 
@@ -198,7 +198,7 @@ void TestHttpExchange::redirects()
     const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("item"), path), method,
                                                   QStringLiteral("bob"), flags, QStringLiteral("a=1"));
     QVERIFY(r.ok);
-    QCOMPARE(r.HttpStatus, status);
+    QCOMPARE(QString::number(r.HttpStatus), status);
     QCOMPARE(r.RedirectURL, redirect);
     QCOMPARE(f->site.log().size(), requests);
     const Request last = f->site.log().constLast();
@@ -229,7 +229,7 @@ void TestHttpExchange::errorStatusIsAnAnswer()
     const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("item"), path), QStringLiteral("GET"),
                                                   QStringLiteral("bob"), 6);
     QVERIFY(r.ok);
-    QCOMPARE(r.HttpStatus, status);
+    QCOMPARE(QString::number(r.HttpStatus), status);
     QCOMPARE(r.InetError, QStringLiteral("0"));
     QVERIFY(r.PageHTML.contains(status));
     QCOMPARE(f->site.log().size(), 1);
@@ -244,7 +244,7 @@ void TestHttpExchange::bodyCutShort()
     const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/big?bytes=5000")),
                                                   QStringLiteral("GET"), QStringLiteral("bob"), 6);
     QVERIFY(r.ok);
-    QCOMPARE(r.HttpStatus, QStringLiteral("200"));
+    QCOMPARE(r.HttpStatus, 200);
     QCOMPARE(r.body.size(), 500);
     QVERIFY(r.PageHTML.startsWith(QStringLiteral("<html><body><p>Lorem")));
     QCOMPARE(f->site.log().size(), 1);
@@ -263,7 +263,7 @@ void TestHttpExchange::retriesOnceAfterAPause()
     const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/echo")),
                                                   QStringLiteral("POST"), QStringLiteral("bob"), 6, QStringLiteral("x=1"));
     QVERIFY(r.ok);
-    QCOMPARE(r.HttpStatus, QStringLiteral("200"));
+    QCOMPARE(r.HttpStatus, 200);
     const QList<Request> log = f->site.log();
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[1].body, QByteArray("x=1"));
@@ -296,7 +296,7 @@ void TestHttpExchange::failsAfterTwoTries()
                                                   QStringLiteral("POST"), QStringLiteral("bob"), 6, QStringLiteral("x=1"));
     QVERIFY(!r.ok);
     QCOMPARE(r.InetError, code);
-    QCOMPARE(r.HttpStatus, QString());
+    QCOMPARE(r.HttpStatus, 0);
     waitFor(500, [] { return false; });
     const int tries = int(f->site.requests(QStringLiteral("bid")).size());
     if (code == QLatin1String(InetErrors::Timeout))
@@ -409,7 +409,7 @@ void TestHttpExchange::cookiesOnlyForSiteHosts()
     const HttpResult r = f->exchange.Http_Request(
         f->at(QStringLiteral("item"), QStringLiteral("/test/redirect?to=")) + QString::fromLatin1(away),
         QStringLiteral("GET"), QStringLiteral("bob"), 6);
-    QCOMPARE(r.HttpStatus, QStringLiteral("200"));
+    QCOMPARE(r.HttpStatus, 200);
     const QList<Request> log = f->site.log();
     QCOMPARE(log[log.size() - 2].header("Cookie"), QByteArray("sess=S"));
     QCOMPARE(log.constLast().host, QStringLiteral("update"));
@@ -431,7 +431,7 @@ void TestHttpExchange::cancelStopsOnlyItsGroup()
     HttpResult r = f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6, {}, CancelGroup::Download);
     QVERIFY(r.ok);
     QVERIFY(r.cancelled);
-    QCOMPARE(r.HttpStatus, QStringLiteral("200"));
+    QCOMPARE(r.HttpStatus, 200);
     QCOMPARE(r.PageHTML, QString());
 
     // A bid exchange goes on through the same cancel.
@@ -503,9 +503,9 @@ void TestHttpExchange::nestedExchangesKeepTheirOwnResults()
     });
     const HttpResult outer = f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/status?code=404")),
                                                       QStringLiteral("GET"), QStringLiteral("bob"), 6);
-    QCOMPARE(outer.HttpStatus, QStringLiteral("404"));
+    QCOMPARE(outer.HttpStatus, 404);
     QVERIFY(outer.PageHTML.contains(QStringLiteral("Status 404")));
-    QCOMPARE(inner.HttpStatus, QStringLiteral("200"));
+    QCOMPARE(inner.HttpStatus, 200);
     QVERIFY(inner.PageHTML.startsWith(QStringLiteral("GET /test/echo?inner ")));
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ui/BidForm.h"
 
 #include "common/AppState.h"
+#include "common/BusyFlag.h"
 #include "itemlist/ui/ItemGridModel.h"
 #include "common/Version.h"
 
@@ -451,9 +452,11 @@ void BidForm::ValidateBid_Click()
         return;
 
     showIndicator(0);
-    m_busy = true;
-    const ValidationResult result = m_setup.ValidateBid();
-    m_busy = false;
+    ValidationResult result;
+    {
+        const BusyFlag busy(m_busy);
+        result = m_setup.ValidateBid();
+    }
     // A validation that ended without an outcome for the dialog (no sign-in, the item gone) is not
     // left showing "in progress".
     if (m_state.BidFormOpen && m_manual && result.outcome != ValidationResult::Outcome::Validated
@@ -465,9 +468,11 @@ void BidForm::PlaceBid_Click()
 {
     if (m_busy)
         return;
-    m_busy = true;
-    const BidSetup::Step step = m_setup.PlaceBid();
-    m_busy = false;
+    BidSetup::Step step;
+    {
+        const BusyFlag busy(m_busy);
+        step = m_setup.PlaceBid();
+    }
     if (step.outcome == BidSetup::Outcome::Refused)
         prompts().message(this, step.notice);
     if (step.outcome == BidSetup::Outcome::Done)
