@@ -4,7 +4,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
 #include "itemlist/Categories.h"
@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     IniFile settings(paths.settingsFile);
     settings.setValue(QStringLiteral("Categories"), QStringLiteral("Watches"), QStringLiteral("1"));
     ManualClock clock(kNowMs);
-    UiHooks ui;
+    WindowPort ui;
     AppState state;
     state.paths = &paths;
     state.settings = &settings;

@@ -5,7 +5,7 @@
 class Clock;
 class IniFile;
 class OpLog;
-class UiHooks;
+class WindowPort;
 struct Paths;
 
 // The values that the program's parts share: busy flags, the current member, locale and time-zone
@@ -16,7 +16,7 @@ struct AppState
     IniFile *settings = nullptr; // the settings store QLRev12
     Clock *clock = nullptr;
     OpLog *opLog = nullptr;
-    UiHooks *ui = nullptr;
+    WindowPort *ui = nullptr;
 
     // Busy and cancel flags.
     bool Downloading = false;

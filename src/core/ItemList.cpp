@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/FileWrite.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemFileFormat.h"
 
 #include <QDateTime>

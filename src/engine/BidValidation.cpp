@@ -6,7 +6,7 @@
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Win1252.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"

@@ -4,7 +4,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/TimeZoneValues.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "pagetext/PageText.h"
 #include "engine/DaytimeClient.h"

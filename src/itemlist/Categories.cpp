@@ -2,7 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Win1252.h"
 #include "core/ItemList.h"
 #include "itemlist/GridHost.h"

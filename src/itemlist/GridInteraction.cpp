@@ -352,7 +352,7 @@ void GridInteraction::ItemGrid_DblClick()
         showDetails(i, false);
         m_state.status(m_items[i].UserComment);
         if (m_host)
-            m_host->ViewEbayItem();
+            m_host->viewItemPage();
     } else if (m_grid.Col() == 3) {
         if (RemainingTimeText::isClosedText(m_times.Get_Remaining_Time(i)))
             m_grid.setCellText(r, 3, m_items[i].EndTime);

@@ -2,7 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/OpLog.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/UrlEncode.h"
 #include "pagetext/PageText.h"
 #include "net/CookieJar.h"

@@ -15,6 +15,7 @@
 #include "engine/SnipeEngine.h"
 #include "engine/TimeZoneWatch.h"
 #include "itemlist/Categories.h"
+#include "itemlist/GridHost.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
 #include "core/ItemOrder.h"
@@ -83,12 +84,25 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
 AppCore::~AppCore()
 {
     m_engine->scheduler().stop();
-    m_engine->setHost(nullptr);
-    m_engine->refresh().setHost(nullptr);
-    m_engine->autoDial().setHost(nullptr);
-    m_engine->timeZoneWatch().setHost(nullptr);
-    m_engine->validation().setView(nullptr);
-    m_state.ui = nullptr;
+}
+
+std::unique_ptr<AppCore::WindowAttachment> AppCore::attachWindow(GridHost &window)
+{
+    setWindow(&window);
+    return std::make_unique<WindowAttachment>(*this);
+}
+
+AppCore::WindowAttachment::~WindowAttachment()
+{
+    m_core.setWindow(nullptr);
+}
+
+void AppCore::setWindow(GridHost *window)
+{
+    m_window = window;
+    m_state.ui = window;
+    m_categories->setHost(window);
+    m_gridInteraction->setHost(window);
 }
 
 Scheduler &AppCore::scheduler() { return m_engine->scheduler(); }

@@ -2,7 +2,7 @@
 #include "common/Clock.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/DebugEndTimes.h"
 #include "core/ItemFileFormat.h"
 #include "core/ItemList.h"
@@ -77,7 +77,7 @@ QByteArray fileOf(const QString &header, const QVector<AuctionItem> &items)
 }
 
 // Remembers what the user was told and what a save tried while the box was open.
-class RecordingUi : public UiHooks
+class RecordingUi : public WindowPort
 {
 public:
     std::function<void()> whileOpen;

@@ -2,7 +2,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "engine/ClockSync.h"
 #include "engine/DaytimeClient.h"
 #include "engine/TimePageReader.h"
@@ -27,12 +27,12 @@ using sandbox::TimePage;
 namespace {
 
 // Remembers every status text with whether the window took input at that moment.
-class RecordingUi : public UiHooks
+class RecordingUi : public WindowPort
 {
 public:
     void setStatus(const QString &text) override
     {
-        UiHooks::setStatus(text);
+        WindowPort::setStatus(text);
         statuses << text;
         enabledAtStatus << enabled;
     }

@@ -2,7 +2,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
@@ -107,7 +107,7 @@ struct Rig
     ManualClock clock{BaseSecs * 1000 + 700};
     OpLog opLog{&clock};
     IniFile settings;
-    UiHooks ui;
+    WindowPort ui;
     AppState state;
     ItemList items{&state};
     RemainingTime remaining{state, items};

@@ -5,7 +5,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
 #include "itemlist/Categories.h"
@@ -63,7 +63,7 @@ inline AuctionItem item(const QString &number, const QString &category, qint64 e
     return r;
 }
 
-class Ui : public UiHooks
+class Ui : public WindowPort
 {
 public:
     std::function<void()> onReload;
@@ -116,13 +116,21 @@ public:
     void showAlarmWindow() override { ++alarmWindows; }
     void showBidForm() override { ++bidForms; }
     void showItemPopup(const ItemPopup &popup) override { popups.append(popup); }
-    void ViewEbayItem() override { ++views; }
+    bool viewItemPage() override
+    {
+        ++views;
+        return true;
+    }
     bool openAltBrowser(const QString &program, const QString &url) override
     {
         altBrowser << program << url;
         return altBrowserStarts;
     }
-    void openBrowserWindow(const QString &url) override { browser << url; }
+    bool openBrowserWindow(const QString &url) override
+    {
+        browser << url;
+        return true;
+    }
     void stopSound() override { ++soundStops; }
     void ResizeWindow() override { ++resizes; }
 };

@@ -1,6 +1,6 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/AuctionItem.h"
 #include "shell/AutoUpdate.h"
 #include "shell/ExitCheck.h"
@@ -120,7 +120,7 @@ void TestShellValues::toggleAndCustomTime()
 {
     QFile::remove(m_dir.filePath(QStringLiteral("t.ini")));
     IniFile s(m_dir.filePath(QStringLiteral("t.ini")));
-    UiHooks ui;
+    WindowPort ui;
     AppState state;
     state.settings = &s;
     state.ui = &ui;

@@ -1,7 +1,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "shell/Sounds.h"
 
@@ -48,7 +48,7 @@ private:
     QTemporaryDir m_dir;
     Paths m_paths;
     std::unique_ptr<IniFile> m_settings;
-    UiHooks m_ui;
+    WindowPort m_ui;
     AppState m_state;
 };
 

@@ -36,7 +36,7 @@ struct ProfileHome
 
     // ui: what the window would show (may be null); clockArgs: the clock's start.
     template<class... ClockArgs>
-    explicit ProfileHome(UiHooks *ui, ClockArgs &&...clockArgs)
+    explicit ProfileHome(WindowPort *ui, ClockArgs &&...clockArgs)
         : clock(std::forward<ClockArgs>(clockArgs)...)
     {
         paths.ensure();
@@ -76,7 +76,7 @@ struct SandboxProfile : ProfileHome<ClockType>
     sandbox::Site site;
 
     template<class... ClockArgs>
-    explicit SandboxProfile(UiHooks *ui, ClockArgs &&...clockArgs)
+    explicit SandboxProfile(WindowPort *ui, ClockArgs &&...clockArgs)
         : ProfileHome<ClockType>(ui, std::forward<ClockArgs>(clockArgs)...)
     {
     }

@@ -7,7 +7,7 @@
 #include "common/OpLog.h"
 #include "common/Paths.h"
 #include "common/TimeZoneValues.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "core/AddItem.h"
 #include "core/ItemList.h"
@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     Clock clock;
     OpLog opLog(&clock);
     opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-    UiHooks ui;
+    WindowPort ui;
     AppState state;
     state.paths = &paths;
     state.settings = &settings;
