@@ -1,5 +1,6 @@
 // The item grid at the list's limit of 32767 items, all in one category: the time to fill the grid
 // and show it, and one pass of the time column as the one-second tick runs it.
+#include "../tests/support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -40,9 +41,6 @@ public:
     void showAlarmWindow() override {}
     void showBidForm() override {}
     void showItemPopup(const ItemPopup &) override {}
-    void ViewEbayItem() override {}
-    bool openAltBrowser(const QString &, const QString &) override { return false; }
-    void openBrowserWindow(const QString &) override {}
 
 private:
     QString m_box;
@@ -91,10 +89,8 @@ int main(int argc, char **argv)
     settings.setValue(QStringLiteral("Categories"), QStringLiteral("Watches"), QStringLiteral("1"));
     ManualClock clock(kNowMs);
     WindowPort ui;
-    AppState state;
-    state.paths = &paths;
-    state.settings = &settings;
-    state.clock = &clock;
+    BareServices stateBare;
+    AppState state(paths, settings, clock, stateBare.opLog);
     state.ui = &ui;
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     state.DayWord = QStringLiteral("Days");

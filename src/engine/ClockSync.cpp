@@ -25,7 +25,7 @@ constexpr qint64 HalfSecond = 500;
 
 QString setting(const AppState &state, const QString &section, const QString &key, const QString &def)
 {
-    return state.settings ? state.settings->value(section, key, def) : def;
+    return state.settings.value(section, key, def);
 }
 
 // "host" or "host:port".
@@ -76,11 +76,6 @@ void ClockSync::SetSysClock()
     run.start();
     m_state.Downloading = true;
 
-    if (!m_state.clock) {
-        fail();
-        return;
-    }
-
     const QString source = setting(m_state, Options, QStringLiteral("TimeSync"), QStringLiteral("0")).trimmed();
     Reading reading;
     if (source == QLatin1String("1")) {
@@ -129,7 +124,7 @@ ClockSync::Reading ClockSync::fromDaytimeServers()
         splitHost(entry, defaultPort, host, port);
         if (host.isEmpty())
             continue;
-        reply = DaytimeClient::query(host, port, m_daytimeWaitMs, *m_state.clock);
+        reply = DaytimeClient::query(host, port, m_daytimeWaitMs, m_state.clock);
         if (reply.outcome == DaytimeReply::Received)
             break;
     }
@@ -154,7 +149,7 @@ ClockSync::Reading ClockSync::fromTimePage()
     m_state.status(QStringLiteral("Retrieving eBay Time Information......"));
     if (!m_http)
         return {};
-    const QString url = SiteHosts(m_state.settings).host(SiteHosts::Time) + TimePagePath;
+    const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Time) + TimePagePath;
     qint64 firstDiff = 0;
     for (int attempt = 1;; ++attempt) {
         QElapsedTimer fetch;
@@ -162,7 +157,7 @@ ClockSync::Reading ClockSync::fromTimePage()
         const HttpResult page = m_http->Http_Request(url, QStringLiteral("GET"), m_state.UserID,
                                                      HttpFlags::FollowRedirects | HttpFlags::ReadBody);
         const qint64 roundTrip = fetch.elapsed();
-        const qint64 arrival = m_state.clock->nowMs();
+        const qint64 arrival = m_state.clock.nowMs();
         if (page.PageHTML.isEmpty())
             return {};
         const TimePageTime t = TimePageReader::read(PageText::ParseDocument(page.PageHTML));
@@ -184,7 +179,7 @@ ClockSync::Reading ClockSync::fromTimePage()
 
 void ClockSync::setAndReport(const Reading &reading, double elapsedSecs, bool nist)
 {
-    Clock &clock = *m_state.clock;
+    Clock &clock = m_state.clock;
     clock.setOffsetMs(clock.offsetMs() + reading.deltaMs);
     Get_Time_Zone(m_state);
 

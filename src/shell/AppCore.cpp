@@ -31,14 +31,13 @@
 #include <QFileInfo>
 
 AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *parent)
-    : QObject(parent), m_paths(paths), m_clock(clock ? std::move(clock) : std::make_unique<Clock>())
+    : QObject(parent)
+    , m_paths(paths)
+    , m_clock(clock ? std::move(clock) : std::make_unique<Clock>())
+    , m_settings(std::make_unique<IniFile>(m_paths.settingsFile))
+    , m_opLog(std::make_unique<OpLog>(m_clock.get()))
+    , m_state(m_paths, *m_settings, *m_clock, *m_opLog)
 {
-    m_settings = std::make_unique<IniFile>(m_paths.settingsFile);
-    m_opLog = std::make_unique<OpLog>(m_clock.get());
-    m_state.paths = &m_paths;
-    m_state.settings = m_settings.get();
-    m_state.clock = m_clock.get();
-    m_state.opLog = m_opLog.get();
 
     m_items = std::make_unique<ItemList>(&m_state);
     m_jar = std::make_unique<CookieJar>(m_paths.system(QStringLiteral("ql2upsc.dat")), m_clock.get());

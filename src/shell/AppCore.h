@@ -115,11 +115,11 @@ public:
 
 private:
     Paths m_paths;
-    AppState m_state;
     ShellState m_shell;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<IniFile> m_settings;
     std::unique_ptr<OpLog> m_opLog;
+    AppState m_state;
     std::unique_ptr<ItemList> m_items;
     std::unique_ptr<CookieJar> m_jar;
     std::unique_ptr<HttpExchange> m_http;

@@ -1,3 +1,4 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/OpLog.h"
@@ -96,12 +97,10 @@ struct Fixture
     Paths paths = Paths::forHome(dir.path());
     ManualClock clock{QDateTime(QDate(2024, 3, 5), QTime(13, 59, 30), Qt::UTC).toMSecsSinceEpoch()};
     OpLog opLog{&clock};
-    AppState state;
+    BareServices stateBare;
+    AppState state{paths, stateBare.settings, clock, opLog};
     Fixture()
     {
-        state.paths = &paths;
-        state.clock = &clock;
-        state.opLog = &opLog;
         opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
     }
     QString itemFile() const { return paths.data(QStringLiteral("Auction Items.dat")); }

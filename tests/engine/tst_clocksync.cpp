@@ -1,3 +1,4 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -55,7 +56,8 @@ struct Fixture
     Clock clock;
     OpLog opLog{&clock};
     RecordingUi ui;
-    AppState state;
+    BareServices stateBare;
+    AppState state{stateBare.paths, settings, clock, opLog};
     CookieJar jar{dir.filePath(QStringLiteral("ql2upsc.dat")), &clock};
     HttpExchange http{state, jar};
     ClockSync sync{state, &http};
@@ -63,9 +65,6 @@ struct Fixture
     Fixture()
     {
         opLog.open(dir.filePath(QStringLiteral("OperationLog.txt")));
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
         state.ui = &ui;
         sync.setDaytimeWaitMs(2000);
     }

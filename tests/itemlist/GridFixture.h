@@ -1,6 +1,7 @@
 #pragma once
 // A whole item-list window without widgets: settings, clock, item list, grid, categories and a host
 // that records what the window was asked to do. Time zone UTC, the program clock at a fixed instant.
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -140,12 +141,13 @@ using Cats = QList<QPair<QString, QString>>;
 struct Window
 {
     QTemporaryDir dir;
-    Paths paths;
-    std::unique_ptr<IniFile> settings;
+    Paths paths = Paths::forHome(dir.path());
+    std::unique_ptr<IniFile> settings = std::make_unique<IniFile>(paths.settingsFile);
     ManualClock clock{kNowMs};
     Ui ui;
     Host host;
-    AppState state;
+    BareServices stateBare;
+    AppState state{paths, *settings, clock, stateBare.opLog};
     std::unique_ptr<ItemList> items;
     std::unique_ptr<RemainingTime> remaining;
     std::unique_ptr<RemainingTimeText> times;
@@ -157,15 +159,10 @@ struct Window
     explicit Window(const QList<QPair<QString, QString>> &cats = {{QStringLiteral("General"), QStringLiteral("1")}},
                     const QList<AuctionItem> &list = {})
     {
-        paths = Paths::forHome(dir.path());
         paths.ensure();
         QDir(paths.dataDir).mkpath(QStringLiteral("Saved Items"));
-        settings = std::make_unique<IniFile>(paths.settingsFile);
         for (const auto &c : cats)
             settings->setValue(QStringLiteral("Categories"), c.first, c.second);
-        state.paths = &paths;
-        state.settings = settings.get();
-        state.clock = &clock;
         state.ui = &ui;
         state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
         state.DayWord = QStringLiteral("Days");

@@ -1,3 +1,4 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/WindowPort.h"
@@ -102,7 +103,8 @@ void TestShellValues::countdown()
 {
     QFETCH(int, start);
     QFETCH(QStringList, labels);
-    AppState state;
+    BareServices stateBare;
+    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
     ShellState shell;
     shell.AutoUpdateMins = 120;
     shell.UpdateCountdown = start;
@@ -121,8 +123,8 @@ void TestShellValues::toggleAndCustomTime()
     QFile::remove(m_dir.filePath(QStringLiteral("t.ini")));
     IniFile s(m_dir.filePath(QStringLiteral("t.ini")));
     WindowPort ui;
-    AppState state;
-    state.settings = &s;
+    BareServices stateBare;
+    AppState state(stateBare.paths, s, stateBare.clock, stateBare.opLog);
     state.ui = &ui;
     ShellState shell;
     AutoUpdate au(state, shell);
@@ -160,7 +162,8 @@ void TestShellValues::toggleAndCustomTime()
 
 void TestShellValues::tickStandsStillWhileBusy()
 {
-    AppState state;
+    BareServices stateBare;
+    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
     ShellState shell;
     shell.AutoUpdateMins = 5;
     shell.UpdateCountdown = 100;

@@ -31,7 +31,7 @@ struct ProfileHome
     IniFile settings{paths.settingsFile};
     ClockType clock;
     OpLog opLog{&clock};
-    AppState state;
+    AppState state{paths, settings, clock, opLog};
     CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
 
     // ui: what the window would show (may be null); clockArgs: the clock's start.
@@ -41,10 +41,6 @@ struct ProfileHome
     {
         paths.ensure();
         opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-        state.paths = &paths;
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
         state.ui = ui;
     }
 

@@ -91,11 +91,7 @@ int main(int argc, char **argv)
     OpLog opLog(&clock);
     opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
     WindowPort ui;
-    AppState state;
-    state.paths = &paths;
-    state.settings = &settings;
-    state.clock = &clock;
-    state.opLog = &opLog;
+    AppState state(paths, settings, clock, opLog);
     state.ui = &ui;
     state.UserID = QStringLiteral("demo");
     state.CurrentCategory = QStringLiteral("General");
