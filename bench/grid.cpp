@@ -1,10 +1,11 @@
 // The item grid at the list's limit of 32767 items, all in one category: the time to fill the grid
 // and show it, and one pass of the time column as the one-second tick runs it.
+#include "../tests/support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
 #include "itemlist/Categories.h"
@@ -40,9 +41,6 @@ public:
     void showAlarmWindow() override {}
     void showBidForm() override {}
     void showItemPopup(const ItemPopup &) override {}
-    void ViewEbayItem() override {}
-    bool openAltBrowser(const QString &, const QString &) override { return false; }
-    void openBrowserWindow(const QString &) override {}
 
 private:
     QString m_box;
@@ -90,11 +88,9 @@ int main(int argc, char **argv)
     IniFile settings(paths.settingsFile);
     settings.setValue(QStringLiteral("Categories"), QStringLiteral("Watches"), QStringLiteral("1"));
     ManualClock clock(kNowMs);
-    UiHooks ui;
-    AppState state;
-    state.paths = &paths;
-    state.settings = &settings;
-    state.clock = &clock;
+    WindowPort ui;
+    BareServices stateBare;
+    AppState state(paths, settings, clock, stateBare.opLog);
     state.ui = &ui;
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     state.DayWord = QStringLiteral("Days");

@@ -1,4 +1,5 @@
 // Load and save times of the item file at the list's limit of 32767 items.
+#include "../tests/support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Paths.h"
 #include "core/ItemList.h"
@@ -56,8 +57,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const Paths paths = Paths::forHome(dir.path());
-    AppState state;
-    state.paths = &paths;
+    BareServices stateBare;
+    AppState state(paths, stateBare.settings, stateBare.clock, stateBare.opLog);
 
     ItemList list(&state);
     for (int i = 1; i <= ItemList::MaxItems; ++i)

@@ -1,5 +1,6 @@
 // One scheduler scan over a full item list (32767 items, every one with a lead time).
 // Prints the first scan (which reads every end time once) and the median of the scans after it.
+#include "../tests/support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "core/ItemList.h"
@@ -45,8 +46,8 @@ int main(int argc, char **argv)
 
     const QDateTime start = QDateTime::currentDateTime();
     ManualClock clock(start.toMSecsSinceEpoch());
-    AppState state;
-    state.clock = &clock;
+    BareServices stateBare;
+    AppState state(stateBare.paths, stateBare.settings, clock, stateBare.opLog);
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     ItemList items(&state);
     for (int i = 1; i <= count; ++i) {

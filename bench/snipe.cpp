@@ -11,7 +11,7 @@
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "core/EndTimeFormat.h"
 #include "core/ItemList.h"
@@ -136,7 +136,7 @@ int main(int argc, char **argv)
     if (!site.start())
         return 1;
 
-    UiHooks ui;
+    WindowPort ui;
     ProfileHome<Clock> home(&ui);
     IniFile &settings = home.settings;
     Clock &clock = home.clock;

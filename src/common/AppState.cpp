@@ -3,12 +3,11 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 
 void AppState::log(const QString &text) const
 {
-    if (opLog)
-        opLog->Write_OpLog(text);
+    opLog.Write_OpLog(text);
 }
 
 void AppState::status(const QString &text) const
@@ -24,11 +23,11 @@ QDateTime AppState::now() const
 
 qint64 AppState::nowMs() const
 {
-    return clock ? clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    return clock.nowMs();
 }
 
 void AppState::playEventSound(const QString &event, int loops) const
 {
-    if (ui && settings && settings->boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false))
-        ui->playSound(settings->value(QStringLiteral("Sounds"), event, event), loops);
+    if (ui && settings.boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false))
+        ui->playSound(settings.value(QStringLiteral("Sounds"), event, event), loops);
 }

@@ -5,18 +5,29 @@
 class Clock;
 class IniFile;
 class OpLog;
-class UiHooks;
+class WindowPort;
 struct Paths;
 
 // The values that the program's parts share: busy flags, the current member, locale and time-zone
-// values, and the services every part uses. Owned by the application; tests build their own.
+// values, and the services every part uses. Owned by the application; tests build their own. The
+// services are required: a part that reads the time, a setting or writes the log always has them.
 struct AppState
 {
-    const Paths *paths = nullptr;
-    IniFile *settings = nullptr; // the settings store QLRev12
-    Clock *clock = nullptr;
-    OpLog *opLog = nullptr;
-    UiHooks *ui = nullptr;
+    AppState(const Paths &paths, IniFile &settings, Clock &clock, OpLog &opLog)
+        : paths(paths)
+        , settings(settings)
+        , clock(clock)
+        , opLog(opLog)
+    {
+    }
+    AppState(const AppState &) = delete;
+    AppState &operator=(const AppState &) = delete;
+
+    const Paths &paths;
+    IniFile &settings; // the settings store QLRev12
+    Clock &clock;
+    OpLog &opLog;
+    WindowPort *ui = nullptr;
 
     // Busy and cancel flags.
     bool Downloading = false;
@@ -75,7 +86,7 @@ struct AppState
     QString CurrentCategory; // the category chosen in the category menu; new items go into it
     bool HttpModeLogged = false; // "Using HTTP Mode -" has been logged in this run
 
-    // The program's time: the clock with its offset, the system time when no clock is set.
+    // The program's time: the clock with its offset.
     QDateTime now() const;
     qint64 nowMs() const;
 

@@ -50,8 +50,8 @@ QString defaultTextTablePassphrase()
 
 QString textTablePassphrase(const AppState *state)
 {
-    if (state && state->settings) {
-        const QString v = state->settings->value(QStringLiteral("Options"), QStringLiteral("TextTableKey"));
+    if (state) {
+        const QString v = state->settings.value(QStringLiteral("Options"), QStringLiteral("TextTableKey"));
         if (!v.isEmpty())
             return v;
     }

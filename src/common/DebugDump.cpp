@@ -10,19 +10,17 @@
 
 QString debugPagePath(const AppState &state, const QString &DumpTag)
 {
-    if (!state.paths)
-        return {};
     QString name = DumpTag;
-    if (state.settings && state.settings->boolValue(QStringLiteral("Debug"), QStringLiteral("IFN"), false)) {
+    if (state.settings.boolValue(QStringLiteral("Debug"), QStringLiteral("IFN"), false)) {
         name += state.now().toLocalTime().toString(QStringLiteral("HHmmss"));
     }
-    return state.paths->data(QStringLiteral("Debug/") + name + QStringLiteral(".txt"));
+    return state.paths.data(QStringLiteral("Debug/") + name + QStringLiteral(".txt"));
 }
 
 void Save_Debug_Page(const AppState &state, const QString &DumpText, const QString &DumpTag)
 {
     const QString path = debugPagePath(state, DumpTag);
-    if (path.isEmpty() || !QDir(state.paths->data(QStringLiteral("Debug"))).exists())
+    if (path.isEmpty() || !QDir(state.paths.data(QStringLiteral("Debug"))).exists())
         return;
     writeTextFile(path, DumpText);
 }

@@ -6,7 +6,7 @@
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "core/ItemHistory.h"
 #include "core/ItemList.h"
@@ -121,8 +121,7 @@ void ItemAdder::alertSound()
 
 bool ItemAdder::addItemDumps() const
 {
-    return m_state.DebugMode && m_state.settings
-           && m_state.settings->boolValue(QStringLiteral("Debug"), QStringLiteral("AddItemPage"), false);
+    return m_state.DebugMode && m_state.settings.boolValue(QStringLiteral("Debug"), QStringLiteral("AddItemPage"), false);
 }
 
 void ItemAdder::failEnd()
@@ -187,8 +186,7 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
         Save_Debug_Page(m_state, page.PageHTML, QStringLiteral("HTMLAddItem"));
 
     if (Get_Page_Title(page.PageHTML) == QLatin1String("Adult Login")) {
-        if (!m_state.settings
-            || !m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), false)) {
+        if (!m_state.settings.boolValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), false)) {
             m_state.status(AdultRequiredText);
             Pause_Secs(2);
             failEnd();
@@ -199,7 +197,7 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
             failEnd();
             return;
         }
-        const QString url = SiteHosts(m_state.settings).host(SiteHosts::Item) + ItemPageFetcher::itemPagePath(n);
+        const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Item) + ItemPageFetcher::itemPagePath(n);
         const HttpResult adult = m_exchange.Http_Request(url, QStringLiteral("GET"), member, HttpFlags::ReadBody);
         if (adult.PageHTML.isEmpty()) {
             m_state.status(AdultDownloadFailedText);
@@ -346,7 +344,6 @@ void ItemAdder::finishAdd(const QString &n)
     if (m_state.ui)
         m_state.ui->reloadGrid();
     m_state.BalloonSecs = 3;
-    if (!m_state.AddingItems && m_state.ui && m_state.settings
-        && m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("AutoComment"), false))
+    if (!m_state.AddingItems && m_state.ui && m_state.settings.boolValue(QStringLiteral("Options"), QStringLiteral("AutoComment"), false))
         m_state.ui->addComment(n);
 }

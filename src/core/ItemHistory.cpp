@@ -12,7 +12,7 @@ namespace ItemHistory {
 
 QString path(const AppState &state)
 {
-    return state.paths ? state.paths->data(QStringLiteral("ItemHistory.txt")) : QString();
+    return state.paths.data(QStringLiteral("ItemHistory.txt"));
 }
 
 QDate today(const AppState &state)

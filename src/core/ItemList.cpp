@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/FileWrite.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemFileFormat.h"
 
 #include <QDateTime>
@@ -52,12 +52,12 @@ void ItemList::removeAt(int index)
 
 QString ItemList::itemFilePath() const
 {
-    return m_state && m_state->paths ? m_state->paths->data(kItemFile) : QString();
+    return m_state ? m_state->paths.data(kItemFile) : QString();
 }
 
 QString ItemList::backupFilePath() const
 {
-    return m_state && m_state->paths ? m_state->paths->system(kBackupFolder + QLatin1Char('/') + kBackupFile)
+    return m_state ? m_state->paths.system(kBackupFolder + QLatin1Char('/') + kBackupFile)
                                      : QString();
 }
 

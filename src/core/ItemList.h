@@ -13,7 +13,7 @@ struct AppState;
 // Saves are atomic: the new file is written beside the old one and renamed over it, so a failed save
 // leaves the old file whole. A file that turns out damaged on loading (shorter than its header
 // announces, or not an item file at all) is copied aside unchanged, its complete records are kept,
-// and saves are held back until the user has been told through UiHooks::message: the hold ends when
+// and saves are held back until the user has been told through WindowPort::message: the hold ends when
 // that call returns. Loading with no window to tell keeps the hold until a save finds one.
 class ItemList
 {

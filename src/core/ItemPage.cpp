@@ -37,7 +37,7 @@ QString ItemPageFetcher::itemPagePath(const QString &itemNumber)
 
 QString ItemPageFetcher::itemPageUrl(const AppState &state, const QString &itemNumber)
 {
-    return QStringLiteral("http://") + SiteHosts(state.settings).host(SiteHosts::Item) + itemPagePath(itemNumber);
+    return QStringLiteral("http://") + SiteHosts(&state.settings).host(SiteHosts::Item) + itemPagePath(itemNumber);
 }
 
 ItemPageResult ItemPageFetcher::Get_ItemPage(const QString &URL, CancelGroup group)
@@ -79,7 +79,7 @@ QString ItemPageFetcher::freshGet(const QString &URL, CancelGroup group, bool *c
     const qsizetype slash = bare.indexOf(QLatin1Char('/'));
     if (slash <= 0)
         return {};
-    const SiteHosts hosts(m_state.settings);
+    const SiteHosts hosts(&m_state.settings);
     const bool secure = URL.startsWith(QLatin1String("https://"))
                         || hosts.schemeFor(bare.left(slash)) == QLatin1String("https");
     const QUrl url(QLatin1String(secure ? "https://" : "http://") + bare, QUrl::TolerantMode);

@@ -9,15 +9,15 @@
 
 QString savedPagePath(const AppState &state, const QString &itemNumber, const QString &suffix)
 {
-    if (!state.paths || !isItemNumber(itemNumber))
+    if (!isItemNumber(itemNumber))
         return {};
-    return state.paths->data(SavedItemsFolder) + QLatin1Char('/') + itemNumber + suffix + QLatin1String(".html");
+    return state.paths.data(SavedItemsFolder) + QLatin1Char('/') + itemNumber + suffix + QLatin1String(".html");
 }
 
 bool saveItemPage(const AppState &state, const QString &itemNumber, const QString &pageHtml)
 {
     const QString path = savedPagePath(state, itemNumber);
-    if (path.isEmpty() || pageHtml.isEmpty() || !QDir().mkpath(state.paths->data(SavedItemsFolder)))
+    if (path.isEmpty() || pageHtml.isEmpty() || !QDir().mkpath(state.paths.data(SavedItemsFolder)))
         return false;
     return writeTextFile(path, pageHtml);
 }

@@ -54,15 +54,13 @@ void AutoDial::notAvailable(const QString &what)
 
 QString AutoDial::setting(const QString &section, const QString &key, const QString &def) const
 {
-    return m_state.settings ? m_state.settings->value(section, key, def) : def;
+    return m_state.settings.value(section, key, def);
 }
 
 QString AutoDial::secret(const QString &section, const QString &key) const
 {
     const QString stored = setting(section, key);
-    if (!m_state.paths || !m_state.settings)
-        return PasswordStore::isProtected(stored) ? QString() : stored;
-    return PasswordStore(*m_state.paths, m_state.settings).readSecret(stored);
+    return PasswordStore(m_state.paths, &m_state.settings).readSecret(stored);
 }
 
 // ---- What the scheduler calls ----
@@ -100,7 +98,7 @@ void AutoDial::openHomePage(const QString &url)
 int AutoDial::ConnectMacroEvents()
 {
     m_macro = std::make_unique<ConnectMacro>(
-        m_state.paths ? ConnectMacro::load(m_state.paths->data(ConnectMacro::fileName())) : ConnectMacro());
+        ConnectMacro::load(m_state.paths.data(ConnectMacro::fileName())));
     return m_macro->events();
 }
 
@@ -160,8 +158,7 @@ int AutoDial::Dial_DUN()
     params.entry = setting(kDun, QStringLiteral("ConName"));
     if (params.entry.isEmpty())
         return DialBackend::SetupError;
-    const bool useDefault = m_state.settings
-                            && m_state.settings->boolValue(kDun, QStringLiteral("DefaultStatus"), false);
+    const bool useDefault = m_state.settings.boolValue(kDun, QStringLiteral("DefaultStatus"), false);
     if (useDefault) {
         // The default credentials come with their own number, and all three are needed.
         const QString user = setting(kDun, QStringLiteral("DefaultUser"));
@@ -235,7 +232,7 @@ void AutoDial::SyncAutoDial_Timer()
     case 1: {
         m_redialSecs = 0;
         m_maxAttempts = int(qMax<qint64>(
-            1, m_state.settings ? m_state.settings->intValue(kOptions, QStringLiteral("MaxAttempts"), 3) : 3));
+            1, m_state.settings.intValue(kOptions, QStringLiteral("MaxAttempts"), 3)));
         m_attemptsLeft = m_maxAttempts;
         m_state.DialState = 0;
         announce(true);
@@ -302,8 +299,7 @@ void AutoDial::dialNow()
         m_state.AutoDialBusy = false;
         return;
     }
-    m_redialSecs = int(m_state.settings ? m_state.settings->intValue(kOptions, QStringLiteral("RetryDialTime"), 30)
-                                        : 30);
+    m_redialSecs = int(m_state.settings.intValue(kOptions, QStringLiteral("RetryDialTime"), 30));
     m_syncTimer.start();
 }
 

@@ -82,7 +82,7 @@ PlacementResult BidPlacement::Place_Bid(const QString &itemNumber, const QString
     const QString placing = PlacementText::placing(member, n);
     m_state.status(placing);
     m_state.log(placing);
-    const QString url = SiteHosts(m_state.settings).host(SiteHosts::Bid) + kBidPath;
+    const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Bid) + kBidPath;
     {
         AuctionItem &item = m_items[i];
         const QString form = placementForm(item.ItemNumber, item.MyBid, item.BidQty, item.BidKey, item.BidUiid,

@@ -2,7 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
 #include "engine/BidPlacement.h"
@@ -67,13 +67,12 @@ double leadingNumber(const QString &text)
 
 qint64 setting(const AppState &state, const QString &key, qint64 def)
 {
-    return state.settings ? state.settings->intValue(kOptions, key, def) : def;
+    return state.settings.intValue(kOptions, key, def);
 }
 
 void writeSetting(const AppState &state, const QString &key, const QString &value)
 {
-    if (state.settings)
-        state.settings->setValue(kOptions, key, value);
+    state.settings.setValue(kOptions, key, value);
 }
 
 // A stored amount in the user's separators. The whole-unit form ("1,234") has no decimal part for

@@ -2,7 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/ItemFlags.h"
 #include "engine/MailQueues.h"
@@ -49,7 +49,7 @@ void BidStandingUpdate::outbidNotice(int I)
     if (item.BidStatus == SnipeStatus::OutBid)
         return;
     m_state.status(outbidText(item));
-    const IniFile *settings = m_state.settings;
+    const IniFile *settings = &m_state.settings;
     m_state.playEventSound(QStringLiteral("Alert"));
     item.BidStatus = SnipeStatus::OutBid;
     m_items.Save_Auction_Items(false);

@@ -6,7 +6,7 @@
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Win1252.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
@@ -211,7 +211,7 @@ bool saveBidResultsPage(const AppState &state, const QString &itemNumber, const 
 {
     // Kept even when the answer was empty: the file then says that nothing came back.
     const QString path = bidResultsPagePath(state, itemNumber);
-    return !path.isEmpty() && QDir().mkpath(state.paths->data(SavedItemsFolder)) && writeTextFile(path, page);
+    return !path.isEmpty() && QDir().mkpath(state.paths.data(SavedItemsFolder)) && writeTextFile(path, page);
 }
 
 // ---- The validation ----
@@ -258,7 +258,7 @@ ValidationResult BidValidation::Validate_Bid(const QString &itemNumber, const QS
     m_state.status(validating);
     m_state.log(validating);
 
-    const SiteHosts hosts(m_state.settings);
+    const SiteHosts hosts(&m_state.settings);
     bool repaired = false;
     for (;;) {
         const QString form = validationForm(n, member, m_items[i].MyBid, m_items[i].BidQty);
@@ -321,7 +321,7 @@ ValidationResult BidValidation::Validate_Bid(const QString &itemNumber, const QS
         if (result.title == QLatin1String("Adult Login")) {
             result.outcome = Outcome::NotSignedIn;
             const bool allowed =
-                m_state.settings && m_state.settings->boolValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), false);
+                m_state.settings.boolValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), false);
             if (!allowed) {
                 m_state.status(ValidationText::AdultRequired);
                 m_state.log(ValidationText::adultRequiredLog(n));

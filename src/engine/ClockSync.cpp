@@ -5,7 +5,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/TimeZoneValues.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "pagetext/PageText.h"
 #include "engine/DaytimeClient.h"
@@ -26,7 +26,7 @@ constexpr qint64 HalfSecond = 500;
 
 QString setting(const AppState &state, const QString &section, const QString &key, const QString &def)
 {
-    return state.settings ? state.settings->value(section, key, def) : def;
+    return state.settings.value(section, key, def);
 }
 
 // "host" or "host:port".
@@ -78,11 +78,6 @@ void ClockSync::SetSysClock()
     // Free on entry (checked above), so giving back its earlier value frees it again.
     const BusyFlag downloading(m_state.Downloading);
 
-    if (!m_state.clock) {
-        fail();
-        return;
-    }
-
     const QString source = setting(m_state, Options, QStringLiteral("TimeSync"), QStringLiteral("0")).trimmed();
     Reading reading;
     if (source == QLatin1String("1")) {
@@ -131,7 +126,7 @@ ClockSync::Reading ClockSync::fromDaytimeServers()
         splitHost(entry, defaultPort, host, port);
         if (host.isEmpty())
             continue;
-        reply = DaytimeClient::query(host, port, m_daytimeWaitMs, *m_state.clock);
+        reply = DaytimeClient::query(host, port, m_daytimeWaitMs, m_state.clock);
         if (reply.outcome == DaytimeReply::Received)
             break;
     }
@@ -156,7 +151,7 @@ ClockSync::Reading ClockSync::fromTimePage()
     m_state.status(QStringLiteral("Retrieving eBay Time Information......"));
     if (!m_http)
         return {};
-    const QString url = SiteHosts(m_state.settings).host(SiteHosts::Time) + TimePagePath;
+    const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Time) + TimePagePath;
     qint64 firstDiff = 0;
     for (int attempt = 1;; ++attempt) {
         QElapsedTimer fetch;
@@ -164,7 +159,7 @@ ClockSync::Reading ClockSync::fromTimePage()
         const HttpResult page = m_http->Http_Request(url, QStringLiteral("GET"), m_state.UserID,
                                                      HttpFlags::FollowRedirects | HttpFlags::ReadBody);
         const qint64 roundTrip = fetch.elapsed();
-        const qint64 arrival = m_state.clock->nowMs();
+        const qint64 arrival = m_state.clock.nowMs();
         if (page.PageHTML.isEmpty())
             return {};
         const TimePageTime t = TimePageReader::read(PageText::ParseDocument(page.PageHTML));
@@ -186,7 +181,7 @@ ClockSync::Reading ClockSync::fromTimePage()
 
 void ClockSync::setAndReport(const Reading &reading, double elapsedSecs, bool nist)
 {
-    Clock &clock = *m_state.clock;
+    Clock &clock = m_state.clock;
     clock.setOffsetMs(clock.offsetMs() + reading.deltaMs);
     Get_Time_Zone(m_state);
 

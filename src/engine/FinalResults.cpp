@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/BusyFlag.h"
 #include "common/IniFile.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/ItemPage.h"
 #include "core/ListChangeGuard.h"

@@ -4,7 +4,7 @@
 #include "common/BusyFlag.h"
 #include "common/DebugDump.h"
 #include "common/IniFile.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "core/ItemPage.h"
@@ -63,12 +63,12 @@ int ItemRefresh::alarmAlerts(const QString &alarmWord)
 
 bool ItemRefresh::setting(const QString &section, const QString &key, bool def) const
 {
-    return m_state.settings ? m_state.settings->boolValue(section, key, def) : def;
+    return m_state.settings.boolValue(section, key, def);
 }
 
 qint64 ItemRefresh::number(const QString &section, const QString &key, qint64 def) const
 {
-    return m_state.settings ? m_state.settings->intValue(section, key, def) : def;
+    return m_state.settings.intValue(section, key, def);
 }
 
 bool ItemRefresh::dumpsOn() const

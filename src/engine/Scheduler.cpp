@@ -77,12 +77,12 @@ void Scheduler::stop()
 
 bool Scheduler::setting(const QString &section, const QString &key, bool def) const
 {
-    return m_state.settings ? m_state.settings->boolValue(section, key, def) : def;
+    return m_state.settings.boolValue(section, key, def);
 }
 
 QString Scheduler::settingText(const QString &section, const QString &key, const QString &def) const
 {
-    return m_state.settings ? m_state.settings->value(section, key, def) : def;
+    return m_state.settings.value(section, key, def);
 }
 
 AuctionItem *Scheduler::refind(Walk &w, const QString &number, const QString &member, int *index)

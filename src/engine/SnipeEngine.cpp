@@ -1,7 +1,7 @@
 #include "engine/SnipeEngine.h"
 
 #include "common/AppState.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/AddItem.h"
 #include "core/ItemList.h"
 #include "core/ItemPage.h"

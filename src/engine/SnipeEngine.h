@@ -44,7 +44,7 @@ public:
         MailQueues *queues = nullptr;
     };
 
-    // What the main window gives the engine besides UiHooks.
+    // What the main window gives the engine besides the window port.
     class Host
     {
     public:

@@ -21,9 +21,7 @@ TimeZoneWatch::TimeZoneWatch(AppState &state, ItemRefresh &refresh, RemainingTim
 
 void TimeZoneWatch::Check_TZI()
 {
-    if (!m_state.settings)
-        return;
-    IniFile &settings = *m_state.settings;
+    IniFile &settings = m_state.settings;
     const QString last = settings.value(Locale, LastTZI);
     Get_Time_Zone(m_state, m_zone ? *m_zone : QTimeZone::systemTimeZone());
     const QString now = QString::number(m_state.TZState);

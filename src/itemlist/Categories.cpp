@@ -2,7 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Win1252.h"
 #include "core/ItemList.h"
 #include "itemlist/GridHost.h"
@@ -38,11 +38,9 @@ Categories::MenuList &Categories::Sort_Menu(MenuList &MenuItems)
 
 void Categories::Load_Categories_Menu()
 {
-    if (!m_state.settings)
-        return;
     MenuList rows;
-    for (const QString &key : m_state.settings->keys(Section))
-        rows.append({key, m_state.settings->value(Section, key)});
+    for (const QString &key : m_state.settings.keys(Section))
+        rows.append({key, m_state.settings.value(Section, key)});
     if (rows.isEmpty())
         return;
     Sort_Menu(rows);
@@ -81,12 +79,10 @@ bool Categories::MnuSubSelectAucCat_Click(int Index)
         return false;
     if (m_grid && m_grid->stopFlash())
         m_grid->setCurrentCell(m_grid->Row(), ItemGridData::TitleColumn);
-    if (m_state.settings) {
-        for (int i = 0; i < m_captions.size(); ++i) {
-            const QString &want = i == Index ? kOne : kZero;
-            if (m_state.settings->value(Section, m_captions[i]) != want)
-                m_state.settings->setValue(Section, m_captions[i], want);
-        }
+    for (int i = 0; i < m_captions.size(); ++i) {
+        const QString &want = i == Index ? kOne : kZero;
+        if (m_state.settings.value(Section, m_captions[i]) != want)
+            m_state.settings.setValue(Section, m_captions[i], want);
     }
     m_index = Index;
     emit menusChanged();
@@ -129,7 +125,7 @@ void Categories::MnuSubAddAucCat_Click()
 
 bool Categories::addCategory(const QString &name)
 {
-    if (name.isEmpty() || !m_state.settings)
+    if (name.isEmpty())
         return false;
     if (const QString problem = nameProblem(name); !problem.isEmpty()) {
         if (m_state.ui)
@@ -141,8 +137,8 @@ bool Categories::addCategory(const QString &name)
     for (int i = 0; i < m_captions.size(); ++i)
         if (m_captions[i].compare(name, Qt::CaseInsensitive) == 0)
             return MnuSubSelectAucCat_Click(i);
-    if (!m_state.settings->contains(Section, name))
-        m_state.settings->setValue(Section, name, kZero);
+    if (!m_state.settings.contains(Section, name))
+        m_state.settings.setValue(Section, name, kZero);
     Load_Categories_Menu();
     const int i = m_captions.indexOf(name);
     return i >= 0 && MnuSubSelectAucCat_Click(i);
@@ -186,8 +182,7 @@ void Categories::MnuSubDeleteAucCat_Click(int Index)
         m_items.Load_Auction_Items();
     reloadGrid();
 
-    if (m_state.settings)
-        m_state.settings->removeKey(Section, name);
+    m_state.settings.removeKey(Section, name);
     const QString current = currentName();
     Load_Categories_Menu();
     if (wasCurrent) {

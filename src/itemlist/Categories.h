@@ -14,7 +14,7 @@ class ItemList;
 // The categories of the item list: the settings section "Categories" (one value per category, "1" for
 // the current one, "0" for the others), the menu entries made from it in name order, and the commands
 // that switch, add and delete categories and move items between them. Every command that changes
-// the list or the current category ends by asking the window to redraw the grid (UiHooks::reloadGrid).
+// the list or the current category ends by asking the window to redraw the grid (WindowPort::reloadGrid).
 class Categories : public QObject
 {
     Q_OBJECT

@@ -152,8 +152,7 @@ bool GridInteraction::ItemGrid_MouseDown(ItemGridData::MouseButton Button, int S
             return false;
         }
         const int on = m_grid.ShowEndTime() == 0 ? 1 : 0;
-        if (m_state.settings)
-            m_state.settings->setValue(kOptions, QStringLiteral("AEType"), QString::number(on));
+        m_state.settings.setValue(kOptions, QStringLiteral("AEType"), QString::number(on));
         m_grid.setShowEndTime(on);
         m_grid.GridMouseButton = Grid::RightButton;
         return false;
@@ -291,9 +290,7 @@ void GridInteraction::clickCurrentCell(ItemGridData::MouseButton button)
 
 void GridInteraction::alarmClick()
 {
-    const QString v = m_state.settings ? m_state.settings->value(kOptions, QStringLiteral("AlarmValues"),
-                                                                 QStringLiteral("0"))
-                                       : QStringLiteral("0");
+    const QString v = m_state.settings.value(kOptions, QStringLiteral("AlarmValues"), QStringLiteral("0"));
     const bool isAlarm = alarmWordSet(v);
     auto running = [&](int i) { return m_times.secs(i).value_or(0) > 0; };
     if (m_grid.SelKind == 1) {
@@ -327,7 +324,7 @@ void GridInteraction::alarmClick()
 
 bool GridInteraction::savedBidAnswerExists() const
 {
-    if (!m_host || !m_state.paths)
+    if (!m_host)
         return false;
     // The box's text names a file: only a plain item number may.
     const QString number = m_host->itemNumBox();
@@ -364,7 +361,7 @@ void GridInteraction::ItemGrid_DblClick()
         showDetails(i, false);
         m_state.status(m_items[i].UserComment);
         if (m_host)
-            m_host->ViewEbayItem();
+            m_host->viewItemPage();
     } else if (m_grid.Col() == Grid::TimeColumn) {
         // An ended item shows its end time until the next tick or rebuild.
         if (RemainingTimeText::isClosedText(m_times.Get_Remaining_Time(i)))
@@ -384,12 +381,12 @@ void GridInteraction::HighBidderLab_Click()
         return;
     const int i = m_grid.itemAt(m_grid.SelectedRow);
     const QString hb = URL_Encode(i >= 1 && i <= m_items.ItemCount() ? m_items[i].HighBidder : QString());
-    const SiteHosts hosts(m_state.settings);
-    const bool alt = m_state.settings && m_state.settings->intValue(kOptions, QStringLiteral("AltBrowser"), 0) == 1;
+    const SiteHosts hosts(&m_state.settings);
+    const bool alt = m_state.settings.intValue(kOptions, QStringLiteral("AltBrowser"), 0) == 1;
     if (alt) {
         const QString url =
             hosts.address(SiteHosts::FeedbackAlt) + QStringLiteral("/aw-cgi/eBayISAPI.dll?ViewFeedback&userid=") + hb;
-        const QString program = m_state.settings->value(kOptions, QStringLiteral("AltBrowserPath"));
+        const QString program = m_state.settings.value(kOptions, QStringLiteral("AltBrowserPath"));
         if (!m_host->openAltBrowser(program, url))
             m_state.status(QStringLiteral("Error! Can't Run Alternate Browser..."));
         return;

@@ -1,7 +1,7 @@
 #include "itemlist/ItemDelete.h"
 
 #include "common/AppState.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemHistory.h"
 #include "core/ItemList.h"
 #include "core/SavedItemPage.h"

@@ -23,9 +23,8 @@ ItemGridData::ItemGridData(AppState &state, ItemList &items, const RemainingTime
     , m_times(times)
 {
     m_cells.resize((m_rows - 1) * Columns);
-    colors.load(state.settings);
-    if (state.settings)
-        m_showEndTime = state.settings->intValue(QStringLiteral("Options"), QStringLiteral("AEType"), 0) == 1 ? 1 : 0;
+    colors.load(&state.settings);
+    m_showEndTime = state.settings.intValue(QStringLiteral("Options"), QStringLiteral("AEType"), 0) == 1 ? 1 : 0;
 }
 
 // ---- Cells ----

@@ -162,13 +162,12 @@ QString HttpExchange::Strip_URL_Scheme(const QString &URL)
 
 bool HttpExchange::httpLogging() const
 {
-    return m_state.DebugMode && m_state.settings
-           && m_state.settings->boolValue(QStringLiteral("Debug"), QStringLiteral("HTTP"), false);
+    return m_state.DebugMode && m_state.settings.boolValue(QStringLiteral("Debug"), QStringLiteral("HTTP"), false);
 }
 
 QString HttpExchange::httpLogPath() const
 {
-    return m_state.paths ? m_state.paths->data(QStringLiteral("Debug/HttpLog.txt")) : QString();
+    return m_state.paths.data(QStringLiteral("Debug/HttpLog.txt"));
 }
 
 bool HttpExchange::userCancelled(CancelGroup group) const
@@ -237,7 +236,7 @@ HttpResult HttpExchange::Http_Request(const HttpRequest &request)
         && target.object.endsWith(request.PostData) && target.object.size() > request.PostData.size())
         target.object.chop(request.PostData.size());
 
-    const SiteHosts hosts(m_state.settings);
+    const SiteHosts hosts(&m_state.settings);
     const bool secure = (request.flags & HttpFlags::Secure) || request.url.startsWith(QLatin1String("https://"))
                         || hosts.schemeFor(target.hostPort) == QLatin1String("https");
     target.scheme = secure ? QStringLiteral("https") : QStringLiteral("http");
@@ -287,7 +286,7 @@ HttpResult HttpExchange::Http_Request(const HttpRequest &request)
 HttpExchange::TryEnd HttpExchange::sendOnce(const HttpRequest &request, const Target &first, Running &run,
                                             HttpResult &result)
 {
-    const SiteHosts hosts(m_state.settings);
+    const SiteHosts hosts(&m_state.settings);
     bool post = request.method != QLatin1String("GET");
     QByteArray body = post ? Win1252::fromUnicode(request.PostData) : QByteArray();
     QUrl url = makeUrl(first.scheme, first.hostPort, first.object);

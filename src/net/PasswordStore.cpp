@@ -215,14 +215,10 @@ QString PasswordStore::Get_User_Password(const QString &UserID)
 
 QString Encode_Password(const AppState &state, const QString &Password)
 {
-    if (!state.paths)
-        return {};
-    return PasswordStore(*state.paths, state.settings).Encode_Password(Password);
+    return PasswordStore(state.paths, &state.settings).Encode_Password(Password);
 }
 
 QString Get_User_Password(const AppState &state, const QString &UserID)
 {
-    if (!state.paths)
-        return {};
-    return PasswordStore(*state.paths, state.settings).Get_User_Password(UserID);
+    return PasswordStore(state.paths, &state.settings).Get_User_Password(UserID);
 }

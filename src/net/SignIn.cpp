@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/BusyFlag.h"
 #include "common/OpLog.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/UrlEncode.h"
 #include "pagetext/PageText.h"
 #include "net/CookieJar.h"
@@ -134,7 +134,7 @@ SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInIte
     // The session the site is about to set replaces whatever session the member had.
     m_http.jar().Clear_Cookie_Section(CookieJar::sessionSection(UserID));
 
-    const SiteHosts hosts(m_state.settings);
+    const SiteHosts hosts(&m_state.settings);
     const QString signInPage = hosts.host(SiteHosts::SignIn) + QStringLiteral("/ws/eBayISAPI.dll?SignIn");
     m_http.Http_Request(signInPage, QStringLiteral("GET"), UserID, HttpFlags::FollowRedirects);
 
@@ -226,7 +226,7 @@ bool SignIn::Adult_SignIn(const QString &UserID)
     m_state.log(QStringLiteral("Adult Signin Initiated for ") + UserID);
     m_state.status(QStringLiteral("Adult Signin Initiated...."));
 
-    const SiteHosts hosts(m_state.settings);
+    const SiteHosts hosts(&m_state.settings);
     const QString signInHost = hosts.host(SiteHosts::SignIn);
     const QString adultHost = hosts.host(SiteHosts::Adult);
     const QString returnAddress = QStringLiteral("http://") + adultHost

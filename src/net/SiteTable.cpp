@@ -121,10 +121,10 @@ QStringList row(int i, const IniFile *settings)
 
 void Set_Site_Locale(AppState &state, int SiteIndex)
 {
-    if (state.settings && inRange(SiteIndex)) {
-        const QStringList values = SiteTable::row(SiteIndex, state.settings);
+    if (inRange(SiteIndex)) {
+        const QStringList values = SiteTable::row(SiteIndex, &state.settings);
         for (int k = 0; k < values.size(); ++k)
-            state.settings->setValue(localeSection, SiteTable::keys()[k], values[k]);
+            state.settings.setValue(localeSection, SiteTable::keys()[k], values[k]);
     }
     loadSiteValues(state);
 }
@@ -133,7 +133,7 @@ void loadSiteValues(AppState &state)
 {
     const auto read = [&](const char *key, const char *def) {
         const QString d = QLatin1String(def);
-        return state.settings ? state.settings->value(localeSection, QLatin1String(key), d) : d;
+        return state.settings.value(localeSection, QLatin1String(key), d);
     };
     state.DayWord = read("Day", "Day");
     state.HomeCurrency = read("Currency", "US");

@@ -15,6 +15,7 @@
 #include "engine/SnipeEngine.h"
 #include "engine/TimeZoneWatch.h"
 #include "itemlist/Categories.h"
+#include "itemlist/GridHost.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
 #include "core/ItemOrder.h"
@@ -30,14 +31,13 @@
 #include <QFileInfo>
 
 AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *parent)
-    : QObject(parent), m_paths(paths), m_clock(clock ? std::move(clock) : std::make_unique<Clock>())
+    : QObject(parent)
+    , m_paths(paths)
+    , m_clock(clock ? std::move(clock) : std::make_unique<Clock>())
+    , m_settings(std::make_unique<IniFile>(m_paths.settingsFile))
+    , m_opLog(std::make_unique<OpLog>(m_clock.get()))
+    , m_state(m_paths, *m_settings, *m_clock, *m_opLog)
 {
-    m_settings = std::make_unique<IniFile>(m_paths.settingsFile);
-    m_opLog = std::make_unique<OpLog>(m_clock.get());
-    m_state.paths = &m_paths;
-    m_state.settings = m_settings.get();
-    m_state.clock = m_clock.get();
-    m_state.opLog = m_opLog.get();
 
     m_items = std::make_unique<ItemList>(&m_state);
     m_jar = std::make_unique<CookieJar>(m_paths.system(QStringLiteral("ql2upsc.dat")), m_clock.get());
@@ -83,12 +83,25 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
 AppCore::~AppCore()
 {
     m_engine->scheduler().stop();
-    m_engine->setHost(nullptr);
-    m_engine->refresh().setHost(nullptr);
-    m_engine->autoDial().setHost(nullptr);
-    m_engine->timeZoneWatch().setHost(nullptr);
-    m_engine->validation().setView(nullptr);
-    m_state.ui = nullptr;
+}
+
+std::unique_ptr<AppCore::WindowAttachment> AppCore::attachWindow(GridHost &window)
+{
+    setWindow(&window);
+    return std::make_unique<WindowAttachment>(*this);
+}
+
+AppCore::WindowAttachment::~WindowAttachment()
+{
+    m_core.setWindow(nullptr);
+}
+
+void AppCore::setWindow(GridHost *window)
+{
+    m_window = window;
+    m_state.ui = window;
+    m_categories->setHost(window);
+    m_gridInteraction->setHost(window);
 }
 
 Scheduler &AppCore::scheduler() { return m_engine->scheduler(); }

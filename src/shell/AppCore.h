@@ -17,6 +17,7 @@ class ClockSync;
 class CookieJar;
 class EngineHost;
 class FinalResults;
+class GridHost;
 class GridInteraction;
 class HttpExchange;
 class IniFile;
@@ -32,12 +33,10 @@ class OpLog;
 class RemainingTime;
 class RemainingTimeText;
 class Scheduler;
-class ShellHooks;
 class SignIn;
 class SnipeEngine;
 class Sounds;
 class TimeZoneWatch;
-class TimedMessages;
 class ValidationPainter;
 
 // The program's parts and their wiring, without any window: the settings store, the clock, the
@@ -89,12 +88,24 @@ public:
     MailQueues &queues();
     ValidationPainter &validationPainter() { return *m_validationPainter; }
 
-    // The window's side of the wiring.
-    void setShellHooks(ShellHooks *hooks) { m_hooks = hooks; }
-    ShellHooks *shellHooks() const { return m_hooks; }
-    // Timed message boxes for the parts that warn before acting (shutdown, result mails, zone change).
-    void setMessages(TimedMessages *messages) { m_messages = messages; }
-    TimedMessages *messages() const { return m_messages; }
+    // The window's side of the wiring: the one place where the window port is attached. The core is
+    // built before the window (and runs without one in tests), so the window attaches itself once it
+    // is built; the attachment it holds detaches it again when the window goes, before any of its
+    // parts do. Without a window the core reports to nobody and every question goes unanswered.
+    class WindowAttachment
+    {
+    public:
+        explicit WindowAttachment(AppCore &core) : m_core(core) {}
+        ~WindowAttachment();
+        WindowAttachment(const WindowAttachment &) = delete;
+        WindowAttachment &operator=(const WindowAttachment &) = delete;
+
+    private:
+        AppCore &m_core;
+    };
+    [[nodiscard]] std::unique_ptr<WindowAttachment> attachWindow(GridHost &window);
+    // The attached window (null without one).
+    GridHost *window() const { return m_window; }
 
     // The program has never run for this user: there is no settings store yet.
     bool isFirstRun() const;
@@ -104,11 +115,11 @@ public:
 
 private:
     Paths m_paths;
-    AppState m_state;
     ShellState m_shell;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<IniFile> m_settings;
     std::unique_ptr<OpLog> m_opLog;
+    AppState m_state;
     std::unique_ptr<ItemList> m_items;
     std::unique_ptr<CookieJar> m_jar;
     std::unique_ptr<HttpExchange> m_http;
@@ -128,6 +139,7 @@ private:
     std::unique_ptr<EngineHost> m_engineHost;
     std::unique_ptr<ValidationPainter> m_validationPainter;
     std::unique_ptr<SnipeEngine> m_engine;
-    ShellHooks *m_hooks = nullptr;
-    TimedMessages *m_messages = nullptr;
+    GridHost *m_window = nullptr;
+
+    void setWindow(GridHost *window);
 };

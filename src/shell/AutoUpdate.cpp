@@ -45,7 +45,7 @@ std::optional<QString> AutoUpdate::MnuSubToggleUpdate_Click(int keyShift, bool *
         return std::nullopt;
     }
     if (m_shell.AutoUpdateMins < 1) {
-        const auto mins = SettingValues::readInt(m_state.settings, QStringLiteral("Options"), QStringLiteral("Refresh"),
+        const auto mins = SettingValues::readInt(&m_state.settings, QStringLiteral("Options"), QStringLiteral("Refresh"),
                                                  QStringLiteral("0"));
         m_shell.AutoUpdateMins = mins ? int(qBound<qint64>(0, *mins, qint64(MaxMinutes))) : 0;
         if (m_shell.AutoUpdateMins != 0) {

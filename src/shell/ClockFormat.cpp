@@ -12,12 +12,11 @@ namespace ClockFormat {
 
 void optTimeFormat_Click(AppState &state, ShellState &shell, int index)
 {
-    if (state.settings)
-        state.settings->setValue(QStringLiteral("Locale"), QStringLiteral("TimeFormat"), QString::number(index));
+    state.settings.setValue(QStringLiteral("Locale"), QStringLiteral("TimeFormat"), QString::number(index));
     state.HourFormat = index;
     if (index == 0)
         state.HourFormat = Get_Locale_Time_Format() == QLatin1String("0") ? 1 : 2;
-    const bool secs = SettingValues::readInt(state.settings, QStringLiteral("Locale"), QStringLiteral("ShowSecs"),
+    const bool secs = SettingValues::readInt(&state.settings, QStringLiteral("Locale"), QStringLiteral("ShowSecs"),
                                              QStringLiteral("1"))
                           .value_or(1)
                       != 0;

@@ -4,8 +4,7 @@
 #include "itemlist/GridInteraction.h"
 #include "shell/AppCore.h"
 #include "shell/AutoUpdate.h"
-#include "shell/ShellHooks.h"
-#include "shell/TimedMessage.h"
+#include "itemlist/GridHost.h"
 
 EngineHost::EngineHost(AppCore &core) : m_core(core) {}
 
@@ -13,7 +12,7 @@ EngineHost::~EngineHost() = default;
 
 QString EngineHost::itemNumBox() const
 {
-    return m_core.shellHooks() ? m_core.shellHooks()->itemNumBoxText() : QString();
+    return m_core.window() ? m_core.window()->itemNumBox() : QString();
 }
 
 void EngineHost::ItemGrid_Click()
@@ -33,36 +32,36 @@ void EngineHost::resetUpdateCountdown()
 
 void EngineHost::setBidFormLabels(const QString &minBid, const QString &highBid)
 {
-    if (m_core.shellHooks())
-        m_core.shellHooks()->setBidFormLabels(minBid, highBid);
+    if (m_core.window())
+        m_core.window()->setBidFormLabels(minBid, highBid);
 }
 
 void EngineHost::showPhone(int image)
 {
-    if (m_core.shellHooks())
-        m_core.shellHooks()->showPhone(image);
+    if (m_core.window())
+        m_core.window()->showPhone(image);
 }
 
 bool EngineHost::openBrowserWindow(const QString &url)
 {
-    return m_core.shellHooks() && m_core.shellHooks()->openOwnBrowser(url);
+    return m_core.window() && m_core.window()->openBrowserWindow(url);
 }
 
 bool EngineHost::mainWindowVisible() const
 {
-    return m_core.shellHooks() && m_core.shellHooks()->mainWindowVisible();
+    return m_core.window() && m_core.window()->mainWindowVisible();
 }
 
 void EngineHost::setMainWindowVisible(bool on)
 {
-    if (m_core.shellHooks())
-        m_core.shellHooks()->setMainWindowVisible(on);
+    if (m_core.window())
+        m_core.window()->setMainWindowVisible(on);
 }
 
 void EngineHost::showMessage(const QString &text)
 {
-    if (m_core.messages())
-        m_notice = m_core.messages()->DisplayMsg(text, false, 0, 10, true);
+    if (m_core.window())
+        m_notice = m_core.window()->DisplayMsg(text, false, 0, 10, true);
 }
 
 void EngineHost::closeMessage()

@@ -3,15 +3,15 @@
 #include "engine/ItemRefresh.h"
 #include "engine/SnipeEngine.h"
 #include "engine/TimeZoneWatch.h"
+#include "common/WindowPort.h"
 
 #include <memory>
 
 class AppCore;
-class TimedMessage;
 
 // The engine's way to the window and to the list commands: one host for the scheduler's adds, the
-// refreshes, the dial and the time-zone watch, passing each call on to the window (ShellHooks, the
-// timed message boxes) or to the part of the program that does it. Without a window the calls do
+// refreshes, the dial and the time-zone watch, passing each call on to the window (the attached
+// window port) or to the part of the program that does it. Without a window the calls do
 // nothing.
 class EngineHost : public SnipeEngine::Host, public ItemRefresh::Host, public AutoDial::Host, public TimeZoneWatch::Host
 {

@@ -27,7 +27,7 @@ bool hasPendingSnipe(const ItemList &items)
 
 bool shouldAsk(const AppState &state, const ShellState &shell, const ItemList &items)
 {
-    const auto warn = SettingValues::readInt(state.settings, QStringLiteral("Options"), QStringLiteral("BidsPendWarning"),
+    const auto warn = SettingValues::readInt(&state.settings, QStringLiteral("Options"), QStringLiteral("BidsPendWarning"),
                                              QStringLiteral("0"));
     if (!warn || *warn != 1 || shell.SkipExitCheck || shell.ShutdownInProgress)
         return false;

@@ -21,20 +21,20 @@ Sounds::Sounds(AppState &state, QObject *parent) : QObject(parent), m_state(stat
 
 QString Sounds::soundFile(const QString &SndFn) const
 {
-    const QString dir = m_state.paths ? m_state.paths->share(QStringLiteral("Sounds")) : QStringLiteral("Sounds");
+    const QString dir = m_state.paths.share(QStringLiteral("Sounds"));
     return dir + QLatin1Char('/') + SndFn + QStringLiteral(".wav");
 }
 
 bool Sounds::soundOn() const
 {
-    return SettingValues::readBool(m_state.settings, QStringLiteral("Options"), QStringLiteral("Sound"),
+    return SettingValues::readBool(&m_state.settings, QStringLiteral("Options"), QStringLiteral("Sound"),
                                    QStringLiteral("0"))
         .value_or(false);
 }
 
 QString Sounds::soundName(const QString &key) const
 {
-    return SettingValues::readText(m_state.settings, QStringLiteral("Sounds"), key, key);
+    return SettingValues::readText(&m_state.settings, QStringLiteral("Sounds"), key, key);
 }
 
 void Sounds::playEvent(const QString &key)
@@ -92,15 +92,13 @@ void Sounds::next()
 
 bool Sounds::Toggle_Sound()
 {
-    IniFile *s = m_state.settings;
+    IniFile &s = m_state.settings;
     if (soundOn()) {
-        if (s)
-            s->setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("0"));
+        s.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("0"));
         m_state.status(QStringLiteral("Sound is Off...."));
         return false;
     }
-    if (s)
-        s->setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("1"));
+    s.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("1"));
     m_state.status(QStringLiteral("Sound is On...."));
     SoundEffects(soundName(QStringLiteral("General")), 1);
     return true;

@@ -1,3 +1,4 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/CryptoServices.h"
 #include "common/IniFile.h"
@@ -108,7 +109,8 @@ void TestCryptoServices::textTable()
 {
     QFETCH(QString, number);
     QFETCH(QString, text);
-    AppState state;
+    BareServices stateBare;
+    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
     QCOMPARE(Get_Res_String(state, number), text);
 }
 
@@ -116,8 +118,8 @@ void TestCryptoServices::textTablePassphraseSetting()
 {
     QTemporaryDir dir;
     IniFile settings(dir.filePath(QStringLiteral("QLRev12.ini")));
-    AppState state;
-    state.settings = &settings;
+    BareServices stateBare;
+    AppState state(stateBare.paths, settings, stateBare.clock, stateBare.opLog);
     // The setting's default is the built-in passphrase.
     QCOMPARE(textTablePassphrase(&state), defaultTextTablePassphrase());
     QCOMPARE(defaultTextTablePassphrase().size(), 32);

@@ -1,3 +1,4 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/DebugDump.h"
@@ -27,7 +28,8 @@ private:
     Paths m_paths;
     IniFile *m_settings = nullptr;
     ManualClock m_clock;
-    AppState m_state;
+    BareServices m_stateBare;
+    std::unique_ptr<AppState> m_state;
 };
 
 void TestDebugDump::init()
@@ -36,10 +38,7 @@ void TestDebugDump::init()
     m_paths = Paths::forHome(m_dir->path());
     QVERIFY(QDir().mkpath(m_paths.data(QStringLiteral("Debug"))));
     m_settings = new IniFile(m_paths.settingsFile);
-    m_state = AppState();
-    m_state.paths = &m_paths;
-    m_state.settings = m_settings;
-    m_state.clock = &m_clock;
+    m_state = std::make_unique<AppState>(m_paths, *m_settings, m_clock, m_stateBare.opLog);
     // 09:05:07 local time, whatever the machine's zone.
     m_clock.setDateTime(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7), QTimeZone::systemTimeZone()));
 }
@@ -74,25 +73,25 @@ void TestDebugDump::naming()
     QFETCH(QString, file);
     if (!ifn.isEmpty())
         m_settings->setValue(QStringLiteral("Debug"), QStringLiteral("IFN"), ifn);
-    Save_Debug_Page(m_state, QString::fromUtf8("<html>Caf\u00e9\r\n</html>"), tag);
+    Save_Debug_Page(*m_state, QString::fromUtf8("<html>Caf\u00e9\r\n</html>"), tag);
     QCOMPARE(read(file), QByteArray("<html>Caf\xe9\r\n</html>\r\n"));
     QCOMPARE(QDir(m_paths.data(QStringLiteral("Debug"))).entryList(QDir::Files), QStringList{file});
 }
 
 void TestDebugDump::replacesOlderDump()
 {
-    Save_Debug_Page(m_state, QStringLiteral("a much longer first page"), QStringLiteral("HTMLUpdateItem"));
-    Save_Debug_Page(m_state, QStringLiteral("second"), QStringLiteral("HTMLUpdateItem"));
+    Save_Debug_Page(*m_state, QStringLiteral("a much longer first page"), QStringLiteral("HTMLUpdateItem"));
+    Save_Debug_Page(*m_state, QStringLiteral("second"), QStringLiteral("HTMLUpdateItem"));
     QCOMPARE(read(QStringLiteral("HTMLUpdateItem.txt")), QByteArray("second\r\n"));
 
     // With incremental names, two dumps in the same second share one file: the later one stays.
     m_settings->setValue(QStringLiteral("Debug"), QStringLiteral("IFN"), QStringLiteral("True"));
-    Save_Debug_Page(m_state, QStringLiteral("one"), QStringLiteral("FBGET"));
+    Save_Debug_Page(*m_state, QStringLiteral("one"), QStringLiteral("FBGET"));
     m_clock.advanceMs(400);
-    Save_Debug_Page(m_state, QStringLiteral("two"), QStringLiteral("FBGET"));
+    Save_Debug_Page(*m_state, QStringLiteral("two"), QStringLiteral("FBGET"));
     QCOMPARE(read(QStringLiteral("FBGET090507.txt")), QByteArray("two\r\n"));
     m_clock.advanceMs(1000);
-    Save_Debug_Page(m_state, QStringLiteral("three"), QStringLiteral("FBGET"));
+    Save_Debug_Page(*m_state, QStringLiteral("three"), QStringLiteral("FBGET"));
     QCOMPARE(read(QStringLiteral("FBGET090508.txt")), QByteArray("three\r\n"));
     QCOMPARE(read(QStringLiteral("FBGET090507.txt")), QByteArray("two\r\n"));
 }
@@ -100,7 +99,7 @@ void TestDebugDump::replacesOlderDump()
 void TestDebugDump::noFolderNoFile()
 {
     QVERIFY(QDir(m_paths.data(QStringLiteral("Debug"))).removeRecursively());
-    Save_Debug_Page(m_state, QStringLiteral("page"), QStringLiteral("HTMLMyeBay"));
+    Save_Debug_Page(*m_state, QStringLiteral("page"), QStringLiteral("HTMLMyeBay"));
     QVERIFY(!QFile::exists(m_paths.data(QStringLiteral("Debug"))));
     QVERIFY(!QFile::exists(m_paths.data(QStringLiteral("Debug/HTMLMyeBay.txt"))));
 }

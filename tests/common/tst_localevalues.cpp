@@ -1,3 +1,4 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/LocaleValues.h"
@@ -90,7 +91,8 @@ void TestLocaleValues::shortDateFormat()
 void TestLocaleValues::startupValuesFollowDefaultLocale()
 {
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
-    AppState state;
+    BareServices stateBare;
+    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
     loadLocaleValues(state);
     QCOMPARE(state.DateOrder, 1);
     QCOMPARE(state.DecimalSep, QStringLiteral(","));
@@ -160,8 +162,8 @@ void TestLocaleValues::timeZone()
     QFETCH(QString, name);
     ManualClock clock;
     clock.setDateTime(now);
-    AppState s;
-    s.clock = &clock;
+    BareServices sBare;
+    AppState s(sBare.paths, sBare.settings, clock, sBare.opLog);
     Get_Time_Zone(s, QTimeZone(zone.toLatin1()));
     QCOMPARE(s.TZBias, bias);
     QCOMPARE(s.TZState, state);

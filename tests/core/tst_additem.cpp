@@ -5,7 +5,7 @@
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Win1252.h"
 #include "core/AddItem.h"
 #include "core/ItemHistory.h"
@@ -55,12 +55,12 @@ struct Balloon
     int icon;
 };
 
-class Recorder : public UiHooks
+class Recorder : public WindowPort
 {
 public:
     void setStatus(const QString &text) override
     {
-        UiHooks::setStatus(text);
+        WindowPort::setStatus(text);
         statuses.append(text);
     }
     void showBalloon(const QString &text, const QString &title, int icon) override

@@ -1,3 +1,4 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "core/EndTimeFormat.h"
 #include "core/PageReaders.h"
@@ -242,7 +243,8 @@ void TestEndTimeReader::systemZoneFromEnvironment()
 {
     qputenv("TZ", "Asia/Kolkata");
     tzset();
-    AppState state;
+    BareServices stateBare;
+    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     const ReaderValues v = ReaderValues::fromState(state);
     ParseResults r;

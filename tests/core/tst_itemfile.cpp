@@ -1,8 +1,9 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/DebugEndTimes.h"
 #include "core/ItemFileFormat.h"
 #include "core/ItemList.h"
@@ -83,7 +84,7 @@ QByteArray fileOf(const QString &header, const QVector<AuctionItem> &items)
 }
 
 // Remembers what the user was told and what a save tried while the box was open.
-class RecordingUi : public UiHooks
+class RecordingUi : public WindowPort
 {
 public:
     std::function<void()> whileOpen;
@@ -102,12 +103,10 @@ struct Fixture
     Paths paths = Paths::forHome(dir.path());
     ManualClock clock{QDateTime(QDate(2024, 3, 5), QTime(13, 59, 30), Qt::UTC).toMSecsSinceEpoch()};
     OpLog opLog{&clock};
-    AppState state;
+    BareServices stateBare;
+    AppState state{paths, stateBare.settings, clock, opLog};
     Fixture()
     {
-        state.paths = &paths;
-        state.clock = &clock;
-        state.opLog = &opLog;
         opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
     }
     QString itemFile() const { return paths.data(QStringLiteral("Auction Items.dat")); }

@@ -10,7 +10,7 @@
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 
 #include <QFile>
@@ -23,14 +23,14 @@ inline const QString kFirst = QStringLiteral("4511111111");
 inline const QString kSecond = QStringLiteral("4522222222");
 inline const QString kThird = QStringLiteral("4533333333");
 
-struct Hooks : UiHooks
+struct Hooks : WindowPort
 {
     int reloads = 0;
     QStringList statuses;
     void reloadGrid() override { ++reloads; }
     void setStatus(const QString &text) override
     {
-        UiHooks::setStatus(text);
+        WindowPort::setStatus(text);
         statuses.append(text);
     }
 };

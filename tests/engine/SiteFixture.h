@@ -11,7 +11,7 @@
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/ItemPage.h"
 #include "core/PageReaders.h"
@@ -59,12 +59,12 @@ inline void useNewYorkAndEnglish()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-class Recorder : public UiHooks
+class Recorder : public WindowPort
 {
 public:
     void setStatus(const QString &text) override
     {
-        UiHooks::setStatus(text);
+        WindowPort::setStatus(text);
         statuses.append(text);
     }
     void playSound(const QString &name, int loops) override

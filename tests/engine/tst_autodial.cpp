@@ -6,7 +6,7 @@
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/EndTimeFormat.h"
 #include "core/ItemList.h"
 #include "dialup/DialingMacro.h"

@@ -7,7 +7,7 @@
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
 #include "engine/BidPlacement.h"

@@ -1,8 +1,9 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "engine/ClockSync.h"
 #include "engine/DaytimeClient.h"
 #include "engine/TimePageReader.h"
@@ -27,12 +28,12 @@ using sandbox::TimePage;
 namespace {
 
 // Remembers every status text with whether the window took input at that moment.
-class RecordingUi : public UiHooks
+class RecordingUi : public WindowPort
 {
 public:
     void setStatus(const QString &text) override
     {
-        UiHooks::setStatus(text);
+        WindowPort::setStatus(text);
         statuses << text;
         enabledAtStatus << enabled;
     }
@@ -55,7 +56,8 @@ struct Fixture
     Clock clock;
     OpLog opLog{&clock};
     RecordingUi ui;
-    AppState state;
+    BareServices stateBare;
+    AppState state{stateBare.paths, settings, clock, opLog};
     CookieJar jar{dir.filePath(QStringLiteral("ql2upsc.dat")), &clock};
     HttpExchange http{state, jar};
     ClockSync sync{state, &http};
@@ -63,9 +65,6 @@ struct Fixture
     Fixture()
     {
         opLog.open(dir.filePath(QStringLiteral("OperationLog.txt")));
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
         state.ui = &ui;
         sync.setDaytimeWaitMs(2000);
     }

@@ -1,3 +1,4 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/OpLog.h"
@@ -117,8 +118,8 @@ void TestEndTimeText::remainingCountsSecondBoundaries()
 {
     useZone("UTC");
     ManualClock clock;
-    AppState state;
-    state.clock = &clock;
+    BareServices stateBare;
+    AppState state(stateBare.paths, stateBare.settings, clock, stateBare.opLog);
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     ItemList items(&state);
     AuctionItem a;
@@ -148,9 +149,8 @@ void TestEndTimeText::remainingFollowsTextChanges()
     ManualClock clock(QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch());
     OpLog log(&clock);
     QVERIFY(log.open(dir.filePath(QStringLiteral("OperationLog.txt"))));
-    AppState state;
-    state.clock = &clock;
-    state.opLog = &log;
+    BareServices stateBare;
+    AppState state(stateBare.paths, stateBare.settings, clock, log);
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     ItemList items(&state);
     AuctionItem a, b;

@@ -1,10 +1,11 @@
 #include "support/OpLogLines.h"
+#include "support/BareServices.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
@@ -53,7 +54,7 @@ public:
     void Place_Bid(const QString &n, const QString &m) override
     {
         calls << QStringLiteral("Place_Bid ") + n;
-        placedAtMs = state->clock->nowMs();
+        placedAtMs = state->clock.nowMs();
         if (AuctionItem *it = find(n, m)) {
             it->BidStatus = SnipeStatus::BidPlaced;
             it->BidSecs = 0;
@@ -109,20 +110,20 @@ struct Rig
     ManualClock clock{BaseSecs * 1000 + 700};
     OpLog opLog{&clock};
     IniFile settings;
-    UiHooks ui;
+    WindowPort ui;
+    BareServices stateBare;
     AppState state;
     ItemList items{&state};
     RemainingTime remaining{state, items};
     FakeActions fake;
     Scheduler scheduler{state, items, remaining, fake};
 
-    Rig()
+    // programClock: the clock the program runs on, when not the rig's manual one.
+    explicit Rig(Clock *programClock = nullptr)
         : settings(dir.filePath(QStringLiteral("QLRev12.ini")))
+        , state(stateBare.paths, settings, programClock ? *programClock : clock, opLog)
     {
         opLog.open(dir.filePath(QStringLiteral("OperationLog.txt")));
-        state.clock = &clock;
-        state.opLog = &opLog;
-        state.settings = &settings;
         state.ui = &ui;
         state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
         settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
@@ -586,8 +587,7 @@ void TestScheduler::wakeUpPlacesAtBoundary()
 {
     // Real timers on the real clock: the placement comes from the wake-up at its second, never before.
     Clock clock;
-    Rig rig;
-    rig.state.clock = &clock;
+    Rig rig(&clock);
     const qint64 nowSecs = clock.nowSecs();
     AuctionItem a;
     a.ItemNumber = QStringLiteral("100");

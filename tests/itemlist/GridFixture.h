@@ -2,12 +2,13 @@
 // A whole item-list window without widgets: settings, clock, item list, grid, categories and a host
 // that records what the window was asked to do. Time zone UTC, the program clock at a fixed instant.
 #include "support/ItemBuilder.h"
+#include "support/BareServices.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
 #include "itemlist/Categories.h"
@@ -60,7 +61,7 @@ inline AuctionItem item(const QString &number, const QString &category, qint64 e
         .itemUserID(QStringLiteral("member"));
 }
 
-class Ui : public UiHooks
+class Ui : public WindowPort
 {
 public:
     std::function<void()> onReload;
@@ -113,13 +114,21 @@ public:
     void showAlarmWindow() override { ++alarmWindows; }
     void showBidForm() override { ++bidForms; }
     void showItemPopup(const ItemPopup &popup) override { popups.append(popup); }
-    void ViewEbayItem() override { ++views; }
+    bool viewItemPage() override
+    {
+        ++views;
+        return true;
+    }
     bool openAltBrowser(const QString &program, const QString &url) override
     {
         altBrowser << program << url;
         return altBrowserStarts;
     }
-    void openBrowserWindow(const QString &url) override { browser << url; }
+    bool openBrowserWindow(const QString &url) override
+    {
+        browser << url;
+        return true;
+    }
     void stopSound() override { ++soundStops; }
     void ResizeWindow() override { ++resizes; }
 };
@@ -129,12 +138,13 @@ using Cats = QList<QPair<QString, QString>>;
 struct Window
 {
     QTemporaryDir dir;
-    Paths paths;
-    std::unique_ptr<IniFile> settings;
+    Paths paths = Paths::forHome(dir.path());
+    std::unique_ptr<IniFile> settings = std::make_unique<IniFile>(paths.settingsFile);
     ManualClock clock{kNowMs};
     Ui ui;
     Host host;
-    AppState state;
+    BareServices stateBare;
+    AppState state{paths, *settings, clock, stateBare.opLog};
     std::unique_ptr<ItemList> items;
     std::unique_ptr<RemainingTime> remaining;
     std::unique_ptr<RemainingTimeText> times;
@@ -146,15 +156,10 @@ struct Window
     explicit Window(const QList<QPair<QString, QString>> &cats = {{QStringLiteral("General"), QStringLiteral("1")}},
                     const QList<AuctionItem> &list = {})
     {
-        paths = Paths::forHome(dir.path());
         paths.ensure();
         QDir(paths.dataDir).mkpath(QStringLiteral("Saved Items"));
-        settings = std::make_unique<IniFile>(paths.settingsFile);
         for (const auto &c : cats)
             settings->setValue(QStringLiteral("Categories"), c.first, c.second);
-        state.paths = &paths;
-        state.settings = settings.get();
-        state.clock = &clock;
         state.ui = &ui;
         state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
         state.DayWord = QStringLiteral("Days");

@@ -1,3 +1,4 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
@@ -39,7 +40,8 @@ private:
     QTemporaryDir *m_dir = nullptr;
     Paths m_paths;
     IniFile *m_settings = nullptr;
-    AppState m_state;
+    BareServices m_stateBare;
+    std::unique_ptr<AppState> m_state;
 };
 
 void TestPasswordStore::init()
@@ -47,13 +49,12 @@ void TestPasswordStore::init()
     m_dir = new QTemporaryDir;
     m_paths = Paths::forHome(m_dir->path());
     m_settings = new IniFile(m_paths.settingsFile);
-    m_state = AppState();
-    m_state.paths = &m_paths;
-    m_state.settings = m_settings;
+    m_state = std::make_unique<AppState>(m_paths, *m_settings, m_stateBare.clock, m_stateBare.opLog);
 }
 
 void TestPasswordStore::cleanup()
 {
+    m_state.reset();
     delete m_settings;
     delete m_dir;
 }
@@ -72,29 +73,28 @@ void TestPasswordStore::protectAndReadBack_data()
 void TestPasswordStore::protectAndReadBack()
 {
     QFETCH(QString, password);
-    const QString stored = Encode_Password(m_state, password);
+    const QString stored = Encode_Password(*m_state, password);
     QVERIFY(stored.startsWith(QStringLiteral("QLP1:")));
     QVERIFY(!stored.contains(password));
     // A fresh nonce each time: equal passwords do not give equal values.
-    QVERIFY(Encode_Password(m_state, password) != stored);
+    QVERIFY(Encode_Password(*m_state, password) != stored);
 
     // The dialogs write the key in lower case; the member may be asked for in any case.
     QVERIFY(m_settings->setValue(QStringLiteral("Users"), QStringLiteral("snipefan"), stored));
-    QCOMPARE(Get_User_Password(m_state, QStringLiteral("SnipeFan")), password);
+    QCOMPARE(Get_User_Password(*m_state, QStringLiteral("SnipeFan")), password);
     // Also after the settings were read again from the file.
     IniFile reread(m_paths.settingsFile);
-    m_state.settings = &reread;
-    QCOMPARE(Get_User_Password(m_state, QStringLiteral("snipefan")), password);
-    m_state.settings = m_settings;
+    const AppState rereadState(m_paths, reread, m_stateBare.clock, m_stateBare.opLog);
+    QCOMPARE(Get_User_Password(rereadState, QStringLiteral("snipefan")), password);
 }
 
 void TestPasswordStore::noValue()
 {
-    QCOMPARE(Get_User_Password(m_state, QStringLiteral("nobody")), QString());
+    QCOMPARE(Get_User_Password(*m_state, QStringLiteral("nobody")), QString());
     m_settings->setValue(QStringLiteral("Users"), QStringLiteral("blank"), QString());
-    QCOMPARE(Get_User_Password(m_state, QStringLiteral("blank")), QString());
+    QCOMPARE(Get_User_Password(*m_state, QStringLiteral("blank")), QString());
     QCOMPARE(m_settings->value(QStringLiteral("Users"), QStringLiteral("blank"), QStringLiteral("x")), QString());
-    QCOMPARE(Get_User_Password(m_state, QString()), QString());
+    QCOMPARE(Get_User_Password(*m_state, QString()), QString());
 }
 
 void TestPasswordStore::scrambledFormIsMovedToProtected_data()
@@ -118,13 +118,13 @@ void TestPasswordStore::scrambledFormIsMovedToProtected()
         m_settings->setValue(QStringLiteral("Options"), QStringLiteral("ScrambleCycle"), cycle);
     m_settings->setValue(QStringLiteral("Users"), QStringLiteral("oldtimer"), scrambled);
 
-    QCOMPARE(Get_User_Password(m_state, QStringLiteral("OldTimer")), password);
+    QCOMPARE(Get_User_Password(*m_state, QStringLiteral("OldTimer")), password);
     // Stored again protected, under the same key, and it still reads as the same password.
     IniFile reread(m_paths.settingsFile);
     const QString now = reread.value(QStringLiteral("Users"), QStringLiteral("oldtimer"));
     QVERIFY(now.startsWith(QStringLiteral("QLP1:")));
     QCOMPARE(reread.keys(QStringLiteral("Users")), QStringList{QStringLiteral("oldtimer")});
-    QCOMPARE(Get_User_Password(m_state, QStringLiteral("oldtimer")), password);
+    QCOMPARE(Get_User_Password(*m_state, QStringLiteral("oldtimer")), password);
 }
 
 void TestPasswordStore::damagedValuesFailCleanly_data()
@@ -140,7 +140,7 @@ void TestPasswordStore::damagedValuesFailCleanly_data()
 void TestPasswordStore::damagedValuesFailCleanly()
 {
     QFETCH(int, damage);
-    const QString stored = Encode_Password(m_state, QStringLiteral("correct horse"));
+    const QString stored = Encode_Password(*m_state, QStringLiteral("correct horse"));
     QByteArray sealed = QByteArray::fromBase64(stored.mid(5).toLatin1());
     QString value;
     switch (damage) {
@@ -162,7 +162,7 @@ void TestPasswordStore::damagedValuesFailCleanly()
         break;
     }
     m_settings->setValue(QStringLiteral("Users"), QStringLiteral("victim"), value);
-    QCOMPARE(Get_User_Password(m_state, QStringLiteral("victim")), QString());
+    QCOMPARE(Get_User_Password(*m_state, QStringLiteral("victim")), QString());
     // Nothing is guessed or rewritten.
     QCOMPARE(m_settings->value(QStringLiteral("Users"), QStringLiteral("victim")), value);
 }

@@ -5,7 +5,7 @@
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/UrlEncode.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
@@ -30,7 +30,7 @@ using Outcome = SignInResult::Outcome;
 
 namespace {
 // What the window would show.
-struct Hooks : UiHooks
+struct Hooks : WindowPort
 {
     QStringList statuses;
     QStringList feedback;
@@ -39,7 +39,7 @@ struct Hooks : UiHooks
 
     void setStatus(const QString &text) override
     {
-        UiHooks::setStatus(text);
+        WindowPort::setStatus(text);
         statuses.append(text);
     }
     void setFeedbackStatus(const QString &text) override { feedback.append(text); }

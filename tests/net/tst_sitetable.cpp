@@ -1,3 +1,4 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "net/SiteTable.h"
@@ -88,8 +89,8 @@ void TestSiteTable::setSiteLocaleWritesRow()
     QTemporaryDir dir;
     IniFile settings(dir.filePath(QStringLiteral("QLRev12.ini")));
     settings.setValue(QStringLiteral("Locale"), QStringLiteral("SiteIndex"), QStringLiteral("11"));
-    AppState state;
-    state.settings = &settings;
+    BareServices stateBare;
+    AppState state(stateBare.paths, settings, stateBare.clock, stateBare.opLog);
     Set_Site_Locale(state, 11);
 
     QFile f(settings.path());
@@ -130,8 +131,8 @@ void TestSiteTable::setSiteLocaleOutOfRange()
     QFETCH(int, index);
     QTemporaryDir dir;
     IniFile settings(dir.filePath(QStringLiteral("QLRev12.ini")));
-    AppState state;
-    state.settings = &settings;
+    BareServices stateBare;
+    AppState state(stateBare.paths, settings, stateBare.clock, stateBare.opLog);
     state.DayWord = QStringLiteral("old");
     state.HomeButtonTip = QStringLiteral("old");
 

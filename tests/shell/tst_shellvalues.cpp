@@ -1,6 +1,7 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/IniFile.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "core/AuctionItem.h"
 #include "shell/AutoUpdate.h"
 #include "shell/ExitCheck.h"
@@ -102,7 +103,8 @@ void TestShellValues::countdown()
 {
     QFETCH(int, start);
     QFETCH(QStringList, labels);
-    AppState state;
+    BareServices stateBare;
+    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
     ShellState shell;
     shell.AutoUpdateMins = 120;
     shell.UpdateCountdown = start;
@@ -120,9 +122,9 @@ void TestShellValues::toggleAndCustomTime()
 {
     QFile::remove(m_dir.filePath(QStringLiteral("t.ini")));
     IniFile s(m_dir.filePath(QStringLiteral("t.ini")));
-    UiHooks ui;
-    AppState state;
-    state.settings = &s;
+    WindowPort ui;
+    BareServices stateBare;
+    AppState state(stateBare.paths, s, stateBare.clock, stateBare.opLog);
     state.ui = &ui;
     ShellState shell;
     AutoUpdate au(state, shell);
@@ -160,7 +162,8 @@ void TestShellValues::toggleAndCustomTime()
 
 void TestShellValues::tickStandsStillWhileBusy()
 {
-    AppState state;
+    BareServices stateBare;
+    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
     ShellState shell;
     shell.AutoUpdateMins = 5;
     shell.UpdateCountdown = 100;

@@ -1,7 +1,8 @@
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "shell/Sounds.h"
 
@@ -48,8 +49,9 @@ private:
     QTemporaryDir m_dir;
     Paths m_paths;
     std::unique_ptr<IniFile> m_settings;
-    UiHooks m_ui;
-    AppState m_state;
+    WindowPort m_ui;
+    BareServices m_stateBare;
+    std::unique_ptr<AppState> m_state;
 };
 
 void TestSounds::init()
@@ -58,15 +60,13 @@ void TestSounds::init()
     QFile::remove(m_dir.filePath(QStringLiteral("QLRev12.ini")));
     m_paths = Paths::forHome(m_dir.path());
     m_settings = std::make_unique<IniFile>(m_paths.settingsFile);
-    m_state = AppState();
-    m_state.paths = &m_paths;
-    m_state.settings = m_settings.get();
-    m_state.ui = &m_ui;
+    m_state = std::make_unique<AppState>(m_paths, *m_settings, m_stateBare.clock, m_stateBare.opLog);
+    m_state->ui = &m_ui;
 }
 
 void TestSounds::repeatsPlayOneAfterAnother()
 {
-    Sounds sounds(m_state);
+    Sounds sounds(*m_state);
     FakeOutput out;
     sounds.setOutput(&out);
     sounds.SoundEffects(QStringLiteral("Alert"), 3);
@@ -85,7 +85,7 @@ void TestSounds::repeatsPlayOneAfterAnother()
 
 void TestSounds::clearingStopsTheRepeatsToCome()
 {
-    Sounds sounds(m_state);
+    Sounds sounds(*m_state);
     FakeOutput out;
     sounds.setOutput(&out);
     sounds.SoundEffects(QStringLiteral("ClockAlarm"), 5);
@@ -102,7 +102,7 @@ void TestSounds::clearingStopsTheRepeatsToCome()
 
 void TestSounds::missingFileSoundsTheBeep()
 {
-    Sounds sounds(m_state);
+    Sounds sounds(*m_state);
     FakeOutput out;
     sounds.setOutput(&out);
     sounds.SoundEffects(QStringLiteral("NoSuchSound"), 2);
@@ -112,7 +112,7 @@ void TestSounds::missingFileSoundsTheBeep()
 
 void TestSounds::toggleSwitchesAndPlaysGeneral()
 {
-    Sounds sounds(m_state);
+    Sounds sounds(*m_state);
     FakeOutput out;
     sounds.setOutput(&out);
     // A missing switch counts as off: the first toggle switches on.
@@ -131,7 +131,7 @@ void TestSounds::toggleSwitchesAndPlaysGeneral()
 
 void TestSounds::eventSoundsFollowTheSwitchAndNames()
 {
-    Sounds sounds(m_state);
+    Sounds sounds(*m_state);
     FakeOutput out;
     sounds.setOutput(&out);
     sounds.playEvent(QStringLiteral("Win"));

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 
 #include <QStringList>
 
 // Window hooks that keep the status texts and the sounds ("name" "x" loops) the program asked for.
-struct RecordingHooks : UiHooks
+struct RecordingHooks : WindowPort
 {
     QStringList statuses;
     QStringList sounds;
 
     void setStatus(const QString &text) override
     {
-        UiHooks::setStatus(text);
+        WindowPort::setStatus(text);
         statuses.append(text);
     }
     void playSound(const QString &name, int loops) override

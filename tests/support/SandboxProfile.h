@@ -34,20 +34,16 @@ struct ProfileHome
     IniFile settings{paths.settingsFile};
     ClockType clock;
     OpLog opLog{&clock};
-    AppState state;
+    AppState state{paths, settings, clock, opLog};
     CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
 
     // ui: what the window would show (may be null); clockArgs: the clock's start.
     template<class... ClockArgs>
-    explicit ProfileHome(UiHooks *ui, ClockArgs &&...clockArgs)
+    explicit ProfileHome(WindowPort *ui, ClockArgs &&...clockArgs)
         : clock(std::forward<ClockArgs>(clockArgs)...)
     {
         paths.ensure();
         opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-        state.paths = &paths;
-        state.settings = &settings;
-        state.clock = &clock;
-        state.opLog = &opLog;
         state.ui = ui;
     }
 
@@ -69,7 +65,7 @@ struct SandboxProfile : ProfileHome<ClockType>
     sandbox::Site site;
 
     template<class... ClockArgs>
-    explicit SandboxProfile(UiHooks *ui, ClockArgs &&...clockArgs)
+    explicit SandboxProfile(WindowPort *ui, ClockArgs &&...clockArgs)
         : ProfileHome<ClockType>(ui, std::forward<ClockArgs>(clockArgs)...)
     {
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The item file as a later start would read it, for tests that check what was saved.
 
+#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Paths.h"
 #include "core/ItemList.h"
@@ -8,8 +9,8 @@
 // The item as the item file holds it now (an empty record when the file has none of that number).
 inline AuctionItem storedItem(const Paths &paths, const QString &n)
 {
-    AppState plain;
-    plain.paths = &paths;
+    BareServices plainBare;
+    AppState plain(paths, plainBare.settings, plainBare.clock, plainBare.opLog);
     ItemList reread(&plain);
     reread.Load_Auction_Items();
     const int i = reread.indexOf(n);

@@ -7,7 +7,7 @@
 #include "common/OpLog.h"
 #include "common/Paths.h"
 #include "common/TimeZoneValues.h"
-#include "common/UiHooks.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "core/AddItem.h"
 #include "core/ItemList.h"
@@ -90,12 +90,8 @@ int main(int argc, char **argv)
     Clock clock;
     OpLog opLog(&clock);
     opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-    UiHooks ui;
-    AppState state;
-    state.paths = &paths;
-    state.settings = &settings;
-    state.clock = &clock;
-    state.opLog = &opLog;
+    WindowPort ui;
+    AppState state(paths, settings, clock, opLog);
     state.ui = &ui;
     state.UserID = QStringLiteral("demo");
     state.CurrentCategory = QStringLiteral("General");

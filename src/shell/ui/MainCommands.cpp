@@ -129,7 +129,7 @@ void MainWindow::openPage(const QString &url)
             setStatus(QStringLiteral("Error! Can't Run Alternate Browser..."));
         return;
     }
-    openOwnBrowser(url);
+    openBrowserWindow(url);
 }
 
 void MainWindow::MnuTitleKOT_Click()

@@ -39,7 +39,7 @@ void clearMenu(QMenu *menu)
 }
 } // namespace
 
-// ---- GridHost ----
+// ---- GridHost and the questions of the port ----
 
 bool MainWindow::askYesNo(const QString &text, const QString &title)
 {
@@ -98,9 +98,10 @@ bool MainWindow::openAltBrowser(const QString &program, const QString &url)
     return !program.isEmpty() && QProcess::startDetached(program, {url});
 }
 
-void MainWindow::openBrowserWindow(const QString &url)
+bool MainWindow::viewItemPage()
 {
-    openOwnBrowser(url);
+    ViewEbayItem();
+    return true;
 }
 
 void MainWindow::stopSound()

@@ -53,25 +53,14 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_
     m_displayTime.setInterval(1000);
     connect(&m_displayTime, &QTimer::timeout, this, &MainWindow::DisplayTime_Timer);
 
-    m_core.state().ui = this;
-    m_core.categories().setHost(this);
-    m_core.gridInteraction().setHost(this);
-    m_core.setShellHooks(this);
-    m_core.setMessages(this);
+    m_attachment = m_core.attachWindow(*this);
 }
 
 MainWindow::~MainWindow()
 {
     m_displayTime.stop();
     m_core.sounds().setOutput(nullptr);
-    if (m_core.state().ui == this)
-        m_core.state().ui = nullptr;
-    m_core.categories().setHost(nullptr);
-    m_core.gridInteraction().setHost(nullptr);
-    if (m_core.shellHooks() == this)
-        m_core.setShellHooks(nullptr);
-    if (m_core.messages() == this)
-        m_core.setMessages(nullptr);
+    // m_attachment, the last member, goes first and detaches the window from the core.
 }
 
 void MainWindow::buildWidgets()
@@ -275,11 +264,11 @@ void MainWindow::showFromOtherStart()
     activateWindow();
 }
 
-// ---- UiHooks ----
+// ---- WindowPort ----
 
 void MainWindow::setStatus(const QString &text)
 {
-    UiHooks::setStatus(text);
+    Notices::setStatus(text);
     m_statusLine->MsgLab()->setText(text);
 }
 
@@ -332,12 +321,7 @@ void MainWindow::setClipboardText(const QString &text)
     QGuiApplication::clipboard()->setText(text);
 }
 
-// ---- ShellHooks ----
-
-QString MainWindow::itemNumBoxText() const
-{
-    return m_itemNumBox->text();
-}
+// ---- Other parts of the port ----
 
 void MainWindow::showPhone(int image)
 {
@@ -348,7 +332,7 @@ void MainWindow::showPhone(int image)
     m_phone->setProperty("image", image);
 }
 
-bool MainWindow::openOwnBrowser(const QString &url)
+bool MainWindow::openBrowserWindow(const QString &url)
 {
     return QDesktopServices::openUrl(QUrl(url));
 }
@@ -363,7 +347,6 @@ void MainWindow::setMainWindowVisible(bool on)
     setVisible(on);
 }
 
-// ---- TimedMessages ----
 
 std::unique_ptr<TimedMessage> MainWindow::DisplayMsg(const QString &Msg, bool ShowButtons, int Seconds, int FontSize,
                                                      bool FontFlag)

@@ -1,8 +1,6 @@
 #pragma once
-#include "common/UiHooks.h"
 #include "itemlist/GridHost.h"
-#include "shell/ShellHooks.h"
-#include "shell/TimedMessage.h"
+#include "shell/AppCore.h"
 #include "shell/WindowGeometry.h"
 
 #include <QMainWindow>
@@ -11,7 +9,6 @@
 
 #include <functional>
 
-class AppCore;
 class BidForm;
 class ItemGridView;
 class QLabel;
@@ -26,9 +23,9 @@ class Tray;
 
 // The main window "Main": toolbar, item-number row, item grid and status bar; the load that brings the
 // program up in its fixed order, the one-second tick, the notification-area icon, the keys, and the
-// end of the run. It is the core's way to the screen (UiHooks, ShellHooks) and shows the timed
-// message boxes.
-class MainWindow : public QMainWindow, public UiHooks, public ShellHooks, public TimedMessages, public GridHost
+// end of the run. It is the core's way to the screen: the window port (GridHost is the port with the
+// grid's own labels and windows), attached to the core once, while the window lives.
+class MainWindow : public QMainWindow, public GridHost
 {
     Q_OBJECT
 public:
@@ -85,7 +82,7 @@ public:
     void MnuSubToggleUpdate_Click();
     void MnuTitleKOT_Click();
     void MnuExit_Click();
-    void ViewEbayItem() override;
+    void ViewEbayItem();
     // Opens a site page in the alternate browser (Options\AltBrowser "1") or the desktop's browser.
     void openPage(const QString &url);
 
@@ -111,7 +108,7 @@ public:
     // 0 normal, 1 minimised (also hidden after a minimise), 2 maximised.
     int windowStateCode() const;
 
-    // ---- UiHooks ----
+    // ---- The window port: notices ----
     void setStatus(const QString &text) override;
     void showBalloon(const QString &text, const QString &title, int icon) override;
     void playSound(const QString &name, int loops) override;
@@ -120,36 +117,37 @@ public:
     void setMainEnabled(bool on) override;
     void setDisplayTimeEnabled(bool on) override;
     void setItemNumBox(const QString &text) override;
-    void addComment(const QString &itemNumber) override;
-    int keyShift() const override;
     void setClipboardText(const QString &text) override;
+    void stopSound() override;
+    void showPhone(int image) override;
+    void setBidFormLabels(const QString &minBid, const QString &highBid) override;
 
-    // ---- GridHost ----
+    // ---- The window port: the item-number box ----
+    QString itemNumBox() const override;
+
+    // ---- The window port: browsers ----
+    bool viewItemPage() override;
+    bool openAltBrowser(const QString &program, const QString &url) override;
+    bool openBrowserWindow(const QString &url) override;
+
+    // ---- The window port: questions ----
     bool askYesNo(const QString &text, const QString &title) override;
     QString inputBox(const QString &prompt, const QString &title, const QString &preset) override;
     void setTopmost(bool onTop) override;
+    std::unique_ptr<TimedMessage> DisplayMsg(const QString &Msg, bool ShowButtons, int Seconds, int FontSize,
+                                             bool FontFlag) override;
+    void addComment(const QString &itemNumber) override;
+    int keyShift() const override;
+    bool mainWindowVisible() const override;
+    void setMainWindowVisible(bool on) override;
+
+    // ---- GridHost ----
     void setHighBidderLab(const QString &text) override;
     void setSellerLab(const QString &text) override;
-    QString itemNumBox() const override;
     void setPhoneVisible(bool visible) override;
     void showAlarmWindow() override;
     void showBidForm() override;
     void showItemPopup(const ItemPopup &popup) override;
-    bool openAltBrowser(const QString &program, const QString &url) override;
-    void openBrowserWindow(const QString &url) override;
-    void stopSound() override;
-
-    // ---- ShellHooks ----
-    QString itemNumBoxText() const override;
-    void showPhone(int image) override;
-    bool openOwnBrowser(const QString &url) override;
-    bool mainWindowVisible() const override;
-    void setMainWindowVisible(bool on) override;
-    void setBidFormLabels(const QString &minBid, const QString &highBid) override;
-
-    // ---- TimedMessages ----
-    std::unique_ptr<TimedMessage> DisplayMsg(const QString &Msg, bool ShowButtons, int Seconds, int FontSize,
-                                             bool FontFlag) override;
 
 signals:
     // The end of the run is done; the process may end.
@@ -210,4 +208,6 @@ private:
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_inTick = false;
+    // Last, so it is destroyed first: the core stops reporting here before any part of the window goes.
+    std::unique_ptr<AppCore::WindowAttachment> m_attachment;
 };

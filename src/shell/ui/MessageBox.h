@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/TimedMessage.h"
+#include "common/WindowPort.h"
 
 #include <QDialog>
 #include <QTimer>
