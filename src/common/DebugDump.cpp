@@ -1,9 +1,9 @@
 #include "common/DebugDump.h"
 
 #include "common/AppState.h"
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/FileWrite.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,19 +6,19 @@
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
-#include "common/WindowPort.h"
 #include "common/Wait.h"
+#include "common/WindowPort.h"
 #include "core/ItemHistory.h"
 #include "core/ItemList.h"
+#include "core/ItemOrder.h"
 #include "core/ItemPage.h"
 #include "core/PageReaders.h"
-#include "pagetext/PageText.h"
-#include "core/SavedItemPage.h"
 #include "core/RemainingTime.h"
-#include "core/ItemOrder.h"
+#include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 #include "net/SiteHosts.h"
+#include "pagetext/PageText.h"
 
 
 const QString ItemAdder::NoUserText = QStringLiteral("No User is Selected! Can not Add Item!");

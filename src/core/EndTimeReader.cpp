@@ -2,8 +2,8 @@
 #include "common/SystemInfo.h"
 #include "core/EndTimeFormat.h"
 #include "core/PageReaders.h"
-#include "pagetext/PageText.h"
 #include "core/TextSearch.h"
+#include "pagetext/PageText.h"
 
 using namespace TextSearch;
 

@@ -2,10 +2,10 @@
 
 #include "common/AppState.h"
 #include "common/Wait.h"
-#include "pagetext/PageText.h"
 #include "net/LoopbackProxyFactory.h"
-#include "pagetext/PageCharset.h"
 #include "net/SiteHosts.h"
+#include "pagetext/PageCharset.h"
+#include "pagetext/PageText.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,9 +1,9 @@
 #include "core/SavedItemPage.h"
 
 #include "common/AppState.h"
+#include "common/FileWrite.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
-#include "common/FileWrite.h"
 
 #include <QDir>
 

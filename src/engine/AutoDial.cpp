@@ -6,9 +6,9 @@
 #include "common/Paths.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
+#include "core/RemainingTime.h"
 #include "dialup/DialBackend.h"
 #include "dialup/DialingMacro.h"
-#include "core/RemainingTime.h"
 #include "net/PasswordStore.h"
 
 namespace {

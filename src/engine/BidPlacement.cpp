@@ -3,12 +3,12 @@
 #include "common/AppState.h"
 #include "common/UrlEncode.h"
 #include "core/ItemList.h"
-#include "pagetext/PageText.h"
 #include "engine/BidValidation.h"
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"
 #include "net/SignIn.h"
 #include "net/SiteHosts.h"
+#include "pagetext/PageText.h"
 
 namespace {
 const QString kBidPath = QStringLiteral("/ws/eBayISAPI.dll");

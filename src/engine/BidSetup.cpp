@@ -3,11 +3,11 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/WindowPort.h"
+#include "core/ItemFlags.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
 #include "engine/BidPlacement.h"
 #include "engine/BidValidation.h"
-#include "core/ItemFlags.h"
 #include "itemlist/ItemGridData.h"
 
 #include <QRegularExpression>

@@ -3,10 +3,10 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/WindowPort.h"
-#include "core/ItemList.h"
 #include "core/ItemFlags.h"
-#include "engine/MailQueues.h"
+#include "core/ItemList.h"
 #include "core/RemainingTime.h"
+#include "engine/MailQueues.h"
 #include "itemlist/BidStanding.h"
 #include "itemlist/ItemGridData.h"
 

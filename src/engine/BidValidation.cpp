@@ -6,15 +6,15 @@
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
-#include "common/WindowPort.h"
 #include "common/Win1252.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
-#include "pagetext/PageText.h"
 #include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 #include "net/SiteHosts.h"
+#include "pagetext/PageText.h"
 
 #include <QDir>
 #include <QElapsedTimer>

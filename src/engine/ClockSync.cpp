@@ -5,13 +5,13 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/TimeZoneValues.h"
-#include "common/WindowPort.h"
 #include "common/Wait.h"
-#include "pagetext/PageText.h"
+#include "common/WindowPort.h"
 #include "engine/DaytimeClient.h"
 #include "engine/TimePageReader.h"
 #include "net/HttpExchange.h"
 #include "net/SiteHosts.h"
+#include "pagetext/PageText.h"
 
 #include <QElapsedTimer>
 #include <QtMath>

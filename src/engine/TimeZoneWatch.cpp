@@ -4,8 +4,8 @@
 #include "common/BusyFlag.h"
 #include "common/IniFile.h"
 #include "common/TimeZoneValues.h"
-#include "engine/ItemRefresh.h"
 #include "core/RemainingTime.h"
+#include "engine/ItemRefresh.h"
 
 namespace {
 const QString Locale = QStringLiteral("Locale");

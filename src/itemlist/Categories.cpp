@@ -2,8 +2,8 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
-#include "common/WindowPort.h"
 #include "common/Win1252.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "itemlist/GridHost.h"
 #include "itemlist/ItemGridData.h"

@@ -2,9 +2,9 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "core/ItemFlags.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
-#include "core/ItemFlags.h"
 #include "itemlist/BidStanding.h"
 #include "itemlist/RemainingTimeText.h"
 

@@ -9,8 +9,8 @@
 #include "net/HttpLog.h"
 #include "net/InetErrors.h"
 #include "net/LoopbackProxyFactory.h"
-#include "pagetext/PageCharset.h"
 #include "net/SiteHosts.h"
+#include "pagetext/PageCharset.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -3,13 +3,13 @@
 #include "common/AppState.h"
 #include "common/BusyFlag.h"
 #include "common/OpLog.h"
-#include "common/WindowPort.h"
 #include "common/UrlEncode.h"
-#include "pagetext/PageText.h"
+#include "common/WindowPort.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"
 #include "net/SiteHosts.h"
+#include "pagetext/PageText.h"
 
 #include <QDateTime>
 #include <QUrl>

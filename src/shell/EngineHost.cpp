@@ -1,10 +1,10 @@
 #include "shell/EngineHost.h"
 
 #include "engine/ClockSync.h"
+#include "itemlist/GridHost.h"
 #include "itemlist/GridInteraction.h"
 #include "shell/AppCore.h"
 #include "shell/AutoUpdate.h"
-#include "itemlist/GridHost.h"
 
 EngineHost::EngineHost(AppCore &core) : m_core(core) {}
 

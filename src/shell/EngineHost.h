@@ -1,9 +1,9 @@
 #pragma once
+#include "common/WindowPort.h"
 #include "engine/AutoDial.h"
 #include "engine/ItemRefresh.h"
 #include "engine/SnipeEngine.h"
 #include "engine/TimeZoneWatch.h"
-#include "common/WindowPort.h"
 
 #include <memory>
 

@@ -4,12 +4,12 @@
 #include "common/IniFile.h"
 #include "common/LocaleValues.h"
 #include "common/OpLog.h"
+#include "common/Version.h"
 #include "net/CookieJar.h"
 #include "net/SiteTable.h"
 #include "shell/AppCore.h"
 #include "shell/ClockFormat.h"
 #include "shell/SettingValues.h"
-#include "common/Version.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/CryptoServices.h"
 #include "common/IniFile.h"
 #include "common/Rc4.h"
+#include "support/BareServices.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

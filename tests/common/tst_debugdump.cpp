@@ -1,9 +1,9 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/DebugDump.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
+#include "support/BareServices.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/LocaleValues.h"
 #include "common/TimeZoneValues.h"
+#include "support/BareServices.h"
 
 #include <QtTest>
 

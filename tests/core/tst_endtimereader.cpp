@@ -1,7 +1,7 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "core/EndTimeFormat.h"
 #include "core/PageReaders.h"
+#include "support/BareServices.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,4 +1,3 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/OpLog.h"
@@ -7,6 +6,7 @@
 #include "core/DebugEndTimes.h"
 #include "core/ItemFileFormat.h"
 #include "core/ItemList.h"
+#include "support/BareServices.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "common/LocaleValues.h"
 #include "core/PageReaders.h"
-#include "engine/BidSetup.h"
 #include "core/RemainingTime.h"
+#include "engine/BidSetup.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
 

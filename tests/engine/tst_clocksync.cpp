@@ -1,4 +1,3 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -12,6 +11,7 @@
 #include "sandbox/DaytimeServer.h"
 #include "sandbox/Site.h"
 #include "sandbox/TimePage.h"
+#include "support/BareServices.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/OpLog.h"
-#include "core/ItemList.h"
 #include "core/EndTimeText.h"
+#include "core/ItemList.h"
 #include "core/RemainingTime.h"
+#include "support/BareServices.h"
 
 #include <QFile>
 #include <QLocale>

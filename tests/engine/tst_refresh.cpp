@@ -1,5 +1,5 @@
-#include "SiteFixture.h"
 #include "engine/TimeZoneWatch.h"
+#include "SiteFixture.h"
 
 #include <QRegularExpression>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #pragma once
 // A whole item-list window without widgets: settings, clock, item list, grid, categories and a host
 // that records what the window was asked to do. Time zone UTC, the program clock at a fixed instant.
-#include "support/ItemBuilder.h"
 #include "support/BareServices.h"
+#include "support/ItemBuilder.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"

@@ -1,6 +1,6 @@
-#include "itemlist/ItemDelete.h"
 #include "core/ItemHistory.h"
 #include "itemlist/GridFixture.h"
+#include "itemlist/ItemDelete.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "itemlist/GridFixture.h"
 #include "core/ItemOrder.h"
+#include "itemlist/GridFixture.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "net/PasswordStore.h"
+#include "support/BareServices.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "net/SiteTable.h"
+#include "support/BareServices.h"
 
 #include <QFile>
 #include <QTemporaryDir>

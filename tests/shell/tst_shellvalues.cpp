@@ -1,4 +1,3 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/WindowPort.h"
@@ -8,6 +7,7 @@
 #include "shell/SettingValues.h"
 #include "shell/ShellState.h"
 #include "shell/WindowGeometry.h"
+#include "support/BareServices.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,10 +1,10 @@
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/WindowPort.h"
 #include "common/Wait.h"
+#include "common/WindowPort.h"
 #include "shell/Sounds.h"
+#include "support/BareServices.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

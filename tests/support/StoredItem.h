@@ -1,10 +1,10 @@
 #pragma once
 // The item file as a later start would read it, for tests that check what was saved.
 
-#include "support/BareServices.h"
 #include "common/AppState.h"
 #include "common/Paths.h"
 #include "core/ItemList.h"
+#include "support/BareServices.h"
 
 // The item as the item file holds it now (an empty record when the file has none of that number).
 inline AuctionItem storedItem(const Paths &paths, const QString &n)

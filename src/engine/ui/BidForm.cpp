@@ -2,8 +2,8 @@
 
 #include "common/AppState.h"
 #include "common/BusyFlag.h"
-#include "itemlist/ui/ItemGridModel.h"
 #include "common/Version.h"
+#include "itemlist/ui/ItemGridModel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "common/Version.h"
 #include "core/ItemList.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridInteraction.h"
@@ -9,7 +10,6 @@
 #include "shell/AppCore.h"
 #include "shell/SettingValues.h"
 #include "shell/Sounds.h"
-#include "common/Version.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/SoundPlayer.h"
 #include "shell/ui/StatusLine.h"
