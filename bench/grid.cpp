@@ -1,6 +1,7 @@
 // The item grid at the list's limit of 32767 items, all in one category: the time to fill the grid
 // and show it, and one pass of the time column as the one-second tick runs it.
-#include "../tests/support/BareServices.h"
+#include "../tests/support/Profile.h"
+#include "../tests/support/RecordingGridHost.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -28,23 +29,6 @@
 namespace {
 constexpr qint64 kNowMs = 1709640000000LL; // 2024-03-05 12:00:00 UTC
 constexpr int kItems = 32767;
-
-class Host : public GridHost
-{
-public:
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
-    void setHighBidderLab(const QString &) override {}
-    void setSellerLab(const QString &) override {}
-    void setItemNumBox(const QString &t) override { m_box = t; }
-    QString itemNumBox() const override { return m_box; }
-    void showAlarmWindow() override {}
-    void showBidForm() override {}
-    void showItemPopup(const ItemPopup &) override {}
-
-private:
-    QString m_box;
-};
 
 // Items ending every 13 s from a minute on: a few hundred show seconds, most minutes or days.
 AuctionItem benchItem(int n, const QString &shortDate)
@@ -82,16 +66,10 @@ int main(int argc, char **argv)
 {
     qputenv("TZ", "UTC");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    paths.ensure();
-    IniFile settings(paths.settingsFile);
-    settings.setValue(QStringLiteral("Categories"), QStringLiteral("Watches"), QStringLiteral("1"));
-    ManualClock clock(kNowMs);
-    WindowPort ui;
-    BareServices stateBare;
-    AppState state(paths, settings, clock, stateBare.opLog);
-    state.ui = &ui;
+    Profile<ManualClock, RecordingGridHost> home(kNowMs);
+    home.settings.setValue(QStringLiteral("Categories"), QStringLiteral("Watches"), QStringLiteral("1"));
+    AppState &state = home.state;
+    ManualClock &clock = home.clock;
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     state.DayWord = QStringLiteral("Days");
 
@@ -101,12 +79,9 @@ int main(int argc, char **argv)
     RemainingTime remaining(state, items);
     RemainingTimeText times(state, items, remaining);
     ItemGridData grid(state, items, times);
-    Categories categories(state, items);
-    categories.setGrid(&grid);
+    Categories categories(state, items, grid, home.port);
     categories.Load_Categories_Menu();
-    GridInteraction interaction(state, items, grid, categories, times);
-    Host host;
-    interaction.setHost(&host);
+    GridInteraction interaction(state, items, grid, categories, times, home.port);
     ItemGridView view(grid, interaction);
     view.resize(1000, 600);
     view.show();

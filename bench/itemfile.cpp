@@ -1,5 +1,5 @@
 // Load and save times of the item file at the list's limit of 32767 items.
-#include "../tests/support/BareServices.h"
+#include "../tests/support/Profile.h"
 #include "common/AppState.h"
 #include "common/Paths.h"
 #include "core/ItemList.h"
@@ -55,10 +55,8 @@ qint64 median(QVector<qint64> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const Paths paths = Paths::forHome(dir.path());
-    BareServices stateBare;
-    AppState state(paths, stateBare.settings, stateBare.clock, stateBare.opLog);
+    Profile<> home;
+    AppState &state = home.state;
 
     ItemList list(&state);
     for (int i = 1; i <= ItemList::MaxItems; ++i)

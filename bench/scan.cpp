@@ -1,6 +1,6 @@
 // One scheduler scan over a full item list (32767 items, every one with a lead time).
 // Prints the first scan (which reads every end time once) and the median of the scans after it.
-#include "../tests/support/BareServices.h"
+#include "../tests/support/Profile.h"
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "core/ItemList.h"
@@ -45,9 +45,9 @@ int main(int argc, char **argv)
     const int scans = 301;
 
     const QDateTime start = QDateTime::currentDateTime();
-    ManualClock clock(start.toMSecsSinceEpoch());
-    BareServices stateBare;
-    AppState state(stateBare.paths, stateBare.settings, clock, stateBare.opLog);
+    Profile<ManualClock> home(start.toMSecsSinceEpoch());
+    ManualClock &clock = home.clock;
+    AppState &state = home.state;
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     ItemList items(&state);
     for (int i = 1; i <= count; ++i) {

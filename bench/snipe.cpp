@@ -4,7 +4,8 @@
 //
 // Usage: bench_snipe [count=50] [spacing_ms=1000] [lead_s=2] [per_moment=1]
 // per_moment > 1 ends that many auctions at each moment.
-#include "../tests/support/SandboxProfile.h"
+#include "../tests/support/SiteProfile.h"
+#include "../tests/support/WithEngine.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -136,8 +137,8 @@ int main(int argc, char **argv)
     if (!site.start())
         return 1;
 
-    WindowPort ui;
-    ProfileHome<Clock> home(&ui);
+    // The in-process site of the profile stays unstarted: the bids go to the site's own process.
+    WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>> home;
     IniFile &settings = home.settings;
     Clock &clock = home.clock;
     AppState &state = home.state;
@@ -157,10 +158,10 @@ int main(int argc, char **argv)
                   {QStringLiteral("id"), kMember},
                   {QStringLiteral("password"), kPassword}});
 
-    HttpExchange http(state, home.jar);
-    ItemList items(&state);
+    HttpExchange &http = home.exchange;
+    ItemList &items = home.items;
     items.Load_Auction_Items();
-    SnipeEngine engine(state, items, http);
+    SnipeEngine &engine = home.engine;
 
     // Ends every spacing from 10 s on; with a short lead every snipe is validated right at the start,
     // so what is measured is the placement alone.

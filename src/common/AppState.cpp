@@ -12,8 +12,7 @@ void AppState::log(const QString &text) const
 
 void AppState::status(const QString &text) const
 {
-    if (ui)
-        ui->setStatus(text);
+    notices.setStatus(text);
 }
 
 QDateTime AppState::now() const
@@ -28,6 +27,6 @@ qint64 AppState::nowMs() const
 
 void AppState::playEventSound(const QString &event, int loops) const
 {
-    if (ui && settings.boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false))
-        ui->playSound(settings.value(QStringLiteral("Sounds"), event, event), loops);
+    if (settings.boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false))
+        notices.playSound(settings.value(QStringLiteral("Sounds"), event, event), loops);
 }

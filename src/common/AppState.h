@@ -5,19 +5,22 @@
 class Clock;
 class IniFile;
 class OpLog;
-class WindowPort;
+class Notices;
 struct Paths;
 
 // The values that the program's parts share: busy flags, the current member, locale and time-zone
 // values, and the services every part uses. Owned by the application; tests build their own. The
-// services are required: a part that reads the time, a setting or writes the log always has them.
+// services are required: a part that reads the time, a setting, writes the log or shows a status text
+// always has them. notices is the window's status line, sounds and message boxes (one that shows
+// nothing when no window is there).
 struct AppState
 {
-    AppState(const Paths &paths, IniFile &settings, Clock &clock, OpLog &opLog)
+    AppState(const Paths &paths, IniFile &settings, Clock &clock, OpLog &opLog, Notices &notices)
         : paths(paths)
         , settings(settings)
         , clock(clock)
         , opLog(opLog)
+        , notices(notices)
     {
     }
     AppState(const AppState &) = delete;
@@ -27,7 +30,7 @@ struct AppState
     IniFile &settings; // the settings store QLRev12
     Clock &clock;
     OpLog &opLog;
-    WindowPort *ui = nullptr;
+    Notices &notices;
 
     // Busy and cancel flags.
     bool Downloading = false;

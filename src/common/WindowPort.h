@@ -9,12 +9,16 @@
 // status text is remembered (headless runs and tests read it).
 //
 
-// (a) Status and notices: the status line, the tray balloon, sounds, a plain message box, the
-// clipboard and what the window shows of the program's state. None waits for the user but message().
+// (a) Status and notices: the status line, the tray balloon, sounds, a plain message box and the
+// clipboard. None waits for the user but message(). What the window shows of the parts' own state (the
+// grid after a change of the list, the connection picture, a clock query running, the bid set-up
+// dialog's labels) the parts announce as Qt signals, and the window connects to those.
 class Notices
 {
 public:
     virtual ~Notices() = default;
+    // A window is there to show what is told (message() reaches the user).
+    virtual bool hasWindow() const { return false; }
     // The main window's status line.
     virtual void setStatus(const QString &text) { m_status = text; }
     const QString &status() const { return m_status; }
@@ -26,16 +30,6 @@ public:
     virtual void stopSound() {}
     // A plain message box with OK.
     virtual void message(const QString &text) { (void)text; }
-    // The item list changed: redraw the grid.
-    virtual void reloadGrid() {}
-    // The main window takes user input (off while a daytime clock query runs), and its one-second
-    // tick runs.
-    virtual void setMainEnabled(bool on) { (void)on; }
-    virtual void setDisplayTimeEnabled(bool on) { (void)on; }
-    // The connection picture: 17 not connected, 18 dialling, 19 connected.
-    virtual void showPhone(int image) { (void)image; }
-    // While the bid set-up dialog is open: its minimum bid and high bid labels.
-    virtual void setBidFormLabels(const QString &minBid, const QString &highBid) { (void)minBid, (void)highBid; }
     // The feedback window's status label; the window shows it only while it is visible.
     virtual void setFeedbackStatus(const QString &text) { (void)text; }
     // Puts a text on the clipboard, replacing whatever it held.

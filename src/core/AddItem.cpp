@@ -13,7 +13,6 @@
 #include "core/ItemOrder.h"
 #include "core/ItemPage.h"
 #include "core/PageReaders.h"
-#include "core/RemainingTime.h"
 #include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
@@ -43,30 +42,17 @@ bool isAsciiDigit(QChar c)
 } // namespace
 
 ItemAdder::ItemAdder(AppState &state, ItemList &items, ItemOrder &order, HttpExchange &exchange,
-                     ItemPageFetcher &pages, SignIn &signIn)
+                     ItemPageFetcher &pages, SignIn &signIn, ItemNumberBox &numberBox, Questions &questions)
     : m_state(state)
     , m_items(items)
     , m_order(order)
     , m_exchange(exchange)
     , m_pages(pages)
     , m_signIn(signIn)
+    , m_numberBox(numberBox)
+    , m_questions(questions)
 {
 }
-
-ItemAdder::ItemAdder(AppState &state, ItemList &items, HttpExchange &exchange, ItemPageFetcher &pages,
-                     SignIn &signIn)
-    : m_state(state)
-    , m_items(items)
-    , m_ownRemaining(std::make_unique<RemainingTime>(state, items))
-    , m_ownOrder(std::make_unique<ItemOrder>(state, items, *m_ownRemaining))
-    , m_order(*m_ownOrder)
-    , m_exchange(exchange)
-    , m_pages(pages)
-    , m_signIn(signIn)
-{
-}
-
-ItemAdder::~ItemAdder() = default;
 
 QString ItemAdder::handedOverNumber(const QString &IEText)
 {
@@ -110,8 +96,7 @@ QString ItemAdder::titleNumber(const QString &IEText)
 
 void ItemAdder::balloon(const QString &text, const QString &title, int icon)
 {
-    if (m_state.ui)
-        m_state.ui->showBalloon(text, title, icon);
+    m_state.notices.showBalloon(text, title, icon);
 }
 
 void ItemAdder::alertSound()
@@ -252,8 +237,7 @@ void ItemAdder::Add_Auction_Item_Direct(const QString &IEText)
     // "Item Number:" with no digit after it names no item: the title is tried instead.
     QString n = handedOverNumber(IEText);
     if (!n.isEmpty()) {
-        if (m_state.ui)
-            m_state.ui->setItemNumBox(n);
+        m_numberBox.setItemNumBox(n);
         if (m_items.indexOf(n) > 0) {
             duplicate(n);
             alertSound();
@@ -286,8 +270,7 @@ void ItemAdder::Add_Auction_Item_Direct(const QString &IEText)
         balloon(NotValidPageText, BalloonTitle, ErrorIcon);
         return;
     }
-    if (m_state.ui)
-        m_state.ui->setItemNumBox(n);
+    m_numberBox.setItemNumBox(n);
     Add_Auction_Item(n);
 }
 
@@ -341,9 +324,8 @@ ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &membe
 
 void ItemAdder::finishAdd(const QString &n)
 {
-    if (m_state.ui)
-        m_state.ui->reloadGrid();
+    m_items.notifyChanged();
     m_state.BalloonSecs = 3;
-    if (!m_state.AddingItems && m_state.ui && m_state.settings.boolValue(QStringLiteral("Options"), QStringLiteral("AutoComment"), false))
-        m_state.ui->addComment(n);
+    if (!m_state.AddingItems && m_state.settings.boolValue(QStringLiteral("Options"), QStringLiteral("AutoComment"), false))
+        m_questions.addComment(n);
 }

@@ -1,13 +1,13 @@
 #pragma once
 #include <QString>
 
-#include <memory>
 
 class HttpExchange;
 class ItemList;
 class ItemOrder;
+class ItemNumberBox;
 class ItemPageFetcher;
-class RemainingTime;
+class Questions;
 class SignIn;
 struct AppState;
 struct ParseResults;
@@ -27,12 +27,10 @@ struct ParseResults;
 class ItemAdder
 {
 public:
-    // order sorts the list after each add.
+    // order sorts the list after each add; numberBox shows the number a hand-over names; questions
+    // opens the comment window after a single add.
     ItemAdder(AppState &state, ItemList &items, ItemOrder &order, HttpExchange &exchange, ItemPageFetcher &pages,
-              SignIn &signIn);
-    // The same with an order of its own over the list.
-    ItemAdder(AppState &state, ItemList &items, HttpExchange &exchange, ItemPageFetcher &pages, SignIn &signIn);
-    ~ItemAdder();
+              SignIn &signIn, ItemNumberBox &numberBox, Questions &questions);
 
     // Adds the item whose number is the text of the item-number box (blanks around it are ignored).
     // Sets AddResult to Added or Failed on every road that gets past the member check, and
@@ -79,10 +77,10 @@ private:
 
     AppState &m_state;
     ItemList &m_items;
-    std::unique_ptr<RemainingTime> m_ownRemaining;
-    std::unique_ptr<ItemOrder> m_ownOrder;
     ItemOrder &m_order;
     HttpExchange &m_exchange;
     ItemPageFetcher &m_pages;
     SignIn &m_signIn;
+    ItemNumberBox &m_numberBox;
+    Questions &m_questions;
 };

@@ -18,8 +18,9 @@ const QString kBackupFile = QStringLiteral("_Auction Items Backup.dat");
 const QString kSaveFailed = QStringLiteral("Error! Item File Not Saved....");
 } // namespace
 
-ItemList::ItemList(AppState *state)
-    : m_state(state)
+ItemList::ItemList(AppState *state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
     , m_items(1)
 {
 }
@@ -176,13 +177,13 @@ bool ItemList::tellUser()
     if (m_hold == Hold::None)
         return true;
     // Telling: a save from inside the message box (timers run while it is open) still waits.
-    if (m_hold == Hold::Telling || m_told || !m_state || !m_state->ui)
+    if (m_hold == Hold::Telling || m_told || !m_state || !m_state->notices.hasWindow())
         return false;
     const Hold was = m_hold;
     if (was == Hold::UntilTold)
         m_hold = Hold::Telling;
     m_told = true;
-    m_state->ui->message(m_notice);
+    m_state->notices.message(m_notice);
     // The message returns once the user has closed it; unless a reload changed things meanwhile,
     // saves go ahead from here.
     if (was == Hold::UntilTold && m_hold == Hold::Telling)

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/AuctionItem.h"
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 
@@ -13,15 +14,21 @@ struct AppState;
 // Saves are atomic: the new file is written beside the old one and renamed over it, so a failed save
 // leaves the old file whole. A file that turns out damaged on loading (shorter than its header
 // announces, or not an item file at all) is copied aside unchanged, its complete records are kept,
-// and saves are held back until the user has been told through WindowPort::message: the hold ends when
+// and saves are held back until the user has been told through Notices::message: the hold ends when
 // that call returns. Loading with no window to tell keeps the hold until a save finds one.
-class ItemList
+//
+// A part that has changed the list as a whole (an add, a delete, a category change, final results)
+// calls notifyChanged(); the window redraws the grid on changed().
+class ItemList : public QObject
 {
+    Q_OBJECT
 public:
     // The list holds at most this many items (the count is a 16-bit number elsewhere in the program).
     static constexpr int MaxItems = 32767;
 
-    explicit ItemList(AppState *state = nullptr);
+    explicit ItemList(AppState *state = nullptr, QObject *parent = nullptr);
+
+    void notifyChanged() { emit changed(); }
 
     int ItemCount() const { return int(m_items.size()) - 1; }
     AuctionItem &operator[](int index) { return m_items[index]; }
@@ -52,6 +59,10 @@ public:
     bool savesHeld() const { return m_hold != Hold::None; }
     // Where the damaged file was copied on the last load ("" when it was whole).
     const QString &damagedCopyPath() const { return m_damagedCopy; }
+
+signals:
+    // The list changed: the grid is drawn again from it.
+    void changed();
 
 private:
     enum class Hold { None, UntilTold, Telling, ForRun };

@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/Wait.h"
+#include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
 #include "dialup/DialBackend.h"
@@ -24,11 +25,14 @@ void pause(int ms)
 }
 } // namespace
 
-AutoDial::AutoDial(AppState &state, ItemList &items, RemainingTime &remaining, QObject *parent)
+AutoDial::AutoDial(AppState &state, ItemList &items, RemainingTime &remaining, Browser &browser,
+                   Questions &questions, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_items(items)
     , m_remaining(remaining)
+    , m_browser(browser)
+    , m_questions(questions)
 {
     for (QTimer *t : {&m_syncTimer, &m_hangupTimer})
         t->setInterval(TickMs);
@@ -76,7 +80,7 @@ bool AutoDial::InternetAutodial()
 
 void AutoDial::showPhone(int image)
 {
-    m_host->showPhone(image);
+    emit phoneChanged(image);
 }
 
 void AutoDial::startSyncAutoDial()
@@ -91,7 +95,7 @@ void AutoDial::startHangupTimer()
 
 void AutoDial::openHomePage(const QString &url)
 {
-    if (!m_host->openBrowserWindow(url))
+    if (!m_browser.openBrowserWindow(url))
         notAvailable(QStringLiteral("Browser Window"));
 }
 
@@ -110,12 +114,12 @@ void AutoDial::PlayMacro()
         notAvailable(QStringLiteral("Macro Dial"));
         return;
     }
-    const bool visible = m_host->mainWindowVisible();
+    const bool visible = m_questions.mainWindowVisible();
     if (visible)
-        m_host->setMainWindowVisible(false);
+        m_questions.setMainWindowVisible(false);
     m_player->PlayMacro(*m_macro);
     if (visible)
-        m_host->setMainWindowVisible(true);
+        m_questions.setMainWindowVisible(true);
 }
 
 // ---- The dialler ----
@@ -266,7 +270,7 @@ void AutoDial::SyncAutoDial_Timer()
 void AutoDial::dialNow()
 {
     m_state.AutoConnected = false;
-    m_host->showPhone(18);
+    showPhone(18);
     int code = Dial_DUN();
     if (code == DialBackend::Interrupted) {
         pause(m_redialPauseMs);
@@ -277,7 +281,7 @@ void AutoDial::dialNow()
     }
     if (code == DialBackend::Connected) {
         m_state.AutoConnected = true;
-        m_host->showPhone(19);
+        showPhone(19);
         m_state.status(kEstablished);
         m_state.log(kEstablished);
         m_state.AutoDialBusy = false;
@@ -289,7 +293,7 @@ void AutoDial::dialNow()
                              ? QStringLiteral("Unknown Error.... - ") + QString::number(DialBackend::Interrupted)
                              : dialResultText(code);
     m_state.status(QStringLiteral("Disconnecting.... ") + text);
-    m_host->showPhone(17);
+    showPhone(17);
     m_state.log(QStringLiteral("Disconnecting....  ") + text);
     Hangup_All();
     --m_attemptsLeft;
@@ -318,7 +322,7 @@ void AutoDial::HangupTimer_Timer()
             Hangup_All();
         }
         m_state.AutoConnected = false;
-        m_host->showPhone(17);
+        showPhone(17);
     }
 }
 

@@ -6,9 +6,11 @@
 
 #include <memory>
 
+class Browser;
 class DialBackend;
 class ItemList;
 class MacroPlayer;
+class Questions;
 class RemainingTime;
 struct AppState;
 struct ConnectMacro;
@@ -32,30 +34,19 @@ class AutoDial : public QObject
 {
     Q_OBJECT
 public:
-    // What the main window does for the dial.
-    class Host
-    {
-    public:
-        virtual ~Host() = default;
-        // The connection picture: 17 not connected, 18 dialling, 19 connected.
-        virtual void showPhone(int image) { (void)image; }
-        // Opens a page in the program's own browser window; false when there is none.
-        virtual bool openBrowserWindow(const QString &url) { (void)url; return false; }
-        virtual bool mainWindowVisible() const { return false; }
-        virtual void setMainWindowVisible(bool on) { (void)on; }
-    };
-
     static constexpr int TickMs = 1000;
     static constexpr int HangupSettleMs = 4000; // the wait after hanging up
     static constexpr int RedialPauseMs = 2000;  // before the second try of an interrupted dial
 
-    AutoDial(AppState &state, ItemList &items, RemainingTime &remaining, QObject *parent = nullptr);
+    // browser: the program's own browser window (DSL or cable); questions: the main window hidden while
+    // a macro plays.
+    AutoDial(AppState &state, ItemList &items, RemainingTime &remaining, Browser &browser, Questions &questions,
+             QObject *parent = nullptr);
     ~AutoDial() override;
 
     void setBackend(DialBackend *backend) { m_backend = backend; }
     DialBackend *backend() const { return m_backend; }
     void setMacroPlayer(MacroPlayer *player) { m_player = player; }
-    void setHost(Host *host) { m_host = host ? host : &m_noHost; }
 
     // ---- What the scheduler's auto-dial phase calls ----
     // Dial type 0: opens the default connection; true when it is up.
@@ -103,6 +94,10 @@ public:
     int DialAttemptsLeft() const { return m_attemptsLeft; }
     int RedialSecs() const { return m_redialSecs; }
 
+signals:
+    // The connection picture: 17 not connected, 18 dialling, 19 connected.
+    void phoneChanged(int image);
+
 private:
     void announce(bool toLog);
     void dialNow();
@@ -116,8 +111,8 @@ private:
     RemainingTime &m_remaining;
     DialBackend *m_backend = nullptr;
     MacroPlayer *m_player = nullptr;
-    Host m_noHost;
-    Host *m_host = &m_noHost;
+    Browser &m_browser;
+    Questions &m_questions;
 
     QTimer m_syncTimer;
     QTimer m_hangupTimer;

@@ -349,8 +349,7 @@ BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNo
                               : QStringLiteral("Bid Setup - ") + number + values);
 
     m_items.Save_Auction_Items(false);
-    if (m_state.ui)
-        m_state.ui->reloadGrid();
+    m_items.notifyChanged();
     closeForm();
     return {};
 }
@@ -375,8 +374,7 @@ BidSetup::Step BidSetup::CancelBid()
     m_state.log(m_sel.several ? QStringLiteral("Multiple Bid Cancellation")
                               : QStringLiteral("Bid Cancelled - Item ") + m_sel.currentItem);
     m_items.Save_Auction_Items(false);
-    if (m_state.ui)
-        m_state.ui->reloadGrid();
+    m_items.notifyChanged();
     closeForm();
     return {};
 }
@@ -439,8 +437,7 @@ BidSetup::Step BidSetup::PlaceBid()
     }
     m_state.log(QStringLiteral("Placing Manual Bid for Item - ") + n);
     m_placement->Place_Bid(n, member);
-    if (m_state.ui)
-        m_state.ui->reloadGrid();
+    m_items.notifyChanged();
     closeForm();
     return {};
 }

@@ -11,11 +11,12 @@
 #include "itemlist/ItemGridData.h"
 
 BidStandingUpdate::BidStandingUpdate(AppState &state, ItemList &items, RemainingTime &remaining,
-                                     MailQueues &queues)
+                                     MailQueues &queues, ItemGridData &grid)
     : m_state(state)
     , m_items(items)
     , m_remaining(remaining)
     , m_queues(queues)
+    , m_grid(grid)
 {
 }
 
@@ -29,14 +30,14 @@ void BidStandingUpdate::Update_Bid_Status(int I, int UsersRow, bool BidAlert)
 {
     if (I < 1 || I > m_items.ItemCount())
         return;
-    const bool shown = m_grid && UsersRow > 0;
+    const bool shown = UsersRow > 0;
     // Row colour by standing and the cells that changed at the last refresh.
     if (shown)
-        m_grid->paintBidStanding(I, UsersRow);
+        m_grid.paintBidStanding(I, UsersRow);
     if (BidAlert && bidStanding(m_items[I], m_state.DecimalSep, m_state.ThousandsSep) == BidStanding::OutBid)
         outbidNotice(I);
     if (shown)
-        m_grid->repaint();
+        m_grid.repaint();
 }
 
 void BidStandingUpdate::outbidNotice(int I)

@@ -14,8 +14,9 @@ class RemainingTime;
 class BidStandingUpdate
 {
 public:
-    BidStandingUpdate(AppState &state, ItemList &items, RemainingTime &remaining, MailQueues &queues);
-    void setGrid(ItemGridData *grid) { m_grid = grid; }
+    // grid: where the standing colours the item's row.
+    BidStandingUpdate(AppState &state, ItemList &items, RemainingTime &remaining, MailQueues &queues,
+                      ItemGridData &grid);
 
     // Item I on grid row UsersRow (0: the item has no row, nothing is coloured). BidAlert asks for the
     // outbid notice. Nothing here waits.
@@ -31,5 +32,5 @@ private:
     ItemList &m_items;
     RemainingTime &m_remaining;
     MailQueues &m_queues;
-    ItemGridData *m_grid = nullptr;
+    ItemGridData &m_grid;
 };

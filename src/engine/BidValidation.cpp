@@ -216,8 +216,10 @@ bool saveBidResultsPage(const AppState &state, const QString &itemNumber, const 
 
 // ---- The validation ----
 
-BidValidation::BidValidation(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn)
-    : m_state(state)
+BidValidation::BidValidation(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn,
+                             QObject *parent)
+    : QObject(parent)
+    , m_state(state)
     , m_items(items)
     , m_http(http)
     , m_signIn(signIn)
@@ -292,12 +294,10 @@ ValidationResult BidValidation::Validate_Bid(const QString &itemNumber, const QS
             m_items.Save_Auction_Items(false);
             m_state.status(ValidationText::validated(n));
             m_state.log(ValidationText::validatedLog(n, myBid));
-            if (m_view) {
-                if (m_state.BidFormOpen)
-                    m_view->bidFormValidated(elapsed);
-                if ((i = refind(n, member)) != 0)
-                    m_view->paintValidated(i);
-            }
+            if (m_state.BidFormOpen)
+                emit bidFormValidated(elapsed);
+            if ((i = refind(n, member)) != 0)
+                emit validated(i);
             result.outcome = Outcome::Validated;
             return result;
         }
@@ -371,8 +371,7 @@ void BidValidation::failed(int index, const QString &page, const QString &title,
     result.outcome = ValidationResult::Outcome::Failed;
 
     if (m_state.BidFormOpen) {
-        if (m_view)
-            m_view->bidFormNotValidated(elapsed, m);
+        emit bidFormNotValidated(elapsed, m);
         return;
     }
     alertSound();

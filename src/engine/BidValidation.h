@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QString>
 
 class HttpExchange;
@@ -6,25 +7,6 @@ class ItemList;
 class SignIn;
 struct AppState;
 struct ReaderValues;
-
-// What the window shows of a validation besides the status line. The main window implements it;
-// headless runs and tests use the defaults, which show nothing.
-class BidValidationView
-{
-public:
-    virtual ~BidValidationView() = default;
-    // The item (index 1..ItemCount, valid during the call) was validated: its grid rows get the
-    // validated colour in columns 1 to 7.
-    virtual void paintValidated(int index) { (void)index; }
-    // Only while the bid set-up dialog is open (AppState::BidFormOpen): the outcome for its panel,
-    // with the seconds the validation request took. minBid is the site's minimum bid in the user's
-    // separators, "" when the answer named none.
-    virtual void bidFormValidated(double elapsedSecs) { (void)elapsedSecs; }
-    virtual void bidFormNotValidated(double elapsedSecs, const QString &minBid)
-    {
-        (void)elapsedSecs, (void)minBid;
-    }
-};
 
 // How a validation ended.
 struct ValidationResult
@@ -52,12 +34,12 @@ struct ValidationResult
 // Items are named by number and member. The exchanges wait with the event loop running, so the
 // record is found again after every wait; when it has left the list, nothing more is written to it.
 // The outcome (status, key, uiid, lead time) is saved to the item file at once.
-class BidValidation
+class BidValidation : public QObject
 {
+    Q_OBJECT
 public:
-    BidValidation(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn);
+    BidValidation(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn, QObject *parent = nullptr);
 
-    void setView(BidValidationView *view) { m_view = view; }
     // The debug menu's "Validate Logging": in debug mode each answer is dumped as "HTMLValidatePage".
     void setValidatePageDumps(bool on) { m_dumpPages = on; }
 
@@ -66,6 +48,16 @@ public:
     // The form of the validation request, with its leading "?".
     static QString validationForm(const QString &itemNumber, const QString &member, const QString &MyBid,
                                   const QString &BidQty);
+
+signals:
+    // The item (index 1..ItemCount, valid during the emission) was validated: its grid rows get the
+    // validated colour.
+    void validated(int index);
+    // Only while the bid set-up dialog is open (AppState::BidFormOpen): the outcome for its panel,
+    // with the seconds the validation request took. minBid is the site's minimum bid in the user's
+    // separators, "" when the answer named none.
+    void bidFormValidated(double elapsedSecs);
+    void bidFormNotValidated(double elapsedSecs, const QString &minBid);
 
 private:
     int refind(const QString &itemNumber, const QString &member) const;
@@ -76,7 +68,6 @@ private:
     ItemList &m_items;
     HttpExchange &m_http;
     SignIn &m_signIn;
-    BidValidationView *m_view = nullptr;
     bool m_dumpPages = false;
 };
 

@@ -65,7 +65,13 @@ const QStringList &ClockSync::defaultDaytimeHosts()
 
 const QString ClockSync::TimePagePath = QStringLiteral("/aw-cgi/eBayISAPI.dll?TimeShow");
 
-ClockSync::ClockSync(AppState &state, HttpExchange *http) : m_state(state), m_http(http) {}
+ClockSync::ClockSync(AppState &state, HttpExchange *http, Questions &questions, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_http(http)
+    , m_questions(questions)
+{
+}
 
 void ClockSync::SetSysClock()
 {
@@ -91,16 +97,10 @@ void ClockSync::SetSysClock()
     }
 
     // The daytime query runs with the window taking no input and the one-second tick stopped.
-    if (m_state.ui) {
-        m_state.ui->setMainEnabled(false);
-        m_state.ui->setDisplayTimeEnabled(false);
-    }
+    emit daytimeQueryRunning(true);
     reading = fromDaytimeServers();
     const double elapsed = run.elapsed() / 1000.0;
-    if (m_state.ui) {
-        m_state.ui->setMainEnabled(true);
-        m_state.ui->setDisplayTimeEnabled(true);
-    }
+    emit daytimeQueryRunning(false);
     if (!reading.ok) {
         fail();
         return;
@@ -187,7 +187,7 @@ void ClockSync::setAndReport(const Reading &reading, double elapsedSecs, bool ni
 
     const QString &sep = m_state.DecimalSep;
     const QString elapsed = formatHashes(elapsedSecs, sep);
-    if (m_state.ui && m_state.ui->keyShift() == 3) {
+    if (m_questions.keyShift() == 3) {
         // The detailed form: the program clock's lead over the source, in seconds.
         const QString text = QStringLiteral("NIST Clock Sync ") + elapsed + QStringLiteral(" - Time Server ")
             + QString::number(reading.server) + QStringLiteral(" - Change ")

@@ -1,10 +1,12 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 struct AppState;
 class HttpExchange;
+class Questions;
 
 // Clock synchronisation: reads the exact time from the daytime servers (Options\TimeSync "0") or from
 // the site's time page ("1") and corrects the program clock by the difference. The system clock is never
@@ -15,8 +17,9 @@ class HttpExchange;
 // Settings: Options\TimeSync; Hosts\Daytime0 .. Hosts\Daytime6 (host or host:port, tried in that
 // order) and Hosts\DaytimePort (default 13); the time page is on the site's time-page host
 // (Hosts\TimePage).
-class ClockSync
+class ClockSync : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr int ServerCount = 7;
     static constexpr quint16 DefaultDaytimePort = 13;
@@ -24,8 +27,9 @@ public:
 
     static const QString TimePagePath;
 
-    // http: the site exchange the time page is fetched with (the time page fails without one).
-    explicit ClockSync(AppState &state, HttpExchange *http = nullptr);
+    // http: the site exchange the time page is fetched with (the time page fails without one);
+    // questions: the key state that asks for the detailed result.
+    ClockSync(AppState &state, HttpExchange *http, Questions &questions, QObject *parent = nullptr);
 
     // Reads the time from the chosen source and sets the program clock, or reports the failure.
     // Refused while Downloading is set.
@@ -49,6 +53,10 @@ public:
     // A number as the format "0.000" writes it.
     static QString formatThousandths(double value, const QString &decimalSep);
 
+signals:
+    // A daytime query runs: the main window takes no input and its one-second tick stops meanwhile.
+    void daytimeQueryRunning(bool running);
+
 private:
     struct Reading
     {
@@ -65,6 +73,7 @@ private:
 
     AppState &m_state;
     HttpExchange *m_http;
+    Questions &m_questions;
     int m_daytimeWaitMs = 5000;
     int m_timePagePauseMs = 2000;
 };

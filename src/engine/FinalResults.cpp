@@ -16,12 +16,13 @@
 #include "itemlist/ItemGridData.h"
 
 FinalResults::FinalResults(AppState &state, ItemList &items, ItemPageFetcher &pages, BidStandingUpdate &standing,
-                           MailQueues &queues)
+                           MailQueues &queues, ItemGridData &grid)
     : m_state(state)
     , m_items(items)
     , m_pages(pages)
     , m_standing(standing)
     , m_queues(queues)
+    , m_grid(grid)
 {
 }
 
@@ -92,10 +93,10 @@ void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
     }
 
     const int notify = flagWord(item.NotifyFlags);
-    if (const int row = m_grid ? m_grid->rowOf(i) : 0) {
-        m_grid->setCurrentCell(row, ItemGridData::ItemNumberColumn);
-        m_grid->setSelectionEnd(row, ItemGridData::ShippingColumn);
-        m_grid->redrawItem(i);
+    if (const int row = m_grid.rowOf(i)) {
+        m_grid.setCurrentCell(row, ItemGridData::ItemNumberColumn);
+        m_grid.setSelectionEnd(row, ItemGridData::ShippingColumn);
+        m_grid.redrawItem(i);
         m_standing.Update_Bid_Status(i, row, false);
     }
 
@@ -103,8 +104,7 @@ void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
     saveItemPage(m_state, n, page.PageHTML);
     m_items.Save_Auction_Items(false);
     downloading.release();
-    if (m_state.ui)
-        m_state.ui->reloadGrid();
+    m_items.notifyChanged();
 
     if (notify & NotifyBits::MailResult) {
         m_queues.queueBidResult(i, key);
@@ -126,8 +126,7 @@ void FinalResults::failEnd(int index, const QString &n)
         ClearIBids(index);
     }
     m_items.Save_Auction_Items(false);
-    if (m_state.ui)
-        m_state.ui->reloadGrid();
+    m_items.notifyChanged();
 }
 
 void FinalResults::ClearIBids(int ResultsItem)

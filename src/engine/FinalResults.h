@@ -18,9 +18,9 @@ class MailQueues;
 class FinalResults
 {
 public:
+    // grid: where the item's row shows the result.
     FinalResults(AppState &state, ItemList &items, ItemPageFetcher &pages, BidStandingUpdate &standing,
-                 MailQueues &queues);
-    void setGrid(ItemGridData *grid) { m_grid = grid; }
+                 MailQueues &queues, ItemGridData &grid);
 
     // Reads the final results of the item (number and member); always ends with Downloading cleared,
     // also when the item is gone. Every road ends with the item "Completed".
@@ -43,5 +43,5 @@ private:
     ItemPageFetcher &m_pages;
     BidStandingUpdate &m_standing;
     MailQueues &m_queues;
-    ItemGridData *m_grid = nullptr;
+    ItemGridData &m_grid;
 };

@@ -13,7 +13,9 @@
 #include "core/RemainingTime.h"
 #include "core/SavedItemPage.h"
 #include "engine/BidStanding.h"
+#include "engine/ClockSync.h"
 #include "engine/MailQueues.h"
+#include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
@@ -35,8 +37,11 @@ const QString CancelledText = QStringLiteral("Update Cancelled.....");
 } // namespace
 
 ItemRefresh::ItemRefresh(AppState &state, ItemList &items, RemainingTime &remaining, ItemPageFetcher &pages,
-                         HttpExchange &http, SignIn &signIn, BidStandingUpdate &standing, MailQueues &queues)
-    : m_state(state)
+                         HttpExchange &http, SignIn &signIn, BidStandingUpdate &standing, MailQueues &queues,
+                         ClockSync &clockSync, ItemGridData &grid, GridInteraction &interaction,
+                         ItemNumberBox &numberBox, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
     , m_items(items)
     , m_remaining(remaining)
     , m_pages(pages)
@@ -44,6 +49,10 @@ ItemRefresh::ItemRefresh(AppState &state, ItemList &items, RemainingTime &remain
     , m_signIn(signIn)
     , m_standing(standing)
     , m_queues(queues)
+    , m_clockSync(clockSync)
+    , m_grid(grid)
+    , m_interaction(interaction)
+    , m_numberBox(numberBox)
 {
 }
 
@@ -92,9 +101,9 @@ ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
         return Outcome::NotRun;
     }
     m_running = true;
-    const int keepRestoreRow = m_grid ? m_grid->GridRestoreRow : 0;
+    const int keepRestoreRow = m_grid.GridRestoreRow;
     if (setting(QStringLiteral("Options"), QStringLiteral("AutoUpdateSync"), false))
-        m_host->SetSysClock();
+        m_clockSync.SetSysClock();
     // The scheduler hands the run a flag it set already: the run ends the busy state, it does not
     // give the flag back.
     BusyFlag updating(m_state.UpdatingItems, BusyFlag::OnExit::Clear);
@@ -119,7 +128,7 @@ ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
     // The items of the run, in list order, as they stand now.
     QVector<ItemKey> keys;
     const QString category = m_state.CurrentCategory;
-    const QString boxNumber = scope == 2 ? m_host->itemNumBox() : QString();
+    const QString boxNumber = scope == 2 ? m_numberBox.itemNumBox() : QString();
     for (int i = 1; i <= m_items.ItemCount(); ++i) {
         const AuctionItem &item = m_items[i];
         if ((scope == 1 && item.Category != category) || (scope == 2 && item.ItemNumber != boxNumber))
@@ -152,13 +161,11 @@ ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
             m_queues.restartSendOutbidTimer();
     }
     m_state.CancelDownload = false;
-    m_host->resetUpdateCountdown();
+    emit runEnded();
     updating.release();
-    if (m_grid) {
-        m_grid->GridRestoreRow = keepRestoreRow;
-        if (outcome != Outcome::Stopped && keepRestoreRow > 0)
-            restoreClick(keepRestoreRow);
-    }
+    m_grid.GridRestoreRow = keepRestoreRow;
+    if (outcome != Outcome::Stopped && keepRestoreRow > 0)
+        restoreClick(keepRestoreRow);
     m_running = false;
     return outcome;
 }
@@ -167,7 +174,7 @@ ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
 
 ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
 {
-    if (!m_grid || m_grid->GridRowCount() == 0)
+    if (m_grid.GridRowCount() == 0)
         return Outcome::NotRun;
     if (m_selectedRunning || m_state.UpdatingSelected) {
         m_state.status(BusyMessage);
@@ -176,15 +183,15 @@ ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
     if (refuseWhileBusy(m_state))
         return Outcome::NotRun;
     m_selectedRunning = true;
-    const int keepRestoreRow = m_grid->GridRestoreRow;
-    m_grid->Get_GridSelection();
+    const int keepRestoreRow = m_grid.GridRestoreRow;
+    m_grid.Get_GridSelection();
     BusyFlag updatingSelected(m_state.UpdatingSelected);
     QElapsedTimer elapsed;
     elapsed.start();
 
     QVector<ItemKey> keys;
-    for (int row = m_grid->SelFirstRow; row >= 1 && row <= m_grid->SelLastRow; ++row)
-        if (const int i = m_grid->itemAt(row); i >= 1 && i <= m_items.ItemCount())
+    for (int row = m_grid.SelFirstRow; row >= 1 && row <= m_grid.SelLastRow; ++row)
+        if (const int i = m_grid.itemAt(row); i >= 1 && i <= m_items.ItemCount())
             keys.append(itemKeyAt(m_items, i));
 
     Outcome outcome = Outcome::Completed;
@@ -196,7 +203,7 @@ ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
         const int i = findItem(m_items, key);
         if (i == 0)
             continue;
-        m_grid->SelectedRow = m_grid->rowOf(i);
+        m_grid.SelectedRow = m_grid.rowOf(i);
         const Step step = refreshItem(key, false);
         if (step == Step::Stop) {
             outcome = Outcome::Stopped;
@@ -221,12 +228,12 @@ ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
     } else if (outcome == Outcome::Cancelled) {
         m_state.status(CancelledText);
     }
-    m_grid->repaint();
+    m_grid.repaint();
     m_items.Save_Auction_Items(false);
     updatingSelected.release();
     // The cancel was this refresh's: it must not stop the next one.
     m_state.CancelDownload = false;
-    m_grid->GridRestoreRow = keepRestoreRow;
+    m_grid.GridRestoreRow = keepRestoreRow;
     if (keepRestoreRow > 0)
         restoreClick(keepRestoreRow);
     m_selectedRunning = false;
@@ -235,10 +242,10 @@ ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
 
 void ItemRefresh::restoreClick(int row)
 {
-    m_grid->setCurrentCell(row, ItemGridData::TitleColumn);
-    m_grid->NoCommentMsg = true;
-    m_grid->GridMouseButton = ItemGridData::LeftButton;
-    m_host->ItemGrid_Click();
+    m_grid.setCurrentCell(row, ItemGridData::TitleColumn);
+    m_grid.NoCommentMsg = true;
+    m_grid.GridMouseButton = ItemGridData::LeftButton;
+    m_interaction.ItemGrid_Click();
 }
 
 // ---- One item ----
@@ -264,18 +271,16 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
         }
     }
 
-    if (m_grid) {
-        if (const int row = m_grid->rowOf(i)) {
-            m_grid->setCurrentCell(row, ItemGridData::ItemNumberColumn);
-            if (run) {
-                // The click refuses while a refresh runs.
-                m_state.UpdatingItems = false;
-                m_grid->GridMouseButton = ItemGridData::LeftButton;
-                m_host->ItemGrid_Click();
-                m_state.UpdatingItems = true;
-            }
-            m_grid->setSelectionEnd(row, ItemGridData::ShippingColumn);
+    if (const int row = m_grid.rowOf(i)) {
+        m_grid.setCurrentCell(row, ItemGridData::ItemNumberColumn);
+        if (run) {
+            // The click refuses while a refresh runs.
+            m_state.UpdatingItems = false;
+            m_grid.GridMouseButton = ItemGridData::LeftButton;
+            m_interaction.ItemGrid_Click();
+            m_state.UpdatingItems = true;
         }
+        m_grid.setSelectionEnd(row, ItemGridData::ShippingColumn);
     }
     m_state.status(QStringLiteral("Updating Item ") + n + QStringLiteral(" in ") + m_items[i].Category);
 
@@ -300,7 +305,7 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
         return Step::Next;
 
     if (!page.ok()) {
-        if (!m_host->GetConStatusAlt()) {
+        if (m_connected && !m_connected()) {
             m_state.status(NoConnectionText);
             m_state.log(QStringLiteral("Error! Item Update Failed! - No Internet Connection! - ") + n);
             return Step::Stop;
@@ -382,8 +387,8 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
     applyReadings(i, r, run);
     saveItemPage(m_state, n, html);
     if (!run && m_state.BidFormOpen)
-        m_host->setBidFormLabels(QStringLiteral("Minimum Bid: ") + m_items[i].MinBid,
-                                 QStringLiteral("High Bid: ") + m_items[i].CurBid);
+        emit bidFormLabels(QStringLiteral("Minimum Bid: ") + m_items[i].MinBid,
+                           QStringLiteral("High Bid: ") + m_items[i].CurBid);
     drawRow(i, run);
     return Step::Next;
 }
@@ -425,19 +430,19 @@ void ItemRefresh::applyReadings(int i, const ParseResults &r, bool run)
 
 void ItemRefresh::drawRow(int i, bool run)
 {
-    const int row = m_grid ? m_grid->rowOf(i) : 0;
+    const int row = m_grid.rowOf(i);
     if (row == 0) {
         // Not on screen: an outbid is still noticed.
         if (run)
             m_standing.Update_Bid_Status(i, 0, true);
         return;
     }
-    m_grid->redrawItem(i);
+    m_grid.redrawItem(i);
     // While end times are shown the refresh writes the end time even for an ended item, where the
     // redraw keeps the closed text: it stays until the next rebuild.
-    if (m_grid->ShowEndTime() != 0)
-        m_grid->setCellText(row, ItemGridData::TimeColumn, m_items[i].EndTime);
+    if (m_grid.ShowEndTime() != 0)
+        m_grid.setCellText(row, ItemGridData::TimeColumn, m_items[i].EndTime);
     m_standing.Update_Bid_Status(i, row, run);
     if (!run)
-        m_grid->setCurrentCell(row, ItemGridData::TitleColumn);
+        m_grid.setCurrentCell(row, ItemGridData::TitleColumn);
 }

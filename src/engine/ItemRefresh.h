@@ -1,17 +1,22 @@
 #pragma once
 #include "core/ListChangeGuard.h"
 
+#include <QObject>
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 struct AppState;
 struct ParseResults;
 class BidStandingUpdate;
+class ClockSync;
+class GridInteraction;
 class HttpExchange;
 class ItemGridData;
 class ItemList;
+class ItemNumberBox;
 class ItemPageFetcher;
 class MailQueues;
 class RemainingTime;
@@ -26,29 +31,10 @@ class SignIn;
 // that changes meanwhile (adds, deletes, a sort) never gets a write on the wrong record; an item that
 // has gone is passed over. A cancel (CancelDownload) stops only the refresh: its page fetches belong to
 // the Download group, and the item being read when the cancel comes keeps its record as it was.
-class ItemRefresh
+class ItemRefresh : public QObject
 {
+    Q_OBJECT
 public:
-    // What the refreshes need of the main window. The defaults do nothing.
-    class Host
-    {
-    public:
-        virtual ~Host() = default;
-        // The text of the item-number box (scope 2).
-        virtual QString itemNumBox() const { return {}; }
-        // What a click on the grid's current cell does (shows the item's details).
-        virtual void ItemGrid_Click() {}
-        // The connection test after a failed fetch: true when the site's web host can be reached.
-        // Without a test the connection counts as present.
-        virtual bool GetConStatusAlt() { return true; }
-        // Sets the program clock (before a run when Options\AutoUpdateSync is on).
-        virtual void SetSysClock() {}
-        // Sets the automatic-refresh countdown back to its full length (AutoUpdateMins x 60 seconds).
-        virtual void resetUpdateCountdown() {}
-        // While the bid set-up dialog is open: its "Minimum Bid: ..." and "High Bid: ..." labels.
-        virtual void setBidFormLabels(const QString &minBid, const QString &highBid) { (void)minBid, (void)highBid; }
-    };
-
     enum class Outcome {
         NotRun,    // refused, nothing to do, or a run was already going
         Completed, // every item of the run was gone through
@@ -57,9 +43,13 @@ public:
     };
 
     ItemRefresh(AppState &state, ItemList &items, RemainingTime &remaining, ItemPageFetcher &pages,
-                HttpExchange &http, SignIn &signIn, BidStandingUpdate &standing, MailQueues &queues);
-    void setGrid(ItemGridData *grid) { m_grid = grid; }
-    void setHost(Host *host) { m_host = host ? host : &m_noHost; }
+                HttpExchange &http, SignIn &signIn, BidStandingUpdate &standing, MailQueues &queues,
+                ClockSync &clockSync, ItemGridData &grid, GridInteraction &interaction, ItemNumberBox &numberBox,
+                QObject *parent = nullptr);
+
+    // The connection test after a failed fetch: true when the site's web host can be reached. Without
+    // one the connection counts as present.
+    void setConnectionTest(std::function<bool()> test) { m_connected = std::move(test); }
 
     // The refresh run. Its scope is Options\AutoUpdateOpt (0 all, 1 the current category
     // AppState::CurrentCategory, 2 the item in the item-number box), or all items for a run started by
@@ -78,6 +68,13 @@ public:
     static QString elapsedText(double secs, const QString &decimalSep);
     // The alert bits (AlarmBits) of an alarm word; 0 when it is no alarm.
     static int alarmAlerts(const QString &alarmWord);
+
+signals:
+    // A refresh run has ended: the automatic-refresh countdown starts again at its full length.
+    void runEnded();
+    // A refresh of selected items while the bid set-up dialog is open: its "Minimum Bid: ..." and
+    // "High Bid: ..." labels.
+    void bidFormLabels(const QString &minBid, const QString &highBid);
 
 private:
     enum class Step { Next, Stop, Cancel };
@@ -99,9 +96,11 @@ private:
     SignIn &m_signIn;
     BidStandingUpdate &m_standing;
     MailQueues &m_queues;
-    ItemGridData *m_grid = nullptr;
-    Host m_noHost;
-    Host *m_host = &m_noHost;
+    ClockSync &m_clockSync;
+    ItemGridData &m_grid;
+    GridInteraction &m_interaction;
+    ItemNumberBox &m_numberBox;
+    std::function<bool()> m_connected;
     bool m_running = false;
     bool m_selectedRunning = false;
 };

@@ -19,58 +19,32 @@
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 
-namespace {
-// The shared part when given, else one made here and kept in own.
-template<class T, class Make>
-T *shareOrMake(T *shared, std::unique_ptr<T> &own, Make make)
-{
-    if (shared)
-        return shared;
-    own = make();
-    return own.get();
-}
-} // namespace
-
-SnipeEngine::SnipeEngine(AppState &state, ItemList &items, HttpExchange &http)
-    : SnipeEngine(state, items, http, Shared())
-{
-}
-
-SnipeEngine::SnipeEngine(AppState &state, ItemList &items, HttpExchange &http, const Shared &shared)
+SnipeEngine::SnipeEngine(AppState &state, ItemList &items, HttpExchange &http, const Parts &parts)
     : m_state(state)
     , m_items(items)
+    , m_remaining(parts.remaining)
+    , m_signIn(parts.signIn)
+    , m_clockSync(parts.clockSync)
+    , m_pages(parts.pages)
+    , m_adder(parts.adder)
+    , m_queues(parts.queues)
+    , m_numberBox(parts.numberBox)
 {
-    m_remaining = shareOrMake(shared.remaining, m_ownRemaining,
-                              [&] { return std::make_unique<RemainingTime>(state, items); });
-    m_signIn = shareOrMake(shared.signIn, m_ownSignIn, [&] { return std::make_unique<SignIn>(state, http); });
-    m_clockSync = shareOrMake(shared.clockSync, m_ownClockSync,
-                              [&] { return std::make_unique<ClockSync>(state, &http); });
-    m_pages = shareOrMake(shared.pages, m_ownPages, [&] { return std::make_unique<ItemPageFetcher>(state, http); });
-    m_adder = shareOrMake(shared.adder, m_ownAdder,
-                          [&] { return std::make_unique<ItemAdder>(state, items, http, *m_pages, *m_signIn); });
-    m_queues = shareOrMake(shared.queues, m_ownQueues, [] { return std::make_unique<MailQueues>(); });
-
-    m_validation = std::make_unique<BidValidation>(state, items, http, *m_signIn);
+    m_validation = std::make_unique<BidValidation>(state, items, http, m_signIn);
     m_placement = std::make_unique<BidPlacement>(state, items, http);
-    m_standing = std::make_unique<BidStandingUpdate>(state, items, *m_remaining, *m_queues);
-    m_results = std::make_unique<FinalResults>(state, items, *m_pages, *m_standing, *m_queues);
-    m_refresh = std::make_unique<ItemRefresh>(state, items, *m_remaining, *m_pages, http, *m_signIn, *m_standing,
-                                              *m_queues);
-    m_tzWatch = std::make_unique<TimeZoneWatch>(state, *m_refresh, *m_remaining);
-    m_autoDial = std::make_unique<AutoDial>(state, items, *m_remaining);
-    m_scheduler = std::make_unique<Scheduler>(state, items, *m_remaining, *this);
+    m_standing = std::make_unique<BidStandingUpdate>(state, items, m_remaining, m_queues, parts.grid);
+    m_results = std::make_unique<FinalResults>(state, items, m_pages, *m_standing, m_queues, parts.grid);
+    m_refresh = std::make_unique<ItemRefresh>(state, items, m_remaining, m_pages, http, m_signIn, *m_standing,
+                                              m_queues, m_clockSync, parts.grid, parts.gridInteraction,
+                                              parts.numberBox);
+    m_tzWatch = std::make_unique<TimeZoneWatch>(state, *m_refresh, m_remaining, parts.questions);
+    m_autoDial = std::make_unique<AutoDial>(state, items, m_remaining, parts.browser, parts.questions);
+    m_scheduler = std::make_unique<Scheduler>(state, items, m_remaining, *this);
 }
 
 SnipeEngine::~SnipeEngine()
 {
     m_scheduler->stop();
-}
-
-void SnipeEngine::setGrid(ItemGridData *grid)
-{
-    m_results->setGrid(grid);
-    m_refresh->setGrid(grid);
-    m_standing->setGrid(grid);
 }
 
 // ---- Bid steps ----
@@ -87,13 +61,12 @@ void SnipeEngine::Place_Bid(const QString &itemNumber, const QString &member)
 
 void SnipeEngine::SetSysClock()
 {
-    m_clockSync->SetSysClock();
+    m_clockSync.SetSysClock();
 }
 
 void SnipeEngine::SoundEffects(const QString &soundName, int loops)
 {
-    if (m_state.ui)
-        m_state.ui->playSound(soundName, loops);
+    m_state.notices.playSound(soundName, loops);
 }
 
 void SnipeEngine::Save_Auction_Items(bool BackUp)
@@ -105,7 +78,7 @@ void SnipeEngine::Save_Auction_Items(bool BackUp)
 
 void SnipeEngine::Add_Auction_Item()
 {
-    m_adder->Add_Auction_Item(m_host ? m_host->itemNumBox() : QString());
+    m_adder.Add_Auction_Item(m_numberBox.itemNumBox());
 }
 
 void SnipeEngine::UpdateBid(const QString &itemNumber, const QString &member)

@@ -10,14 +10,18 @@ class BidPlacement;
 class BidStandingUpdate;
 class BidValidation;
 class ClockSync;
+class Browser;
 class FinalResults;
+class GridInteraction;
 class HttpExchange;
 class ItemAdder;
 class ItemGridData;
 class ItemList;
+class ItemNumberBox;
 class ItemPageFetcher;
 class ItemRefresh;
 class MailQueues;
+class Questions;
 class RemainingTime;
 class Scheduler;
 class SignIn;
@@ -28,40 +32,31 @@ struct AppState;
 // placement, final results, refresh, adding, clock setting, saves, sounds, the dial before a bid).
 // It is the scheduler's SnipeActions.
 //
-// Built over the program's state, item list and site exchange; any of the shared parts the program
-// already owns (Shared) is used instead of one of its own. The scheduler is not started here.
+// Built over the program's state, item list and site exchange and the parts the program owns beside
+// it (Parts), which it uses and never copies. The scheduler is not started here.
 class SnipeEngine : public SnipeActions
 {
 public:
-    // Parts owned elsewhere; each one left null is made here.
-    struct Shared
+    // Parts owned by the program, and what the engine needs of the main window.
+    struct Parts
     {
-        RemainingTime *remaining = nullptr;
-        SignIn *signIn = nullptr;
-        ClockSync *clockSync = nullptr;
-        ItemPageFetcher *pages = nullptr;
-        ItemAdder *adder = nullptr;
-        MailQueues *queues = nullptr;
+        RemainingTime &remaining;
+        SignIn &signIn;
+        ClockSync &clockSync;
+        ItemPageFetcher &pages;
+        ItemAdder &adder;
+        MailQueues &queues;
+        ItemGridData &grid;               // the results, the refresh and the bid standing draw into it
+        GridInteraction &gridInteraction; // a refresh shows the details of the item it reads
+        ItemNumberBox &numberBox;         // the number an add request takes; a refresh of one item
+        Browser &browser;                 // the home page for DSL or cable
+        Questions &questions;             // the time-zone notice; the window hidden while a macro plays
     };
 
-    // What the main window gives the engine besides the window port.
-    class Host
-    {
-    public:
-        virtual ~Host() = default;
-        // The text of the item-number box: the number an add request takes.
-        virtual QString itemNumBox() const { return {}; }
-    };
-
-    SnipeEngine(AppState &state, ItemList &items, HttpExchange &http);
-    SnipeEngine(AppState &state, ItemList &items, HttpExchange &http, const Shared &shared);
+    SnipeEngine(AppState &state, ItemList &items, HttpExchange &http, const Parts &parts);
     ~SnipeEngine() override;
     SnipeEngine(const SnipeEngine &) = delete;
     SnipeEngine &operator=(const SnipeEngine &) = delete;
-
-    void setHost(Host *host) { m_host = host; }
-    // The grid the results, the refresh and the bid standing draw into (none: nothing is drawn).
-    void setGrid(ItemGridData *grid);
 
     Scheduler &scheduler() { return *m_scheduler; }
     BidValidation &validation() { return *m_validation; }
@@ -71,12 +66,12 @@ public:
     BidStandingUpdate &standing() { return *m_standing; }
     TimeZoneWatch &timeZoneWatch() { return *m_tzWatch; }
     AutoDial &autoDial() { return *m_autoDial; }
-    MailQueues &queues() { return *m_queues; }
-    RemainingTime &remaining() { return *m_remaining; }
-    ClockSync &clockSync() { return *m_clockSync; }
-    SignIn &signIn() { return *m_signIn; }
-    ItemPageFetcher &pages() { return *m_pages; }
-    ItemAdder &adder() { return *m_adder; }
+    MailQueues &queues() { return m_queues; }
+    RemainingTime &remaining() { return m_remaining; }
+    ClockSync &clockSync() { return m_clockSync; }
+    SignIn &signIn() { return m_signIn; }
+    ItemPageFetcher &pages() { return m_pages; }
+    ItemAdder &adder() { return m_adder; }
 
     // ---- SnipeActions ----
     void Validate_Bid(const QString &itemNumber, const QString &member) override;
@@ -100,22 +95,14 @@ public:
 private:
     AppState &m_state;
     ItemList &m_items;
-    Host *m_host = nullptr;
 
-    // Made here when not shared.
-    std::unique_ptr<RemainingTime> m_ownRemaining;
-    std::unique_ptr<SignIn> m_ownSignIn;
-    std::unique_ptr<ClockSync> m_ownClockSync;
-    std::unique_ptr<ItemPageFetcher> m_ownPages;
-    std::unique_ptr<ItemAdder> m_ownAdder;
-    std::unique_ptr<MailQueues> m_ownQueues;
-
-    RemainingTime *m_remaining;
-    SignIn *m_signIn;
-    ClockSync *m_clockSync;
-    ItemPageFetcher *m_pages;
-    ItemAdder *m_adder;
-    MailQueues *m_queues;
+    RemainingTime &m_remaining;
+    SignIn &m_signIn;
+    ClockSync &m_clockSync;
+    ItemPageFetcher &m_pages;
+    ItemAdder &m_adder;
+    MailQueues &m_queues;
+    ItemNumberBox &m_numberBox;
 
     std::unique_ptr<BidValidation> m_validation;
     std::unique_ptr<BidPlacement> m_placement;

@@ -4,6 +4,7 @@
 #include "common/BusyFlag.h"
 #include "common/IniFile.h"
 #include "common/TimeZoneValues.h"
+#include "common/WindowPort.h"
 #include "core/RemainingTime.h"
 #include "engine/ItemRefresh.h"
 
@@ -12,10 +13,12 @@ const QString Locale = QStringLiteral("Locale");
 const QString LastTZI = QStringLiteral("LastTZI");
 } // namespace
 
-TimeZoneWatch::TimeZoneWatch(AppState &state, ItemRefresh &refresh, RemainingTime &remaining)
+TimeZoneWatch::TimeZoneWatch(AppState &state, ItemRefresh &refresh, RemainingTime &remaining,
+                             Questions &questions)
     : m_state(state)
     , m_refresh(refresh)
     , m_remaining(remaining)
+    , m_questions(questions)
 {
 }
 
@@ -40,7 +43,8 @@ void TimeZoneWatch::Check_TZI()
         return;
     }
 
-    m_host->showMessage(last == QLatin1String("2") ? ToStandardText : ToDaylightText);
+    std::unique_ptr<TimedMessage> notice =
+        m_questions.DisplayMsg(last == QLatin1String("2") ? ToStandardText : ToDaylightText, false, 0, 10, true);
     m_state.log(QStringLiteral("Time Zone Change Detected - Updating All Items."));
     ItemRefresh::Outcome outcome = ItemRefresh::Outcome::NotRun;
     {
@@ -48,7 +52,7 @@ void TimeZoneWatch::Check_TZI()
         // All items, whatever scope the automatic refreshes have.
         outcome = m_refresh.UpdateItems(0);
     }
-    m_host->closeMessage();
+    notice.reset();
     // End times read before the change are read afresh.
     m_remaining.clear();
     m_pending = outcome != ItemRefresh::Outcome::Completed;

@@ -6,6 +6,7 @@
 
 struct AppState;
 class ItemRefresh;
+class Questions;
 class RemainingTime;
 
 // Notices the PC's switch between standard and daylight time (or to another zone state) by comparing
@@ -18,17 +19,6 @@ class RemainingTime;
 class TimeZoneWatch
 {
 public:
-    // The timed message box of the main window.
-    class Host
-    {
-    public:
-        virtual ~Host() = default;
-        // A topmost box with the text only, bold 10 point; returns at once.
-        virtual void showMessage(const QString &text) { (void)text; }
-        // Closes that box.
-        virtual void closeMessage() {}
-    };
-
     static inline const QString ToStandardText = QStringLiteral(
         "Warning! A time zone change from Daylight Savings to Standard Time has occurred. Quillon is updating "
         "all auction items to reflect this change.");
@@ -36,8 +26,9 @@ public:
         "Warning! A time zone change from Standard Time to Daylight Savings has occurred. Quillon is updating "
         "all auction items to reflect this change.");
 
-    TimeZoneWatch(AppState &state, ItemRefresh &refresh, RemainingTime &remaining);
-    void setHost(Host *host) { m_host = host ? host : &m_noHost; }
+    // questions: the box that says the items are being re-timed (a topmost box with the text only,
+    // bold 10 point), shown while the refresh runs.
+    TimeZoneWatch(AppState &state, ItemRefresh &refresh, RemainingTime &remaining, Questions &questions);
     // The zone to watch (default: the system's zone as it is at each check).
     void setZone(const QTimeZone &zone) { m_zone = zone; }
 
@@ -51,8 +42,7 @@ private:
     AppState &m_state;
     ItemRefresh &m_refresh;
     RemainingTime &m_remaining;
-    Host m_noHost;
-    Host *m_host = &m_noHost;
+    Questions &m_questions;
     std::optional<QTimeZone> m_zone;
     bool m_pending = false;
 };

@@ -5,7 +5,6 @@
 #include "common/Win1252.h"
 #include "common/WindowPort.h"
 #include "core/ItemList.h"
-#include "itemlist/GridHost.h"
 #include "itemlist/ItemGridData.h"
 
 #include <QCollator>
@@ -18,10 +17,12 @@ const QString kOne = QStringLiteral("1");
 const QString kZero = QStringLiteral("0");
 } // namespace
 
-Categories::Categories(AppState &state, ItemList &items, QObject *parent)
+Categories::Categories(AppState &state, ItemList &items, ItemGridData &grid, Questions &questions, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_items(items)
+    , m_grid(grid)
+    , m_questions(questions)
 {
 }
 
@@ -65,20 +66,14 @@ QString Categories::windowCaption() const
     return QStringLiteral("Quillon II  -  User: ") + m_state.UserID + QStringLiteral("  -  Category: ") + currentName();
 }
 
-void Categories::reloadGrid()
-{
-    if (m_state.ui)
-        m_state.ui->reloadGrid();
-}
-
 bool Categories::MnuSubSelectAucCat_Click(int Index)
 {
     if (refuseWhileBusy(m_state))
         return false;
     if (Index < 0 || Index >= m_captions.size())
         return false;
-    if (m_grid && m_grid->stopFlash())
-        m_grid->setCurrentCell(m_grid->Row(), ItemGridData::TitleColumn);
+    if (m_grid.stopFlash())
+        m_grid.setCurrentCell(m_grid.Row(), ItemGridData::TitleColumn);
     for (int i = 0; i < m_captions.size(); ++i) {
         const QString &want = i == Index ? kOne : kZero;
         if (m_state.settings.value(Section, m_captions[i]) != want)
@@ -86,9 +81,8 @@ bool Categories::MnuSubSelectAucCat_Click(int Index)
     }
     m_index = Index;
     emit menusChanged();
-    if (m_grid)
-        m_grid->GridRestoreRow = 0;
-    reloadGrid();
+    m_grid.GridRestoreRow = 0;
+    m_items.notifyChanged();
     return true;
 }
 
@@ -114,10 +108,8 @@ void Categories::MnuSubAddAucCat_Click()
 {
     if (refuseWhileBusy(m_state))
         return;
-    if (!m_host)
-        return;
-    m_host->setTopmost(false);
-    const QString name = m_host->inputBox(QStringLiteral("Enter New Category Name."), QStringLiteral("Add Category"), {});
+    m_questions.setTopmost(false);
+    const QString name = m_questions.inputBox(QStringLiteral("Enter New Category Name."), QStringLiteral("Add Category"), {});
     if (name.trimmed().isEmpty())
         return;
     addCategory(name);
@@ -128,8 +120,7 @@ bool Categories::addCategory(const QString &name)
     if (name.isEmpty())
         return false;
     if (const QString problem = nameProblem(name); !problem.isEmpty()) {
-        if (m_state.ui)
-            m_state.ui->message(problem);
+        m_state.notices.message(problem);
         return false;
     }
     // The settings store ignores letter case in names, so "Books" and "books" are one category: the
@@ -148,7 +139,7 @@ void Categories::MnuSubDeleteAucCat_Click(int Index)
 {
     if (refuseWhileBusy(m_state))
         return;
-    if (m_captions.size() <= 1 || Index < 0 || Index >= m_captions.size() || !m_host)
+    if (m_captions.size() <= 1 || Index < 0 || Index >= m_captions.size())
         return;
     if (refuseDuringBidExchange(m_state, m_items))
         return;
@@ -161,7 +152,7 @@ void Categories::MnuSubDeleteAucCat_Click(int Index)
             taken.append(itemKeyAt(m_items, i));
     const QString question = QStringLiteral("WARNING! ALL AUCTION ITEMS IN THIS CATEGORY WILL BE DELETED. \r\n\r\n")
                              + QStringLiteral("DELETE CATEGORY \"") + name + QLatin1Char('"');
-    if (!m_host->askYesNo(question, QStringLiteral("Delete Category")))
+    if (!m_questions.askYesNo(question, QStringLiteral("Delete Category")))
         return;
     if (refuseWhileBusy(m_state) || refuseDuringBidExchange(m_state, m_items))
         return;
@@ -180,7 +171,7 @@ void Categories::MnuSubDeleteAucCat_Click(int Index)
     m_items.records() = std::move(kept);
     if (m_items.Save_Auction_Items(false))
         m_items.Load_Auction_Items();
-    reloadGrid();
+    m_items.notifyChanged();
 
     m_state.settings.removeKey(Section, name);
     const QString current = currentName();
@@ -213,6 +204,6 @@ bool Categories::moveItemsTo(const QVector<ItemKey> &items, int Index)
     for (const int i : findItems(m_items, items))
         m_items[i].Category = name;
     m_items.Save_Auction_Items(true);
-    reloadGrid();
+    m_items.notifyChanged();
     return true;
 }

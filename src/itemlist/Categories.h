@@ -7,14 +7,14 @@
 #include <QVector>
 
 struct AppState;
-class GridHost;
 class ItemGridData;
 class ItemList;
+class Questions;
 
 // The categories of the item list: the settings section "Categories" (one value per category, "1" for
 // the current one, "0" for the others), the menu entries made from it in name order, and the commands
 // that switch, add and delete categories and move items between them. Every command that changes
-// the list or the current category ends by asking the window to redraw the grid (WindowPort::reloadGrid).
+// the list or the current category ends by announcing the change of the list (ItemList::changed), on which the window redraws the grid.
 class Categories : public QObject
 {
     Q_OBJECT
@@ -30,9 +30,8 @@ public:
     };
     using MenuList = QVector<MenuRow>;
 
-    Categories(AppState &state, ItemList &items, QObject *parent = nullptr);
-    void setGrid(ItemGridData *grid) { m_grid = grid; }
-    void setHost(GridHost *host) { m_host = host; }
+    // questions asks for a new category's name and before a category is deleted.
+    Categories(AppState &state, ItemList &items, ItemGridData &grid, Questions &questions, QObject *parent = nullptr);
 
     // Sorts a menu list by name in the user's text order, letter case ignored, equal names keeping
     // their order; sorted in place and returned.
@@ -71,12 +70,10 @@ signals:
     void menusChanged();
 
 private:
-    void reloadGrid();
-
     AppState &m_state;
     ItemList &m_items;
-    ItemGridData *m_grid = nullptr;
-    GridHost *m_host = nullptr;
+    ItemGridData &m_grid;
+    Questions &m_questions;
     QStringList m_captions;
     int m_index = 0;
 };

@@ -23,12 +23,13 @@ using Grid = ItemGridData;
 } // namespace
 
 GridInteraction::GridInteraction(AppState &state, ItemList &items, ItemGridData &grid, Categories &categories,
-                                 const RemainingTimeText &times)
+                                 const RemainingTimeText &times, GridHost &host)
     : m_state(state)
     , m_items(items)
     , m_grid(grid)
     , m_categories(categories)
     , m_times(times)
+    , m_host(host)
 {
 }
 
@@ -67,32 +68,29 @@ void GridInteraction::Load_ItemGrid()
     const int count = m_grid.GridRowCount();
     if (count < 1) {
         m_grid.setCurrentCell(0, Grid::AlarmColumn);
-        if (m_host) {
-            m_host->setItemNumBox({});
-            m_host->setSellerLab(QStringLiteral("Seller:"));
-            m_host->setHighBidderLab(QStringLiteral("High Bidder:"));
-        }
+        m_host.setItemNumBox({});
+        m_host.setSellerLab(QStringLiteral("Seller:"));
+        m_host.setHighBidderLab(QStringLiteral("High Bidder:"));
     } else {
         // A restore row past the items (they may have become fewer) selects the last one.
         const int r = qMin(m_grid.GridRestoreRow < 1 ? 1 : m_grid.GridRestoreRow, count);
         selectCell(r, Grid::TitleColumn);
     }
-    if (m_host)
-        m_host->ResizeWindow();
+    m_host.ResizeWindow();
 }
 
 // ---- Details ----
 
 void GridInteraction::showDetails(int index, bool withComment)
 {
-    if (index < 1 || index > m_items.ItemCount() || !m_host)
+    if (index < 1 || index > m_items.ItemCount())
         return;
     const AuctionItem &item = m_items[index];
-    m_host->setHighBidderLab(QStringLiteral("High Bidder: ") + item.HighBidder);
-    m_host->setItemNumBox(item.ItemNumber);
+    m_host.setHighBidderLab(QStringLiteral("High Bidder: ") + item.HighBidder);
+    m_host.setItemNumBox(item.ItemNumber);
     if (withComment) {
-        m_host->setSellerLab(QStringLiteral("Seller: ") + item.Seller);
-        m_host->setPhoneVisible(item.AutoDialFlag != 0);
+        m_host.setSellerLab(QStringLiteral("Seller: ") + item.Seller);
+        m_host.setPhoneVisible(item.AutoDialFlag != 0);
     }
 }
 
@@ -132,10 +130,8 @@ bool GridInteraction::ItemGrid_MouseDown(ItemGridData::MouseButton Button, int S
     }
     if (Button == Grid::RightButton && col == Grid::AlarmColumn) {
         m_grid.setCurrentCell(row, Grid::AlarmColumn);
-        if (m_host) {
-            m_modalShown = true;
-            m_host->showAlarmWindow();
-        }
+        m_modalShown = true;
+        m_host.showAlarmWindow();
         m_grid.GridMouseButton = Grid::RightButton;
         return true;
     }
@@ -160,12 +156,12 @@ bool GridInteraction::ItemGrid_MouseDown(ItemGridData::MouseButton Button, int S
     if (Button == Grid::RightButton && col == Grid::ShippingColumn) {
         m_grid.setCurrentCell(row, Grid::ShippingColumn);
         const int i = m_grid.itemAt(row);
-        if (!i || !m_host)
+        if (!i)
             return false;
         const ItemKey key = itemKeyAt(m_items, i);
         m_modalShown = true;
         const QString answer =
-            m_host->inputBox(QStringLiteral("Edit shipping costs."), QStringLiteral("Shipping Costs"), m_items[i].ShipCost);
+            m_host.inputBox(QStringLiteral("Edit shipping costs."), QStringLiteral("Shipping Costs"), m_items[i].ShipCost);
         if (answer.isEmpty())
             return true;
         // The box ran the event loop: the item is found again by number.
@@ -239,8 +235,7 @@ void GridInteraction::clickCurrentCell(ItemGridData::MouseButton button)
         m_grid.setCurrentCell(m_grid.FlashRow, Grid::ItemNumberColumn);
         return;
     }
-    if (m_host)
-        m_host->stopSound();
+    m_host.stopSound();
     if (refuseWhileBusy(m_state))
         return;
     m_grid.Get_GridSelection();
@@ -281,10 +276,8 @@ void GridInteraction::clickCurrentCell(ItemGridData::MouseButton button)
         }
         m_grid.GridRestoreRow = m_grid.SelFirstRow;
         showDetails(m_grid.itemAt(m_grid.SelectedRow), false);
-        if (m_host) {
-            m_modalShown = true;
-            m_host->showBidForm();
-        }
+        m_modalShown = true;
+        m_host.showBidForm();
     }
 }
 
@@ -324,10 +317,8 @@ void GridInteraction::alarmClick()
 
 bool GridInteraction::savedBidAnswerExists() const
 {
-    if (!m_host)
-        return false;
     // The box's text names a file: only a plain item number may.
-    const QString number = m_host->itemNumBox();
+    const QString number = m_host.itemNumBox();
     const QString path = savedPagePath(m_state, number, QStringLiteral("BR"));
     return !path.isEmpty() && QFile(path).open(QIODevice::ReadOnly);
 }
@@ -338,10 +329,8 @@ void GridInteraction::showPopup(int firstRow, int lastRow)
     for (int r = qMax(1, firstRow); r <= lastRow; ++r)
         if (const int i = m_grid.itemAt(r))
             m_popupItems.append(itemKeyAt(m_items, i));
-    if (!m_host)
-        return;
     m_modalShown = true;
-    m_host->showItemPopup(m_popup);
+    m_host.showItemPopup(m_popup);
 }
 
 // ---- Double click ----
@@ -360,8 +349,7 @@ void GridInteraction::ItemGrid_DblClick()
         m_grid.SelectedRow = r;
         showDetails(i, false);
         m_state.status(m_items[i].UserComment);
-        if (m_host)
-            m_host->viewItemPage();
+        m_host.viewItemPage();
     } else if (m_grid.Col() == Grid::TimeColumn) {
         // An ended item shows its end time until the next tick or rebuild.
         if (RemainingTimeText::isClosedText(m_times.Get_Remaining_Time(i)))
@@ -371,14 +359,11 @@ void GridInteraction::ItemGrid_DblClick()
 
 void GridInteraction::ItemNumBox_DblClick()
 {
-    if (m_host)
-        m_host->setItemNumBox({});
+    m_host.setItemNumBox({});
 }
 
 void GridInteraction::HighBidderLab_Click()
 {
-    if (!m_host)
-        return;
     const int i = m_grid.itemAt(m_grid.SelectedRow);
     const QString hb = URL_Encode(i >= 1 && i <= m_items.ItemCount() ? m_items[i].HighBidder : QString());
     const SiteHosts hosts(&m_state.settings);
@@ -387,11 +372,11 @@ void GridInteraction::HighBidderLab_Click()
         const QString url =
             hosts.address(SiteHosts::FeedbackAlt) + QStringLiteral("/aw-cgi/eBayISAPI.dll?ViewFeedback&userid=") + hb;
         const QString program = m_state.settings.value(kOptions, QStringLiteral("AltBrowserPath"));
-        if (!m_host->openAltBrowser(program, url))
+        if (!m_host.openAltBrowser(program, url))
             m_state.status(QStringLiteral("Error! Can't Run Alternate Browser..."));
         return;
     }
-    m_host->openBrowserWindow(hosts.address(SiteHosts::Feedback) + QStringLiteral("/ws1/eBayISAPI.dll?ViewFeedback&userid=")
+    m_host.openBrowserWindow(hosts.address(SiteHosts::Feedback) + QStringLiteral("/ws1/eBayISAPI.dll?ViewFeedback&userid=")
                               + hb);
 }
 
@@ -406,9 +391,9 @@ bool GridInteraction::SelectItem(const QString &CatName, int Item)
     if (r < 1)
         return false;
     m_grid.SelectedRow = r;
-    if (m_host && Item >= 1 && Item <= m_items.ItemCount()) {
-        m_host->setHighBidderLab(QStringLiteral("High Bidder: ") + m_items[Item].HighBidder);
-        m_host->setItemNumBox(m_items[Item].ItemNumber);
+    if (Item >= 1 && Item <= m_items.ItemCount()) {
+        m_host.setHighBidderLab(QStringLiteral("High Bidder: ") + m_items[Item].HighBidder);
+        m_host.setItemNumBox(m_items[Item].ItemNumber);
     }
     m_grid.setCurrentCell(r, Grid::TitleColumn);
     m_grid.prepareFlash(r);

@@ -19,8 +19,7 @@ class GridInteraction
 {
 public:
     GridInteraction(AppState &state, ItemList &items, ItemGridData &grid, Categories &categories,
-                    const RemainingTimeText &times);
-    void setHost(GridHost *host) { m_host = host; }
+                    const RemainingTimeText &times, GridHost &host);
 
     // Redraws the grid from the list for the current category, makes GridRestoreRow (or row 1) current
     // and shows its details as a click on its title would; an empty grid empties the details instead.
@@ -78,7 +77,7 @@ private:
     ItemGridData &m_grid;
     Categories &m_categories;
     const RemainingTimeText &m_times;
-    GridHost *m_host = nullptr;
+    GridHost &m_host;
 
     int m_mouseRow = 0;
     int m_mouseCol = 0;

@@ -82,8 +82,7 @@ ItemDelete::Outcome ItemDelete::Delete_Item(ItemGridData &grid, GridHost &host)
     const Outcome outcome = deleteItems(keys, host);
     if (outcome != Outcome::Deleted)
         return outcome;
-    if (m_state.ui)
-        m_state.ui->reloadGrid();
+    m_items.notifyChanged();
     if (m_items.ItemCount() == 0 || grid.GridRowCount() == 0) {
         host.setItemNumBox({});
         host.setSellerLab(QStringLiteral("Seller:"));

@@ -284,6 +284,13 @@ void ItemGridData::rebuild(const QString &categoryName)
     emit scrolledToTop();
 }
 
+void ItemGridData::paintValidated(int index)
+{
+    for (int r = 1; r <= GridRowCount(); ++r)
+        if (itemAt(r) == index)
+            setRowBackground(r, colors.ColorVal);
+}
+
 void ItemGridData::paintBidStanding(int index, int r)
 {
     if (index < 1 || index > m_items.ItemCount() || r < 1 || r >= m_rows)

@@ -136,6 +136,9 @@ public:
     // The row colours of item index on row r: by bid standing, and the cells whose values changed
     // at the last refresh. Row 0 colours nothing.
     void paintBidStanding(int index, int r);
+    // Every row of item index takes the validated colour (setRowBackground): a colour of the moment,
+    // not one drawn from the record.
+    void paintValidated(int index);
     // Redraws every row that shows item index from its record, as the rebuild draws it: the texts
     // and pictures of all columns, then the colours by bid standing (paintBidStanding). Backgrounds
     // that the standing does not set (a validated row, a cleared change mark) stay as they are.

@@ -90,9 +90,10 @@ QString nowText(const AppState &state)
 }
 } // namespace
 
-SignIn::SignIn(AppState &state, HttpExchange &http)
+SignIn::SignIn(AppState &state, HttpExchange &http, Questions &questions)
     : m_state(state)
     , m_http(http)
+    , m_questions(questions)
 {
 }
 
@@ -125,8 +126,7 @@ SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInIte
     }
 
     m_state.status(initiated);
-    if (m_state.ui)
-        m_state.ui->setFeedbackStatus(initiated);
+    m_state.notices.setFeedbackStatus(initiated);
 
     // A caller may already hold the flag (a validation inside an add): give it back as it was.
     const BusyFlag downloading(m_state.Downloading);
@@ -160,8 +160,7 @@ SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInIte
         if (where == Destination::MemberArea) {
             const QString succeeded = QStringLiteral("eBay Sign In Succeeded....");
             m_state.status(succeeded);
-            if (m_state.ui)
-                m_state.ui->setFeedbackStatus(succeeded);
+            m_state.notices.setFeedbackStatus(succeeded);
             m_state.log(prefix + QStringLiteral(" - Sign In Succeeded"));
             result.ok = true;
             result.outcome = SignInResult::Outcome::Succeeded;
@@ -212,12 +211,12 @@ void SignIn::refusalReport(const QString &page, bool test, QString &report)
         if (test)
             report += nowText(m_state) + QStringLiteral(" - ") + RefusalText + kCrLf;
     }
-    if (test && m_state.ui) {
-        const QString problem = m_state.ui->problemReport();
-        m_state.ui->setClipboardText(problem + report + kCrLf + kCrLf + kCrLf
-                                     + QStringLiteral("----------Error Page (Text Only) Follows----------") + kCrLf
-                                     + kCrLf + pageText + kCrLf + kCrLf
-                                     + QStringLiteral("----------End Error Page - End Information----------"));
+    if (test) {
+        const QString problem = m_questions.problemReport();
+        m_state.notices.setClipboardText(problem + report + kCrLf + kCrLf + kCrLf
+                                         + QStringLiteral("----------Error Page (Text Only) Follows----------")
+                                         + kCrLf + kCrLf + pageText + kCrLf + kCrLf
+                                         + QStringLiteral("----------End Error Page - End Information----------"));
     }
 }
 

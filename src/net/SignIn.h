@@ -2,6 +2,7 @@
 #include <QString>
 
 class HttpExchange;
+class Questions;
 struct AppState;
 
 // How a sign-in ended.
@@ -31,7 +32,8 @@ struct SignInResult
 class SignIn
 {
 public:
-    SignIn(AppState &state, HttpExchange &http);
+    // questions builds the problem report a sign-in test puts on the clipboard.
+    SignIn(AppState &state, HttpExchange &http, Questions &questions);
 
     // Signs the member in: the sign-in page, then the member ID and stored password. Success only
     // when the site redirects to the member-area host; a refusal, an answer without a redirect and a
@@ -52,6 +54,7 @@ private:
 
     AppState &m_state;
     HttpExchange &m_http;
+    Questions &m_questions;
 };
 
 // The text between the first "<Title>" and the "</title>" after it (both letter case ignored),

@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "common/Paths.h"
 #include "shell/ShellState.h"
+#include "shell/WindowRelay.h"
 
 class AutoDial;
 class AutoUpdate;
@@ -15,7 +16,6 @@ class BidValidation;
 class Categories;
 class ClockSync;
 class CookieJar;
-class EngineHost;
 class FinalResults;
 class GridHost;
 class GridInteraction;
@@ -37,7 +37,6 @@ class SignIn;
 class SnipeEngine;
 class Sounds;
 class TimeZoneWatch;
-class ValidationPainter;
 
 // The program's parts and their wiring, without any window: the settings store, the clock, the
 // operation log, the item list and its grid, the site exchange with the member cookie jar, and the
@@ -85,13 +84,13 @@ public:
     ItemRefresh &refresh();
     TimeZoneWatch &timeZoneWatch();
     AutoDial &autoDial();
-    MailQueues &queues();
-    ValidationPainter &validationPainter() { return *m_validationPainter; }
+    MailQueues &queues() { return *m_queues; }
 
     // The window's side of the wiring: the one place where the window port is attached. The core is
-    // built before the window (and runs without one in tests), so the window attaches itself once it
-    // is built; the attachment it holds detaches it again when the window goes, before any of its
-    // parts do. Without a window the core reports to nobody and every question goes unanswered.
+    // built before the window (and runs without one in tests), so its parts are built with the relay
+    // (WindowRelay) and the window attaches itself to it once it is built; the attachment it holds
+    // detaches it again when the window goes, before any of its parts do. Without a window the core
+    // reports to nobody and every question goes unanswered.
     class WindowAttachment
     {
     public:
@@ -105,7 +104,7 @@ public:
     };
     [[nodiscard]] std::unique_ptr<WindowAttachment> attachWindow(GridHost &window);
     // The attached window (null without one).
-    GridHost *window() const { return m_window; }
+    GridHost *window() const { return m_window.window(); }
 
     // The program has never run for this user: there is no settings store yet.
     bool isFirstRun() const;
@@ -119,6 +118,7 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<IniFile> m_settings;
     std::unique_ptr<OpLog> m_opLog;
+    WindowRelay m_window;
     AppState m_state;
     std::unique_ptr<ItemList> m_items;
     std::unique_ptr<CookieJar> m_jar;
@@ -131,15 +131,11 @@ private:
     std::unique_ptr<ItemPageFetcher> m_pages;
     std::unique_ptr<ItemOrder> m_itemOrder;
     std::unique_ptr<ItemAdder> m_adder;
+    std::unique_ptr<MailQueues> m_queues;
     std::unique_ptr<RemainingTimeText> m_remainingText;
     std::unique_ptr<ItemGridData> m_grid;
     std::unique_ptr<Categories> m_categories;
     std::unique_ptr<GridInteraction> m_gridInteraction;
     std::unique_ptr<ItemDelete> m_itemDelete;
-    std::unique_ptr<EngineHost> m_engineHost;
-    std::unique_ptr<ValidationPainter> m_validationPainter;
     std::unique_ptr<SnipeEngine> m_engine;
-    GridHost *m_window = nullptr;
-
-    void setWindow(GridHost *window);
 };

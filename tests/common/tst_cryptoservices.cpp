@@ -2,7 +2,7 @@
 #include "common/CryptoServices.h"
 #include "common/IniFile.h"
 #include "common/Rc4.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -109,17 +109,15 @@ void TestCryptoServices::textTable()
 {
     QFETCH(QString, number);
     QFETCH(QString, text);
-    BareServices stateBare;
-    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
-    QCOMPARE(Get_Res_String(state, number), text);
+    Profile<> home;
+    QCOMPARE(Get_Res_String(home.state, number), text);
 }
 
 void TestCryptoServices::textTablePassphraseSetting()
 {
-    QTemporaryDir dir;
-    IniFile settings(dir.filePath(QStringLiteral("QLRev12.ini")));
-    BareServices stateBare;
-    AppState state(stateBare.paths, settings, stateBare.clock, stateBare.opLog);
+    Profile<> home;
+    IniFile &settings = home.settings;
+    AppState &state = home.state;
     // The setting's default is the built-in passphrase.
     QCOMPARE(textTablePassphrase(&state), defaultTextTablePassphrase());
     QCOMPARE(defaultTextTablePassphrase().size(), 32);

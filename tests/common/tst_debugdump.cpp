@@ -3,7 +3,7 @@
 #include "common/DebugDump.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,29 +24,25 @@ private slots:
 
 private:
     QByteArray read(const QString &name) const;
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<Profile<ManualClock>> m_home;
     Paths m_paths;
-    IniFile *m_settings = nullptr;
-    ManualClock m_clock;
-    BareServices m_stateBare;
-    std::unique_ptr<AppState> m_state;
+    AppState *m_state = nullptr;
 };
 
 void TestDebugDump::init()
 {
-    m_dir = new QTemporaryDir;
-    m_paths = Paths::forHome(m_dir->path());
+    m_home = std::make_unique<Profile<ManualClock>>();
+    m_paths = m_home->paths;
     QVERIFY(QDir().mkpath(m_paths.data(QStringLiteral("Debug"))));
-    m_settings = new IniFile(m_paths.settingsFile);
-    m_state = std::make_unique<AppState>(m_paths, *m_settings, m_clock, m_stateBare.opLog);
+    m_state = &m_home->state;
     // 09:05:07 local time, whatever the machine's zone.
-    m_clock.setDateTime(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7), QTimeZone::systemTimeZone()));
+    m_home->clock.setDateTime(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7), QTimeZone::systemTimeZone()));
 }
 
 void TestDebugDump::cleanup()
 {
-    delete m_settings;
-    delete m_dir;
+    m_state = nullptr;
+    m_home.reset();
 }
 
 QByteArray TestDebugDump::read(const QString &name) const
@@ -72,7 +68,7 @@ void TestDebugDump::naming()
     QFETCH(QString, tag);
     QFETCH(QString, file);
     if (!ifn.isEmpty())
-        m_settings->setValue(QStringLiteral("Debug"), QStringLiteral("IFN"), ifn);
+        m_home->settings.setValue(QStringLiteral("Debug"), QStringLiteral("IFN"), ifn);
     Save_Debug_Page(*m_state, QString::fromUtf8("<html>Caf\u00e9\r\n</html>"), tag);
     QCOMPARE(read(file), QByteArray("<html>Caf\xe9\r\n</html>\r\n"));
     QCOMPARE(QDir(m_paths.data(QStringLiteral("Debug"))).entryList(QDir::Files), QStringList{file});
@@ -85,12 +81,12 @@ void TestDebugDump::replacesOlderDump()
     QCOMPARE(read(QStringLiteral("HTMLUpdateItem.txt")), QByteArray("second\r\n"));
 
     // With incremental names, two dumps in the same second share one file: the later one stays.
-    m_settings->setValue(QStringLiteral("Debug"), QStringLiteral("IFN"), QStringLiteral("True"));
+    m_home->settings.setValue(QStringLiteral("Debug"), QStringLiteral("IFN"), QStringLiteral("True"));
     Save_Debug_Page(*m_state, QStringLiteral("one"), QStringLiteral("FBGET"));
-    m_clock.advanceMs(400);
+    m_home->clock.advanceMs(400);
     Save_Debug_Page(*m_state, QStringLiteral("two"), QStringLiteral("FBGET"));
     QCOMPARE(read(QStringLiteral("FBGET090507.txt")), QByteArray("two\r\n"));
-    m_clock.advanceMs(1000);
+    m_home->clock.advanceMs(1000);
     Save_Debug_Page(*m_state, QStringLiteral("three"), QStringLiteral("FBGET"));
     QCOMPARE(read(QStringLiteral("FBGET090508.txt")), QByteArray("three\r\n"));
     QCOMPARE(read(QStringLiteral("FBGET090507.txt")), QByteArray("two\r\n"));

@@ -2,7 +2,7 @@
 #include "common/Clock.h"
 #include "common/LocaleValues.h"
 #include "common/TimeZoneValues.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QtTest>
 
@@ -91,8 +91,8 @@ void TestLocaleValues::shortDateFormat()
 void TestLocaleValues::startupValuesFollowDefaultLocale()
 {
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
-    BareServices stateBare;
-    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
+    Profile<> home;
+    AppState &state = home.state;
     loadLocaleValues(state);
     QCOMPARE(state.DateOrder, 1);
     QCOMPARE(state.DecimalSep, QStringLiteral(","));
@@ -160,10 +160,9 @@ void TestLocaleValues::timeZone()
     QFETCH(int, state);
     QFETCH(int, hours);
     QFETCH(QString, name);
-    ManualClock clock;
-    clock.setDateTime(now);
-    BareServices sBare;
-    AppState s(sBare.paths, sBare.settings, clock, sBare.opLog);
+    Profile<ManualClock> home;
+    home.clock.setDateTime(now);
+    AppState &s = home.state;
     Get_Time_Zone(s, QTimeZone(zone.toLatin1()));
     QCOMPARE(s.TZBias, bias);
     QCOMPARE(s.TZState, state);

@@ -1,4 +1,5 @@
-#include "support/SandboxProfile.h"
+#include "support/SiteProfile.h"
+#include "support/WithItems.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -48,54 +49,19 @@ const QString runningEndText = QStringLiteral("Jan-15-30  21:30:00");
 const QString pastEndText = QStringLiteral("Jul-04-24  13:00:00");
 const QString defaultSeller = QStringLiteral("sandbox_seller (1234)  Rating: 99.5% Positive");
 
-struct Balloon
-{
-    QString text;
-    QString title;
-    int icon;
-};
-
-class Recorder : public WindowPort
-{
-public:
-    void setStatus(const QString &text) override
-    {
-        WindowPort::setStatus(text);
-        statuses.append(text);
-    }
-    void showBalloon(const QString &text, const QString &title, int icon) override
-    {
-        balloons.append({text, title, icon});
-    }
-    void playSound(const QString &name, int loops) override { sounds.append(name + QLatin1Char('x') + QString::number(loops)); }
-    void reloadGrid() override { ++reloads; }
-    void setItemNumBox(const QString &text) override { itemNumBox = text; }
-    void addComment(const QString &itemNumber) override { comments.append(itemNumber); }
-
-    QStringList statuses;
-    QList<Balloon> balloons;
-    QStringList sounds;
-    int reloads = 0;
-    QString itemNumBox;
-    QStringList comments;
-};
-
 // A program home in a temporary folder, its hosts pointing at an in-process simulated site that serves
 // item pages and the sign-in; member "bob" (password "pw") is current, category "General".
-struct Fixture : SandboxProfile<Clock>
+struct Fixture : WithItems<SiteProfile<Clock>>
 {
-    Recorder ui;
-    HttpExchange exchange{state, jar};
-    ItemList items{&state};
+    RecordingPort<> &ui = port;
     RemainingTime remaining{state, items};
     ItemOrder order{state, items, remaining};
     ItemPageFetcher pages{state, exchange};
-    SignIn signIn{state, exchange};
-    ItemAdder adder{state, items, order, exchange, pages, signIn};
+    SignIn signIn{state, exchange, port};
+    ItemAdder adder{state, items, order, exchange, pages, signIn, port, port};
     Auctions &auctions = Auctions::of(site);
 
     Fixture()
-        : SandboxProfile(&ui)
     {
         state.UserID = QStringLiteral("bob");
         state.CurrentCategory = QStringLiteral("General");
@@ -103,10 +69,7 @@ struct Fixture : SandboxProfile<Clock>
         state.HourFormat = 2;
         sandbox::ItemPages::install(site);
         sandbox::SignInPages::install(site);
-        sandbox::Members::of(site).setMember(QStringLiteral("bob"), QStringLiteral("pw"));
-        site.start();
-        pointHostsAtSite({SiteHosts::Item, SiteHosts::SignIn, SiteHosts::Member, SiteHosts::Adult});
-        storePassword(QStringLiteral("bob"), QStringLiteral("pw"));
+        start({SiteHosts::Item, SiteHosts::SignIn, SiteHosts::Member, SiteHosts::Adult});
         exchange.setTimeoutMs(5000);
         exchange.setRetryDelayMs(50);
     }
@@ -136,14 +99,6 @@ struct Fixture : SandboxProfile<Clock>
             if (!l.isEmpty())
                 out.append(Win1252::toUnicode(l));
         return out;
-    }
-
-    // The item file as the next start would load it.
-    ItemList reloaded()
-    {
-        ItemList fresh(&state);
-        fresh.Load_Auction_Items();
-        return fresh;
     }
 };
 
@@ -293,9 +248,9 @@ void TestAddItem::addsEveryPageVariant()
     QVERIFY(got == want); // every other field as a new item has it
 
     // Stored, backed up, written to the history, the page kept; the user told.
-    ItemList fresh = f->reloaded();
-    QCOMPARE(fresh.ItemCount(), 1);
-    QVERIFY(fresh[1] == want);
+    const std::unique_ptr<ItemList> fresh = f->reloaded();
+    QCOMPARE(fresh->ItemCount(), 1);
+    QVERIFY((*fresh)[1] == want);
     QVERIFY(QFile::exists(f->items.backupFilePath()));
     QCOMPARE(f->historyLines(), QStringList{ItemHistory::line(ItemHistory::today(f->state), QStringLiteral("Added"), n,
                                                               want.Title)
@@ -309,7 +264,7 @@ void TestAddItem::addsEveryPageVariant()
     QCOMPARE(f->ui.balloons.constLast().title, QStringLiteral("Quillon II"));
     QCOMPARE(f->ui.balloons.constLast().icon, 1);
     QCOMPARE(f->ui.balloons.constFirst().text, QStringLiteral("Downloading Item ") + n);
-    QCOMPARE(f->ui.reloads, 1);
+    QCOMPARE(f->reloads, 1);
     QCOMPARE(f->state.BalloonSecs, 3);
     // The page came by the fresh download: one request, no "Using HTTP Mode -".
     QCOMPARE(f->itemRequests().size(), 1);
@@ -377,7 +332,7 @@ void TestAddItem::adultItems()
     QCOMPARE(f->state.AddResult, added ? AppState::AddOutcome::Added : AppState::AddOutcome::Failed);
     QVERIFY(!f->state.Downloading);
     QCOMPARE(f->items.ItemCount(), added ? 1 : 0);
-    QCOMPARE(f->reloaded().ItemCount(), added ? 1 : 0);
+    QCOMPARE(f->reloaded()->ItemCount(), added ? 1 : 0);
     QCOMPARE(f->historyLines().size(), added ? 1 : 0);
     QCOMPARE(QFile::exists(f->paths.data(QStringLiteral("Saved Items/7001.html"))), added);
     if (added) {
@@ -469,7 +424,7 @@ void TestAddItem::sameNumberAddedDuringTheWait()
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
     QCOMPARE(f->items.ItemCount(), 1);
-    QCOMPARE(f->reloaded().ItemCount(), 1);
+    QCOMPARE(f->reloaded()->ItemCount(), 1);
     QCOMPARE(f->historyLines().size(), 1);
 }
 
@@ -565,7 +520,7 @@ void TestAddItem::savedPageFailureStillSortsAndSaves()
 
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     QVERIFY(f->opLogLines().contains(QStringLiteral("Error! Item Page Not Saved - 3003")));
-    QCOMPARE(f->reloaded().ItemCount(), 1);
+    QCOMPARE(f->reloaded()->ItemCount(), 1);
     QCOMPARE(f->historyLines().size(), 1);
 }
 
@@ -581,10 +536,10 @@ void TestAddItem::keepsListInEndOrder()
 
     const QStringList order{"50", "100", "200", "300"};
     QStringList inMemory, onDisk;
-    ItemList fresh = f->reloaded();
+    const std::unique_ptr<ItemList> fresh = f->reloaded();
     for (int i = 1; i <= 4; ++i) {
         inMemory.append(f->items[i].ItemNumber);
-        onDisk.append(fresh[i].ItemNumber);
+        onDisk.append((*fresh)[i].ItemNumber);
     }
     QCOMPARE(inMemory, order);
     QCOMPARE(onDisk, order);
@@ -700,14 +655,14 @@ void TestAddItem::handOver()
     f->adder.Add_Auction_Item_Direct(text);
 
     QCOMPARE(f->ui.status(), status);
-    QCOMPARE(f->ui.itemNumBox, number);
+    QCOMPARE(f->ui.numBox, number);
     QCOMPARE(f->itemRequests().size(), downloaded ? 1 : 0);
     if (downloaded)
         QCOMPARE(f->itemRequests()[0].param("item"), number.toLatin1());
     QVERIFY(!f->state.Downloading);
     const bool added = status.startsWith(QLatin1String("Auction Item"));
     QCOMPARE(f->items.ItemCount(), added ? 1 : 0);
-    QCOMPARE(f->reloaded().ItemCount(), added ? 1 : 0);
+    QCOMPARE(f->reloaded()->ItemCount(), added ? 1 : 0);
     if (!downloaded) {
         QCOMPARE(f->state.AddResult, AppState::AddOutcome::None);
     } else {
@@ -731,7 +686,7 @@ void TestAddItem::handOver()
     else
         QCOMPARE(saved, Win1252::fromUnicode(text) + "\r\n");
     QCOMPARE(f->state.BalloonSecs, 3);
-    QCOMPARE(f->ui.reloads, 1);
+    QCOMPARE(f->reloads, 1);
 }
 
 void TestAddItem::handOverDuplicateAndNoUser()

@@ -1,7 +1,7 @@
 #include "common/AppState.h"
 #include "core/EndTimeFormat.h"
 #include "core/PageReaders.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QFile>
 #include <QtTest>
@@ -243,8 +243,8 @@ void TestEndTimeReader::systemZoneFromEnvironment()
 {
     qputenv("TZ", "Asia/Kolkata");
     tzset();
-    BareServices stateBare;
-    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
+    Profile<> home;
+    AppState &state = home.state;
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     const ReaderValues v = ReaderValues::fromState(state);
     ParseResults r;

@@ -6,7 +6,7 @@
 #include "core/DebugEndTimes.h"
 #include "core/ItemFileFormat.h"
 #include "core/ItemList.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,31 +83,13 @@ QByteArray fileOf(const QString &header, const QVector<AuctionItem> &items)
     return out;
 }
 
-// Remembers what the user was told and what a save tried while the box was open.
-class RecordingUi : public WindowPort
+// A profile whose window is not there until a test puts it there (port.window).
+struct Fixture : Profile<ManualClock>
 {
-public:
-    std::function<void()> whileOpen;
-    QStringList messages;
-    void message(const QString &text) override
-    {
-        messages << text;
-        if (whileOpen)
-            whileOpen();
-    }
-};
-
-struct Fixture
-{
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    ManualClock clock{QDateTime(QDate(2024, 3, 5), QTime(13, 59, 30), Qt::UTC).toMSecsSinceEpoch()};
-    OpLog opLog{&clock};
-    BareServices stateBare;
-    AppState state{paths, stateBare.settings, clock, opLog};
     Fixture()
+        : Profile(QDateTime(QDate(2024, 3, 5), QTime(13, 59, 30), Qt::UTC).toMSecsSinceEpoch())
     {
-        opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
+        port.window = false;
     }
     QString itemFile() const { return paths.data(QStringLiteral("Auction Items.dat")); }
     QString logText() const { return QString::fromLatin1(readFile(paths.data(QStringLiteral("OperationLog.txt")))); }
@@ -381,13 +363,13 @@ void TestItemFile::shortFileKeptAsideAndSavesHeld()
     QVERIFY(!QFile::exists(list.backupFilePath()));
 
     // With a window the next save tells first; saves from inside the open box still wait.
-    RecordingUi ui;
+    RecordingPort<> &ui = fx.port;
     QList<bool> savedWhileOpen;
-    ui.whileOpen = [&] {
+    ui.whileAsking = [&] {
         savedWhileOpen << list.Save_Auction_Items(false);
         QCOMPARE(readFile(fx.itemFile()), bytes);
     };
-    fx.state.ui = &ui;
+    fx.port.window = true;
     QVERIFY(list.Save_Auction_Items(false));
     QCOMPARE(ui.messages.size(), 1);
     QVERIFY(ui.messages[0].contains(copy));
@@ -402,14 +384,14 @@ void TestItemFile::shortFileKeptAsideAndSavesHeld()
 void TestItemFile::damagedLoadToldAtOnceWhenWindowIsThere()
 {
     Fixture fx;
-    RecordingUi ui;
-    fx.state.ui = &ui;
+    RecordingPort<> &ui = fx.port;
+    fx.port.window = true;
     // Header says 3; one whole record follows.
     const QByteArray bytes = readFile(brokenFilePath(QStringLiteral("count-over-records.dat")));
     writeFile(fx.itemFile(), bytes);
     ItemList list(&fx.state);
     bool heldWhileOpen = false;
-    ui.whileOpen = [&] { heldWhileOpen = list.savesHeld() && !list.Save_Auction_Items(false); };
+    ui.whileAsking = [&] { heldWhileOpen = list.savesHeld() && !list.Save_Auction_Items(false); };
     list.Load_Auction_Items();
     QCOMPARE(ui.messages.size(), 1);
     QVERIFY(heldWhileOpen);
@@ -421,8 +403,8 @@ void TestItemFile::damagedLoadToldAtOnceWhenWindowIsThere()
 void TestItemFile::unreadableFileLeftAlone()
 {
     Fixture fx;
-    RecordingUi ui;
-    fx.state.ui = &ui;
+    RecordingPort<> &ui = fx.port;
+    fx.port.window = true;
     // Something that exists but can't be read as a file (modes don't stop root, a folder does).
     QVERIFY(QDir().mkpath(fx.itemFile()));
     ItemList list(&fx.state);
@@ -499,8 +481,8 @@ void TestItemFile::inBetweenStatusesNormalised()
 void TestItemFile::failedSaveKeepsOldFile()
 {
     Fixture fx;
-    RecordingUi ui;
-    fx.state.ui = &ui;
+    RecordingPort<> &ui = fx.port;
+    fx.port.window = true;
     ItemList list(&fx.state);
     list.append(fullItem(1));
     QVERIFY(list.Save_Auction_Items(false));

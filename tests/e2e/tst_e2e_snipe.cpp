@@ -1,8 +1,8 @@
 // Whole snipes in real time: the program's engine with its running scheduler and the real clock against
 // the simulated site, auctions ending a few seconds ahead. Several programs, each with a site of its
 // own, run side by side so the whole test takes about as long as its longest snipe.
-#include "support/RecordingHooks.h"
-#include "support/SandboxProfile.h"
+#include "support/SiteProfile.h"
+#include "support/WithEngine.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -48,20 +48,15 @@ const QString kBob = QStringLiteral("bob");
 const QString kPassword = QStringLiteral("Secr3t&Pa ss=%");
 const QByteArray kBidPath = "/ws/eBayISAPI.dll";
 
-using Hooks = RecordingHooks;
-
 // One program (home folder, settings, item list, engine) and the site it bids on.
-struct Program : SandboxProfile<Clock>
+struct Program : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
 {
-    Hooks hooks;
+    RecordingGridHost &hooks = port;
     sandbox::Auctions &auctions = sandbox::Auctions::of(site);
     sandbox::Members &members = sandbox::Members::of(site);
-    HttpExchange http{state, jar};
-    ItemList items{&state};
-    std::unique_ptr<SnipeEngine> engine;
+    HttpExchange &http = exchange;
 
     Program()
-        : SandboxProfile(&hooks)
     {
         state.UserID = kBob;
         state.ShortDateFmt = QStringLiteral("M/d/yyyy");
@@ -71,14 +66,11 @@ struct Program : SandboxProfile<Clock>
         sandbox::SignInPages::install(site);
         sandbox::BidPages::install(site);
         sandbox::ProxyBidding::install(site);
-        site.start();
-        pointHostsAtSite();
-        members.setMember(kBob, kPassword);
-        storePassword(kBob, kPassword);
+        start();
+        addMember(kBob, kPassword);
         http.setTimeoutMs(5000);
         http.setRetryDelayMs(100);
         items.Load_Auction_Items();
-        engine = std::make_unique<SnipeEngine>(state, items, http);
     }
 
     // An auction ending at endMs (a whole second) and the user's snipe on it.
@@ -111,13 +103,7 @@ struct Program : SandboxProfile<Clock>
         return items[items.ItemCount()];
     }
 
-    AuctionItem &item(const QString &n) { return items[items.indexOf(n)]; }
-    AuctionItem stored(const QString &n)
-    {
-        ItemList reread(&state);
-        reread.Load_Auction_Items();
-        return reread[reread.indexOf(n)];
-    }
+
     QByteArray bidAnswerFile(const QString &n) const
     {
         QFile f(paths.data(QStringLiteral("Saved Items/")) + n + QStringLiteral("BR.html"));
@@ -197,7 +183,7 @@ private slots:
         silent.snipe(e, endE, 5, QStringLiteral("18.00"));
 
         for (Program *p : {&won, &noKey, &silent})
-            p->engine->scheduler().start();
+            p->engine.scheduler().start();
 
         bool knobSet = false;
         const bool done = waitFor(50000, [&] {
@@ -213,7 +199,7 @@ private slots:
             return won.completed(a) && won.completed(c) && noKey.completed(d) && silent.completed(e);
         });
         for (Program *p : {&won, &noKey, &silent})
-            p->engine->scheduler().stop();
+            p->engine.scheduler().stop();
         QVERIFY2(done, "the snipes did not all reach their final results in time");
 
         checkWonAndLost(won, a, b, c, endA, endC);
@@ -309,9 +295,9 @@ private:
         QVERIFY(log.contains(QStringLiteral("End of Auction Update - Item ") + c + QStringLiteral(" - Bid Lost")));
 
         // Both results queued for mail, in the order they were read; no outbid notice.
-        QCOMPARE(p.engine->queues().BidResultsQueue(), QStringLiteral("1;bob;3;bob"));
-        QVERIFY(p.engine->queues().sendBidResultsTimerActive());
-        QCOMPARE(p.engine->queues().OutbidQueue(), QString());
+        QCOMPARE(p.engine.queues().BidResultsQueue(), QStringLiteral("1;bob;3;bob"));
+        QVERIFY(p.engine.queues().sendBidResultsTimerActive());
+        QCOMPARE(p.engine.queues().OutbidQueue(), QString());
         // One warning for the two snipes that entered their windows together.
         QCOMPARE(p.hooks.statuses.count(QStringLiteral("WARNING! A BID WILL BE PLACED IN 2 MINUTES!")), 1);
         QVERIFY(p.hooks.sounds.contains(QStringLiteral("Winx1")));

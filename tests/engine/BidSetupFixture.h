@@ -1,20 +1,11 @@
 #pragma once
-// A program home in a temporary folder with a settings store, an operation log, window hooks that
-// count grid redraws, and an item list of three items of member "bob", as the bid set-up sees them.
+// A profile with an item list of three items of member "bob", as the bid set-up sees them; the grid
+// redraws the list asks for are counted.
 #include "support/ItemBuilder.h"
-#include "support/SandboxProfile.h"
-#include "support/StoredItem.h"
+#include "support/Profile.h"
+#include "support/WithItems.h"
 
-#include "common/AppState.h"
-#include "common/Clock.h"
-#include "common/IniFile.h"
-#include "common/OpLog.h"
-#include "common/Paths.h"
-#include "common/WindowPort.h"
 #include "core/ItemList.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 namespace bidsetup {
 
@@ -23,25 +14,12 @@ inline const QString kFirst = QStringLiteral("4511111111");
 inline const QString kSecond = QStringLiteral("4522222222");
 inline const QString kThird = QStringLiteral("4533333333");
 
-struct Hooks : WindowPort
+struct Home : WithItems<Profile<ManualClock>>
 {
-    int reloads = 0;
-    QStringList statuses;
-    void reloadGrid() override { ++reloads; }
-    void setStatus(const QString &text) override
-    {
-        WindowPort::setStatus(text);
-        statuses.append(text);
-    }
-};
-
-struct Home : ProfileHome<ManualClock>
-{
-    Hooks hooks;
-    ItemList items{&state};
+    RecordingPort<> &hooks = port;
 
     Home()
-        : ProfileHome(&hooks, QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch())
+        : WithItems(QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch())
     {
         state.UserID = kBob;
         items.Load_Auction_Items();
@@ -49,8 +27,6 @@ struct Home : ProfileHome<ManualClock>
             items.append(plainItem(n));
         items.Save_Auction_Items(false);
     }
-
-    AuctionItem stored(const QString &n) const { return storedItem(paths, n); }
 
     static AuctionItem plainItem(const QString &n)
     {
@@ -64,8 +40,6 @@ struct Home : ProfileHome<ManualClock>
             .category(QStringLiteral("General"))
             .itemUserID(kBob);
     }
-
-    AuctionItem &item(const QString &n) { return items[items.indexOf(n)]; }
 };
 
 } // namespace bidsetup

@@ -4,7 +4,8 @@
 // grid without widgets. Member "bob" is current; the program clock stands at 2026-07-01 12:00 UTC and
 // the tests run in New York time.
 #include "support/ItemBuilder.h"
-#include "support/SandboxProfile.h"
+#include "support/SiteProfile.h"
+#include "support/WithEngine.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -59,66 +60,21 @@ inline void useNewYorkAndEnglish()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-class Recorder : public WindowPort
+// What the refresh tells the main window besides the port: the countdown restarts and the bid set-up
+// dialog's labels.
+struct Fixture : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost>>>
 {
-public:
-    void setStatus(const QString &text) override
-    {
-        WindowPort::setStatus(text);
-        statuses.append(text);
-    }
-    void playSound(const QString &name, int loops) override
-    {
-        sounds.append(name + QLatin1Char('x') + QString::number(loops));
-    }
-    void reloadGrid() override { ++reloads; }
-
-    QStringList statuses;
-    QStringList sounds;
-    int reloads = 0;
-};
-
-// The main window's side of the refresh.
-class RefreshHost : public ItemRefresh::Host
-{
-public:
-    QString box;
-    bool connected = true;
-    int clicks = 0;
-    int clockSets = 0;
+    RecordingGridHost &ui = port;
+    sandbox::Auctions &auctions = sandbox::Auctions::of(site);
+    BidStandingUpdate &standing = engine.standing();
+    FinalResults &results = engine.results();
+    ItemRefresh &refresh = engine.refresh();
+    bool connected = true; // what the connection test after a failed fetch finds
     int countdownResets = 0;
     QStringList bidFormLabels;
 
-    QString itemNumBox() const override { return box; }
-    void ItemGrid_Click() override { ++clicks; }
-    bool GetConStatusAlt() override { return connected; }
-    void SetSysClock() override { ++clockSets; }
-    void resetUpdateCountdown() override { ++countdownResets; }
-    void setBidFormLabels(const QString &minBid, const QString &highBid) override
-    {
-        bidFormLabels << minBid << highBid;
-    }
-};
-
-struct Fixture : SandboxProfile<ManualClock>
-{
-    Recorder ui;
-    sandbox::Auctions &auctions = sandbox::Auctions::of(site);
-    HttpExchange exchange{state, jar};
-    ItemList items{&state};
-    RemainingTime remaining{state, items};
-    RemainingTimeText times{state, items, remaining};
-    ItemGridData grid{state, items, times};
-    ItemPageFetcher pages{state, exchange};
-    SignIn signIn{state, exchange};
-    MailQueues queues;
-    BidStandingUpdate standing{state, items, remaining, queues};
-    FinalResults results{state, items, pages, standing, queues};
-    ItemRefresh refresh{state, items, remaining, pages, exchange, signIn, standing, queues};
-    RefreshHost host;
-
     Fixture()
-        : SandboxProfile(&ui, NowMs)
+        : WithEngine(NowMs)
     {
         state.UserID = QStringLiteral("bob");
         state.CurrentCategory = QStringLiteral("General");
@@ -127,16 +83,13 @@ struct Fixture : SandboxProfile<ManualClock>
         settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
         sandbox::ItemPages::install(site);
         sandbox::SignInPages::install(site);
-        sandbox::Members::of(site).setMember(QStringLiteral("bob"), QStringLiteral("pw"));
-        site.start();
-        pointHostsAtSite();
-        storePassword(QStringLiteral("bob"), QStringLiteral("pw"));
+        start();
         exchange.setTimeoutMs(5000);
         exchange.setRetryDelayMs(50);
-        results.setGrid(&grid);
-        refresh.setGrid(&grid);
-        refresh.setHost(&host);
-        standing.setGrid(&grid);
+        refresh.setConnectionTest([this] { return connected; });
+        QObject::connect(&refresh, &ItemRefresh::runEnded, &refresh, [this] { ++countdownResets; });
+        QObject::connect(&refresh, &ItemRefresh::bidFormLabels, &refresh,
+                         [this](const QString &minBid, const QString &highBid) { bidFormLabels << minBid << highBid; });
     }
 
     // An auction of the site; fields as the control command takes them (end: running unless given).
@@ -199,14 +152,6 @@ struct Fixture : SandboxProfile<ManualClock>
     bool savedPageExists(const QString &item) const
     {
         return QFile::exists(paths.data(QStringLiteral("Saved Items/")) + item + QStringLiteral(".html"));
-    }
-
-    // The item file as the next start would load it.
-    ItemList reloaded()
-    {
-        ItemList fresh(&state);
-        fresh.Load_Auction_Items();
-        return fresh;
     }
 };
 

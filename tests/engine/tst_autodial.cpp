@@ -1,5 +1,5 @@
-#include "support/RecordingHooks.h"
-#include "support/SandboxProfile.h"
+#include "support/SiteProfile.h"
+#include "support/WithEngine.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -31,33 +31,9 @@ namespace {
 const QString kItem = QStringLiteral("4512345678");
 const QString kLater = QStringLiteral("4598765432");
 
-using Hooks = RecordingHooks;
-
-struct Window : AutoDial::Host
-{
-    QList<int> phones;
-    QStringList opened;
-    bool browser = true;
-    bool visible = true;
-    QList<bool> visibility; // every change, in order
-    void showPhone(int image) override { phones.append(image); }
-    bool openBrowserWindow(const QString &url) override
-    {
-        if (browser)
-            opened.append(url);
-        return browser;
-    }
-    bool mainWindowVisible() const override { return visible; }
-    void setMainWindowVisible(bool on) override
-    {
-        visible = on;
-        visibility.append(on);
-    }
-};
-
 struct Player : MacroPlayer
 {
-    Window *window = nullptr;
+    RecordingGridHost *window = nullptr;
     QList<ConnectMacro> played;
     bool windowShownWhilePlaying = false;
     void PlayMacro(const ConnectMacro &macro) override
@@ -69,19 +45,17 @@ struct Player : MacroPlayer
 
 // A program home with the engine over a manual clock; the dial runs on a fake connection manager and
 // the dialler's timers are driven by hand.
-struct Fixture : ProfileHome<ManualClock>
+struct Fixture : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost>>>
 {
-    Hooks hooks;
-    HttpExchange http{state, jar};
-    ItemList items{&state};
-    SnipeEngine engine{state, items, http};
+    RecordingGridHost &hooks = port;
+    RecordingGridHost &window = port;
     AutoDial &dial = engine.autoDial();
     FakeDialBackend backend;
-    Window window;
+    QList<int> phones; // the connection pictures shown, in order
     const qint64 startMs = clock.nowMs();
 
     Fixture()
-        : ProfileHome(&hooks, QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC).toMSecsSinceEpoch())
+        : WithEngine(QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC).toMSecsSinceEpoch())
     {
         state.ShortDateFmt = QStringLiteral("M/d/yyyy");
         state.HourFormat = 2;
@@ -90,7 +64,7 @@ struct Fixture : ProfileHome<ManualClock>
         settings.setValue(QStringLiteral("Options"), QStringLiteral("RetryDialTime"), QStringLiteral("2"));
         items.Load_Auction_Items();
         dial.setBackend(&backend);
-        dial.setHost(&window);
+        QObject::connect(&dial, &AutoDial::phoneChanged, &dial, [this](int image) { phones.append(image); });
         // The tests tick the dialler and the hang-up themselves.
         dial.setTickMs(3600 * 1000);
         dial.setHangupSettleMs(0);
@@ -198,14 +172,14 @@ private slots:
         QVERIFY(!f.state.AutoDialBusy);
         QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial Initiated")));
         if (up) {
-            QCOMPARE(f.window.phones, (QList<int>{18, 19}));
+            QCOMPARE(f.phones, (QList<int>{18, 19}));
             QVERIFY(f.hooks.statuses.contains(QStringLiteral("Connection Established....")));
             QVERIFY(f.opLogLines().contains(QStringLiteral("Connection Established")));
             QVERIFY(f.state.AutoConnected);
             QCOMPARE(f.state.HangupSecs, 300 + 2 * 60);
             QVERIFY(f.dial.hangupTimerActive());
         } else {
-            QCOMPARE(f.window.phones, (QList<int>{18, 17}));
+            QCOMPARE(f.phones, (QList<int>{18, 17}));
             QVERIFY(f.hooks.statuses.contains(QStringLiteral("Auto Dial Failed to Connect....")));
             QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial Failed to Connect")));
             QVERIFY(!f.state.AutoConnected);
@@ -242,7 +216,7 @@ private slots:
         QVERIFY(f.backend.connections().isEmpty());
         QVERIFY(!f.state.AutoConnected);
         QVERIFY(!f.state.AutoDisconnecting);
-        QCOMPARE(f.window.phones.last(), 17);
+        QCOMPARE(f.phones.last(), 17);
     }
 
     void escapeCancelsTheHangupAndKeepsTheConnection()
@@ -363,7 +337,7 @@ private slots:
         QCOMPARE(f.dial.hangupTimerActive(), connected);
         if (connected)
             QCOMPARE(f.state.HangupSecs, 300 + 120);
-        QCOMPARE(f.window.phones.last(), connected ? 19 : 17);
+        QCOMPARE(f.phones.last(), connected ? 19 : 17);
 
         const QStringList lines = f.opLogLines();
         const qsizetype from = lines.indexOf(QStringLiteral("Auto Dial Initiated"));
@@ -489,7 +463,7 @@ private slots:
         f.addItem(kItem, 1000);
         f.at(1000, 300);
         f.scan();
-        QCOMPARE(f.window.opened, QStringList{QStringLiteral("http://home.example/")});
+        QCOMPARE(f.window.browser, QStringList{QStringLiteral("http://home.example/")});
         QVERIFY(f.opLogLines().contains(QStringLiteral("Unsupported Cable/DSL Logon....")));
         QVERIFY(f.state.AutoConnected);
         QVERIFY(!f.state.AutoDialBusy);
@@ -502,7 +476,7 @@ private slots:
     {
         Fixture f;
         f.state.DialType = 2;
-        f.window.browser = false;
+        f.window.browserOpens = false;
         f.dial.setBackend(nullptr);
         f.addItem(kItem, 1000);
         f.addItem(kLater, 1100);

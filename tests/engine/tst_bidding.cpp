@@ -1,5 +1,5 @@
-#include "support/RecordingHooks.h"
-#include "support/SandboxProfile.h"
+#include "support/SiteProfile.h"
+#include "support/WithItems.h"
 #include "support/StoredItem.h"
 
 #include "common/AppState.h"
@@ -47,28 +47,29 @@ const QString kOther = QStringLiteral("4598765432");
 const QString kBob = QStringLiteral("bob");
 const QByteArray kPath = "/ws/eBayISAPI.dll";
 
-using Hooks = RecordingHooks;
-
-struct View : BidValidationView
+// What the grid and the open bid set-up dialog are told of a validation.
+struct View
 {
     QList<int> painted;
     QStringList dialog;
-    void paintValidated(int index) override { painted.append(index); }
-    void bidFormValidated(double) override { dialog.append(QStringLiteral("validated")); }
-    void bidFormNotValidated(double, const QString &minBid) override
+
+    explicit View(BidValidation &validation)
     {
-        dialog.append(QStringLiteral("not validated ") + minBid);
+        QObject::connect(&validation, &BidValidation::validated, &validation,
+                         [this](int index) { painted.append(index); });
+        QObject::connect(&validation, &BidValidation::bidFormValidated, &validation,
+                         [this](double) { dialog.append(QStringLiteral("validated")); });
+        QObject::connect(&validation, &BidValidation::bidFormNotValidated, &validation,
+                         [this](double, const QString &minBid) { dialog.append(QStringLiteral("not validated ") + minBid); });
     }
 };
 
 // A program home in a temporary folder talking to the simulated site, member "bob" known to both,
 // and the item list holding one pending snipe of bob's on an auction that ends in an hour.
-struct Fixture : SandboxProfile<ManualClock>
+struct Fixture : WithItems<SiteProfile<ManualClock>>
 {
-    Hooks hooks;
-    HttpExchange exchange{state, jar};
-    SignIn signIn{state, exchange};
-    ItemList items{&state};
+    RecordingPort<> &hooks = port;
+    SignIn signIn{state, exchange, port};
     BidValidation validation{state, items, exchange, signIn};
     BidPlacement placement{state, items, exchange};
     Members &members = Members::of(site);
@@ -77,15 +78,13 @@ struct Fixture : SandboxProfile<ManualClock>
     static QString password() { return QStringLiteral("Secr3t&Pa ss=%"); }
 
     Fixture()
-        : SandboxProfile(&hooks, QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch())
+        : WithItems(QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch())
     {
         exchange.setRetryDelayMs(50);
         sandbox::SignInPages::install(site);
         sandbox::BidPages::install(site);
-        site.start();
-        pointHostsAtSite();
-        members.setMember(kBob, password());
-        storePassword(kBob, password());
+        start();
+        addMember(kBob, password());
 
         addAuction(kItem);
         items.Load_Auction_Items();
@@ -114,8 +113,7 @@ struct Fixture : SandboxProfile<ManualClock>
         items.append(r);
     }
     AuctionItem &item(const QString &n = kItem) { return items[items.indexOf(n)]; }
-    // The item as the item file holds it now.
-    AuctionItem stored(const QString &n = kItem) const { return storedItem(paths, n); }
+    AuctionItem stored(const QString &n = kItem) const { return WithItems::stored(n); }
     void command(const QJsonObject &cmd) { QVERIFY(site.command(cmd).value(QLatin1String("ok")).toBool()); }
     void knob(const QByteArray &method, int delayMs, Response::Drop drop = Response::Drop::None, int stallAfter = -1,
               int times = -1)
@@ -411,8 +409,7 @@ void TestBidding::validationFails()
 
 void TestBidding::failureShownInOpenDialog()
 {
-    View view;
-    f->validation.setView(&view);
+    View view(f->validation);
     f->state.BidFormOpen = true;
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("1"));
     Auction &a = *f->auctions.find(kItem);

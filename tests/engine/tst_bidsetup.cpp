@@ -395,7 +395,7 @@ void TestBidSetup::enterBidStores()
     QCOMPARE(h.settings.value(QStringLiteral("Options"), QStringLiteral("LastBidTime")), QStringLiteral("3725"));
     QCOMPARE(h.settings.value(QStringLiteral("Options"), QStringLiteral("LastAutoDial")), QStringLiteral("1"));
     QCOMPARE(h.opLogLines().last(), QStringLiteral("Bid Setup - 4511111111 - Amt 1,234.50 - 3725 Sec - 1 - 1 - bob"));
-    QCOMPARE(h.hooks.reloads, 1);
+    QCOMPARE(h.reloads, 1);
     QVERIFY(!h.state.BidFormOpen);
 }
 
@@ -439,7 +439,7 @@ void TestBidSetup::enterBidRefuses()
     QCOMPARE(h.item(kFirst), before);
     QCOMPARE(h.stored(kFirst).MyBid, QString());
     QVERIFY(!h.settings.contains(QStringLiteral("Options"), QStringLiteral("LastBidTime")));
-    QCOMPARE(h.hooks.reloads, 0);
+    QCOMPARE(h.reloads, 0);
     QVERIFY(h.state.BidFormOpen);
 }
 
@@ -559,7 +559,7 @@ void TestBidSetup::cancelBid()
     QCOMPARE(h.stored(kFirst), want);
     QCOMPARE(h.stored(kSecond), several ? Home::plainItem(kSecond) : AuctionItem(untouched));
     QCOMPARE(h.opLogLines().last(), logLine);
-    QCOMPARE(h.hooks.reloads, 1);
+    QCOMPARE(h.reloads, 1);
     QVERIFY(!h.state.BidFormOpen);
 }
 

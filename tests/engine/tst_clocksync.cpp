@@ -11,7 +11,7 @@
 #include "sandbox/DaytimeServer.h"
 #include "sandbox/Site.h"
 #include "sandbox/TimePage.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,45 +28,35 @@ using sandbox::TimePage;
 namespace {
 
 // Remembers every status text with whether the window took input at that moment.
-class RecordingUi : public WindowPort
+struct RecordingUi : RecordingPort<>
 {
-public:
     void setStatus(const QString &text) override
     {
-        WindowPort::setStatus(text);
-        statuses << text;
+        RecordingPort::setStatus(text);
         enabledAtStatus << enabled;
     }
-    void setMainEnabled(bool on) override { enabled = on; }
-    void setDisplayTimeEnabled(bool on) override { tickRunning = on; }
-    int keyShift() const override { return shift; }
 
-    QStringList statuses;
     QList<bool> enabledAtStatus;
     bool enabled = true;
     bool tickRunning = true;
-    int shift = 0;
 };
 
-// One program with its settings, log, window hooks and a real clock whose offset starts at zero.
-struct Fixture
+// One program with its settings, log, window and a real clock whose offset starts at zero.
+struct Fixture : Profile<Clock, RecordingUi>
 {
-    QTemporaryDir dir;
-    IniFile settings{dir.filePath(QStringLiteral("QLRev12.ini"))};
-    Clock clock;
-    OpLog opLog{&clock};
-    RecordingUi ui;
-    BareServices stateBare;
-    AppState state{stateBare.paths, settings, clock, opLog};
-    CookieJar jar{dir.filePath(QStringLiteral("ql2upsc.dat")), &clock};
+    RecordingUi &ui = port;
+    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
     HttpExchange http{state, jar};
-    ClockSync sync{state, &http};
+    ClockSync sync{state, &http, port};
 
     Fixture()
     {
-        opLog.open(dir.filePath(QStringLiteral("OperationLog.txt")));
-        state.ui = &ui;
         sync.setDaytimeWaitMs(2000);
+        // As the main window does: no input and no tick while a daytime query runs.
+        QObject::connect(&sync, &ClockSync::daytimeQueryRunning, &sync, [this](bool running) {
+            ui.enabled = !running;
+            ui.tickRunning = !running;
+        });
     }
     // Points daytime server i at a loopback port; servers not set point at a closed port.
     void setServers(const QList<quint16> &ports)

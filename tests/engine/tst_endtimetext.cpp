@@ -4,7 +4,7 @@
 #include "core/EndTimeText.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QFile>
 #include <QLocale>
@@ -117,9 +117,9 @@ void TestEndTimeText::localeMonthNames()
 void TestEndTimeText::remainingCountsSecondBoundaries()
 {
     useZone("UTC");
-    ManualClock clock;
-    BareServices stateBare;
-    AppState state(stateBare.paths, stateBare.settings, clock, stateBare.opLog);
+    Profile<ManualClock> home;
+    ManualClock &clock = home.clock;
+    AppState &state = home.state;
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     ItemList items(&state);
     AuctionItem a;
@@ -145,12 +145,10 @@ void TestEndTimeText::remainingCountsSecondBoundaries()
 void TestEndTimeText::remainingFollowsTextChanges()
 {
     useZone("UTC");
-    QTemporaryDir dir;
-    ManualClock clock(QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch());
-    OpLog log(&clock);
-    QVERIFY(log.open(dir.filePath(QStringLiteral("OperationLog.txt"))));
-    BareServices stateBare;
-    AppState state(stateBare.paths, stateBare.settings, clock, log);
+    Profile<ManualClock> home(QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch());
+    ManualClock &clock = home.clock;
+    OpLog &log = home.opLog;
+    AppState &state = home.state;
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
     ItemList items(&state);
     AuctionItem a, b;

@@ -10,16 +10,6 @@ using sandbox::Knob;
 using Outcome = ItemRefresh::Outcome;
 
 namespace {
-class MessageBox : public TimeZoneWatch::Host
-{
-public:
-    QStringList shown;
-    int closed = 0;
-    bool openDuringRefresh = false;
-    void showMessage(const QString &text) override { shown.append(text); }
-    void closeMessage() override { ++closed; }
-};
-
 Knob slowPages(int ms)
 {
     Knob k;
@@ -148,7 +138,7 @@ void TestRefresh::changeFlags()
     const QString endLine = QStringLiteral("Item ") + n + QStringLiteral(" Ending Date Changed ") + oldEnd
                             + QStringLiteral(" > ") + page.EndTime;
     QCOMPARE(f->opLogLines().contains(endLine), endLogged);
-    QCOMPARE(f->reloaded()[1].ChangeFlags, flagsAfter);
+    QCOMPARE((*f->reloaded())[1].ChangeFlags, flagsAfter);
     QVERIFY(f->savedPageExists(n));
 }
 
@@ -192,7 +182,7 @@ void TestRefresh::scopes()
     }
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("AutoUpdateOpt"), autoOpt);
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("ManualOption"), manualOpt);
-    f->host.box = box;
+    f->ui.numBox = box;
     f->state.ManualUpdate = manual;
     f->state.UpdatingItems = true; // as the scheduler hands it over
     retitle({"2001", "2002", "3001", "3002"});
@@ -204,7 +194,7 @@ void TestRefresh::scopes()
         QCOMPARE(f->items[i].Title.startsWith(QStringLiteral("New ")), read.contains(f->items[i].ItemNumber));
     QVERIFY(!f->state.ManualUpdate);
     QVERIFY(!f->state.UpdatingItems);
-    QCOMPARE(f->host.countdownResets, 1);
+    QCOMPARE(f->countdownResets, 1);
     static const QRegularExpression secs(QStringLiteral("^Update Completed - \\d+\\.\\d\\d secs$"));
     QVERIFY2(secs.match(f->ui.status()).hasMatch(), qPrintable(f->ui.status()));
     const QStringList log = f->opLogLines();
@@ -290,8 +280,8 @@ void TestRefresh::cancelStopsOnlyTheRefresh()
     QVERIFY(!f->state.UpdatingItems);
     QVERIFY(!f->state.CancelDownload);
     QVERIFY(!f->state.Downloading);
-    QCOMPARE(f->reloaded()[2].Title, QStringLiteral("New 2002"));
-    QCOMPARE(f->reloaded()[3], before[3]);
+    QCOMPARE((*f->reloaded())[2].Title, QStringLiteral("New 2002"));
+    QCOMPARE((*f->reloaded())[3], before[3]);
 }
 
 void TestRefresh::listChangesDuringTheRun()
@@ -339,7 +329,7 @@ void TestRefresh::fetchFailures()
     retitle(numbers);
     const AuctionItem second = f->items[2];
     f->site.addKnob(dropPage(QStringLiteral("2002")));
-    f->host.connected = connected;
+    f->connected = connected;
 
     QCOMPARE(f->refresh.UpdateItems(), connected ? Outcome::Completed : Outcome::Stopped);
 
@@ -358,8 +348,8 @@ void TestRefresh::fetchFailures()
     }
     QVERIFY(!f->state.UpdatingItems);
     QVERIFY(!f->state.Downloading);
-    QCOMPARE(f->host.countdownResets, 1);
-    QCOMPARE(f->reloaded()[1].Title, QStringLiteral("New 2001"));
+    QCOMPARE(f->countdownResets, 1);
+    QCOMPARE((*f->reloaded())[1].Title, QStringLiteral("New 2001"));
 }
 
 void TestRefresh::adultItems_data()
@@ -454,7 +444,7 @@ void TestRefresh::outbid()
     QCOMPARE(f->items[2].BidStatus, notice ? SnipeStatus::OutBid : statusBefore);
     QCOMPARE(f->queues.OutbidQueue(), queue);
     QCOMPARE(f->queues.sendOutbidTimerActive(), !queue.isEmpty());
-    QCOMPARE(f->reloaded()[2].BidStatus, f->items[2].BidStatus);
+    QCOMPARE((*f->reloaded())[2].BidStatus, f->items[2].BidStatus);
     // The snipe amount and lead time stay; the row shows the outbid in red.
     QCOMPARE(f->items[2].MyBid, QStringLiteral("15.00"));
     if (notice)
@@ -480,6 +470,8 @@ void TestRefresh::selectedRows()
     f->grid.setCurrentCell(2, ItemNumberColumn);
     f->grid.setSelectionEnd(3, ItemNumberColumn);
     f->state.BidFormOpen = true;
+    const int restored = f->grid.itemAt(4);
+    f->items[restored].UserComment = QStringLiteral("note four");
 
     QCOMPARE(f->refresh.Update_Selected_Item(), Outcome::Completed);
 
@@ -492,12 +484,15 @@ void TestRefresh::selectedRows()
     QVERIFY(f->queues.outbidsEmpty());
     QCOMPARE(f->grid.cellBackground(3, ItemNumberColumn), f->grid.colors.ColorOutBid);
     QVERIFY(f->opLogLines().last().startsWith(QStringLiteral("Selected Auction Item(s) Update - Elapsed Time ")));
-    QCOMPARE(f->host.bidFormLabels.mid(2), (QStringList{QStringLiteral("Minimum Bid: ") + f->items[3].MinBid,
+    QCOMPARE(f->bidFormLabels.mid(2), (QStringList{QStringLiteral("Minimum Bid: ") + f->items[3].MinBid,
                                                         QStringLiteral("High Bid: US 20.00")}));
     QVERIFY(!f->state.UpdatingSelected);
     QCOMPARE(f->grid.GridRestoreRow, 4);
     QCOMPARE(f->grid.Row(), 4);
-    QVERIFY(f->grid.NoCommentMsg);
+    // The click on the restored row shows its details but not its comment.
+    QCOMPARE(f->ui.numBox, f->items[restored].ItemNumber);
+    QVERIFY(!f->ui.statuses.contains(QStringLiteral("note four")));
+    QVERIFY(!f->grid.NoCommentMsg);
 
     // Refused while a refresh run is going.
     f->site.clearLog();
@@ -534,17 +529,15 @@ void TestRefresh::selectedRowsCancel()
 void TestRefresh::timeZoneFirstCheck()
 {
     addItems(2);
-    TimeZoneWatch watch(f->state, f->refresh, f->remaining);
+    TimeZoneWatch watch(f->state, f->refresh, f->remaining, f->port);
     watch.setZone(QTimeZone("America/New_York"));
     watch.Check_TZI();
     QCOMPARE(f->settings.value(QStringLiteral("Locale"), QStringLiteral("LastTZI")), QStringLiteral("2"));
     QVERIFY(f->pageRequests().isEmpty());
 
     // Unchanged: nothing shown, logged or read.
-    MessageBox box;
-    watch.setHost(&box);
     watch.Check_TZI();
-    QVERIFY(box.shown.isEmpty());
+    QVERIFY(f->port.timedShown.isEmpty());
     QVERIFY(f->pageRequests().isEmpty());
     QVERIFY(f->opLogLines().isEmpty());
 }
@@ -579,15 +572,13 @@ void TestRefresh::timeZoneChange()
         f->clock.setMs(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
     f->settings.setValue(QStringLiteral("Locale"), QStringLiteral("LastTZI"), stored);
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("AutoUpdateOpt"), QStringLiteral("1"));
-    MessageBox box;
-    TimeZoneWatch watch(f->state, f->refresh, f->remaining);
-    watch.setHost(&box);
+    TimeZoneWatch watch(f->state, f->refresh, f->remaining, f->port);
     watch.setZone(QTimeZone(zone.toLatin1()));
 
     watch.Check_TZI();
 
-    QCOMPARE(box.shown, QStringList{message});
-    QCOMPARE(box.closed, 1);
+    QCOMPARE(f->port.timedShown, QStringList{message});
+    QCOMPARE(f->port.timedClosed, 1);
     QCOMPARE(f->pageRequests(), (QStringList{"2001", "3001"})); // every item, whatever the scope setting
     for (int i = 1; i <= 2; ++i)
         QVERIFY(f->items[i].EndTime.endsWith(QStringLiteral("21:30:00")));
@@ -605,9 +596,7 @@ void TestRefresh::timeZoneStoredOnlyAfterCompletedRun()
 {
     addItems(3);
     f->settings.setValue(QStringLiteral("Locale"), QStringLiteral("LastTZI"), QStringLiteral("1"));
-    MessageBox box;
-    TimeZoneWatch watch(f->state, f->refresh, f->remaining);
-    watch.setHost(&box);
+    TimeZoneWatch watch(f->state, f->refresh, f->remaining, f->port);
     watch.setZone(QTimeZone("America/New_York"));
 
     // A bid becomes pending during the re-timing: the scheduler cancels the refresh.
@@ -615,7 +604,7 @@ void TestRefresh::timeZoneStoredOnlyAfterCompletedRun()
     QTimer::singleShot(100, this, [this] { f->state.CancelDownload = true; });
     watch.Check_TZI();
     QCOMPARE(f->pageRequests().size(), 1);
-    QCOMPARE(box.closed, 1);
+    QCOMPARE(f->port.timedClosed, 1);
     QCOMPARE(f->settings.value(QStringLiteral("Locale"), QStringLiteral("LastTZI")), QStringLiteral("1"));
     QVERIFY(watch.retimePending());
 
@@ -624,14 +613,14 @@ void TestRefresh::timeZoneStoredOnlyAfterCompletedRun()
     f->state.UpdatingItems = true;
     watch.Check_TZI();
     QVERIFY(f->pageRequests().isEmpty());
-    QCOMPARE(box.shown.size(), 1);
+    QCOMPARE(f->port.timedShown.size(), 1);
     f->state.UpdatingItems = false;
 
     // The next check re-times every item and only then remembers the new state.
     f->site.clearKnobs();
     watch.Check_TZI();
     QCOMPARE(f->pageRequests(), (QStringList{"2001", "2002", "2003"}));
-    QCOMPARE(box.shown.size(), 2);
+    QCOMPARE(f->port.timedShown.size(), 2);
     QCOMPARE(f->settings.value(QStringLiteral("Locale"), QStringLiteral("LastTZI")), QStringLiteral("2"));
     QVERIFY(!watch.retimePending());
 }

@@ -89,7 +89,7 @@ void TestResults::wonOrLost()
     QCOMPARE(f->ui.sounds, QStringList{won ? QStringLiteral("Winx1") : QStringLiteral("Losex1")});
     QCOMPARE(f->ui.statuses.first(), QStringLiteral("Updating Final Bid Results for Item 4512345678"));
     QCOMPARE(f->ui.status(), QStringLiteral("Bid Updated for Item 4512345678"));
-    QCOMPARE(f->ui.reloads, 1);
+    QCOMPARE(f->reloads, 1);
     QVERIFY(f->savedPageExists(QStringLiteral("4512345678")));
     // The row shows the final figures, green when won whatever the letter case.
     const int row = f->grid.rowOf(i);
@@ -97,7 +97,8 @@ void TestResults::wonOrLost()
     QCOMPARE(f->grid.cell(row, HighBidColumn).text, QStringLiteral("US 25.00"));
     QCOMPARE(f->grid.cell(row, BidsColumn).text, QStringLiteral("4"));
     // Saved at once.
-    const ItemList stored = f->reloaded();
+    const std::unique_ptr<ItemList> reloaded = f->reloaded();
+    const ItemList &stored = *reloaded;
     QCOMPARE(stored[i].BidStatus, SnipeStatus::Completed);
     QCOMPARE(stored[i].HighBidder, pageBidder);
     // No mail asked for, no shutdown.
@@ -129,7 +130,7 @@ void TestResults::failedReadStillCompletes()
     QVERIFY(f->ui.sounds.isEmpty());
     QVERIFY(f->queues.bidResultsEmpty());
     QCOMPARE(f->queues.ShutdownAfterResults, 0);
-    QCOMPARE(f->reloaded()[i].BidStatus, SnipeStatus::Completed);
+    QCOMPARE((*f->reloaded())[i].BidStatus, SnipeStatus::Completed);
 }
 
 void TestResults::intelliBidGroup_data()
@@ -206,7 +207,7 @@ void TestResults::intelliBidGroup()
         QCOMPARE(f->items[untouched], before[untouched]);
     if (!logLine.isEmpty())
         QVERIFY(f->opLogLines().contains(logLine));
-    QCOMPARE(f->reloaded()[member], expected);
+    QCOMPARE((*f->reloaded())[member], expected);
 }
 
 void TestResults::resultQueueText()

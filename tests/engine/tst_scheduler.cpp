@@ -1,4 +1,4 @@
-#include "support/BareServices.h"
+#include "support/Profile.h"
 #include "support/OpLogLines.h"
 
 #include "common/AppState.h"
@@ -106,12 +106,12 @@ const qint64 BaseSecs = QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC).toS
 
 struct Rig
 {
-    QTemporaryDir dir;
-    ManualClock clock{BaseSecs * 1000 + 700};
-    OpLog opLog{&clock};
-    IniFile settings;
-    WindowPort ui;
-    BareServices stateBare;
+    Profile<ManualClock> home{BaseSecs * 1000 + 700};
+    ManualClock &clock = home.clock;
+    OpLog &opLog = home.opLog;
+    IniFile &settings = home.settings;
+    RecordingPort<> &ui = home.port;
+    // The profile's state, unless the program runs on another clock than the rig's.
     AppState state;
     ItemList items{&state};
     RemainingTime remaining{state, items};
@@ -120,11 +120,8 @@ struct Rig
 
     // programClock: the clock the program runs on, when not the rig's manual one.
     explicit Rig(Clock *programClock = nullptr)
-        : settings(dir.filePath(QStringLiteral("QLRev12.ini")))
-        , state(stateBare.paths, settings, programClock ? *programClock : clock, opLog)
+        : state(home.paths, settings, programClock ? *programClock : clock, opLog, ui)
     {
-        opLog.open(dir.filePath(QStringLiteral("OperationLog.txt")));
-        state.ui = &ui;
         state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
         settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
         settings.setValue(QStringLiteral("Options"), QStringLiteral("ClockSet"), QStringLiteral("True"));

@@ -1,8 +1,9 @@
 #pragma once
 // A whole item-list window without widgets: settings, clock, item list, grid, categories and a host
 // that records what the window was asked to do. Time zone UTC, the program clock at a fixed instant.
-#include "support/BareServices.h"
 #include "support/ItemBuilder.h"
+#include "support/Profile.h"
+#include "support/RecordingGridHost.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -61,90 +62,13 @@ inline AuctionItem item(const QString &number, const QString &category, qint64 e
         .itemUserID(QStringLiteral("member"));
 }
 
-class Ui : public WindowPort
-{
-public:
-    std::function<void()> onReload;
-    QStringList messages;
-    int reloads = 0;
-    void reloadGrid() override
-    {
-        ++reloads;
-        if (onReload)
-            onReload();
-    }
-    void message(const QString &text) override { messages.append(text); }
-};
-
-class Host : public GridHost
-{
-public:
-    // What the user answers, and what happens meanwhile (the event loop runs under a question).
-    bool answerYes = true;
-    QString inputAnswer;
-    std::function<void()> whileAsking;
-    QStringList questions, inputs;
-
-    QString highBidder = QStringLiteral("High Bidder:"), seller = QStringLiteral("Seller:"), numBox;
-    bool phone = false;
-    int alarmWindows = 0, bidForms = 0, views = 0, soundStops = 0, resizes = 0;
-    QVector<ItemPopup> popups;
-    QStringList altBrowser, browser;
-    bool altBrowserStarts = true;
-
-    bool askYesNo(const QString &text, const QString &title) override
-    {
-        questions.append(title + QLatin1Char('|') + text);
-        if (whileAsking)
-            whileAsking();
-        return answerYes;
-    }
-    QString inputBox(const QString &prompt, const QString &title, const QString &preset) override
-    {
-        inputs.append(title + QLatin1Char('|') + prompt + QLatin1Char('|') + preset);
-        if (whileAsking)
-            whileAsking();
-        return inputAnswer;
-    }
-    void setHighBidderLab(const QString &text) override { highBidder = text; }
-    void setSellerLab(const QString &text) override { seller = text; }
-    void setItemNumBox(const QString &text) override { numBox = text; }
-    QString itemNumBox() const override { return numBox; }
-    void setPhoneVisible(bool visible) override { phone = visible; }
-    void showAlarmWindow() override { ++alarmWindows; }
-    void showBidForm() override { ++bidForms; }
-    void showItemPopup(const ItemPopup &popup) override { popups.append(popup); }
-    bool viewItemPage() override
-    {
-        ++views;
-        return true;
-    }
-    bool openAltBrowser(const QString &program, const QString &url) override
-    {
-        altBrowser << program << url;
-        return altBrowserStarts;
-    }
-    bool openBrowserWindow(const QString &url) override
-    {
-        browser << url;
-        return true;
-    }
-    void stopSound() override { ++soundStops; }
-    void ResizeWindow() override { ++resizes; }
-};
-
 using Cats = QList<QPair<QString, QString>>;
 
-struct Window
+// The profile's recording port is both the window the list reports to (ui) and the grid's host (host).
+struct Window : Profile<ManualClock, RecordingGridHost>
 {
-    QTemporaryDir dir;
-    Paths paths = Paths::forHome(dir.path());
-    std::unique_ptr<IniFile> settings = std::make_unique<IniFile>(paths.settingsFile);
-    ManualClock clock{kNowMs};
-    Ui ui;
-    Host host;
-    BareServices stateBare;
-    AppState state{paths, *settings, clock, stateBare.opLog};
+    RecordingGridHost &ui = port;
+    RecordingGridHost &host = port;
     std::unique_ptr<ItemList> items;
     std::unique_ptr<RemainingTime> remaining;
     std::unique_ptr<RemainingTimeText> times;
@@ -155,12 +79,11 @@ struct Window
     // categories: name -> "1"/"0" in the settings before the window loads.
     explicit Window(const QList<QPair<QString, QString>> &cats = {{QStringLiteral("General"), QStringLiteral("1")}},
                     const QList<AuctionItem> &list = {})
+        : Profile(kNowMs)
     {
-        paths.ensure();
         QDir(paths.dataDir).mkpath(QStringLiteral("Saved Items"));
         for (const auto &c : cats)
-            settings->setValue(QStringLiteral("Categories"), c.first, c.second);
-        state.ui = &ui;
+            settings.setValue(QStringLiteral("Categories"), c.first, c.second);
         state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
         state.DayWord = QStringLiteral("Days");
         state.UserID = QStringLiteral("member");
@@ -170,12 +93,10 @@ struct Window
         remaining = std::make_unique<RemainingTime>(state, *items);
         times = std::make_unique<RemainingTimeText>(state, *items, *remaining);
         grid = std::make_unique<ItemGridData>(state, *items, *times);
-        categories = std::make_unique<Categories>(state, *items);
-        categories->setGrid(grid.get());
-        categories->setHost(&host);
-        interaction = std::make_unique<GridInteraction>(state, *items, *grid, *categories, *times);
-        interaction->setHost(&host);
-        ui.onReload = [this] { interaction->Load_ItemGrid(); };
+        categories = std::make_unique<Categories>(state, *items, *grid, port);
+        interaction = std::make_unique<GridInteraction>(state, *items, *grid, *categories, *times, port);
+        // As the window does: a change of the list redraws the grid.
+        QObject::connect(items.get(), &ItemList::changed, items.get(), [this] { interaction->Load_ItemGrid(); });
         categories->Load_Categories_Menu();
         interaction->Load_ItemGrid();
     }

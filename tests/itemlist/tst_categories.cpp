@@ -9,14 +9,14 @@ const QString kBusy = QStringLiteral("Busy, Download In Progress....");
 
 QString categoryValue(const fixture::Window &w, const QString &name)
 {
-    return w.settings->value(QStringLiteral("Categories"), name, QStringLiteral("<none>"));
+    return w.settings.value(QStringLiteral("Categories"), name, QStringLiteral("<none>"));
 }
 
 QStringList ones(const fixture::Window &w)
 {
     QStringList out;
-    for (const QString &k : w.settings->keys(QStringLiteral("Categories")))
-        if (w.settings->value(QStringLiteral("Categories"), k) == QLatin1String("1"))
+    for (const QString &k : w.settings.keys(QStringLiteral("Categories")))
+        if (w.settings.value(QStringLiteral("Categories"), k) == QLatin1String("1"))
             out << k;
     return out;
 }
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(ones(v).isEmpty());
         QCOMPARE(v.categories->windowCaption(), QStringLiteral("Quillon II  -  User: member  -  Category: a"));
         // An emptied section changes nothing.
-        v.settings->removeSection(QStringLiteral("Categories"));
+        v.settings.removeSection(QStringLiteral("Categories"));
         v.categories->Load_Categories_Menu();
         QCOMPARE(v.categories->captions(), (QStringList{"a", "b"}));
     }

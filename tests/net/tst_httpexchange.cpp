@@ -1,4 +1,4 @@
-#include "support/SandboxProfile.h"
+#include "support/SiteProfile.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -29,15 +29,11 @@ using sandbox::Site;
 namespace {
 // A program home in a temporary folder whose site hosts are the simulated site's ports. The "update"
 // port is left out of the settings: it stands for a host that is not the auction site.
-struct Fixture : SandboxProfile<Clock>
+struct Fixture : SiteProfile<Clock>
 {
-    HttpExchange exchange{state, jar};
-
     Fixture()
-        : SandboxProfile(nullptr)
     {
-        site.start();
-        pointHostsAtSite(auctionHosts() << SiteHosts::Time << SiteHosts::Feedback);
+        start(auctionHosts() << SiteHosts::Time << SiteHosts::Feedback);
     }
 
     // "http://127.0.0.1:PORT" + path

@@ -2,7 +2,7 @@
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "net/PasswordStore.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,26 +37,25 @@ private slots:
     void otherSecrets();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<Profile<>> m_home;
     Paths m_paths;
     IniFile *m_settings = nullptr;
-    BareServices m_stateBare;
-    std::unique_ptr<AppState> m_state;
+    AppState *m_state = nullptr;
 };
 
 void TestPasswordStore::init()
 {
-    m_dir = new QTemporaryDir;
-    m_paths = Paths::forHome(m_dir->path());
-    m_settings = new IniFile(m_paths.settingsFile);
-    m_state = std::make_unique<AppState>(m_paths, *m_settings, m_stateBare.clock, m_stateBare.opLog);
+    m_home = std::make_unique<Profile<>>();
+    m_paths = m_home->paths;
+    m_settings = &m_home->settings;
+    m_state = &m_home->state;
 }
 
 void TestPasswordStore::cleanup()
 {
-    m_state.reset();
-    delete m_settings;
-    delete m_dir;
+    m_state = nullptr;
+    m_settings = nullptr;
+    m_home.reset();
 }
 
 void TestPasswordStore::protectAndReadBack_data()
@@ -84,7 +83,7 @@ void TestPasswordStore::protectAndReadBack()
     QCOMPARE(Get_User_Password(*m_state, QStringLiteral("SnipeFan")), password);
     // Also after the settings were read again from the file.
     IniFile reread(m_paths.settingsFile);
-    const AppState rereadState(m_paths, reread, m_stateBare.clock, m_stateBare.opLog);
+    const AppState rereadState(m_paths, reread, m_home->clock, m_home->opLog, m_home->port);
     QCOMPARE(Get_User_Password(rereadState, QStringLiteral("snipefan")), password);
 }
 

@@ -1,4 +1,4 @@
-#include "support/SandboxProfile.h"
+#include "support/SiteProfile.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -29,48 +29,23 @@ using sandbox::Site;
 using Outcome = SignInResult::Outcome;
 
 namespace {
-// What the window would show.
-struct Hooks : WindowPort
-{
-    QStringList statuses;
-    QStringList feedback;
-    QString clipboard;
-    bool clipboardSet = false;
-
-    void setStatus(const QString &text) override
-    {
-        WindowPort::setStatus(text);
-        statuses.append(text);
-    }
-    void setFeedbackStatus(const QString &text) override { feedback.append(text); }
-    QString problemReport() override { return QStringLiteral("PROBLEM REPORT\r\n"); }
-    void setClipboardText(const QString &text) override
-    {
-        clipboard = text;
-        clipboardSet = true;
-    }
-};
-
 // A program home in a temporary folder whose site hosts are the simulated site's ports, with the
 // member "bob" known to the site and his password stored.
-struct Fixture : SandboxProfile<ManualClock>
+struct Fixture : SiteProfile<ManualClock>
 {
-    Hooks hooks;
-    HttpExchange exchange{state, jar};
-    SignIn signIn{state, exchange};
+    SignIn signIn{state, exchange, port};
     Members &members = Members::of(site);
 
     static QString password() { return QStringLiteral("Secr3t&Pa ss=%"); }
 
     Fixture()
-        : SandboxProfile(&hooks, QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch())
+        : SiteProfile(QDateTime(QDate(2005, 3, 12), QTime(18, 30, 15), Qt::UTC).toMSecsSinceEpoch())
     {
         exchange.setRetryDelayMs(50);
+        port.problem = QStringLiteral("PROBLEM REPORT\r\n");
         sandbox::SignInPages::install(site);
-        site.start();
-        pointHostsAtSite();
-        members.setMember(QStringLiteral("bob"), password());
-        storePassword(QStringLiteral("bob"), password());
+        start();
+        addMember(QStringLiteral("bob"), password());
     }
 
     void command(const QJsonObject &cmd) { QVERIFY(site.command(cmd).value(QLatin1String("ok")).toBool()); }
@@ -152,8 +127,8 @@ void TestSignIn::succeeds()
     const SignInResult r = f->signIn.SignIn_User(member, item);
     QVERIFY(r.ok);
     QCOMPARE(r.outcome, Outcome::Succeeded);
-    QCOMPARE(f->hooks.statuses, (QStringList{QStringLiteral("eBay Sign In Initiated for ") + member, kSucceeded}));
-    QCOMPARE(f->hooks.feedback, f->hooks.statuses);
+    QCOMPARE(f->port.statuses, (QStringList{QStringLiteral("eBay Sign In Initiated for ") + member, kSucceeded}));
+    QCOMPARE(f->port.feedback, f->port.statuses);
     QCOMPARE(f->opLogLines(), QStringList{logged});
     QVERIFY(!f->state.Downloading);
 
@@ -213,13 +188,13 @@ void TestSignIn::refused()
     QCOMPARE(r.outcome, Outcome::Refused);
     QCOMPARE(f->opLogLines(), (QStringList{QStringLiteral("eBay Sign In Initiated for bob - Item 4512345678 - Sign In Failed"),
                                            QStringLiteral("eBay Sign In Failed - ReDirect to Sign In"), kRefusal}));
-    QCOMPARE(f->hooks.status(), kFailed);
-    QVERIFY(!f->hooks.statuses.contains(kSucceeded));
+    QCOMPARE(f->port.status(), kFailed);
+    QVERIFY(!f->port.statuses.contains(kSucceeded));
     // The refusal page is fetched from where the site sent the request.
     QCOMPARE(f->requestLines().size(), 3);
     QCOMPARE(f->requestLines().at(2), QStringLiteral("GET signin /ws/eBayISAPI.dll?SignIn&errmsg=8"));
     QVERIFY(f->jar.cookieValue(QStringLiteral("bob")).isEmpty());
-    QVERIFY(!f->hooks.clipboardSet);
+    QVERIFY(f->port.clipboardWrites == 0);
     QVERIFY(!f->state.Downloading);
 }
 
@@ -249,7 +224,7 @@ void TestSignIn::answerWithoutRedirect()
     QVERIFY(!r.ok);
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(f->opLogLines(), logged);
-    QCOMPARE(f->hooks.status(), kFailed);
+    QCOMPARE(f->port.status(), kFailed);
     // The page was judged from the answer itself: nothing fetched after it.
     QCOMPARE(f->site.log().size(), 2);
 }
@@ -306,8 +281,8 @@ void TestSignIn::unknownAnswerIsAFailure()
     QVERIFY(!r.ok);
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(f->opLogLines(), QStringList{logged});
-    QCOMPARE(f->hooks.status(), kFailed);
-    QVERIFY(!f->hooks.statuses.contains(kSucceeded));
+    QCOMPARE(f->port.status(), kFailed);
+    QVERIFY(!f->port.statuses.contains(kSucceeded));
     QCOMPARE(f->site.log().size(), 2); // nothing followed
 }
 
@@ -346,7 +321,7 @@ void TestSignIn::nothingSentWithoutMemberOrPassword()
     const SignInResult r = f->signIn.SignIn_User(member);
     QVERIFY(!r.ok);
     QCOMPARE(int(r.outcome), outcome);
-    QCOMPARE(f->hooks.statuses, QStringList{status});
+    QCOMPARE(f->port.statuses, QStringList{status});
     QCOMPARE(f->opLogLines(), QStringList{logged});
     QVERIFY(f->site.log().isEmpty());
 }
@@ -399,7 +374,7 @@ void TestSignIn::testReportOnTheClipboard()
     f->state.SignInTest = true;
     QVERIFY(f->signIn.SignIn_User(QStringLiteral("bob"), QStringLiteral("4512345678")).ok);
     QCOMPARE(f->opLogLines(), QStringList{QStringLiteral("eBay Sign In Test Initiated for bob - Sign In Succeeded")});
-    QVERIFY(!f->hooks.clipboardSet);
+    QVERIFY(f->port.clipboardWrites == 0);
 
     f->storePassword(QStringLiteral("bob"), QStringLiteral("guess"));
     QVERIFY(!f->signIn.SignIn_User(QStringLiteral("bob")).ok);
@@ -411,9 +386,9 @@ void TestSignIn::testReportOnTheClipboard()
                          + QStringLiteral(" - Your sign in information is not valid\r\n")
                          + QStringLiteral("\r\n\r\n\r\n----------Error Page (Text Only) Follows----------\r\n\r\n");
     const QString tail = QStringLiteral("\r\n\r\n----------End Error Page - End Information----------");
-    QVERIFY2(f->hooks.clipboard.startsWith(head), qPrintable(f->hooks.clipboard));
-    QVERIFY(f->hooks.clipboard.endsWith(tail));
-    const QString page = f->hooks.clipboard.mid(head.size(), f->hooks.clipboard.size() - head.size() - tail.size());
+    QVERIFY2(f->port.clipboard.startsWith(head), qPrintable(f->port.clipboard));
+    QVERIFY(f->port.clipboard.endsWith(tail));
+    const QString page = f->port.clipboard.mid(head.size(), f->port.clipboard.size() - head.size() - tail.size());
     QVERIFY(page.contains(QLatin1String("Your sign in information is not valid.")));
     QVERIFY(!page.contains(QLatin1Char('<'))); // the page's text, not its markup
 }
@@ -479,7 +454,7 @@ void TestSignIn::adultSignIn()
     QCOMPARE(f->opLogLines(), (QStringList{QStringLiteral("Adult Signin Initiated for bob"),
                                            verified ? QStringLiteral("Adult Signin Succeeded")
                                                     : QStringLiteral("Adult Signin Failed")}));
-    QCOMPARE(f->hooks.statuses, (QStringList{QStringLiteral("Adult Signin Initiated...."),
+    QCOMPARE(f->port.statuses, (QStringList{QStringLiteral("Adult Signin Initiated...."),
                                              verified ? QStringLiteral("Adult Signin Succeeded....")
                                                       : QStringLiteral("Adult Signin Failed....")}));
     QCOMPARE(f->members.adultForCookies(f->nextRequest()), verified);

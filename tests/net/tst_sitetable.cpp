@@ -1,7 +1,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "net/SiteTable.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -74,8 +74,8 @@ void TestSiteTable::rows()
 // Hosts are settings; a host may bring its own scheme and port.
 void TestSiteTable::hostsFromSettings()
 {
-    QTemporaryDir dir;
-    IniFile settings(dir.filePath(QStringLiteral("QLRev12.ini")));
+    Profile<> home;
+    IniFile &settings = home.settings;
     settings.setValue(QStringLiteral("Hosts"), QStringLiteral("DEHome"), QStringLiteral("http://127.0.0.1:8123"));
     settings.setValue(QStringLiteral("Hosts"), QStringLiteral("DEItem"), QStringLiteral("localhost:8124"));
     const QStringList row = SiteTable::row(8, &settings);
@@ -86,11 +86,10 @@ void TestSiteTable::hostsFromSettings()
 
 void TestSiteTable::setSiteLocaleWritesRow()
 {
-    QTemporaryDir dir;
-    IniFile settings(dir.filePath(QStringLiteral("QLRev12.ini")));
+    Profile<> home;
+    IniFile &settings = home.settings;
     settings.setValue(QStringLiteral("Locale"), QStringLiteral("SiteIndex"), QStringLiteral("11"));
-    BareServices stateBare;
-    AppState state(stateBare.paths, settings, stateBare.clock, stateBare.opLog);
+    AppState &state = home.state;
     Set_Site_Locale(state, 11);
 
     QFile f(settings.path());
@@ -129,10 +128,9 @@ void TestSiteTable::setSiteLocaleOutOfRange_data()
 void TestSiteTable::setSiteLocaleOutOfRange()
 {
     QFETCH(int, index);
-    QTemporaryDir dir;
-    IniFile settings(dir.filePath(QStringLiteral("QLRev12.ini")));
-    BareServices stateBare;
-    AppState state(stateBare.paths, settings, stateBare.clock, stateBare.opLog);
+    Profile<> home;
+    IniFile &settings = home.settings;
+    AppState &state = home.state;
     state.DayWord = QStringLiteral("old");
     state.HomeButtonTip = QStringLiteral("old");
 

@@ -7,7 +7,7 @@
 #include "shell/SettingValues.h"
 #include "shell/ShellState.h"
 #include "shell/WindowGeometry.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,8 +103,8 @@ void TestShellValues::countdown()
 {
     QFETCH(int, start);
     QFETCH(QStringList, labels);
-    BareServices stateBare;
-    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
+    Profile<> home;
+    AppState &state = home.state;
     ShellState shell;
     shell.AutoUpdateMins = 120;
     shell.UpdateCountdown = start;
@@ -120,12 +120,10 @@ void TestShellValues::countdown()
 
 void TestShellValues::toggleAndCustomTime()
 {
-    QFile::remove(m_dir.filePath(QStringLiteral("t.ini")));
-    IniFile s(m_dir.filePath(QStringLiteral("t.ini")));
-    WindowPort ui;
-    BareServices stateBare;
-    AppState state(stateBare.paths, s, stateBare.clock, stateBare.opLog);
-    state.ui = &ui;
+    Profile<> home;
+    IniFile &s = home.settings;
+    RecordingPort<> &ui = home.port;
+    AppState &state = home.state;
     ShellState shell;
     AutoUpdate au(state, shell);
 
@@ -162,8 +160,8 @@ void TestShellValues::toggleAndCustomTime()
 
 void TestShellValues::tickStandsStillWhileBusy()
 {
-    BareServices stateBare;
-    AppState state(stateBare.paths, stateBare.settings, stateBare.clock, stateBare.opLog);
+    Profile<> home;
+    AppState &state = home.state;
     ShellState shell;
     shell.AutoUpdateMins = 5;
     shell.UpdateCountdown = 100;

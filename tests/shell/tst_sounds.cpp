@@ -4,7 +4,7 @@
 #include "common/Wait.h"
 #include "common/WindowPort.h"
 #include "shell/Sounds.h"
-#include "support/BareServices.h"
+#include "support/Profile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,22 +46,16 @@ private slots:
     void eventSoundsFollowTheSwitchAndNames();
 
 private:
-    QTemporaryDir m_dir;
-    Paths m_paths;
-    std::unique_ptr<IniFile> m_settings;
-    WindowPort m_ui;
-    BareServices m_stateBare;
-    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Profile<>> m_home;
+    IniFile *m_settings = nullptr;
+    AppState *m_state = nullptr;
 };
 
 void TestSounds::init()
 {
-    QVERIFY(m_dir.isValid());
-    QFile::remove(m_dir.filePath(QStringLiteral("QLRev12.ini")));
-    m_paths = Paths::forHome(m_dir.path());
-    m_settings = std::make_unique<IniFile>(m_paths.settingsFile);
-    m_state = std::make_unique<AppState>(m_paths, *m_settings, m_stateBare.clock, m_stateBare.opLog);
-    m_state->ui = &m_ui;
+    m_home = std::make_unique<Profile<>>();
+    m_settings = &m_home->settings;
+    m_state = &m_home->state;
 }
 
 void TestSounds::repeatsPlayOneAfterAnother()
@@ -118,13 +112,13 @@ void TestSounds::toggleSwitchesAndPlaysGeneral()
     // A missing switch counts as off: the first toggle switches on.
     QVERIFY(sounds.Toggle_Sound());
     QCOMPARE(m_settings->value(QStringLiteral("Options"), QStringLiteral("Sound")), QStringLiteral("1"));
-    QCOMPARE(m_ui.status(), QStringLiteral("Sound is On...."));
+    QCOMPARE(m_home->port.status(), QStringLiteral("Sound is On...."));
     QCOMPARE(out.played, QStringList{QStringLiteral("General.wav")});
     out.end();
 
     QVERIFY(!sounds.Toggle_Sound());
     QCOMPARE(m_settings->value(QStringLiteral("Options"), QStringLiteral("Sound")), QStringLiteral("0"));
-    QCOMPARE(m_ui.status(), QStringLiteral("Sound is Off...."));
+    QCOMPARE(m_home->port.status(), QStringLiteral("Sound is Off...."));
     QTest::qWait(20);
     QCOMPARE(out.played.size(), 1);
 }

@@ -11,7 +11,9 @@
 #include "common/WindowPort.h"
 #include "core/AddItem.h"
 #include "core/ItemList.h"
+#include "core/ItemOrder.h"
 #include "core/ItemPage.h"
+#include "core/RemainingTime.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"
@@ -90,9 +92,9 @@ int main(int argc, char **argv)
     Clock clock;
     OpLog opLog(&clock);
     opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
-    WindowPort ui;
-    AppState state(paths, settings, clock, opLog);
-    state.ui = &ui;
+    // A profile made without a window: nothing is shown and no question answered.
+    WindowPort nobody;
+    AppState state(paths, settings, clock, opLog, nobody);
     state.UserID = QStringLiteral("demo");
     state.CurrentCategory = QStringLiteral("General");
     Get_Time_Zone(state);
@@ -107,8 +109,10 @@ int main(int argc, char **argv)
     CookieJar jar(paths.system(QStringLiteral("ql2upsc.dat")), &clock);
     HttpExchange exchange(state, jar);
     ItemPageFetcher pages(state, exchange);
-    SignIn signIn(state, exchange);
-    ItemAdder adder(state, items, exchange, pages, signIn);
+    SignIn signIn(state, exchange, nobody);
+    RemainingTime remaining(state, items);
+    ItemOrder order(state, items, remaining);
+    ItemAdder adder(state, items, order, exchange, pages, signIn, nobody, nobody);
 
     const QJsonArray auctions = control(quint16(ports.value(QLatin1String("control")).toInt()),
                                         QJsonObject{{QStringLiteral("cmd"), QStringLiteral("auctions")}})

@@ -92,6 +92,11 @@ BidForm::BidForm(const Context &context, BidSetup::Selection selection, QWidget 
     setModal(true);
     setMouseTracking(true);
     m_setup.setBidding(context.validation, context.placement);
+    // A validation that runs meanwhile (the scheduler's too) reports into the dialog.
+    if (context.validation) {
+        connect(context.validation, &BidValidation::bidFormValidated, this, &BidForm::bidFormValidated);
+        connect(context.validation, &BidValidation::bidFormNotValidated, this, &BidForm::bidFormNotValidated);
+    }
     buildWidgets();
     Form_Load(context.RemoteAcctOK, context.ColorGrid);
     // Ctrl+Shift with a key reaches the dialog whichever control has the focus.

@@ -36,9 +36,10 @@ public:
 // timers keep running and may write into it:
 //  - the one-second tick: setTimeRemaining("Time Remaining: " + text);
 //  - the selected-item refresh: setBidFormLabels("Minimum Bid: ...", "High Bid: ...");
-//  - a validation (also one the scheduler runs): the BidValidationView calls.
+//  - a validation (also one the scheduler runs): the validation's bid-form signals, which the dialog
+//    takes from the context's validation while it is open.
 // Records are written only by its buttons, found again by the item numbers captured at opening.
-class BidForm : public QDialog, public BidValidationView
+class BidForm : public QDialog
 {
     Q_OBJECT
 public:
@@ -63,11 +64,10 @@ public:
     // True while the manual panel is shown.
     bool manualMode() const { return m_manual; }
 
-    // BidValidationView: the outcome of a validation while the dialog is open.
-    void bidFormValidated(double elapsedSecs) override;
-    void bidFormNotValidated(double elapsedSecs, const QString &minBid) override;
-
 public slots:
+    // The outcome of a validation while the dialog is open.
+    void bidFormValidated(double elapsedSecs);
+    void bidFormNotValidated(double elapsedSecs, const QString &minBid);
     // Leaves as Exit does (Esc and the window manager's close come here): nothing stored.
     void reject() override;
     // The remaining-time label's whole text.

@@ -16,7 +16,6 @@
 #include "itemlist/ItemGridData.h"
 #include "net/SiteTable.h"
 #include "shell/AppCore.h"
-#include "shell/ValidationPainter.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -99,10 +98,7 @@ void MainWindow::openBidForm()
                                    c.grid().colors.ColorGrid};
     BidForm form(context, BidSetup::Selection::fromGrid(c.grid(), c.items()), this);
     m_bidForm = &form;
-    // A validation that runs meanwhile (the scheduler's too) reports into the dialog.
-    c.validationPainter().setBidFormView(&form);
     form.exec();
-    c.validationPainter().setBidFormView(nullptr);
 }
 
 void MainWindow::setBidFormLabels(const QString &minBid, const QString &highBid)

@@ -4,6 +4,9 @@
 #include "common/IniFile.h"
 #include "common/Version.h"
 #include "core/ItemList.h"
+#include "engine/AutoDial.h"
+#include "engine/ClockSync.h"
+#include "engine/ItemRefresh.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ui/ItemGridView.h"
@@ -54,6 +57,13 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_
     connect(&m_displayTime, &QTimer::timeout, this, &MainWindow::DisplayTime_Timer);
 
     m_attachment = m_core.attachWindow(*this);
+    connect(&m_core.items(), &ItemList::changed, this, &MainWindow::reloadGrid);
+    connect(&m_core.autoDial(), &AutoDial::phoneChanged, this, &MainWindow::showPhone);
+    connect(&m_core.refresh(), &ItemRefresh::bidFormLabels, this, &MainWindow::setBidFormLabels);
+    connect(&m_core.clockSync(), &ClockSync::daytimeQueryRunning, this, [this](bool running) {
+        setMainEnabled(!running);
+        setDisplayTimeEnabled(!running);
+    });
 }
 
 MainWindow::~MainWindow()

@@ -108,19 +108,25 @@ public:
     // 0 normal, 1 minimised (also hidden after a minimise), 2 maximised.
     int windowStateCode() const;
 
+    // ---- What the window shows of the parts' state (connected to their signals) ----
+    // The grid drawn again from the item list.
+    void reloadGrid();
+    void setMainEnabled(bool on);
+    void setDisplayTimeEnabled(bool on);
+    // The connection picture: 17 not connected, 18 dialling, 19 connected.
+    void showPhone(int image);
+    // While the bid set-up dialog is open: its minimum bid and high bid labels.
+    void setBidFormLabels(const QString &minBid, const QString &highBid);
+
     // ---- The window port: notices ----
+    bool hasWindow() const override { return true; }
     void setStatus(const QString &text) override;
     void showBalloon(const QString &text, const QString &title, int icon) override;
     void playSound(const QString &name, int loops) override;
     void message(const QString &text) override;
-    void reloadGrid() override;
-    void setMainEnabled(bool on) override;
-    void setDisplayTimeEnabled(bool on) override;
     void setItemNumBox(const QString &text) override;
     void setClipboardText(const QString &text) override;
     void stopSound() override;
-    void showPhone(int image) override;
-    void setBidFormLabels(const QString &minBid, const QString &highBid) override;
 
     // ---- The window port: the item-number box ----
     QString itemNumBox() const override;

@@ -53,7 +53,7 @@ struct Fixture : Home
     CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
     sandbox::Site site;
     HttpExchange exchange{state, jar};
-    SignIn signIn{state, exchange};
+    SignIn signIn{state, exchange, port};
     BidValidation validation{state, items, exchange, signIn};
     BidPlacement placement{state, items, exchange};
     Prompts prompts;
@@ -89,7 +89,6 @@ struct Fixture : Home
         form = std::make_unique<BidForm>(BidForm::Context{state, items, &validation, &placement, remoteAcctOK, 0x00C0FFEE},
                                          std::move(sel));
         form->setPrompts(&prompts);
-        validation.setView(form.get());
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             qWarning("the dialog was not shown");
@@ -343,7 +342,7 @@ void TestBidForm::enterBidStores()
     QVERIFY(form.isHidden());
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QVERIFY(!f->state.BidFormOpen);
-    QCOMPARE(f->hooks.reloads, 1);
+    QCOMPARE(f->reloads, 1);
 }
 
 void TestBidForm::enterBidRefuses_data()
@@ -386,7 +385,7 @@ void TestBidForm::enterBidRefuses()
     QVERIFY(f->state.BidFormOpen);
     QCOMPARE(f->item(kFirst), before);
     QCOMPARE(f->stored(kFirst), before);
-    QCOMPARE(f->hooks.reloads, 0);
+    QCOMPARE(f->reloads, 0);
 }
 
 void TestBidForm::leavingStoresNothing_data()
@@ -520,7 +519,7 @@ void TestBidForm::manualValidateAndPlace()
     QCOMPARE(placed.first().value(QLatin1String("user")).toString(), kBob);
     QCOMPARE(f->stored(kFirst).BidStatus, SnipeStatus::BidPlaced);
     QVERIFY(f->opLogLines().contains(QStringLiteral("Placing Manual Bid for Item - 4511111111")));
-    QVERIFY(f->hooks.reloads >= 1);
+    QVERIFY(f->reloads >= 1);
 }
 
 void TestBidForm::manualValidationFails()

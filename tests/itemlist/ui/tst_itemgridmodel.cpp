@@ -136,10 +136,10 @@ private slots:
     void layoutAndColours()
     {
         Window w(Cats{{"General", "1"}});
-        w.settings->setValue("Options", "ColorBid", "16711680"); // blue
-        w.settings->setValue("Options", "ColorGrid", "garbage");
+        w.settings.setValue("Options", "ColorBid", "16711680"); // blue
+        w.settings.setValue("Options", "ColorGrid", "garbage");
         w.items->append(state(MyBid));
-        w.grid->colors.load(w.settings.get());
+        w.grid->colors.load(&w.settings);
         ItemGridModel model(*w.grid);
         w.interaction->Load_ItemGrid();
         QCOMPARE(model.index(0, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(0, 0, 255));

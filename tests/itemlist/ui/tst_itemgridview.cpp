@@ -161,7 +161,7 @@ private slots:
         QFETCH(QString, changesAfter);
         Screen s;
         if (!defaultWord.isEmpty())
-            s.w.settings->setValue("Options", "AlarmValues", defaultWord);
+            s.w.settings.setValue("Options", "AlarmValues", defaultWord);
         s.rec(row).AlarmWord = wordBefore;
         s.rec(row).ChangeFlags = QStringLiteral("7");
         s.w.interaction->Load_ItemGrid();
@@ -179,7 +179,7 @@ private slots:
     void alarmOverSeveralRows()
     {
         Screen s;
-        s.w.settings->setValue("Options", "AlarmValues", "2565");
+        s.w.settings.setValue("Options", "AlarmValues", "2565");
         s.rec(2).AlarmWord = QStringLiteral("1287");
         s.w.interaction->Load_ItemGrid();
         s.click(Qt::LeftButton, 1, AlarmColumn);
@@ -192,7 +192,7 @@ private slots:
     void rightClickOnAlarmCellOpensOnlyTheWindow()
     {
         Screen s;
-        s.w.settings->setValue("Options", "AlarmValues", "1287");
+        s.w.settings.setValue("Options", "AlarmValues", "1287");
         const int stops = s.w.host.soundStops;
         s.click(Qt::RightButton, 1, AlarmColumn);
         QCOMPARE(s.w.host.alarmWindows, 1);
@@ -242,12 +242,12 @@ private slots:
         // Without: the display switches and the choice is kept.
         s.click(Qt::RightButton, 1, TimeColumn);
         QCOMPARE(s.w.grid->ShowEndTime(), 1);
-        QCOMPARE(s.w.settings->value("Options", "AEType"), QStringLiteral("1"));
+        QCOMPARE(s.w.settings.value("Options", "AEType"), QStringLiteral("1"));
         QCOMPARE(s.view.gridModel()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Auction Ends"));
         QCOMPARE(s.w.grid->cell(1, TimeColumn).text, s.rec(1).EndTime);
         QCOMPARE(s.w.grid->cell(3, TimeColumn).text, QStringLiteral("Closed"));
         s.click(Qt::RightButton, 1, TimeColumn);
-        QCOMPARE(s.w.settings->value("Options", "AEType"), QStringLiteral("0"));
+        QCOMPARE(s.w.settings.value("Options", "AEType"), QStringLiteral("0"));
         QCOMPARE(s.w.grid->cell(1, TimeColumn).text, QStringLiteral(" 2 Hours"));
     }
 
@@ -301,7 +301,7 @@ private slots:
     void flashAndBusyComeFirst()
     {
         Screen s;
-        s.w.settings->setValue("Options", "AlarmValues", "1287");
+        s.w.settings.setValue("Options", "AlarmValues", "1287");
         s.w.grid->prepareFlash(2);
         s.w.grid->FlashOn = true;
         s.w.grid->flashStep();
@@ -358,8 +358,8 @@ private slots:
         s.click(Qt::LeftButton, 1, TitleColumn);
         s.w.interaction->HighBidderLab_Click();
         QCOMPARE(s.w.host.browser, QStringList{"https://feedback.ebay.com/ws1/eBayISAPI.dll?ViewFeedback&userid=a%26b+c"});
-        s.w.settings->setValue("Options", "AltBrowser", "1");
-        s.w.settings->setValue("Options", "AltBrowserPath", "/usr/bin/browser");
+        s.w.settings.setValue("Options", "AltBrowser", "1");
+        s.w.settings.setValue("Options", "AltBrowserPath", "/usr/bin/browser");
         s.w.host.altBrowserStarts = false;
         s.w.interaction->HighBidderLab_Click();
         QCOMPARE(s.w.host.altBrowser,
