@@ -61,10 +61,10 @@ public:
             return false;
         }
         QByteArray line;
-        waitFor(10000, [&] {
+        QCoro::waitFor(waitUntil(10000, [&] {
             line += m_process.readAllStandardOutput();
             return line.contains('\n');
-        });
+        }));
         m_ports = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object();
         if (m_ports.isEmpty()) {
             std::fprintf(stderr, "bench_snipe: the site gave no port map\n");
@@ -90,7 +90,7 @@ public:
         QNetworkRequest request(QUrl(url(QStringLiteral("control")) + QStringLiteral("/")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         QNetworkReply *reply = m_nam.post(request, QJsonDocument(cmd).toJson(QJsonDocument::Compact));
-        waitFor(10000, [reply] { return reply->isFinished(); });
+        QCoro::waitFor(waitUntil(10000, [reply] { return reply->isFinished(); }));
         const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
         reply->deleteLater();
         return answer;
@@ -158,7 +158,6 @@ int main(int argc, char **argv)
                   {QStringLiteral("id"), kMember},
                   {QStringLiteral("password"), kPassword}});
 
-    HttpExchange &http = home.exchange;
     ItemList &items = home.items;
     items.Load_Auction_Items();
     SnipeEngine &engine = home.engine;
@@ -198,7 +197,7 @@ int main(int argc, char **argv)
                 return false;
         return true;
     };
-    waitFor(int(lastEndMs - clock.nowMs()) + 15000, allPlaced);
+    QCoro::waitFor(waitUntil(int(lastEndMs - clock.nowMs()) + 15000, allPlaced));
     engine.scheduler().stop();
 
     // The first arrival of each item's placement (a resent one would arrive later).

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 class CookieJar;
@@ -15,6 +17,7 @@ namespace HttpFlags {
 inline constexpr int Secure = 1;          // HTTPS whatever the host's setting
 inline constexpr int FollowRedirects = 2; // follow 301/302/303/307/308; without it they come back
 inline constexpr int ReadBody = 4;        // read the body into PageHTML
+inline constexpr int SendOnce = 8;        // a POST that may have reached the site is never sent again
 } // namespace HttpFlags
 
 // Which cancel may stop an exchange. A bid exchange is in None and is never cut by anyone's cancel.
@@ -51,8 +54,8 @@ struct HttpResult
 
 // The one HTTP exchange with the site. Each call sends one GET or POST (following redirects when asked)
 // with the member's cookies from the jar, stores the cookies the answers set, and returns its own
-// result. It waits with the event loop running, so timers fire meanwhile and a second exchange may run
-// inside the first one's wait.
+// result. It is a coroutine: the caller is suspended until the answer is in, and any number of exchanges
+// run side by side, each ending on its own (a stalled one holds up no other).
 //
 // Headers, in this order: Accept, Referer (the home host), Accept-Language, Connection,
 // Content-Type (also on a GET), the member's Cookie (only to the configured site hosts, and only when
@@ -65,9 +68,9 @@ public:
     HttpExchange(AppState &state, CookieJar &jar, QObject *parent = nullptr);
     ~HttpExchange() override;
 
-    HttpResult Http_Request(const HttpRequest &request);
-    HttpResult Http_Request(const QString &URL, const QString &Method, const QString &UserID, int Flags,
-                            const QString &PostData = {}, CancelGroup group = CancelGroup::None);
+    QCoro::Task<HttpResult> Http_Request(HttpRequest request);
+    QCoro::Task<HttpResult> Http_Request(QString URL, QString Method, QString UserID, int Flags, QString PostData = {},
+                                         CancelGroup group = CancelGroup::None);
 
     // Stops the running exchanges of that group (none of any other group).
     void cancel(CancelGroup group);
@@ -96,7 +99,7 @@ private:
     struct Target;
     enum class TryEnd { Answered, Failed };
 
-    TryEnd sendOnce(const HttpRequest &request, const Target &first, Running &run, HttpResult &result);
+    QCoro::Task<TryEnd> sendOnce(const HttpRequest &request, const Target &first, Running &run, HttpResult &result);
     bool cancelRequested(const Running &run) const;
 
     AppState &m_state;

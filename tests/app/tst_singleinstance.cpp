@@ -88,7 +88,7 @@ void TestSingleInstance::secondStartAsksTheFirstAndEnds()
     QSignalSpy asked(&first, &SingleInstance::showRequested);
 
     QProcess *second = start(m_home->path());
-    QVERIFY(waitFor(20000, [&] { return second->state() == QProcess::NotRunning; }));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return second->state() == QProcess::NotRunning; })));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(asked.count(), 1);
@@ -100,7 +100,7 @@ void TestSingleInstance::secondStartAsksTheFirstAndEnds()
 void TestSingleInstance::secondStartOfTheProgramLeavesTheFirstRunning()
 {
     QProcess *first = start(m_home->path());
-    QVERIFY(waitFor(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); }));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); })));
     // The first start goes on with its start-up duties (time-zone check and the like) for a moment:
     // take the profile as it stands once it has been still for a while.
     QFile ini(m_home->filePath(QStringLiteral("QLRev12.ini")));
@@ -115,21 +115,21 @@ void TestSingleInstance::secondStartOfTheProgramLeavesTheFirstRunning()
     QByteArray seen = snapshot();
     QElapsedTimer still;
     still.start();
-    QVERIFY(waitFor(20000, [&] {
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] {
         const QByteArray now = snapshot();
         if (now != seen) {
             seen = now;
             still.restart();
         }
         return still.elapsed() >= 1500;
-    }));
+    })));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     const QByteArray settingsBefore = ini.readAll();
     ini.close();
     const QString logBefore = logText(m_home->path());
 
     QProcess *second = start(m_home->path());
-    QVERIFY(waitFor(20000, [&] { return second->state() == QProcess::NotRunning; }));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return second->state() == QProcess::NotRunning; })));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
     QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -140,14 +140,14 @@ void TestSingleInstance::secondStartOfTheProgramLeavesTheFirstRunning()
 void TestSingleInstance::lockOfAStartThatIsGoneIsTakenOver()
 {
     QProcess *crashed = start(m_home->path());
-    QVERIFY(waitFor(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); }));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); })));
     // Killed outright: its lock file and socket stay behind.
     crashed->kill();
     QVERIFY(crashed->waitForFinished(5000));
     QFile::remove(m_home->filePath(QStringLiteral("OperationLog.txt")));
 
     QProcess *next = start(m_home->path());
-    QVERIFY(waitFor(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); }));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); })));
     QCOMPARE(next->state(), QProcess::Running);
 }
 
@@ -156,10 +156,10 @@ void TestSingleInstance::otherProfilesRunSideBySide()
     QTemporaryDir otherHome;
     QProcess *first = start(m_home->path());
     QProcess *other = start(otherHome.path());
-    QVERIFY(waitFor(20000, [&] {
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] {
         return logText(m_home->path()).contains(QLatin1String("Program Started"))
                && logText(otherHome.path()).contains(QLatin1String("Program Started"));
-    }));
+    })));
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(other->state(), QProcess::Running);
 }

@@ -186,7 +186,7 @@ private slots:
             p->engine.scheduler().start();
 
         bool knobSet = false;
-        const bool done = waitFor(50000, [&] {
+        const bool done = QCoro::waitFor(waitUntil(50000, [&] {
             // Once the snipe is validated, the site swallows the answers of its placements.
             if (!knobSet && silent.item(e).BidStatus == SnipeStatus::BidValidated) {
                 sandbox::Knob k;
@@ -197,7 +197,7 @@ private slots:
                 knobSet = true;
             }
             return won.completed(a) && won.completed(c) && noKey.completed(d) && silent.completed(e);
-        });
+        }));
         for (Program *p : {&won, &noKey, &silent})
             p->engine.scheduler().stop();
         QVERIFY2(done, "the snipes did not all reach their final results in time");

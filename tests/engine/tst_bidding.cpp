@@ -156,8 +156,8 @@ struct Fixture : WithItems<SiteProfile<ManualClock>>
         return n;
     }
 
-    ValidationResult validate(const QString &n = kItem) { return validation.Validate_Bid(n, kBob); }
-    PlacementResult place(const QString &n = kItem) { return placement.Place_Bid(n, kBob); }
+    ValidationResult validate(const QString &n = kItem) { return QCoro::waitFor(validation.Validate_Bid(n, kBob)); }
+    PlacementResult place(const QString &n = kItem) { return QCoro::waitFor(placement.Place_Bid(n, kBob)); }
 };
 } // namespace
 
@@ -494,12 +494,12 @@ void TestBidding::adultLogin()
 void TestBidding::placementFields()
 {
     f->item().ItemNumber = kItem + QLatin1Char(' '); // stored with a trailing blank
-    QCOMPARE(f->validation.Validate_Bid(f->item(kItem + QLatin1Char(' ')).ItemNumber, kBob).outcome,
+    QCOMPARE(QCoro::waitFor(f->validation.Validate_Bid(f->item(kItem + QLatin1Char(' ')).ItemNumber, kBob)).outcome,
              VOutcome::Validated);
     const AuctionItem before = f->item(kItem + QLatin1Char(' '));
     f->site.clearLog();
 
-    const PlacementResult r = f->placement.Place_Bid(kItem + QLatin1Char(' '), kBob);
+    const PlacementResult r = QCoro::waitFor(f->placement.Place_Bid(kItem + QLatin1Char(' '), kBob));
     QCOMPARE(r.outcome, POutcome::HighBidder);
     QCOMPARE(f->bidRequests().size(), 1);
     const Request p = f->bidRequests().constFirst();
@@ -635,8 +635,8 @@ void TestBidding::refreshCancelLeavesPlacement()
     HttpResult refresh;
     bool refreshDone = false;
     QTimer::singleShot(100, [&] {
-        refresh = f->exchange.Http_Request(f->site.url(QStringLiteral("item")) + QStringLiteral("/test/echo"),
-                                           QStringLiteral("GET"), kBob, 6, {}, CancelGroup::Download);
+        refresh = QCoro::waitFor(f->exchange.Http_Request(f->site.url(QStringLiteral("item")) + QStringLiteral("/test/echo"),
+                                           QStringLiteral("GET"), kBob, 6, {}, CancelGroup::Download));
         refreshDone = true;
     });
     QTimer::singleShot(300, [&] {

@@ -71,7 +71,7 @@ void TestResults::wonOrLost()
     f->grid.rebuild(QStringLiteral("General"));
     f->state.Downloading = true; // as the scheduler leaves it
 
-    f->results.UpdateBid(QStringLiteral("4512345678"), member);
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), member));
 
     const AuctionItem &item = f->items[i];
     QCOMPARE(item.BidStatus, SnipeStatus::Completed);
@@ -117,7 +117,7 @@ void TestResults::failedReadStillCompletes()
     f->site.addKnob(drop);
     f->state.Downloading = true;
 
-    f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob")));
 
     AuctionItem expected = before;
     expected.BidStatus = SnipeStatus::Completed;
@@ -190,7 +190,7 @@ void TestResults::intelliBidGroup()
     const QVector<AuctionItem> before = f->items.records();
     f->state.Downloading = true;
 
-    f->results.UpdateBid(QStringLiteral("1001"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("1001"), QStringLiteral("bob")));
 
     QCOMPARE(f->items[won].BidStatus, SnipeStatus::Completed);
     QCOMPARE(f->items[won].IntelliBidFlag, qint16(cleared ? 0 : 1));
@@ -226,11 +226,11 @@ void TestResults::resultQueueText()
     QCOMPARE(bob, 7);
 
     f->state.Downloading = true;
-    f->results.UpdateBid(QStringLiteral("3003"), QStringLiteral("alice"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("3003"), QStringLiteral("alice")));
     QCOMPARE(f->queues.BidResultsQueue(), QStringLiteral("3;alice"));
     QVERIFY(f->queues.sendBidResultsTimerActive());
     f->state.Downloading = true;
-    f->results.UpdateBid(QStringLiteral("7007"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("7007"), QStringLiteral("bob")));
 
     // Won and lost alike; no trailing separator.
     QCOMPARE(f->queues.BidResultsQueue(), QStringLiteral("3;alice;7;bob"));
@@ -250,7 +250,7 @@ void TestResults::shutdownWithoutMail()
     const int i = placedItem(QStringLiteral("4512345678"), QStringLiteral("bob"), QStringLiteral("bob"),
                              QStringLiteral("2"));
     f->state.Downloading = true;
-    f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob")));
 
     QCOMPARE(f->items[i].BidStatus, SnipeStatus::Completed);
     QVERIFY(f->queues.bidResultsEmpty());
@@ -303,7 +303,7 @@ void TestResults::listChangedDuringTheRead()
         records.insert(1, f->record(QStringLiteral("2")));
     });
     f->state.Downloading = true;
-    f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob")));
 
     QCOMPARE(f->items.ItemCount(), 3);
     QCOMPARE(f->items[3].ItemNumber, QStringLiteral("4512345678"));
@@ -332,7 +332,7 @@ void TestResults::itemGoneDuringTheRead()
         return r;
     }();
     f->state.Downloading = true;
-    f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob")));
 
     QCOMPARE(f->items.records(), after); // nothing written anywhere
     QVERIFY(!f->state.Downloading);

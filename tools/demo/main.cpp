@@ -38,7 +38,7 @@ QJsonObject control(quint16 port, const QJsonObject &cmd)
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply *reply = nam.post(req, QJsonDocument(cmd).toJson());
     // A site that does not answer gives an empty answer, not a demo that hangs.
-    waitFor(10000, [reply] { return reply->isFinished(); });
+    QCoro::waitFor(waitUntil(10000, [reply] { return reply->isFinished(); }));
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
     return answer;

@@ -381,7 +381,10 @@ void BidForm::mouseMoveEvent(QMouseEvent *event)
 
 void BidForm::reject()
 {
-    // Esc and the window manager's close leave as Exit does: nothing stored.
+    // Esc and the window manager's close leave as Exit does: nothing stored. While a manual exchange
+    // runs the dialog waits for its answer, as its buttons do.
+    if (m_busy)
+        return;
     Exit_Click();
 }
 
@@ -443,10 +446,10 @@ void BidForm::CancelBid_Click()
     done(QDialog::Accepted);
 }
 
-void BidForm::ValidateBid_Click()
+QCoro::Task<> BidForm::ValidateBid_Click()
 {
     if (m_busy)
-        return;
+        co_return;
     QString box = MaxBidAmt->text();
     const BidSetup::Step step = m_setup.prepareValidation(entry(), box);
     if (box != MaxBidAmt->text())
@@ -454,13 +457,14 @@ void BidForm::ValidateBid_Click()
     if (step.outcome == BidSetup::Outcome::Refused)
         prompts().message(this, step.notice);
     if (step.outcome != BidSetup::Outcome::Done)
-        return;
+        co_return;
 
     showIndicator(0);
     ValidationResult result;
     {
+        // The dialog stays open while the exchange runs (see reject()).
         const BusyFlag busy(m_busy);
-        result = m_setup.ValidateBid();
+        result = co_await m_setup.ValidateBid();
     }
     // A validation that ended without an outcome for the dialog (no sign-in, the item gone) is not
     // left showing "in progress".
@@ -469,14 +473,14 @@ void BidForm::ValidateBid_Click()
         showIndicator(2);
 }
 
-void BidForm::PlaceBid_Click()
+QCoro::Task<> BidForm::PlaceBid_Click()
 {
     if (m_busy)
-        return;
+        co_return;
     BidSetup::Step step;
     {
         const BusyFlag busy(m_busy);
-        step = m_setup.PlaceBid();
+        step = co_await m_setup.PlaceBid();
     }
     if (step.outcome == BidSetup::Outcome::Refused)
         prompts().message(this, step.notice);

@@ -3,6 +3,7 @@
 #include "shell/AppCore.h"
 #include "shell/WindowGeometry.h"
 
+#include <QCoro/QCoroTask>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -171,7 +172,8 @@ private:
     void buildMenus();
     void applyGeometry();
     void applyWindowState();
-    bool startupDuties(); // false when the rest of the tick is not done
+    QCoro::Task<> startupDuties();
+    bool m_updateStarting = false; // an update started at start-up ends the run
     void tickGrid();
     void showUpdateNotes();
     void hideToTray();

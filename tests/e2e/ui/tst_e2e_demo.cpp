@@ -63,7 +63,7 @@ public:
         if (!m_process.waitForStarted(5000))
             return false;
         QFile f(portsFile);
-        if (!waitFor(10000, [&] { return f.exists() && f.size() > 0; }) || !f.open(QIODevice::ReadOnly))
+        if (!QCoro::waitFor(waitUntil(10000, [&] { return f.exists() && f.size() > 0; })) || !f.open(QIODevice::ReadOnly))
             return false;
         m_ports = QJsonDocument::fromJson(f.readAll()).object();
         return port(QStringLiteral("control")) > 0;
@@ -77,7 +77,7 @@ public:
         QNetworkRequest req(QUrl(url(QStringLiteral("control")) + QLatin1Char('/')));
         req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         std::unique_ptr<QNetworkReply> reply(m_nam.post(req, QJsonDocument(cmd).toJson(QJsonDocument::Compact)));
-        if (!waitFor(5000, [&] { return reply->isFinished(); }))
+        if (!QCoro::waitFor(waitUntil(5000, [&] { return reply->isFinished(); })))
             return {};
         return QJsonDocument::fromJson(reply->readAll()).object();
     }
@@ -187,7 +187,7 @@ private slots:
         // The number typed into the box and added from the toolbar.
         QTest::keyClicks(window.itemNumBoxWidget(), kItem);
         window.toolbar()->button(QStringLiteral("Add"))->trigger();
-        QVERIFY2(waitFor(10000, [&] { return findItem(core, kItem) != nullptr; }), "the item was not added");
+        QVERIFY2(QCoro::waitFor(waitUntil(10000, [&] { return findItem(core, kItem) != nullptr; })), "the item was not added");
         QCOMPARE(core.grid().GridRowCount(), 1);
         QCOMPARE(core.grid().cell(1, ItemGridData::ItemNumberColumn).text, kItem);
 
@@ -200,7 +200,7 @@ private slots:
         Prompts prompts;
         bool entered = false;
         QTimer::singleShot(0, this, [&] {
-            QVERIFY(waitFor(5000, [] { return qobject_cast<BidForm *>(QApplication::activeModalWidget()); }));
+            QVERIFY(QCoro::waitFor(waitUntil(5000, [] { return qobject_cast<BidForm *>(QApplication::activeModalWidget()); })));
             auto *form = qobject_cast<BidForm *>(QApplication::activeModalWidget());
             form->setPrompts(&prompts);
             QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("MaxBidAmt")), QStringLiteral("50"));
@@ -237,10 +237,10 @@ private slots:
         };
         connect(&sampler, &QTimer::timeout, this, sample);
         sampler.start(5);
-        const bool done = waitFor(40000, [&] {
+        const bool done = QCoro::waitFor(waitUntil(40000, [&] {
             const AuctionItem *r = findItem(core, kItem);
             return !r || r->BidStatus == SnipeStatus::Completed;
-        });
+        }));
         sampler.stop();
         sample();
         QVERIFY2(done, qPrintable(QStringLiteral("no final result; statuses: ") + steps.join(QLatin1String(", "))));

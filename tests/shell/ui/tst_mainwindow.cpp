@@ -184,7 +184,7 @@ void TestMainWindow::itemPopupMovesTheItems()
     const QRect cell = view->visualRect(view->model()->index(1, ItemGridData::TitleColumn));
     QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
     QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
-    QVERIFY(waitFor(2000, [&] { return !entries.isEmpty(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return !entries.isEmpty(); })));
 
     QCOMPARE(entries, (QStringList{QStringLiteral("Comment (off)"), QStringLiteral("Delete Item"),
                                    QStringLiteral("Move Item To"), QStringLiteral("Setup Item Bid"),
@@ -314,7 +314,7 @@ void TestMainWindow::exitStoresThePlaceAndEndsTheLog()
     QSignalSpy unloaded(&w, &MainWindow::unloaded);
     w.resize(700, 400);
     w.move(30, 45);
-    QVERIFY(waitFor(2000, [&] { return w.frameGeometry().topLeft() == QPoint(30, 45); }));
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return w.frameGeometry().topLeft() == QPoint(30, 45); })));
     w.fileMenu()->findChild<QAction *>(QStringLiteral("MnuExit"))->trigger();
     QCOMPARE(unloaded.count(), 1);
 
@@ -346,7 +346,7 @@ void TestMainWindow::exitWhileMaximisedKeepsTheNormalPlace()
     f.settings().setValue(QStringLiteral("Options"), QStringLiteral("NormalLeft"), QStringLiteral("150"));
     QVERIFY(f.load());
     f.window->showMaximized();
-    QVERIFY(waitFor(2000, [&] { return f.window->isMaximized(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return f.window->isMaximized(); })));
     QVERIFY(f.window->close());
     IniFile stored(f.core->paths().settingsFile);
     QCOMPARE(stored.value(QStringLiteral("Options"), QStringLiteral("WindowState")), QStringLiteral("2"));
@@ -430,7 +430,7 @@ void TestMainWindow::timedBoxesAnswerOnlyTheirOwnCaller()
     QVERIFY(!shutdown->answered());
 
     // The count-down runs out: OK for the shutdown only.
-    QVERIFY(waitFor(5000, [&] { return shutdown->MsgBoxOK(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return shutdown->MsgBoxOK(); })));
     QCOMPARE(shutdownBox->labNum()->text(), QStringLiteral("0"));
     QVERIFY(!shutdown->MsgBoxCancel());
     QVERIFY(!mail->MsgBoxOK());
@@ -524,9 +524,9 @@ void TestMainWindow::anotherStartShowsTheWindow()
 {
     QVERIFY(f.load());
     f.window->showMinimized();
-    QVERIFY(waitFor(2000, [&] { return f.window->isMinimized(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return f.window->isMinimized(); })));
     f.window->showFromOtherStart();
-    QVERIFY(waitFor(2000, [&] { return !f.window->isMinimized(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return !f.window->isMinimized(); })));
     QVERIFY(f.window->isVisible());
 }
 
