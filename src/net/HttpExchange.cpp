@@ -12,7 +12,6 @@
 #include "net/SiteHosts.h"
 #include "pagetext/PageCharset.h"
 
-#include <QBuffer>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
@@ -22,6 +21,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <cstring>
 
 struct HttpExchange::Running
 {
@@ -41,17 +42,29 @@ struct HttpExchange::Target
 namespace {
 constexpr int maxRedirects = 20;
 
-// A request body that can be read once and never rewound.
-class OnceBody : public QBuffer
+// A request body that can be read once and never rewound. A plain QIODevice on purpose: the network
+// layer reads a QBuffer's bytes directly and can always send those again.
+class OnceBody : public QIODevice
 {
 public:
-    explicit OnceBody(const QByteArray &bytes)
-    {
-        setData(bytes);
-        open(QIODevice::ReadOnly);
-    }
+    explicit OnceBody(const QByteArray &bytes) : m_bytes(bytes) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
     bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(m_bytes.size()) - m_read);
+        memcpy(data, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
 };
 
 bool validHostPort(const QString &hostPort)
