@@ -6,10 +6,11 @@
 //
 // A snipe is placeable when the site would take its bid despite its fault; it is placed on time when
 // its placement reached the site within the second it was due, once. Misreported: a placement reached
-// the site but the program logged "Item Closed - No Bid Placed" for it, or shows it as anything but
-// placed.
+// the site but the program logged "Item Closed - No Bid Placed" for it, or shows it as neither placed
+// nor completed.
 //
-// Usage: bench_soak [count=200] [spacing_ms=500] [lead_s=3]
+// Usage: bench_soak [count=200] [per_second=2] [lead_s=3]
+// Auctions end at whole seconds (the item record keeps whole seconds), per_second of them at each.
 #include "../tests/support/SiteProfile.h"
 #include "../tests/support/WithEngine.h"
 #include "SandboxProcess.h"
@@ -69,10 +70,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int count = args.size() > 1 ? args[1].toInt() : 200;
-    const int spacingMs = args.size() > 2 ? args[2].toInt() : 500;
+    const int perSecond = args.size() > 2 ? args[2].toInt() : 2;
     const int lead = args.size() > 3 ? args[3].toInt() : 3;
-    if (count < 1 || spacingMs < 1 || lead < 1) {
-        std::fprintf(stderr, "usage: bench_soak [count>=1] [spacing_ms>=1] [lead_s>=1]\n");
+    if (count < 1 || perSecond < 1 || lead < 1) {
+        std::fprintf(stderr, "usage: bench_soak [count>=1] [per_second>=1] [lead_s>=1]\n");
         return 2;
     }
     qputenv("TZ", "UTC");
@@ -106,7 +107,7 @@ int main(int argc, char **argv)
     std::map<QString, int> kindOf;
     for (int k = 0; k < count; ++k) {
         const QString n = QString::number(4700000000LL + k);
-        const qint64 endMs = firstEndMs + qint64(k) * spacingMs;
+        const qint64 endMs = firstEndMs + qint64(k / perSecond) * 1000;
         const int kind = (k / 10) % kinds.size();
         site.command({{QStringLiteral("cmd"), QStringLiteral("auction")},
                       {QStringLiteral("item"), n},
@@ -128,7 +129,7 @@ int main(int argc, char **argv)
     items.Save_Auction_Items(false);
 
     home.engine.scheduler().start();
-    const qint64 lastEndMs = firstEndMs + qint64(count - 1) * spacingMs;
+    const qint64 lastEndMs = firstEndMs + qint64((count - 1) / perSecond) * 1000;
     // Until every snipe has been placed or closed, and the closing steps (10 s after the end) are past.
     const auto settled = [&] {
         if (home.clock.nowMs() < lastEndMs + 12000)
@@ -158,7 +159,9 @@ int main(int argc, char **argv)
         const QList<qint64> seen = arrivalsUs[n];
         const int i = items.indexOf(n);
         const bool closedUnplaced = log.contains(QStringLiteral("Item Closed - No Bid Placed - ") + n);
-        if (!seen.isEmpty() && (closedUnplaced || (i && items[i].BidStatus != SnipeStatus::BidPlaced)))
+        const bool shownPlaced =
+            i && (items[i].BidStatus == SnipeStatus::BidPlaced || items[i].BidStatus == SnipeStatus::Completed);
+        if (!seen.isEmpty() && (closedUnplaced || !shownPlaced))
             ++misreported;
         if (!f.placeable)
             continue;
@@ -166,6 +169,15 @@ int main(int argc, char **argv)
         if (seen.size() == 1 && seen.first() >= due * 1000 && seen.first() < (due + 1000) * 1000) {
             ++onTime;
             byKind[kindOf[n]].second++;
+        } else if (qEnvironmentVariableIsSet("SOAK_DETAIL")) {
+            QStringList lates;
+            for (const qint64 at : seen)
+                lates << QString::number((at - due * 1000) / 1000);
+            std::printf("missed %s (%s): status \"%s\", arrivals ms after due [%s]\n", qPrintable(n), f.name,
+                        i ? qPrintable(items[i].BidStatus) : "gone", qPrintable(lates.join(QLatin1Char(' '))));
+            for (const QString &line : log)
+                if (line.contains(n))
+                    std::printf("    %s\n", qPrintable(line));
         }
     }
     for (const auto &[kind, tally] : byKind)

@@ -456,7 +456,8 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
             if (run.cancelled) {
                 result.cancelled = true;
             } else {
-                result.body = received + reply->readAll();
+                // An answer cut off (aborted) keeps what had arrived.
+                result.body = reply->isOpen() ? received + reply->readAll() : received;
                 result.PageHTML = PageCharset::decode(result.body, reply->rawHeader("Content-Type"));
             }
         }

@@ -188,6 +188,7 @@ private slots:
     void refreshCancelLeavesPlacement();
     void listChangesDuringWait_data();
     void listChangesDuringWait();
+    void closedDuringValidation();
     void answerReader_data();
     void answerReader();
     void proxyBidding_data();
@@ -650,6 +651,18 @@ void TestBidding::refreshCancelLeavesPlacement()
     QVERIFY(refresh.cancelled);
     QCOMPARE(r.outcome, POutcome::HighBidder);
     QCOMPARE(f->item().BidStatus, SnipeStatus::BidPlaced);
+}
+
+// The scheduler closes a snipe at its item's end while the validation answer is still on its way: the
+// answer that comes late leaves the snipe closed.
+void TestBidding::closedDuringValidation()
+{
+    f->knob("POST", 400);
+    QTimer::singleShot(100, [&] { f->item().BidSecs = 0; });
+    const ValidationResult r = f->validate();
+    QCOMPARE(r.outcome, VOutcome::Gone);
+    QCOMPARE(f->item().BidStatus, SnipeStatus::ValidatingBid);
+    QVERIFY(f->item().BidKey.isEmpty());
 }
 
 void TestBidding::listChangesDuringWait_data()

@@ -228,6 +228,12 @@ void TestScheduler::bidStepEdges_data()
     QTest::newRow("no lead: ignored") << empty << 0 << 50 << empty << 0 << none << false;
     QTest::newRow("outbid never pending again") << "OutBid" << 30 << 100 << "OutBid" << 30 << none << true;
     QTest::newRow("validating: no second step") << "Validating Bid" << 30 << 10 << "Validating Bid" << 30 << none << true;
+    // An ended item takes no step: the moment of both has passed.
+    QTest::newRow("ended: no validation") << "BidPending" << 30 << 0 << "BidPending" << 30 << none << true;
+    QTest::newRow("ended: no placement") << "Bid Validated" << 30 << 0 << "Bid Validated" << 30 << none << true;
+    // A placement still under way settles the item itself: it is not closed as unplaced.
+    QTest::newRow("-10 while placing: left to the placement")
+        << "Placing Bid" << 30 << -10 << "Placing Bid" << 30 << none << true;
 }
 
 void TestScheduler::bidStepEdges()
@@ -247,7 +253,8 @@ void TestScheduler::bidStepEdges()
     QCOMPARE(rig.item(QStringLiteral("100")).BidSecs, newLead);
     QCOMPARE(rig.takeCalls(), calls);
     QCOMPARE(rig.state.BidImminent, imminent);
-    QCOMPARE(rig.logTexts().contains(QStringLiteral("Item Closed - No Bid Placed - 100")), secs <= -10 && lead > 0);
+    QCOMPARE(rig.logTexts().contains(QStringLiteral("Item Closed - No Bid Placed - 100")),
+             secs <= -10 && lead > 0 && status != SnipeStatus::PlacingBid);
 }
 
 void TestScheduler::lateSetUpTakesThreeScans()
