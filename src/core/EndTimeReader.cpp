@@ -18,22 +18,25 @@ struct PageEnd
     bool daylight = false;
 };
 
-// The first "Mon-DD-YY" date of s, else the first "MM/DD/YY" one (month first, as the site writes it).
-// Years are of this century. A date that is not a real one is not a date.
+// The first "Mon-DD-YY" date of s whose three letters name a month, else the first "MM/DD/YY" one
+// (month first, as the site writes it). Years are of this century. A date that is not a real one is
+// not a date. A title may hold a date-like number before the real end ("stub 05-12-78 (item 1 end
+// time Jul-14-06 ...)"): only a month name makes the match the end's date.
 QDate readPageDate(const QString &s)
 {
-    int start = 1;
-    int p = Find_Pattern(start, s, QStringLiteral("***-##-##"));
-    if (p > 0) {
+    for (int start = 1;; ++start) {
+        const int p = Find_Pattern(start, s, QStringLiteral("***-##-##"));
+        if (p <= 0)
+            break;
         const QString d = s.mid(p - 1, 9);
         bool ok = false;
-        const int month = Get_Month_Number(d).toInt(&ok);
+        const int month = Get_Month_Number(d.left(3)).toInt(&ok);
         if (!ok)
-            return {};
+            continue;
         return QDate(2000 + d.mid(7, 2).toInt(), month, d.mid(4, 2).toInt());
     }
-    start = 1;
-    p = Find_Pattern(start, s, QStringLiteral("##/##/##"));
+    int start = 1;
+    const int p = Find_Pattern(start, s, QStringLiteral("##/##/##"));
     if (p > 0) {
         const QString d = s.mid(p - 1, 8);
         return QDate(2000 + d.mid(6, 2).toInt(), d.mid(0, 2).toInt(), d.mid(3, 2).toInt());

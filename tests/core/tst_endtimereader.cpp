@@ -109,6 +109,9 @@ void TestEndTimeReader::roads_data()
                                         << "Mar-13-05  09:00:00";
     QTest::newRow("title with no real date") << titleLine("eBay: Lamp (item 1 Feb-30-05 18:30:00 PST)") << endLine
                                              << "Mar-13-05  09:00:00";
+    QTest::newRow("title with a date-like number before the end")
+        << titleLine("eBay: Ticket stub 05-12-78 (item 1 end time Jul-14-06 19:45:00 PDT)") << endLine
+        << "Jul-14-06  19:45:00";
     QTest::newRow("no title tag") << QStringLiteral("<html><body>x</body></html>") << endLine << "Mar-13-05  09:00:00";
     QTest::newRow("end line PST anywhere") << QString() << page("End time: PST Mar-12-05 18:30:00 (5 days)\n")
                                            << "Mar-12-05  18:30:00";
@@ -117,6 +120,8 @@ void TestEndTimeReader::roads_data()
                                            << "";
     QTest::newRow("end line without line end") << QString() << QStringLiteral("End time: Mar-12-05 18:30:00 PST") << "";
     QTest::newRow("end line not a month") << QString() << page("End time: Xyz-12-05 18:30:00 PST\n") << "";
+    QTest::newRow("end line with a date-like number first")
+        << QString() << page("End time: lot 05-12-78 Jul-14-06 19:45:00 PDT\n") << "Jul-14-06  19:45:00";
     QTest::newRow("end line no time") << QString() << page("End time: Mar-12-05 PST\n") << "";
     QTest::newRow("end line bad time") << QString() << page("End time: Mar-12-05 25:30:00 PST\n") << "";
     QTest::newRow("nothing") << QString() << page("Nothing here\n") << "";
