@@ -84,6 +84,7 @@ void MainWindow::Form_Load()
     // Categories, the item list and the grid.
     c.categories().Load_Categories_Menu();
     c.items().Load_Auction_Items();
+    c.categories().adoptUncategorised();
     reloadGrid();
 
     // Automatic refresh from the start when so set.
