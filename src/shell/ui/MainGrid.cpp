@@ -95,7 +95,11 @@ void MainWindow::showBidForm()
 
 bool MainWindow::openAltBrowser(const QString &program, const QString &url)
 {
-    return !program.isEmpty() && QProcess::startDetached(program, {url});
+    if (!program.isEmpty() && QProcess::startDetached(program, {url}))
+        return true;
+    // The callers say it in the status line; the log keeps which program it was.
+    m_core.state().log(QStringLiteral("Error! Can't Run Alternate Browser - ") + program);
+    return false;
 }
 
 bool MainWindow::viewItemPage()

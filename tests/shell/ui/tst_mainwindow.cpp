@@ -5,6 +5,7 @@
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "engine/ui/BidForm.h"
+#include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ui/ItemGridView.h"
 #include "shell/ui/MessageBox.h"
@@ -13,6 +14,7 @@
 #include "shell/ui/Tray.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,18 @@
 #include <QScreen>
 
 using namespace fixture;
+
+namespace {
+// Stands in for the desktop's browser: keeps the addresses it was asked to open.
+class BrowserRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url.toString()); }
+};
+} // namespace
 
 // The main window: its load over a profile, the first ticks, the end of the run and its question,
 // timed message boxes, the toolbar and the bid dialog it opens.
@@ -48,6 +62,8 @@ private slots:
     void toolbarRefreshButtonsAndBusyGuard();
     void bidSetupOnlyFromTitleOrBidColumn();
     void anotherStartShowsTheWindow();
+    void highBidderLabelAndNumberBox();
+    void browserThatCannotStartIsSaid();
 
 private:
     WindowFixture f;
@@ -528,6 +544,55 @@ void TestMainWindow::anotherStartShowsTheWindow()
     f.window->showFromOtherStart();
     QVERIFY(waitFor(2000, [&] { return !f.window->isMinimized(); }));
     QVERIFY(f.window->isVisible());
+}
+
+namespace {
+// A loaded window with one item whose high bidder is carol.
+void loadWithCarolLeading(WindowFixture &f)
+{
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("bob"));
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    AuctionItem r = item("111111111", "General");
+    r.HighBidder = QStringLiteral("carol");
+    f.core->items().append(r);
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+}
+} // namespace
+
+// The high-bidder label opens the bidder's feedback page; a double click on the item-number box
+// empties it.
+void TestMainWindow::highBidderLabelAndNumberBox()
+{
+    loadWithCarolLeading(f);
+    MainWindow &w = *f.window;
+    BrowserRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    QTest::mouseClick(w.highBidderLab(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(browser.urls,
+             QStringList{QStringLiteral("https://feedback.ebay.com/ws1/eBayISAPI.dll?ViewFeedback&userid=carol")});
+
+    QCOMPARE(w.itemNumBoxWidget()->text(), QStringLiteral("111111111"));
+    QTest::mouseDClick(w.itemNumBoxWidget(), Qt::LeftButton);
+    QCOMPARE(w.itemNumBoxWidget()->text(), QString());
+}
+
+// A browser that can't be started (the test's screen has none) is said in the status line and the log.
+void TestMainWindow::browserThatCannotStartIsSaid()
+{
+    loadWithCarolLeading(f);
+    MainWindow &w = *f.window;
+    const QString noBrowser = QStringLiteral("Error! Can't Open Web Browser...");
+    w.toolbar()->button(QStringLiteral("ViewItem"))->trigger();
+    QCOMPARE(w.statusLine()->MsgLab()->text(), noBrowser);
+    w.setStatus(QString());
+    f.core->gridInteraction().HighBidderLab_Click();
+    QCOMPARE(w.statusLine()->MsgLab()->text(), noBrowser);
+    const QStringList log = opLogLines(f.logPath());
+    QCOMPARE(log.filter(QStringLiteral("Error! Can't Open Web Browser - ")).size(), 2);
+    QVERIFY(log.contains(QStringLiteral("Error! Can't Open Web Browser - "
+                                        "http://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=111111111")));
 }
 
 QTEST_MAIN(TestMainWindow)
