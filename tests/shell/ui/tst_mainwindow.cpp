@@ -7,6 +7,7 @@
 #include "engine/ui/BidForm.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
+#include "itemlist/RemainingTimeText.h"
 #include "itemlist/ui/ItemGridView.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/StatusLine.h"
@@ -64,6 +65,7 @@ private slots:
     void anotherStartShowsTheWindow();
     void highBidderLabelAndNumberBox();
     void browserThatCannotStartIsSaid();
+    void bidDialogTimeIsItsOwnItems();
 
 private:
     WindowFixture f;
@@ -593,6 +595,46 @@ void TestMainWindow::browserThatCannotStartIsSaid()
     QCOMPARE(log.filter(QStringLiteral("Error! Can't Open Web Browser - ")).size(), 2);
     QVERIFY(log.contains(QStringLiteral("Error! Can't Open Web Browser - "
                                         "http://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=111111111")));
+}
+
+// The bid dialog's remaining time is that of its own item, whatever row the grid has selected while
+// it is open (a re-sort moves other items under the selection).
+void TestMainWindow::bidDialogTimeIsItsOwnItems()
+{
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("bob"));
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    AuctionItem soon = item("111111111", "General");
+    soon.EndTime = endText(20 * 60);
+    AuctionItem later = item("222222222", "General");
+    later.EndTime = endText(5 * 3600);
+    f.core->items().append(soon);
+    f.core->items().append(later);
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+    ItemGridData &grid = f.core->grid();
+    const int own = f.core->items().indexOf(QStringLiteral("111111111"));
+    const int other = f.core->items().indexOf(QStringLiteral("222222222"));
+    const QString ownTime = f.core->remainingText().Get_Remaining_Time(own);
+    QVERIFY(ownTime != f.core->remainingText().Get_Remaining_Time(other));
+    grid.setCurrentCell(grid.rowOf(own), ItemGridData::TitleColumn);
+    grid.Get_GridSelection();
+    grid.SelectedRow = grid.rowOf(own);
+
+    QString shown;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto *form = qobject_cast<BidForm *>(QApplication::activeModalWidget())) {
+            grid.SelectedRow = grid.rowOf(other);
+            f.window->DisplayTime_Timer();
+            shown = form->findChild<QLabel *>(QStringLiteral("TimeRemainLab"))->text();
+            form->close();
+        }
+    });
+    poll.start();
+    f.window->toolbar()->button(QStringLiteral("BidSetup"))->trigger();
+    poll.stop();
+    QCOMPARE(shown, QStringLiteral("Time Remaining: ") + ownTime);
 }
 
 QTEST_MAIN(TestMainWindow)
