@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,8 @@ private slots:
     void highBidderLabelAndNumberBox();
     void browserThatCannotStartIsSaid();
     void bidDialogTimeIsItsOwnItems();
+    void unwritableFilesAreSaidAtStart();
+    void interruptedSavesClearedAtStart();
 
 private:
     WindowFixture f;
@@ -635,6 +638,66 @@ void TestMainWindow::bidDialogTimeIsItsOwnItems()
     f.window->toolbar()->button(QStringLiteral("BidSetup"))->trigger();
     poll.stop();
     QCOMPARE(shown, QStringLiteral("Time Remaining: ") + ownTime);
+}
+
+// Files the run can't write (here a folder stands where the operation log, the item history and the
+// settings should be) are said once at start, in the status line, the log and a message; the run goes
+// on and they stay as they are.
+void TestMainWindow::unwritableFilesAreSaidAtStart()
+{
+    const Paths &p = f.core->paths();
+    const QStringList blocked{p.data(QStringLiteral("OperationLog.txt")), p.data(QStringLiteral("ItemHistory.txt")),
+                              p.settingsFile};
+    for (const QString &path : blocked)
+        QVERIFY(QDir().mkpath(path));
+    BoxAnswerer ok;
+    ok.arm(QMessageBox::Ok);
+    QVERIFY(f.load());
+    QCOMPARE(f.window->statusLine()->MsgLab()->text(), QStringLiteral("Error! Some Files Can't Be Written..."));
+    QVERIFY(waitFor(5000, [&] { return ok.seen == 1; }));
+    QVERIFY2(ok.text.contains(blocked[0] + QStringLiteral(" (the operation log)")), qPrintable(ok.text));
+    QVERIFY(ok.text.contains(blocked[1] + QStringLiteral(" (the item history)")));
+    QVERIFY(ok.text.contains(blocked[2] + QStringLiteral(" (the settings)")));
+    QVERIFY(!ok.text.contains(QStringLiteral("(the item list)")));
+    for (const QString &path : blocked)
+        QVERIFY(QFileInfo(path).isDir());
+    QVERIFY(f.window->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(ok.seen, 1);
+}
+
+// What saves interrupted in an earlier run left beside the program's files is removed at start, and
+// logged; nothing else is touched.
+void TestMainWindow::interruptedSavesClearedAtStart()
+{
+    const Paths &p = f.core->paths();
+    QVERIFY(QDir().mkpath(p.data(QStringLiteral("Saved Items"))));
+    QVERIFY(QDir().mkpath(p.system(QStringLiteral("QLIIAucItems"))));
+    const QStringList left{p.data(QStringLiteral("Auction Items.dat.AbCdEf")),
+                           p.data(QStringLiteral("OperationLog.txt.QwErTy")),
+                           p.settingsFile + QStringLiteral(".XyZabc"),
+                           p.system(QStringLiteral("ql2upsc.dat.MnBvCx")),
+                           p.system(QStringLiteral("QLIIAucItems/_Auction Items Backup.dat.ZxCvBn")),
+                           p.data(QStringLiteral("Saved Items/4512345678BR.html.PoIuYt")),
+                           p.data(QStringLiteral("Auction Items.dat.damaged-20240301-101500.LkJhGf"))};
+    const QStringList others{p.data(QStringLiteral("notes.txt.backup")),
+                             p.data(QStringLiteral("Auction Items.dat.damaged-20240301-101500")),
+                             p.data(QStringLiteral("Saved Items/4512345678.html")),
+                             p.data(QStringLiteral("other.dat.AbCdEf")),
+                             p.data(QStringLiteral("Auction Items.dat.AbC1Ef"))};
+    for (const QString &path : left + others) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+        file.write("x");
+    }
+    QVERIFY(f.load());
+    const QStringList log = opLogLines(f.logPath());
+    for (const QString &path : left) {
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QVERIFY(log.contains(QStringLiteral("Left From an Interrupted Save, Removed - ") + path));
+    }
+    for (const QString &path : others)
+        QVERIFY2(QFile::exists(path), qPrintable(path));
 }
 
 QTEST_MAIN(TestMainWindow)
