@@ -125,6 +125,7 @@ void ItemAdder::listFull(const QString &n)
 {
     m_state.status(QStringLiteral("Add Item Error # %1 - Parsing Error On Item %2").arg(OverflowError).arg(n));
     m_state.log(QStringLiteral("Parsing Error On Item ") + n);
+    alertSound();
 }
 
 QCoro::Task<> ItemAdder::Add_Auction_Item(QString ItemNumBox)

@@ -64,7 +64,7 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
 
     const ReaderValues values = ReaderValues::fromState(m_state);
     ParseResults r;
-    GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r);
+    const bool titleRead = GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r) == EndTimeRead::Read;
     GetItemStats(page.PageInnerText, page.PageHTML, values, r);
 
     AuctionItem &item = m_items[i];
@@ -72,7 +72,9 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
         m_state.log(QStringLiteral("InteliBid Set - Failed to Retrieve High Bidder, Cancelling Remaining InteliBids"));
         ClearIBids(i);
     }
-    item.Title = r.ItemTitle;
+    // A completed item is not read again: a title the reader could not find keeps the stored one.
+    if (titleRead)
+        item.Title = r.ItemTitle;
     item.CurBid = r.ItemCurBid;
     item.ReserveFlag = r.ItemReserveNotMet;
     item.NumBids = r.ItemNumBids;

@@ -496,10 +496,13 @@ void TestAddItem::fullListAddsNothing()
         QVERIFY(f->items.append(filler));
     }
     f->auction(QStringLiteral("9999999"), json({{"bids", 1}, {"highBidder", "a"}}));
+    f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
 
     QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("9999999")));
 
     QCOMPARE(f->ui.status(), QStringLiteral("Add Item Error # 6 - Parsing Error On Item 9999999"));
+    // Like every other failed add, it sounds the alert.
+    QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
     QVERIFY(f->opLogLines().contains(QStringLiteral("Parsing Error On Item 9999999")));
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QVERIFY(!f->state.Downloading);

@@ -18,6 +18,7 @@ private slots:
     void wonOrLost_data();
     void wonOrLost();
     void failedReadStillCompletes();
+    void unreadTitleKeepsTheStoredOne();
     void intelliBidGroup_data();
     void intelliBidGroup();
     void resultQueueText();
@@ -131,6 +132,25 @@ void TestResults::failedReadStillCompletes()
     QVERIFY(f->queues.bidResultsEmpty());
     QCOMPARE(f->queues.ShutdownAfterResults, 0);
     QCOMPARE((*f->reloaded())[i].BidStatus, SnipeStatus::Completed);
+}
+
+// A final page whose title can't be read leaves the stored title: a completed item is never read
+// again, so an empty one would stay for good. The figures are read as always.
+void TestResults::unreadTitleKeepsTheStoredOne()
+{
+    const int i = placedItem(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    f->items[i].Title = QStringLiteral("Old Camera");
+    f->auctions.find(QStringLiteral("4512345678"))->title.clear();
+    f->state.Downloading = true;
+
+    f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob"));
+
+    const AuctionItem &item = f->items[i];
+    QCOMPARE(item.BidStatus, SnipeStatus::Completed);
+    QCOMPARE(item.Title, QStringLiteral("Old Camera"));
+    QCOMPARE(item.HighBidder, QStringLiteral("bob"));
+    QCOMPARE(item.CurBid, QStringLiteral("US 25.00"));
+    QCOMPARE((*f->reloaded())[i].Title, QStringLiteral("Old Camera"));
 }
 
 void TestResults::intelliBidGroup_data()

@@ -71,6 +71,7 @@ private slots:
     void badAddresses();
     void cookieJarAfterEachAnswer();
     void cookiesOnlyForSiteHosts();
+    void cookieWithBareCrRefused();
     void cancelStopsOnlyItsGroup();
     void cancelBeforeTheAnswer();
     void charsetDecoding_data();
@@ -410,6 +411,19 @@ void TestHttpExchange::cookiesOnlyForSiteHosts()
     QCOMPARE(log[log.size() - 2].header("Cookie"), QByteArray("sess=S"));
     QCOMPARE(log.constLast().host, QStringLiteral("update"));
     QVERIFY(!log.constLast().hasHeader("Cookie"));
+}
+
+// A hostile answer: a Set-Cookie value with a bare CR followed by text shaped like a header. That
+// cookie is not kept, so it never goes back in a Cookie header; the answer's other cookie is.
+void TestHttpExchange::cookieWithBareCrRefused()
+{
+    const HttpResult r = f->exchange.Http_Request(
+        f->at(QStringLiteral("signin"), QStringLiteral("/test/setcookie?c=sid%3D1%0DInjected%3A+x&c=ok%3D1")),
+        QStringLiteral("GET"), QStringLiteral("bob"), 6);
+    QVERIFY(r.ok);
+    f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")), QStringLiteral("GET"),
+                             QStringLiteral("bob"), 6);
+    QCOMPARE(f->site.log().constLast().header("Cookie"), QByteArray("ok=1"));
 }
 
 void TestHttpExchange::cancelStopsOnlyItsGroup()

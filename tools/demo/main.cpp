@@ -1,5 +1,6 @@
-// Prepares a throwaway profile for trying Quillon against the simulated site: every site host
-// pointed at the site's ports, the member "demo" signed up, and the site's auctions in the list.
+// Prepares a throwaway profile for trying Quillon against the simulated site: what a first run leaves
+// in a profile, every site host pointed at the site's ports, the member "demo" signed up, and the
+// site's auctions in the list.
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
@@ -43,6 +44,24 @@ QJsonObject control(quint16 port, const QJsonObject &cmd)
     reply->deleteLater();
     return answer;
 }
+
+// What a first run leaves in a new profile (the first-run wizard's initial values), so the demo runs
+// as a new user's profile does: sounds, the question before closing with bids pending, and the rest.
+void seedFirstRunValues(IniFile &settings)
+{
+    const QString options = QStringLiteral("Options");
+    const QList<QPair<const char *, const char *>> values = {
+        {"Sound", "1"},         {"ClockSet", "1"},        {"AutoComment", "1"},  {"AEType", "0"},
+        {"AutoUpdateOpt", "1"}, {"ManualOption", "1"},    {"AlarmValues", "1284"}, {"BidsPendWarning", "1"},
+        {"ChkUpdates", "1"},    {"InstallVersion", "2.0.0.30"}, {"InstallRevision", "1"},
+    };
+    for (const auto &[key, value] : values)
+        settings.setValue(options, QLatin1String(key), QLatin1String(value));
+    settings.setValue(QStringLiteral("Remote"), QStringLiteral("AuthReq"), QStringLiteral("1"));
+    for (const char *event : {"AddItem", "Alert", "ClockAlarm", "DLComplete", "General", "Lose", "Win"})
+        settings.setValue(QStringLiteral("Sounds"), QLatin1String(event), QLatin1String(event));
+    settings.setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,9 +101,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < 7; ++i)
         settings.setValue(hosts, QStringLiteral("Daytime%1").arg(i), QStringLiteral("127.0.0.1"));
     settings.setValue(hosts, QStringLiteral("DaytimePort"), QString::number(ports.value(QLatin1String("daytime")).toInt()));
+    seedFirstRunValues(settings);
     settings.setValue(QStringLiteral("Locale"), QStringLiteral("SiteIndex"), QStringLiteral("0"));
     settings.setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("demo"));
-    settings.setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
     // The site is reached over the machine's own network: no dial-up, so the bid set-up asks nothing
     // about dialling.
     settings.setValue(QStringLiteral("Options"), QStringLiteral("AutoDialType"), QStringLiteral("2"));

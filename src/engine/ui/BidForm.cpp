@@ -136,7 +136,7 @@ void BidForm::buildWidgets()
     MaxBidAmt = new QLineEdit(this);
     MaxBidAmt->setObjectName(QStringLiteral("MaxBidAmt"));
     MaxBidAmt->setAlignment(Qt::AlignCenter);
-    MaxBidAmt->setMaxLength(10);
+    MaxBidAmt->setMaxLength(kMaxBidChars);
     ItemQtyBox = new QLineEdit(QStringLiteral("1"), this);
     ItemQtyBox->setObjectName(QStringLiteral("ItemQtyBox"));
     ItemQtyBox->setAlignment(Qt::AlignCenter);
@@ -259,7 +259,7 @@ void BidForm::Form_Load(bool RemoteAcctOK, quint32 ColorGrid)
     }
     VScroll1->setValue(kSpinRest);
 
-    MaxBidAmt->setText(o.MaxBidAmt);
+    setMaxBidText(o.MaxBidAmt);
     IBOpt->setChecked(o.IBOpt);
     chkEmailOpt->setChecked(o.chkEmailOpt);
     chkShutDnOpt->setChecked(o.chkShutDnOpt);
@@ -275,6 +275,14 @@ void BidForm::Form_Load(bool RemoteAcctOK, quint32 ColorGrid)
         p.setColor(QPalette::Base, ItemGridModel::windowsColor(ColorGrid));
         e->setPalette(p);
     }
+}
+
+void BidForm::setMaxBidText(const QString &amount)
+{
+    // The box takes ten characters as typed, but an amount put into it (the stored maximum, the
+    // site's least bid) is never cut: Enter Bid would store the cut amount as the maximum.
+    MaxBidAmt->setMaxLength(qMax(kMaxBidChars, int(amount.size())));
+    MaxBidAmt->setText(amount);
 }
 
 void BidForm::DisplayBidTime(qint64 BT)
@@ -335,7 +343,7 @@ void BidForm::bidFormNotValidated(double elapsedSecs, const QString &minBid)
     showIndicator(2);
     ElaspedTime->setText(elapsedTimeText(elapsedSecs));
     if (AutoInc->isChecked()) {
-        MaxBidAmt->setText(minBid);
+        setMaxBidText(minBid);
         MinBidLab->setText(BidSetupText::MinBidPrefix + MaxBidAmt->text());
     } else {
         MinBidLab->setText(BidSetupText::MinBidPrefix + minBid);
@@ -408,7 +416,7 @@ void BidForm::VScroll1_Change(int value)
 void BidForm::MinBidLab_Click()
 {
     if (const std::optional<QString> m = m_setup.minBidForBox())
-        MaxBidAmt->setText(*m);
+        setMaxBidText(*m);
 }
 
 void BidForm::ManBid_Click()

@@ -87,6 +87,8 @@ private:
     void buildWidgets();
     void Form_Load(bool RemoteAcctOK, quint32 ColorGrid);
     void DisplayBidTime(qint64 BT);
+    // Puts an amount into MaxBidAmt whole, widening the box's limit when it is longer.
+    void setMaxBidText(const QString &amount);
     BidSetup::Entry entry() const;
     void showIndicator(int index);
     BidFormPrompts &prompts();
@@ -100,6 +102,8 @@ private:
     QCoro::Task<> ValidateBid_Click();
     QCoro::Task<> PlaceBid_Click();
     void Exit_Click();
+
+    static constexpr int kMaxBidChars = 10; // what the amount box takes as typed
 
     AppState &m_state;
     BidSetup m_setup;

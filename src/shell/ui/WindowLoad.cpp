@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -73,6 +74,7 @@ void MainWindow::Form_Load()
 
     MainLoad::openOperationLog(c);
     MainLoad::ensureSavedItems(c);
+    MainLoad::clearInterruptedSaves(c);
 
     MainLoad::loadLocale(c);
     m_toolbar->setTooltip(7, state.HomeButtonTip);
@@ -84,6 +86,7 @@ void MainWindow::Form_Load()
     // Categories, the item list and the grid.
     c.categories().Load_Categories_Menu();
     c.items().Load_Auction_Items();
+    c.categories().adoptUncategorised();
     reloadGrid();
 
     // Automatic refresh from the start when so set.
@@ -113,6 +116,20 @@ void MainWindow::Form_Load()
     c.scheduler().start();
     c.shell().StartupPending = true;
     m_loaded = true;
+    reportUnwritableFiles();
+}
+
+void MainWindow::reportUnwritableFiles()
+{
+    // Said once, at start, where the user looks; the run goes on and the files stay as they are.
+    const QStringList files = MainLoad::unwritableFiles(m_core);
+    if (files.isEmpty())
+        return;
+    for (const QString &f : files)
+        m_core.state().log(QStringLiteral("Error! File Can't Be Written - ") + f);
+    setStatus(QStringLiteral("Error! Some Files Can't Be Written..."));
+    // Once the window is up and the load has returned.
+    QTimer::singleShot(0, this, [this, text = MainLoad::unwritableFilesMessage(files)] { message(text); });
 }
 
 void MainWindow::applyWindowState()

@@ -14,6 +14,7 @@
 #include "itemlist/ui/ItemGridView.h"
 #include "net/PasswordStore.h"
 #include "shell/AppCore.h"
+#include "shell/ExitCheck.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowFixture.h"
@@ -149,6 +150,48 @@ class TestE2eDemo : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { fixture::useUtcAndEnglish(); }
+
+    // The profile scripts/run prepares holds what a first run leaves in a new profile, so closing the
+    // demo with a snipe set up asks first instead of dropping it.
+    void demoProfileIsAFirstRunProfile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SiteProcess site;
+        QVERIFY2(site.start(dir.path()), "the simulated site did not start");
+        const qint64 endMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + 600) * 1000;
+        QVERIFY(site.command({{"cmd", "auction"}, {"item", kItem}, {"title", "Pocket watch"}, {"endMs", double(endMs)},
+                              {"startPrice", "25.00"}, {"price", "25.00"}})
+                    .value("ok")
+                    .toBool());
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(QStringLiteral(QUILLON_DEMO_PROFILE_BIN),
+                   {QStringLiteral("--home"), dir.path() + QStringLiteral("/profile"), QStringLiteral("--ports-file"),
+                    dir.path() + QStringLiteral("/ports.json")});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+
+        const Paths paths = Paths::forHome(dir.path() + QStringLiteral("/profile"));
+        const IniFile settings(paths.settingsFile);
+        const QList<QPair<QString, QString>> options = {
+            {"Sound", "1"},        {"ClockSet", "1"},        {"AutoComment", "1"},     {"AEType", "0"},
+            {"AutoUpdateOpt", "1"}, {"ManualOption", "1"},   {"AlarmValues", "1284"},  {"BidsPendWarning", "1"},
+            {"ChkUpdates", "1"},   {"InstallVersion", "2.0.0.30"}, {"InstallRevision", "1"}, {"LastUser", "demo"}};
+        for (const auto &[key, value] : options)
+            QCOMPARE(settings.value(QStringLiteral("Options"), key), value);
+        QCOMPARE(settings.value(QStringLiteral("Remote"), QStringLiteral("AuthReq")), QStringLiteral("1"));
+        for (const QString event : {"AddItem", "Alert", "ClockAlarm", "DLComplete", "General", "Lose", "Win"})
+            QCOMPARE(settings.value(QStringLiteral("Sounds"), event), event);
+        QCOMPARE(settings.value(QStringLiteral("Categories"), QStringLiteral("General")), QStringLiteral("1"));
+
+        AppCore core(paths);
+        core.items().Load_Auction_Items();
+        QCOMPARE(core.items().ItemCount(), 1);
+        core.items()[1].MyBid = QStringLiteral("50.00");
+        core.items()[1].BidSecs = 5;
+        QVERIFY(ExitCheck::shouldAsk(core.state(), core.shell(), core.items()));
+    }
 
     void snipeSetUpInTheWindowIsPlacedAtItsLeadTimeAndWon()
     {

@@ -174,6 +174,7 @@ private slots:
     void enablement();
     void leadTimeSpin();
     void enterBidStores();
+    void longMaximumKeptWhole();
     void enterBidRefuses_data();
     void enterBidRefuses();
     void leavingStoresNothing_data();
@@ -349,6 +350,24 @@ void TestBidForm::enterBidStores()
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QVERIFY(!f->state.BidFormOpen);
     QCOMPARE(f->reloads, 1);
+}
+
+// A maximum longer than the ten characters the box takes as typed is shown whole and stored
+// unchanged; the site's least bid goes into the box whole as well.
+void TestBidForm::longMaximumKeptWhole()
+{
+    f->item(kFirst).MyBid = QStringLiteral("1,234,567.89");
+    f->openOne();
+    QCOMPARE(f->edit("MaxBidAmt")->text(), QStringLiteral("1,234,567.89"));
+    f->click("OKBid");
+    QVERIFY(f->prompts.messages.isEmpty());
+    QCOMPARE(f->stored(kFirst).MyBid, QStringLiteral("1,234,567.89"));
+
+    BidForm &again = f->openOne();
+    f->click("ManBid");
+    f->tick("AutoInc");
+    again.bidFormNotValidated(0.5, QStringLiteral("2,345,678.90"));
+    QCOMPARE(f->edit("MaxBidAmt")->text(), QStringLiteral("2,345,678.90"));
 }
 
 void TestBidForm::enterBidRefuses_data()
