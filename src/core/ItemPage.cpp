@@ -28,7 +28,17 @@ ItemPageFetcher::ItemPageFetcher(AppState &state, HttpExchange &exchange)
     m_nam->setProxyFactory(new LoopbackProxyFactory);
 }
 
-ItemPageFetcher::~ItemPageFetcher() = default;
+ItemPageFetcher::~ItemPageFetcher()
+{
+    shutdown();
+}
+
+void ItemPageFetcher::shutdown()
+{
+    m_closing = true;
+    for (QNetworkReply *reply : m_nam->findChildren<QNetworkReply *>())
+        reply->abort();
+}
 
 QString ItemPageFetcher::itemPagePath(const QString &itemNumber)
 {
@@ -43,6 +53,10 @@ QString ItemPageFetcher::itemPageUrl(const AppState &state, const QString &itemN
 QCoro::Task<ItemPageResult> ItemPageFetcher::Get_ItemPage(QString URL, CancelGroup group)
 {
     ItemPageResult result;
+    if (m_closing) {
+        result.cancelled = true;
+        co_return result;
+    }
     bool cancelled = false;
     result.PageHTML = co_await freshGet(URL, group, &cancelled);
     if (cancelled) {

@@ -38,6 +38,10 @@ public:
     ItemPageFetcher(AppState &state, HttpExchange &exchange);
     ~ItemPageFetcher();
 
+    // Stops the downloads under way and starts no new one: the program is closing (see
+    // HttpExchange::shutdown).
+    void shutdown();
+
     // URL as the callers build it ("http://host/ws/eBayISAPI.dll?ViewItem&item=N"); a host whose
     // setting asks for HTTPS is reached by HTTPS whatever the URL says. The group decides which
     // cancel may stop the fetch (the refreshes' cancel stops the Download group).
@@ -58,4 +62,5 @@ private:
     AppState &m_state;
     HttpExchange &m_exchange;
     std::unique_ptr<QNetworkAccessManager> m_nam;
+    bool m_closing = false;
 };

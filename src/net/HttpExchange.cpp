@@ -166,19 +166,46 @@ HttpExchange::HttpExchange(AppState &state, CookieJar &jar, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_jar(jar)
-    , m_nam(std::make_unique<QNetworkAccessManager>())
+
 {
-    m_nam->setProxyFactory(new LoopbackProxyFactory);
-    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_managers.push_back(newManager());
 }
 
 HttpExchange::~HttpExchange()
 {
-    for (Running *r : std::as_const(m_running)) {
+    shutdown();
+}
+
+void HttpExchange::shutdown()
+{
+    m_closing = true;
+    const QList<Running *> running = m_running;
+    for (Running *r : running) {
         r->cancelled = true;
         if (r->reply)
             r->reply->abort();
     }
+}
+
+std::unique_ptr<QNetworkAccessManager> HttpExchange::newManager()
+{
+    auto nam = std::make_unique<QNetworkAccessManager>();
+    nam->setProxyFactory(new LoopbackProxyFactory);
+    nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return nam;
+}
+
+QNetworkAccessManager *HttpExchange::managerWithRoom()
+{
+    // The network layer opens at most six connections per host and queues every further request behind
+    // them: a request must never wait for a slot that stalled answers hold (a bid behind a hung
+    // validation). Each manager carries fewer requests than that; when all are that busy, one more is
+    // made. Managers are kept, with their open connections, for the requests that follow.
+    for (const auto &nam : m_managers)
+        if (m_open.value(nam.get()) < RequestsPerManager)
+            return nam.get();
+    m_managers.push_back(newManager());
+    return m_managers.back().get();
 }
 
 QString HttpExchange::Strip_URL_Scheme(const QString &URL)
@@ -241,6 +268,11 @@ QCoro::Task<HttpResult> HttpExchange::Http_Request(QString URL, QString Method, 
 QCoro::Task<HttpResult> HttpExchange::Http_Request(HttpRequest request)
 {
     HttpResult result;
+    if (m_closing) {
+        result.cancelled = true;
+        result.InetError = QString::fromLatin1(InetErrors::Cancelled);
+        co_return result;
+    }
     const bool logging = httpLogging();
     const HttpLog httpLog(httpLogPath());
     if (logging)
@@ -353,13 +385,16 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
             q.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
             q.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
             auto *once = new OnceBody(body);
-            reply = m_nam->post(q, once);
+            reply = managerWithRoom()->post(q, once);
             once->setParent(reply);
         } else {
-            reply = post ? m_nam->post(q, body) : m_nam->get(q);
+            QNetworkAccessManager *nam = managerWithRoom();
+            reply = post ? nam->post(q, body) : nam->get(q);
         }
         run.reply = reply;
-        const auto release = qScopeGuard([&run, reply] {
+        ++m_open[reply->manager()];
+        const auto release = qScopeGuard([this, &run, reply] {
+            --m_open[reply->manager()];
             run.reply = nullptr;
             if (!reply->isFinished())
                 reply->abort();

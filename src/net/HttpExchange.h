@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <vector>
 
 class CookieJar;
 class QNetworkAccessManager;
@@ -74,6 +76,10 @@ public:
 
     // Stops the running exchanges of that group (none of any other group).
     void cancel(CancelGroup group);
+    // Stops every running exchange and starts no new one: the program is closing. The steps waiting
+    // on them end at once, while the parts they write to are still there; the owner calls it before
+    // it takes those parts down.
+    void shutdown();
     // Whether the user's cancel stops work of that group now (see CancelGroup::Download).
     bool userCancelled(CancelGroup group) const;
     // Exchanges running now (nested ones included).
@@ -104,8 +110,14 @@ private:
 
     AppState &m_state;
     CookieJar &m_jar;
-    std::unique_ptr<QNetworkAccessManager> m_nam;
+    static constexpr int RequestsPerManager = 4;
+    static std::unique_ptr<QNetworkAccessManager> newManager();
+    QNetworkAccessManager *managerWithRoom();
+
+    std::vector<std::unique_ptr<QNetworkAccessManager>> m_managers;
+    QHash<const QNetworkAccessManager *, int> m_open; // requests under way per manager
     QList<Running *> m_running;
     int m_timeoutMs = 30000;
     int m_retryDelayMs = 2000;
+    bool m_closing = false;
 };

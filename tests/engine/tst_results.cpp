@@ -143,7 +143,7 @@ void TestResults::unreadTitleKeepsTheStoredOne()
     f->auctions.find(QStringLiteral("4512345678"))->title.clear();
     f->state.Downloading = true;
 
-    f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob")));
 
     const AuctionItem &item = f->items[i];
     QCOMPARE(item.BidStatus, SnipeStatus::Completed);

@@ -417,12 +417,12 @@ void TestHttpExchange::cookiesOnlyForSiteHosts()
 // cookie is not kept, so it never goes back in a Cookie header; the answer's other cookie is.
 void TestHttpExchange::cookieWithBareCrRefused()
 {
-    const HttpResult r = f->exchange.Http_Request(
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(
         f->at(QStringLiteral("signin"), QStringLiteral("/test/setcookie?c=sid%3D1%0DInjected%3A+x&c=ok%3D1")),
-        QStringLiteral("GET"), QStringLiteral("bob"), 6);
+        QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QVERIFY(r.ok);
-    f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")), QStringLiteral("GET"),
-                             QStringLiteral("bob"), 6);
+    QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")), QStringLiteral("GET"),
+                             QStringLiteral("bob"), 6));
     QCOMPARE(f->site.log().constLast().header("Cookie"), QByteArray("ok=1"));
 }
 

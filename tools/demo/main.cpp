@@ -140,7 +140,7 @@ int main(int argc, char **argv)
     int added = 0;
     for (const QJsonValue &a : auctions) {
         const QString number = a.toObject().value(QLatin1String("item")).toString();
-        adder.Add_Auction_Item(number);
+        QCoro::waitFor(adder.Add_Auction_Item(number));
         added += state.AddResult == AppState::AddOutcome::Added;
     }
     std::printf("demo profile: %s, %d of %d auctions in the list\n", qPrintable(paths.dataDir), added,

@@ -654,7 +654,7 @@ void TestMainWindow::unwritableFilesAreSaidAtStart()
     ok.arm(QMessageBox::Ok);
     QVERIFY(f.load());
     QCOMPARE(f.window->statusLine()->MsgLab()->text(), QStringLiteral("Error! Some Files Can't Be Written..."));
-    QVERIFY(waitFor(5000, [&] { return ok.seen == 1; }));
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return ok.seen == 1; })));
     QVERIFY2(ok.text.contains(blocked[0] + QStringLiteral(" (the operation log)")), qPrintable(ok.text));
     QVERIFY(ok.text.contains(blocked[1] + QStringLiteral(" (the item history)")));
     QVERIFY(ok.text.contains(blocked[2] + QStringLiteral(" (the settings)")));
