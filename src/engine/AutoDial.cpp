@@ -4,6 +4,7 @@
 #include "common/BusyFlag.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
+#include "common/SettingsSections.h"
 #include "common/Wait.h"
 #include "common/WindowPort.h"
 #include "core/ItemList.h"
@@ -13,7 +14,6 @@
 #include "net/PasswordStore.h"
 
 namespace {
-const QString kOptions = QStringLiteral("Options");
 const QString kDun = QStringLiteral("DUN");
 const QString kEstablished = QStringLiteral("Connection Established....");
 const QString kQuitting = QStringLiteral("Failed to Connect....  Quiting....");
@@ -231,7 +231,7 @@ QCoro::Task<> AutoDial::SyncAutoDial_Timer()
     case 1: {
         m_redialSecs = 0;
         m_maxAttempts = int(qMax<qint64>(
-            1, m_state.settings.intValue(kOptions, QStringLiteral("MaxAttempts"), 3)));
+            1, m_state.settings.intValue(OptionsSection, QStringLiteral("MaxAttempts"), 3)));
         m_attemptsLeft = m_maxAttempts;
         m_state.DialState = 0;
         announce(true);
@@ -298,7 +298,7 @@ QCoro::Task<> AutoDial::dialNow()
         m_state.AutoDialBusy = false;
         co_return;
     }
-    m_redialSecs = int(m_state.settings.intValue(kOptions, QStringLiteral("RetryDialTime"), 30));
+    m_redialSecs = int(m_state.settings.intValue(OptionsSection, QStringLiteral("RetryDialTime"), 30));
     m_syncTimer.start();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "common/SettingsSections.h"
 #include "common/WindowPort.h"
 #include "core/ItemFlags.h"
 #include "core/ItemList.h"
@@ -16,8 +17,6 @@
 #include <limits>
 
 namespace {
-
-const QString kOptions = QStringLiteral("Options");
 
 bool isBlankGroup(QChar c)
 {
@@ -67,12 +66,12 @@ double leadingNumber(const QString &text)
 
 qint64 setting(const AppState &state, const QString &key, qint64 def)
 {
-    return state.settings.intValue(kOptions, key, def);
+    return state.settings.intValue(OptionsSection, key, def);
 }
 
 void writeSetting(const AppState &state, const QString &key, const QString &value)
 {
-    state.settings.setValue(kOptions, key, value);
+    state.settings.setValue(OptionsSection, key, value);
 }
 
 // A stored amount in the user's separators. The whole-unit form ("1,234") has no decimal part for

@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
+#include "common/SettingsSections.h"
 #include "common/UrlEncode.h"
 #include "core/ItemFlags.h"
 #include "core/ItemList.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 
 namespace {
-const QString kOptions = QStringLiteral("Options");
 using Grid = ItemGridData;
 } // namespace
 
@@ -151,7 +151,7 @@ bool GridInteraction::ItemGrid_MouseDown(ItemGridData::MouseButton Button, int S
         // does nothing more (not a click on whatever cell was current before).
         m_grid.setCurrentCell(row, Grid::TimeColumn);
         const int on = m_grid.ShowEndTime() == 0 ? 1 : 0;
-        m_state.settings.setValue(kOptions, QStringLiteral("AEType"), QString::number(on));
+        m_state.settings.setValue(OptionsSection, QStringLiteral("AEType"), QString::number(on));
         m_grid.setShowEndTime(on);
         m_grid.GridMouseButton = Grid::RightButton;
         return false;
@@ -286,7 +286,7 @@ void GridInteraction::clickCurrentCell(ItemGridData::MouseButton button)
 
 void GridInteraction::alarmClick()
 {
-    const QString v = m_state.settings.value(kOptions, QStringLiteral("AlarmValues"), QStringLiteral("0"));
+    const QString v = m_state.settings.value(OptionsSection, QStringLiteral("AlarmValues"), QStringLiteral("0"));
     const bool isAlarm = alarmWordSet(v);
     auto running = [&](int i) { return m_times.secs(i).value_or(0) > 0; };
     if (m_grid.SelKind == 1) {
@@ -370,11 +370,11 @@ void GridInteraction::HighBidderLab_Click()
     const int i = m_grid.itemAt(m_grid.SelectedRow);
     const QString hb = URL_Encode(i >= 1 && i <= m_items.ItemCount() ? m_items[i].HighBidder : QString());
     const SiteHosts hosts(&m_state.settings);
-    const bool alt = m_state.settings.intValue(kOptions, QStringLiteral("AltBrowser"), 0) == 1;
+    const bool alt = m_state.settings.intValue(OptionsSection, QStringLiteral("AltBrowser"), 0) == 1;
     if (alt) {
         const QString url =
             hosts.address(SiteHosts::FeedbackAlt) + QStringLiteral("/aw-cgi/eBayISAPI.dll?ViewFeedback&userid=") + hb;
-        const QString program = m_state.settings.value(kOptions, QStringLiteral("AltBrowserPath"));
+        const QString program = m_state.settings.value(OptionsSection, QStringLiteral("AltBrowserPath"));
         if (!m_host.openAltBrowser(program, url))
             m_state.status(QStringLiteral("Error! Can't Run Alternate Browser..."));
         return;

@@ -6,6 +6,7 @@
 #include "common/LocaleValues.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
+#include "common/SettingsSections.h"
 #include "common/Version.h"
 #include "core/ItemList.h"
 #include "core/SavedItemPage.h"
@@ -21,11 +22,9 @@
 #include <QTemporaryFile>
 
 namespace {
-const QString Options = QStringLiteral("Options");
-
 void readInt(const IniFile &s, const QString &key, const QString &def, int &into)
 {
-    if (const auto v = SettingValues::readInt(&s, Options, key, def))
+    if (const auto v = SettingValues::readInt(&s, OptionsSection, key, def))
         into = int(*v);
 }
 
@@ -62,7 +61,7 @@ namespace MainLoad {
 bool loadUser(AppCore &core)
 {
     AppState &state = core.state();
-    state.UserID = core.settings().value(Options, QStringLiteral("LastUser"));
+    state.UserID = core.settings().value(OptionsSection, QStringLiteral("LastUser"));
     return !state.UserID.isEmpty()
            && core.settings().value(QStringLiteral("LogIn"), state.UserID, QStringLiteral("0")) == QLatin1String("1");
 }
@@ -83,8 +82,8 @@ bool loadDebugMode(AppCore &core)
 
 void defaultRefresh(AppCore &core)
 {
-    if (core.settings().value(Options, QStringLiteral("Refresh")).isEmpty())
-        core.settings().setValue(Options, QStringLiteral("Refresh"), QStringLiteral("60"));
+    if (core.settings().value(OptionsSection, QStringLiteral("Refresh")).isEmpty())
+        core.settings().setValue(OptionsSection, QStringLiteral("Refresh"), QStringLiteral("60"));
 }
 
 void loadDialValues(AppCore &core)
@@ -98,9 +97,9 @@ void loadDialValues(AppCore &core)
 
 QString refreshButtonTip(const IniFile &settings, const QString &current)
 {
-    if (settings.value(Options, QStringLiteral("ManualOption"), QStringLiteral("0")) == QLatin1String("0"))
+    if (settings.value(OptionsSection, QStringLiteral("ManualOption"), QStringLiteral("0")) == QLatin1String("0"))
         return QStringLiteral("Update All Auction Items");
-    const QString opt = settings.value(Options, QStringLiteral("AutoUpdateOpt"), QStringLiteral("0"));
+    const QString opt = settings.value(OptionsSection, QStringLiteral("AutoUpdateOpt"), QStringLiteral("0"));
     if (opt == QLatin1String("0"))
         return QStringLiteral("Update All Auction Items");
     if (opt == QLatin1String("1"))
@@ -112,7 +111,7 @@ QString refreshButtonTip(const IniFile &settings, const QString &current)
 
 QString clockButtonTip(const IniFile &settings)
 {
-    return settings.value(Options, QStringLiteral("TimeSync"), QStringLiteral("0")) == QLatin1String("0")
+    return settings.value(OptionsSection, QStringLiteral("TimeSync"), QStringLiteral("0")) == QLatin1String("0")
                ? QStringLiteral("Synchronize Clock to NIST")
                : QStringLiteral("Synchronize Clock to eBay");
 }

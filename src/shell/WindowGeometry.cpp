@@ -1,13 +1,12 @@
 #include "shell/WindowGeometry.h"
 
 #include "common/IniFile.h"
+#include "common/SettingsSections.h"
 #include "shell/SettingValues.h"
 
 #include <cmath>
 
 namespace {
-const QString Options = QStringLiteral("Options");
-
 qint64 centred(qint64 screen, qint64 size)
 {
     return qint64(std::nearbyint(double(screen) / 2.0 - double(size) / 2.0));
@@ -17,7 +16,7 @@ qint64 centred(qint64 screen, qint64 size)
 qint64 axis(const IniFile *settings, const QString &key, qint64 screen, qint64 size)
 {
     const qint64 mid = centred(screen, size);
-    const auto stored = SettingValues::readInt(settings, Options, key, QString::number(mid));
+    const auto stored = SettingValues::readInt(settings, OptionsSection, key, QString::number(mid));
     if (!stored || *stored < 0 || *stored > screen - size)
         return mid;
     return *stored;
@@ -29,9 +28,11 @@ namespace WindowGeometry {
 TwipsRect loadNormal(const IniFile *settings, qint64 screenWidth, qint64 screenHeight)
 {
     TwipsRect r;
-    r.width = SettingValues::readInt(settings, Options, QStringLiteral("NormalWidth"), QString::number(DefaultWidth))
+    r.width = SettingValues::readInt(settings, OptionsSection, QStringLiteral("NormalWidth"),
+                                     QString::number(DefaultWidth))
                   .value_or(DefaultWidth);
-    r.height = SettingValues::readInt(settings, Options, QStringLiteral("NormalHeight"), QString::number(DefaultHeight))
+    r.height = SettingValues::readInt(settings, OptionsSection, QStringLiteral("NormalHeight"),
+                                      QString::number(DefaultHeight))
                    .value_or(DefaultHeight);
     if (r.width <= 0)
         r.width = DefaultWidth;
@@ -46,22 +47,22 @@ void saveNormal(IniFile *settings, const TwipsRect &rect)
 {
     if (!settings)
         return;
-    settings->setValue(Options, QStringLiteral("NormalWidth"), QString::number(rect.width));
-    settings->setValue(Options, QStringLiteral("NormalHeight"), QString::number(rect.height));
-    settings->setValue(Options, QStringLiteral("NormalTop"), QString::number(rect.top));
-    settings->setValue(Options, QStringLiteral("NormalLeft"), QString::number(rect.left));
+    settings->setValue(OptionsSection, QStringLiteral("NormalWidth"), QString::number(rect.width));
+    settings->setValue(OptionsSection, QStringLiteral("NormalHeight"), QString::number(rect.height));
+    settings->setValue(OptionsSection, QStringLiteral("NormalTop"), QString::number(rect.top));
+    settings->setValue(OptionsSection, QStringLiteral("NormalLeft"), QString::number(rect.left));
 }
 
 int loadState(const IniFile *settings)
 {
-    const auto s = SettingValues::readInt(settings, Options, QStringLiteral("WindowState"), QStringLiteral("0"));
+    const auto s = SettingValues::readInt(settings, OptionsSection, QStringLiteral("WindowState"), QStringLiteral("0"));
     return s && *s >= 0 && *s <= 2 ? int(*s) : 0;
 }
 
 void saveState(IniFile *settings, int state)
 {
     if (settings)
-        settings->setValue(Options, QStringLiteral("WindowState"), QString::number(state));
+        settings->setValue(OptionsSection, QStringLiteral("WindowState"), QString::number(state));
 }
 
 int toPixels(qint64 twips, double dpi)
