@@ -2,7 +2,9 @@
 // The simulated site as a program of its own, for the benchmarks: its arrival times do not depend on
 // the program's event loop.
 
+#include "common/AppState.h"
 #include "common/Wait.h"
+#include "net/SiteHosts.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -67,3 +69,19 @@ private:
     QJsonObject m_ports;
     QNetworkAccessManager m_nam;
 };
+
+// A benchmark's profile (a SiteProfile) pointed at the site's process, its member known to both.
+template<class Home>
+void useSandboxProcess(Home &home, SandboxProcess &site, const QString &member, const QString &password)
+{
+    home.state.UserID = member;
+    home.state.ShortDateFmt = QStringLiteral("M/d/yyyy");
+    home.state.HourFormat = 2;
+    for (const SiteHosts::Host h : home.auctionHosts())
+        home.setHost(h, site.url(home.siteHostName(h)));
+    home.setHost(SiteHosts::Home, QStringLiteral("http://home.example"));
+    home.storePassword(member, password);
+    site.command({{QStringLiteral("cmd"), QStringLiteral("member")},
+                  {QStringLiteral("id"), member},
+                  {QStringLiteral("password"), password}});
+}

@@ -83,24 +83,9 @@ int main(int argc, char **argv)
 
     // The in-process site of the profile stays unstarted: the bids go to the site's own process.
     WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>> home;
-    IniFile &settings = home.settings;
+    useSandboxProcess(home, site, kMember, kPassword);
     Clock &clock = home.clock;
     AppState &state = home.state;
-    state.UserID = kMember;
-    state.ShortDateFmt = QStringLiteral("M/d/yyyy");
-    state.HourFormat = 2;
-    const QList<QPair<SiteHosts::Host, QString>> map = {
-        {SiteHosts::Item, QStringLiteral("item")},     {SiteHosts::SignIn, QStringLiteral("signin")},
-        {SiteHosts::Member, QStringLiteral("member")}, {SiteHosts::Adult, QStringLiteral("adult")},
-        {SiteHosts::Bid, QStringLiteral("bid")}};
-    for (const auto &m : map)
-        settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(m.first), site.url(m.second));
-    settings.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
-                      QStringLiteral("http://home.example"));
-    home.storePassword(kMember, kPassword);
-    site.command({{QStringLiteral("cmd"), QStringLiteral("member")},
-                  {QStringLiteral("id"), kMember},
-                  {QStringLiteral("password"), kPassword}});
 
     ItemList &items = home.items;
     items.Load_Auction_Items();

@@ -85,17 +85,8 @@ int main(int argc, char **argv)
 
     // The in-process site of the profile stays unstarted: the bids go to the site's own process.
     WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>> home;
+    useSandboxProcess(home, site, kMember, kPassword);
     AppState &state = home.state;
-    state.UserID = kMember;
-    state.ShortDateFmt = QStringLiteral("M/d/yyyy");
-    state.HourFormat = 2;
-    for (const SiteHosts::Host h : home.auctionHosts())
-        home.setHost(h, site.url(home.siteHostName(h)));
-    home.setHost(SiteHosts::Home, QStringLiteral("http://home.example"));
-    home.storePassword(kMember, kPassword);
-    site.command({{QStringLiteral("cmd"), QStringLiteral("member")},
-                  {QStringLiteral("id"), kMember},
-                  {QStringLiteral("password"), kPassword}});
     home.exchange.setTimeoutMs(5000);
     ItemList &items = home.items;
     items.Load_Auction_Items();
