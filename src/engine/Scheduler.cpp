@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
@@ -73,16 +74,6 @@ void Scheduler::stop()
 {
     m_scanTimer.stop();
     m_wakeTimer.stop();
-}
-
-bool Scheduler::setting(const QString &section, const QString &key, bool def) const
-{
-    return m_state.settings.boolValue(section, key, def);
-}
-
-QString Scheduler::settingText(const QString &section, const QString &key, const QString &def) const
-{
-    return m_state.settings.value(section, key, def);
 }
 
 AuctionItem *Scheduler::refind(Walk &w, const QString &number, const QString &member, int *index)
@@ -210,13 +201,11 @@ void Scheduler::phaseBidSteps(Walk &w)
                         if (!waitFor(1000, [this] { return !m_state.UpdatingItems; }))
                             m_state.UpdatingItems = false;
                     }
-                    if (setting(QStringLiteral("Options"), QStringLiteral("ClockSet"), false))
+                    if (Keys::Options::ClockSet.get(m_state.settings))
                         m_actions.SetSysClock();
                     m_state.status(QStringLiteral("WARNING! A BID WILL BE PLACED IN 2 MINUTES!"));
-                    if (setting(QStringLiteral("Options"), QStringLiteral("Sound"), false))
-                        m_actions.SoundEffects(
-                            settingText(QStringLiteral("Sounds"), QStringLiteral("General"), QStringLiteral("General")),
-                            1);
+                    if (Keys::Options::Sound.get(m_state.settings))
+                        m_actions.SoundEffects(Keys::Sounds::of(QStringLiteral("General")).get(m_state.settings), 1);
                     if (!(item = refind(w, number, member, &index)))
                         continue;
                 }
@@ -335,7 +324,7 @@ bool Scheduler::phaseAutoDial(Walk &w)
                 item->AutoDialFlag = 0;
                 m_actions.Save_Auction_Items(false);
                 m_state.log(QStringLiteral("Unsupported Cable/DSL Logon...."));
-                m_actions.openHomePage(settingText(QStringLiteral("Options"), QStringLiteral("HomePage"), QString()));
+                m_actions.openHomePage(Keys::Options::HomePage.get(m_state.settings));
                 m_state.AutoConnected = true;
                 w.now = nowSecs(m_state);
                 w.listed = false;
@@ -376,10 +365,8 @@ bool Scheduler::phaseAutoDial(Walk &w)
                 m_state.DialWarnSecs = int(n);
                 if (n >= 0) {
                     if (!m_state.DialWarnSounded) {
-                        if (setting(QStringLiteral("Options"), QStringLiteral("Sound"), false))
-                            m_actions.SoundEffects(settingText(QStringLiteral("Sounds"), QStringLiteral("General"),
-                                                               QStringLiteral("General")),
-                                                   1);
+                        if (Keys::Options::Sound.get(m_state.settings))
+                            m_actions.SoundEffects(Keys::Sounds::of(QStringLiteral("General")).get(m_state.settings), 1);
                         m_state.DialWarnSounded = true;
                     }
                     m_state.status(QStringLiteral("Warning! Auto Dial will occur in ") + QString::number(n)

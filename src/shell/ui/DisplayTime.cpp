@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
+#include "common/SettingKeys.h"
 #include "common/SystemInfo.h"
 #include "engine/ClockSync.h"
 #include "engine/MailQueues.h"
@@ -15,7 +16,6 @@
 #include "shell/AutoUpdate.h"
 #include "shell/ClockFormat.h"
 #include "shell/MainLoad.h"
-#include "shell/SettingValues.h"
 #include "shell/ui/StatusLine.h"
 #include "shell/ui/Tray.h"
 
@@ -95,9 +95,7 @@ bool MainWindow::startupDuties()
     c.state().log(MainLoad::startLine(Get_OS_Version(), c.state().TimeZoneName));
     c.timeZoneWatch().Check_TZI();
     if (!m_hooks.connected || m_hooks.connected()) {
-        if (SettingValues::readBool(&c.settings(), QStringLiteral("Options"), QStringLiteral("ClockSet"),
-                                    QStringLiteral("False"))
-                .value_or(false))
+        if (Keys::Options::ClockSet.get(c.settings()))
             c.clockSync().SetSysClock();
         // An update that starts now ends the run: the remaining duties are not done.
         if (m_hooks.versionCheck && m_hooks.versionCheck())
@@ -114,11 +112,10 @@ bool MainWindow::startupDuties()
 void MainWindow::showUpdateNotes()
 {
     IniFile &s = m_core.settings();
-    const auto status = SettingValues::readInt(&s, QStringLiteral("Options"), QStringLiteral("UpdateStatus"),
-                                               QStringLiteral("0"));
+    const auto status = Keys::Options::UpdateStatus.read(s);
     if (!status || *status != 1)
         return;
-    s.setValue(QStringLiteral("Options"), QStringLiteral("UpdateStatus"), QStringLiteral("0"));
+    Keys::Options::UpdateStatus.set(s, 0);
     const QString notes = m_core.paths().data(QStringLiteral("UpdateSynop.txt"));
     QFile f(notes);
     if (f.open(QIODevice::ReadOnly)) {
