@@ -1,6 +1,7 @@
 #include "common/Setting.h"
 
 #include "common/IniFile.h"
+#include "common/Win1252.h"
 
 #include <cmath>
 
@@ -31,6 +32,23 @@ std::optional<qint64> toInt(const QString &text)
     if (!ok || !std::isfinite(v) || std::fabs(v) > 9.0e15)
         return std::nullopt;
     return qint64(std::nearbyint(v));
+}
+
+QString nameProblem(const QString &name)
+{
+    for (const QChar c : name) {
+        if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('='))
+            return QStringLiteral("it can't contain \"[\", \"]\" or \"=\".");
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("it can't contain line breaks, tabs or other control characters.");
+    }
+    if (!name.isEmpty() && (name.front().isSpace() || name.back().isSpace()))
+        return QStringLiteral("it can't begin or end with a blank.");
+    if (name.startsWith(QLatin1Char(';')))
+        return QStringLiteral("it can't begin with \";\".");
+    if (Win1252::toUnicode(Win1252::fromUnicode(name)) != name)
+        return QStringLiteral("it can only hold Western European letters and signs.");
+    return {};
 }
 
 } // namespace SettingText

@@ -30,6 +30,10 @@ namespace SettingText {
 std::optional<bool> toBool(const QString &text);
 // A whole number, or a number with decimals rounded half to even.
 std::optional<qint64> toInt(const QString &text);
+// Why a text can't be a section or key name of the store ("" when it can): a line break or other
+// control character, "[", "]" or "=", a ";" at its start, a blank at either end, or a sign that the
+// store's code page (Windows-1252) can't hold. The reason reads "it can't ...".
+QString nameProblem(const QString &name);
 } // namespace SettingText
 
 // A grid colour as the settings keep it.

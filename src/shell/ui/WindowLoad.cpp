@@ -25,15 +25,15 @@
 #include <QMessageBox>
 #include <QWindow>
 
-void MainWindow::Form_Load()
+bool MainWindow::Form_Load()
 {
     AppCore &c = m_core;
     AppState &state = c.state();
     IniFile &s = c.settings();
 
     // The member, and the login dialog when the member asks for one.
-    if (MainLoad::loadUser(c) && m_hooks.loginDialog)
-        m_hooks.loginDialog();
+    if (MainLoad::loadUser(c) && m_hooks.loginDialog && !m_hooks.loginDialog())
+        return false;
 
     // Debug mode keeps the stored sessions; a normal run starts without them.
     MainLoad::loadDebugMode(c);
@@ -55,11 +55,7 @@ void MainWindow::Form_Load()
 
     ItemGridData &grid = c.grid();
     grid.colors.load(&s);
-    for (QWidget *w : {static_cast<QWidget *>(m_gridView), static_cast<QWidget *>(m_itemNumBox)}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Base, ItemGridModel::windowsColor(grid.colors.ColorGrid));
-        w->setPalette(p);
-    }
+    applyGridColours();
     if (Keys::Options::AutoAdd.get(s))
         c.shell().AutoAddOn = true;
 
@@ -107,6 +103,16 @@ void MainWindow::Form_Load()
     c.scheduler().start();
     c.shell().StartupPending = true;
     m_loaded = true;
+    return true;
+}
+
+void MainWindow::applyGridColours()
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_gridView), static_cast<QWidget *>(m_itemNumBox)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, ItemGridModel::windowsColor(m_core.grid().colors.ColorGrid));
+        w->setPalette(p);
+    }
 }
 
 void MainWindow::applyWindowState()
