@@ -2,14 +2,16 @@
 // The whole program without its main window (AppCore, the one composition root) over a throwaway home
 // folder, and the in-process simulated site with member "bob" known to the site only: the starting state
 // of the settings windows' tests, which work on the program's parts as the program builds them. start()
-// starts the site and points the site hosts at it (the program's built-in addresses of the real site);
-// everything else in the settings is the test's to prepare or the windows' to store.
+// starts the site and a daytime server and points the site hosts and the clock's daytime servers at them
+// (in place of the program's built-in addresses of the real site and the NIST servers); everything else
+// in the settings is the test's to prepare or the windows' to store.
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "net/HttpExchange.h"
 #include "net/SiteHosts.h"
+#include "sandbox/DaytimeServer.h"
 #include "sandbox/Members.h"
 #include "sandbox/Site.h"
 #include "shell/AppCore.h"
@@ -24,6 +26,7 @@ struct CoreProfile
     Paths paths = Paths::forHome(dir.path());
     std::unique_ptr<AppCore> core;
     sandbox::Site site;
+    sandbox::DaytimeServer daytime;
 
     // clock: the program clock (the system's when null).
     explicit CoreProfile(std::unique_ptr<Clock> clock = {})
@@ -52,6 +55,10 @@ struct CoreProfile
                                 site.url(QString::fromLatin1(h.name)));
         settings().setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
                             QStringLiteral("http://home.example"));
+        daytime.listen();
+        for (int i = 0; i < 7; ++i)
+            settings().setValue(QStringLiteral("Hosts"), QStringLiteral("Daytime%1").arg(i), QStringLiteral("127.0.0.1"));
+        settings().setValue(QStringLiteral("Hosts"), QStringLiteral("DaytimePort"), QString::number(daytime.port()));
         core->http().setTimeoutMs(5000);
         core->http().setRetryDelayMs(100);
     }
