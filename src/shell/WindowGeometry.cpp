@@ -26,13 +26,14 @@ namespace WindowGeometry {
 
 TwipsRect loadNormal(const IniFile *settings, qint64 screenWidth, qint64 screenHeight)
 {
+    using Keys::Options::NormalHeight, Keys::Options::NormalWidth;
     TwipsRect r;
-    r.width = settings ? Keys::Options::NormalWidth.get(*settings) : DefaultWidth;
-    r.height = settings ? Keys::Options::NormalHeight.get(*settings) : DefaultHeight;
+    r.width = settings ? NormalWidth.get(*settings) : NormalWidth.defaultValue();
+    r.height = settings ? NormalHeight.get(*settings) : NormalHeight.defaultValue();
     if (r.width <= 0)
-        r.width = DefaultWidth;
+        r.width = NormalWidth.defaultValue();
     if (r.height <= 0)
-        r.height = DefaultHeight;
+        r.height = NormalHeight.defaultValue();
     r.top = axis(settings, Keys::Options::NormalTop, screenHeight, r.height);
     r.left = axis(settings, Keys::Options::NormalLeft, screenWidth, r.width);
     return r;
