@@ -42,6 +42,13 @@ QString MemberAccounts::checkPass(const QString &member, const QString &password
         return QStringLiteral("No User Confirmation Password Entered....");
     if (password != confirm)
         return QStringLiteral("Confirmation Password Doesn't Match Users Password");
+    return memberProblem(member);
+}
+
+QString MemberAccounts::memberProblem(const QString &member)
+{
+    if (member.isEmpty())
+        return QStringLiteral("No User ID Entered....");
     if (const QString problem = SettingText::nameProblem(member); !problem.isEmpty())
         return QStringLiteral("User ID not allowed: ") + problem;
     return {};

@@ -47,6 +47,8 @@ public:
     // settings key (a line break, "=", "[" or "]", blanks at either end) — it would break the store.
     // "" when it can.
     static QString checkPass(const QString &member, const QString &password, const QString &confirm);
+    // The member ID alone: none, or one that can't be a settings key. "" when it can be stored.
+    static QString memberProblem(const QString &member);
     // The label colour and whether "Require User Password" may be ticked, for the texts of the password
     // and confirmation boxes; nothing when the password box is empty (the label is left as it is).
     struct ConfirmState

@@ -226,9 +226,7 @@ void FirstRunWizard::cmdTest_Click()
 {
     // The member ID becomes a settings key for the test: one that would break the store is refused.
     const QString member = m_id->text().toLower();
-    const QString problem = member.isEmpty() ? QStringLiteral("No User ID Entered....")
-                                             : MemberAccounts::checkPass(member, QStringLiteral("x"), QStringLiteral("x"));
-    if (!problem.isEmpty()) {
+    if (const QString problem = MemberAccounts::memberProblem(member); !problem.isEmpty()) {
         m_prompts.message(this, problem, QStringLiteral("Quillon II"));
         return;
     }
@@ -284,8 +282,8 @@ void FirstRunWizard::Finish_Click()
     m_finished = FirstRunSetup::finish(m_core.state(), choices, m_locale, m_registerMenuExt);
     if (!m_finished.problem.isEmpty())
         m_prompts.message(this, m_finished.problem);
+    // The default category made current: the category menus and the window's caption.
     m_core.categories().Load_Categories_Menu();
-    emit setupStored();
 
     m_page = 4;
     m_steps->setCurrentIndex(4);

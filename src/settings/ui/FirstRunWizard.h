@@ -63,10 +63,6 @@ public:
     void cmdTest_Click();
     void Finish_Click();
 
-signals:
-    // Finish stored the account and the default category: the program reads its categories again.
-    void setupStored();
-
 private:
     bool CheckPass();
     void showPage();

@@ -42,8 +42,6 @@ class SetupEffects : public QObject
 signals:
     // The current member changed: the window's caption.
     void captionChanged(const QString &caption);
-    // The categories were read again (the wizard's default category): rebuild the category menus.
-    void categoriesChanged();
     void soundIconChanged(bool on);
     void taskbarButtonChanged(bool shown);
     // A grid colour changed: the grid and the item-number box take the colours again.
