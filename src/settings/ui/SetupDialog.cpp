@@ -69,7 +69,13 @@ SetupDialog::SetupDialog(AppCore &core, SetupPrompts *prompts, QWidget *parent)
     Form_Load();
 }
 
-SetupDialog::~SetupDialog() = default;
+SetupDialog::~SetupDialog()
+{
+    // The tabs go after the dialog's own members; a box that loses the focus on the way out must not
+    // run its handler (a check, a store) against them.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->blockSignals(true);
+}
 
 void SetupDialog::Form_Load()
 {

@@ -26,7 +26,6 @@ const char *const SiteNames[SiteTable::SiteCount] = {
     "eBay US",      "eBay Australia", "eBay Canada",      "eBay United Kingdom", "eBay Austria",
     "eBay Belgium-French", "eBay Belgium-Dutch", "eBay France", "eBay Germany", "eBay Italy",
     "eBay Netherlands", "eBay Spain",     "eBay Switzerland", "eBay Taiwan"};
-const QString crlf = QStringLiteral("\r\n");
 } // namespace
 
 UsersTab::UsersTab(const SetupContext &context, QWidget *parent)
@@ -216,6 +215,7 @@ void UsersTab::TestUserID_Click()
         m_c.prompts.message(window(), QStringLiteral("      User ID/Password is OK!       "));
         return;
     }
+    const QString crlf = QStringLiteral("\r\n");
     QString text = QStringLiteral("User ID/Password Failed!") + crlf + crlf;
     if (result.InetError == QLatin1String("12007"))
         text += QStringLiteral("No Internet Connection");
