@@ -20,15 +20,15 @@ namespace {
 class NoActions : public SnipeActions
 {
 public:
-    void Validate_Bid(const QString &, const QString &) override {}
-    void Place_Bid(const QString &, const QString &) override {}
-    void SetSysClock() override {}
+    QCoro::Task<> Validate_Bid(QString, QString) override { co_return; }
+    QCoro::Task<> Place_Bid(QString, QString) override { co_return; }
+    QCoro::Task<> SetSysClock() override { co_return; }
     void SoundEffects(const QString &, int) override {}
     void Save_Auction_Items(bool) override {}
-    void Add_Auction_Item() override {}
-    void UpdateBid(const QString &, const QString &) override {}
-    void UpdateItems() override {}
-    bool InternetAutodial() override { return false; }
+    QCoro::Task<> Add_Auction_Item() override { co_return; }
+    QCoro::Task<> UpdateBid(QString, QString) override { co_return; }
+    QCoro::Task<> UpdateItems() override { co_return; }
+    QCoro::Task<bool> InternetAutodial() override { co_return false; }
     void showPhone(int) override {}
     void startSyncAutoDial() override {}
     void startHangupTimer() override {}

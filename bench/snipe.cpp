@@ -6,6 +6,7 @@
 // per_moment > 1 ends that many auctions at each moment.
 #include "../tests/support/SiteProfile.h"
 #include "../tests/support/WithEngine.h"
+#include "SandboxProcess.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -44,63 +45,6 @@ namespace {
 
 const QString kMember = QStringLiteral("bob");
 const QString kPassword = QStringLiteral("pw-Bench1");
-
-// The simulated site as a program of its own, so its arrival times do not depend on the program's
-// event loop.
-class SandboxProcess
-{
-public:
-    bool start()
-    {
-        const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/quillon-sandbox");
-        m_process.setProgram(exe);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(5000)) {
-            std::fprintf(stderr, "bench_snipe: cannot start %s\n", qPrintable(exe));
-            return false;
-        }
-        QByteArray line;
-        waitFor(10000, [&] {
-            line += m_process.readAllStandardOutput();
-            return line.contains('\n');
-        });
-        m_ports = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object();
-        if (m_ports.isEmpty()) {
-            std::fprintf(stderr, "bench_snipe: the site gave no port map\n");
-            return false;
-        }
-        return true;
-    }
-    ~SandboxProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-    }
-    QString url(const QString &host) const
-    {
-        return QStringLiteral("http://127.0.0.1:") + QString::number(m_ports.value(host).toInt());
-    }
-    QJsonObject command(const QJsonObject &cmd)
-    {
-        QNetworkRequest request(QUrl(url(QStringLiteral("control")) + QStringLiteral("/")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply *reply = m_nam.post(request, QJsonDocument(cmd).toJson(QJsonDocument::Compact));
-        waitFor(10000, [reply] { return reply->isFinished(); });
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        return answer;
-    }
-
-private:
-    QProcess m_process;
-    QJsonObject m_ports;
-    QNetworkAccessManager m_nam;
-};
 
 qint64 percentile(std::vector<qint64> sorted, double p)
 {
@@ -158,7 +102,6 @@ int main(int argc, char **argv)
                   {QStringLiteral("id"), kMember},
                   {QStringLiteral("password"), kPassword}});
 
-    HttpExchange &http = home.exchange;
     ItemList &items = home.items;
     items.Load_Auction_Items();
     SnipeEngine &engine = home.engine;
@@ -198,7 +141,7 @@ int main(int argc, char **argv)
                 return false;
         return true;
     };
-    waitFor(int(lastEndMs - clock.nowMs()) + 15000, allPlaced);
+    QCoro::waitFor(waitUntil(int(lastEndMs - clock.nowMs()) + 15000, allPlaced));
     engine.scheduler().stop();
 
     // The first arrival of each item's placement (a resent one would arrive later).

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/BusyFlag.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -33,16 +35,16 @@ struct AppState
     Notices &notices;
 
     // Busy and cancel flags.
-    bool Downloading = false;
-    bool UpdatingItems = false;
-    bool UpdatingSelected = false;
+    BusyState Downloading = false;
+    BusyState UpdatingItems = false;
+    BusyState UpdatingSelected = false;
     bool AddingItems = false;
     bool BidImminent = false;
     bool AddRequested = false;
     bool UpdateRequested = false;
     bool CancelDownload = false;
     bool ManualUpdate = false;
-    bool TZRetiming = false;
+    BusyState TZRetiming = false;
     bool BidFormOpen = false;
     bool SignInTest = false;
 
@@ -56,7 +58,7 @@ struct AppState
     int DialState = 0;          // 1 first tick, 0 counting down to a redial, 2 dial now
     bool DialCancel = false;    // Esc pressed during the dial
     bool AutoConnected = false; // the program opened the connection itself
-    bool AutoDisconnecting = false;
+    BusyState AutoDisconnecting = false;
     int HangupSecs = 0;         // seconds until the timed hang-up
     bool DialWarnSounded = false;
     int DialWarnSecs = 0;       // the last dial warning countdown shown

@@ -2,6 +2,9 @@
 
 #include "common/Win1252.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
@@ -28,4 +31,20 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
 bool writeTextFile(const QString &path, const QString &text)
 {
     return writeWholeFile(path, Win1252::fromUnicode(text) + "\r\n");
+}
+
+QStringList removeInterruptedSaves(const QString &folder, const std::function<bool(const QString &name)> &ours)
+{
+    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z]{6}$"));
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = temporary.match(entry);
+        if (!m.hasMatch() || !ours(m.captured(1)))
+            continue;
+        const QString path = dir.filePath(entry);
+        if (QFile::remove(path))
+            removed.append(path);
+    }
+    return removed;
 }

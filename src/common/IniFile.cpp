@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 namespace {
 bool sameName(const QString &a, const QString &b)
 {
@@ -21,13 +23,26 @@ IniFile::IniFile(QString path)
 void IniFile::reload()
 {
     m_lines.clear();
+    m_onDisk.clear();
+    m_pending = false;
     if (m_path.isEmpty())
         return;
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const QString all = Win1252::toUnicode(f.readAll());
-    QStringList rows = all.split(QLatin1Char('\n'));
+    parse(f.readAll());
+}
+
+void IniFile::parse(const QByteArray &bytes)
+{
+    m_lines.clear();
+    m_onDisk = bytes;
+    const QString all = Win1252::toUnicode(bytes);
+    // Lines end with CR LF or LF; a file written with CR alone (no LF anywhere) is read by its CRs,
+    // or it would be one long line with no section in it.
+    const QChar lineEnd = !all.contains(QLatin1Char('\n')) && all.contains(QLatin1Char('\r')) ? QLatin1Char('\r')
+                                                                                          : QLatin1Char('\n');
+    QStringList rows = all.split(lineEnd);
     if (!rows.isEmpty() && rows.last().isEmpty())
         rows.removeLast();
     for (QString row : rows) {
@@ -92,8 +107,22 @@ bool IniFile::contains(const QString &section, const QString &key) const
     return s >= 0 && findKey(s, key) >= 0;
 }
 
+void IniFile::takeInChangesOnDisk()
+{
+    // Changes kept in memory for a later save() are not thrown away for the file's.
+    if (m_pending || m_path.isEmpty())
+        return;
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    if (bytes != m_onDisk)
+        parse(bytes);
+}
+
 bool IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
+    takeInChangesOnDisk();
     Line l;
     l.key = key;
     l.text = key + QLatin1Char('=') + value;
@@ -124,6 +153,7 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
 
 bool IniFile::removeKey(const QString &section, const QString &key)
 {
+    takeInChangesOnDisk();
     const int s = findSection(section);
     if (s < 0)
         return true;
@@ -136,6 +166,7 @@ bool IniFile::removeKey(const QString &section, const QString &key)
 
 bool IniFile::removeSection(const QString &section)
 {
+    takeInChangesOnDisk();
     const int s = findSection(section);
     if (s < 0)
         return true;
@@ -190,21 +221,35 @@ qint64 IniFile::intValue(const QString &section, const QString &key, qint64 def)
 {
     bool ok = false;
     const QString v = value(section, key).trimmed();
+    const qint64 whole = v.toLongLong(&ok);
+    if (ok)
+        return whole;
     const double d = v.toDouble(&ok);
-    return ok ? qint64(qRound64(d)) : def;
+    // A number a whole 64-bit value cannot hold ("1e300", "nan", "inf") is no value for the key.
+    if (!ok || !std::isfinite(d) || std::fabs(d) > 9.0e18)
+        return def;
+    return qRound64(d);
 }
 
 bool IniFile::changed()
 {
-    return m_autoSave ? save() : true;
+    if (m_autoSave)
+        return save();
+    m_pending = true;
+    return true;
 }
 
-bool IniFile::save() const
+bool IniFile::save()
 {
     if (m_path.isEmpty())
         return false;
     QString all;
     for (const Line &l : m_lines)
         all += l.text + QLatin1String("\r\n");
-    return writeWholeFile(m_path, Win1252::fromUnicode(all));
+    const QByteArray bytes = Win1252::fromUnicode(all);
+    if (!writeWholeFile(m_path, bytes))
+        return false;
+    m_onDisk = bytes;
+    m_pending = false;
+    return true;
 }

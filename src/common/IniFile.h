@@ -7,7 +7,10 @@
 // An INI file with the rules of the Windows profile-string functions: section and key names compared
 // without regard to case, first match wins, a new key goes to the end of its section, a new section to
 // the end of the file, values raw (only surrounding blanks trimmed), CR LF line ends, Windows-1252 text.
-// Each change is written at once and atomically; the file is not kept open.
+// Each change is written at once and atomically; the file is not kept open. Like the profile
+// functions, which read the file at every call, a change first takes in the file as it is on disk when
+// it changed since it was read or written here (a hand edit made meanwhile survives the next write).
+// Lines may end with CR LF, LF, or (in a file without any LF) CR.
 class IniFile
 {
 public:
@@ -32,7 +35,7 @@ public:
 
     // When false (the default is true) changes stay in memory until save().
     void setAutoSave(bool on) { m_autoSave = on; }
-    bool save() const;
+    bool save();
 
 private:
     struct Line
@@ -46,8 +49,12 @@ private:
     int findKey(int sectionLine, const QString &key) const;
     int sectionEnd(int sectionLine) const;
     bool changed();
+    void parse(const QByteArray &bytes);
+    void takeInChangesOnDisk();
 
     QString m_path;
     QVector<Line> m_lines;
+    QByteArray m_onDisk;    // the file's bytes as last read or written here
+    bool m_pending = false; // changes made with auto-save off, not saved yet
     bool m_autoSave = true;
 };

@@ -1,32 +1,42 @@
 #include "common/Wait.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QTimer>
 
-bool waitFor(int timeoutMs, const std::function<bool()> &condition)
+#include <chrono>
+
+namespace {
+QCoro::Task<> sleepMs(qint64 ms)
 {
-    QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                            : QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
-    QEventLoop loop;
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.start(int(qMax<qint64>(ms, 0)));
+    co_await timer;
+}
+} // namespace
+
+QCoro::Task<bool> waitUntil(int timeoutMs, std::function<bool()> condition)
+{
+    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                  : QDeadlineTimer(timeoutMs, Qt::PreciseTimer);
     while (!(condition && condition())) {
         if (deadline.hasExpired())
-            return false;
-        // Sleep until something happens, but look at the condition at least every 20 ms.
-        const qint64 left = deadline.isForever() ? 20 : qMin<qint64>(20, deadline.remainingTime());
-        wake.start(int(qMax<qint64>(left, 0)));
-        loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+            co_return false;
+        co_await sleepMs(deadline.isForever() ? 20 : qMin<qint64>(20, deadline.remainingTime()));
     }
-    return true;
+    co_return true;
 }
 
-void Pause_Secs(int secs)
+QCoro::Task<> pauseMs(int ms)
+{
+    if (ms > 0)
+        co_await sleepMs(ms);
+}
+
+QCoro::Task<> Pause_Secs(int secs)
 {
     // A wait of no time (or less) returns at once; it must never turn into an endless wait.
-    waitFor(qMax(secs, 0) * 1000, {});
+    co_await pauseMs(qMax(secs, 0) * 1000);
 }

@@ -1,10 +1,21 @@
 #pragma once
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
-// Waits while the event loop keeps running (timers fire, windows repaint), on a monotonic clock.
-// Returns true when the condition became true, false when the time ran out first.
-// A negative timeout waits for the condition alone.
-bool waitFor(int timeoutMs, const std::function<bool()> &condition);
+// Waits are coroutines: the caller is suspended and resumed from the main loop, so timers fire, windows
+// repaint and every other step keeps running meanwhile; a wait that stalls holds up only its own step.
+// Deadlines are on the monotonic clock.
+//
+// The compiler we build with (GCC 12) destroys the captures of a lambda written inside a co_await
+// expression twice: name the lambda first, then co_await the call that takes it.
 
-// Waits a number of seconds with the event loop live.
-void Pause_Secs(int secs);
+// Resumes once the condition is true (true) or the time ran out first (false). The condition is looked
+// at every 20 ms at the latest. A negative timeout waits for the condition alone.
+QCoro::Task<bool> waitUntil(int timeoutMs, std::function<bool()> condition);
+
+// Resumes after a number of milliseconds (none for 0 or less).
+QCoro::Task<> pauseMs(int ms);
+
+// Resumes after a number of seconds (none for 0 or less).
+QCoro::Task<> Pause_Secs(int secs);

@@ -126,25 +126,26 @@ void ItemAdder::listFull(const QString &n)
 {
     m_state.status(QStringLiteral("Add Item Error # %1 - Parsing Error On Item %2").arg(OverflowError).arg(n));
     m_state.log(QStringLiteral("Parsing Error On Item ") + n);
+    alertSound();
 }
 
-void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
+QCoro::Task<> ItemAdder::Add_Auction_Item(QString ItemNumBox)
 {
     if (m_state.UserID.isEmpty()) {
         m_state.status(NoUserText);
-        return;
+        co_return;
     }
     const QString n = ItemNumBox.trimmed();
     if (!isItemNumber(n)) {
         m_state.status(InvalidNumberText);
         balloon(InvalidNumberText, BalloonTitle, ErrorIcon);
         failEnd();
-        return;
+        co_return;
     }
     if (m_items.indexOf(n) > 0) {
         duplicate(n);
         failEnd();
-        return;
+        co_return;
     }
     if (m_state.AddingItems) {
         m_state.status(QStringLiteral("Downloading Group Item ") + n);
@@ -161,12 +162,12 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
     const QString member = m_state.UserID;
     const QString category = m_state.CurrentCategory;
 
-    ItemPageResult page = m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n));
+    ItemPageResult page = co_await m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n));
     if (!page.ok()) {
         m_state.status(DownloadFailedText);
         m_state.log(QStringLiteral("Error! Item Download Failed. - ") + n);
         failEnd();
-        return;
+        co_return;
     }
     if (addItemDumps())
         Save_Debug_Page(m_state, page.PageHTML, QStringLiteral("HTMLAddItem"));
@@ -174,22 +175,22 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
     if (Get_Page_Title(page.PageHTML) == QLatin1String("Adult Login")) {
         if (!Keys::Options::AdultLogin.get(m_state.settings)) {
             m_state.status(AdultRequiredText);
-            Pause_Secs(2);
+            co_await Pause_Secs(2);
             failEnd();
-            return;
+            co_return;
         }
         m_state.status(QStringLiteral("Adult SignIn...."));
-        if (!m_signIn.Adult_SignIn(member)) {
+        if (!co_await m_signIn.Adult_SignIn(member)) {
             failEnd();
-            return;
+            co_return;
         }
         const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Item) + ItemPageFetcher::itemPagePath(n);
-        const HttpResult adult = m_exchange.Http_Request(url, QStringLiteral("GET"), member, HttpFlags::ReadBody);
+        const HttpResult adult = co_await m_exchange.Http_Request(url, QStringLiteral("GET"), member, HttpFlags::ReadBody);
         if (adult.PageHTML.isEmpty()) {
             m_state.status(AdultDownloadFailedText);
             m_state.log(QStringLiteral("Error! Adult Item Download Failed. - ") + n);
             failEnd();
-            return;
+            co_return;
         }
         page.PageHTML = adult.PageHTML;
         page.PageInnerText = PageText::ParseHTML(page.PageHTML).text;
@@ -204,7 +205,7 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
         m_state.log(EndTimeTitleError + QLatin1String(" - ") + n);
         balloon(EndTimeTitleError, QStringLiteral("Invalid Item - ") + n, ErrorIcon);
         failEnd();
-        return;
+        co_return;
     }
     GetItemStats(page.PageInnerText, page.PageHTML, values, r);
 
@@ -212,11 +213,11 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
     case EndResult::Duplicate:
         duplicate(n);
         failEnd();
-        return;
+        co_return;
     case EndResult::ListFull:
         listFull(n);
         m_state.AddResult = AppState::AddOutcome::Failed;
-        return;
+        co_return;
     case EndResult::Added:
         break;
     }
@@ -225,12 +226,12 @@ void ItemAdder::Add_Auction_Item(const QString &ItemNumBox)
     finishAdd(n);
 }
 
-void ItemAdder::Add_Auction_Item_Direct(const QString &IEText)
+QCoro::Task<> ItemAdder::Add_Auction_Item_Direct(QString IEText)
 {
     if (m_state.UserID.isEmpty()) {
         m_state.status(NoUserText);
         balloon(NoUserText, BalloonTitle, ErrorIcon);
-        return;
+        co_return;
     }
     if (addItemDumps())
         Save_Debug_Page(m_state, IEText, QStringLiteral("TEXTAddItemDirect"));
@@ -242,7 +243,7 @@ void ItemAdder::Add_Auction_Item_Direct(const QString &IEText)
         if (m_items.indexOf(n) > 0) {
             duplicate(n);
             alertSound();
-            return;
+            co_return;
         }
         const ReaderValues values = ReaderValues::fromState(m_state);
         ParseResults r;
@@ -252,27 +253,27 @@ void ItemAdder::Add_Auction_Item_Direct(const QString &IEText)
             case EndResult::Duplicate:
                 duplicate(n);
                 alertSound();
-                return;
+                co_return;
             case EndResult::ListFull:
                 listFull(n);
-                return;
+                co_return;
             case EndResult::Added:
                 finishAdd(n);
-                return;
+                co_return;
             }
         }
-        Add_Auction_Item(n);
-        return;
+        co_await Add_Auction_Item(n);
+        co_return;
     }
 
     n = titleNumber(IEText);
     if (n.isEmpty()) {
         m_state.status(NotValidPageText);
         balloon(NotValidPageText, BalloonTitle, ErrorIcon);
-        return;
+        co_return;
     }
     m_numberBox.setItemNumBox(n);
-    Add_Auction_Item(n);
+    co_await Add_Auction_Item(n);
 }
 
 ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &member, const QString &category,

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 
 
@@ -35,13 +36,13 @@ public:
     // Adds the item whose number is the text of the item-number box (blanks around it are ignored).
     // Sets AddResult to Added or Failed on every road that gets past the member check, and
     // Downloading while it fetches and reads the page (given back its earlier value at the end).
-    void Add_Auction_Item(const QString &ItemNumBox);
+    QCoro::Task<> Add_Auction_Item(QString ItemNumBox);
 
     // Adds the item of a browser hand-over ("QLAUCDOC", mode, "<title>...</title>", page text): by the
     // "Item Number:" it names when its text holds end time and title, else by download with the number
     // found there or in the page title. Touches neither AddResult nor Downloading unless it falls
     // back to the download road.
-    void Add_Auction_Item_Direct(const QString &IEText);
+    QCoro::Task<> Add_Auction_Item_Direct(QString IEText);
 
     // Status, balloon and log texts.
     static const QString NoUserText;

@@ -3,6 +3,7 @@
 #include "core/EndTimeFormat.h"
 #include "core/PageReaders.h"
 #include "core/TextSearch.h"
+#include "pagetext/HtmlText.h"
 #include "pagetext/PageText.h"
 
 using namespace TextSearch;
@@ -18,22 +19,25 @@ struct PageEnd
     bool daylight = false;
 };
 
-// The first "Mon-DD-YY" date of s, else the first "MM/DD/YY" one (month first, as the site writes it).
-// Years are of this century. A date that is not a real one is not a date.
+// The first "Mon-DD-YY" date of s whose three letters name a month, else the first "MM/DD/YY" one
+// (month first, as the site writes it). Years are of this century. A date that is not a real one is
+// not a date. A title may hold a date-like number before the real end ("stub 05-12-78 (item 1 end
+// time Jul-14-06 ...)"): only a month name makes the match the end's date.
 QDate readPageDate(const QString &s)
 {
-    int start = 1;
-    int p = Find_Pattern(start, s, QStringLiteral("***-##-##"));
-    if (p > 0) {
+    for (int start = 1;; ++start) {
+        const int p = Find_Pattern(start, s, QStringLiteral("***-##-##"));
+        if (p <= 0)
+            break;
         const QString d = s.mid(p - 1, 9);
         bool ok = false;
-        const int month = Get_Month_Number(d).toInt(&ok);
+        const int month = Get_Month_Number(d.left(3)).toInt(&ok);
         if (!ok)
-            return {};
+            continue;
         return QDate(2000 + d.mid(7, 2).toInt(), month, d.mid(4, 2).toInt());
     }
-    start = 1;
-    p = Find_Pattern(start, s, QStringLiteral("##/##/##"));
+    int start = 1;
+    const int p = Find_Pattern(start, s, QStringLiteral("##/##/##"));
     if (p > 0) {
         const QString d = s.mid(p - 1, 8);
         return QDate(2000 + d.mid(6, 2).toInt(), d.mid(0, 2).toInt(), d.mid(3, 2).toInt());
@@ -81,6 +85,33 @@ bool readTitleLine(const QString &html, PageEnd &end, QString &source)
         return false;
     source = title;
     return true;
+}
+
+// The title as the page's own title line names it ("site: TITLE (item N end time ...)"), untouched;
+// "" when the page has no title line of that form.
+QString titleLineTitle(const QString &html)
+{
+    const qsizetype close = find(html, QStringLiteral("</title>"), 0);
+    const qsizetype open = find(html, QStringLiteral("<Title>"), 0);
+    if (close < 0 || open < 0 || close < open + 7)
+        return {};
+    QString title = html.mid(open + 7, close - open - 7);
+    title.remove(QLatin1Char('\t'));
+    title.remove(QLatin1Char('\r'));
+    title.remove(QLatin1Char('\n'));
+    const qsizetype item = title.indexOf(QLatin1String("(item"), 0, Qt::CaseInsensitive);
+    const qsizetype colon = title.indexOf(QLatin1Char(':'));
+    if (item < 0 || colon < 0 || colon > item)
+        return {};
+    return title.mid(colon + 1, item - colon - 1);
+}
+
+// A title as it reads: entities decoded, blanks collapsed, letter case aside. The title line is
+// markup and the body title is text, so each is decoded as what it is.
+QString readableTitle(const QString &title, bool markup)
+{
+    const QString text = markup ? HtmlText::innerText(title) : title;
+    return PageText::CheckSpecChar(text).simplified().toCaseFolded();
 }
 
 // The "End time:" line of the text: "PST" anywhere in it, "PDT" among its last 11 characters.
@@ -155,10 +186,22 @@ EndTimeRead GetItemDateTitle(const QString &pageHtml, const QString &pageText, c
     results.ItemEndTime = formatEndTimeText(utc.toTimeZone(zone), values.ShortDateFmt, values.HourFormat);
 
     const QString title = ExtractItemTitle(pageText);
+    const QString named = titleLineTitle(pageHtml);
     if (!title.isEmpty()) {
         results.ItemTitle = trimBlanks(PageText::CheckSpecChar(title));
-        if (!results.ItemTitle.isEmpty())
+        // The body reader takes the first line after the first empty line below the category line;
+        // when the page's layout puts no empty line there (a content-free block before the title
+        // bar), that is some other line of the page. The page's own title line settles it: a body
+        // title that reads otherwise is not the item's title.
+        const bool disagrees = !trimBlanks(named).isEmpty()
+                               && readableTitle(named, true) != readableTitle(results.ItemTitle, false);
+        if (!results.ItemTitle.isEmpty() && !disagrees)
             return EndTimeRead::Read;
+        if (disagrees) {
+            results.ItemTitle = trimBlanks(PageText::CheckSpecChar(named));
+            if (!results.ItemTitle.isEmpty())
+                return EndTimeRead::Read;
+        }
     }
     // The title line's own form: "site: the title (item 123 end time ...)".
     const qsizetype item = source.indexOf(QLatin1String("(item"), 0, Qt::CaseInsensitive);

@@ -89,12 +89,19 @@ QString GetHighBidder(const QString &text)
         const qsizetype paren = find(text, QStringLiteral("("), nameStart);
         if (paren < 0 || paren - nameStart > 40)
             continue;
+        // A member ID never spans a line end nor is blank: a "(" on a later line belongs to another
+        // line ("User ID kept private" followed by a short "Seller:" line).
+        const QString name = trimBlanks(text.mid(nameStart, paren - nameStart));
+        if (name.isEmpty() || name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n')))
+            continue;
         qsizetype k = paren + 1;
         while (k < text.size() && isBlank(text[k]))
             ++k;
-        // A feedback score or a private listing's "(private)" marks a bidder's name.
-        if (isDigit(text, k) || mid(text, k, 7).toUpper() == QLatin1String("PRIVATE"))
-            return trimBlanks(text.mid(nameStart, paren - nameStart));
+        // A feedback score, which may be negative, or a private listing's "(private)" marks a
+        // bidder's name.
+        const bool sign = mid(text, k, 1) == QLatin1String("-") || mid(text, k, 1) == QLatin1String("+");
+        if (isDigit(text, sign ? k + 1 : k) || mid(text, k, 7).toUpper() == QLatin1String("PRIVATE"))
+            return name;
     }
 }
 

@@ -1,12 +1,12 @@
 #include "core/ItemPage.h"
 
 #include "common/AppState.h"
-#include "common/Wait.h"
 #include "net/LoopbackProxyFactory.h"
 #include "net/SiteHosts.h"
 #include "pagetext/PageCharset.h"
 #include "pagetext/PageText.h"
 
+#include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -28,7 +28,17 @@ ItemPageFetcher::ItemPageFetcher(AppState &state, HttpExchange &exchange)
     m_nam->setProxyFactory(new LoopbackProxyFactory);
 }
 
-ItemPageFetcher::~ItemPageFetcher() = default;
+ItemPageFetcher::~ItemPageFetcher()
+{
+    shutdown();
+}
+
+void ItemPageFetcher::shutdown()
+{
+    m_closing = true;
+    for (QNetworkReply *reply : m_nam->findChildren<QNetworkReply *>())
+        reply->abort();
+}
 
 QString ItemPageFetcher::itemPagePath(const QString &itemNumber)
 {
@@ -40,29 +50,33 @@ QString ItemPageFetcher::itemPageUrl(const AppState &state, const QString &itemN
     return QStringLiteral("http://") + SiteHosts(&state.settings).host(SiteHosts::Item) + itemPagePath(itemNumber);
 }
 
-ItemPageResult ItemPageFetcher::Get_ItemPage(const QString &URL, CancelGroup group)
+QCoro::Task<ItemPageResult> ItemPageFetcher::Get_ItemPage(QString URL, CancelGroup group)
 {
     ItemPageResult result;
+    if (m_closing) {
+        result.cancelled = true;
+        co_return result;
+    }
     bool cancelled = false;
-    result.PageHTML = freshGet(URL, group, &cancelled);
+    result.PageHTML = co_await freshGet(URL, group, &cancelled);
     if (cancelled) {
         result.cancelled = true;
         result.PageHTML.clear();
-        return result;
+        co_return result;
     }
     if (!result.PageHTML.isEmpty()) {
         result.source = ItemPageResult::Source::Direct;
     } else {
-        const HttpResult answer = m_exchange.Http_Request(URL, QStringLiteral("GET"), m_state.UserID,
+        const HttpResult answer = co_await m_exchange.Http_Request(URL, QStringLiteral("GET"), m_state.UserID,
                                                           HttpFlags::FollowRedirects | HttpFlags::ReadBody,
                                                           QString(), group);
         if (answer.cancelled) {
             result.cancelled = true;
-            return result;
+            co_return result;
         }
         result.PageHTML = answer.PageHTML;
         if (result.PageHTML.isEmpty())
-            return result;
+            co_return result;
         if (!m_state.HttpModeLogged) {
             m_state.log(QStringLiteral("Using HTTP Mode -"));
             m_state.HttpModeLogged = true;
@@ -70,21 +84,21 @@ ItemPageResult ItemPageFetcher::Get_ItemPage(const QString &URL, CancelGroup gro
         result.source = ItemPageResult::Source::Exchange;
     }
     result.PageInnerText = PageText::ParseHTML(result.PageHTML).text;
-    return result;
+    co_return result;
 }
 
-QString ItemPageFetcher::freshGet(const QString &URL, CancelGroup group, bool *cancelled)
+QCoro::Task<QString> ItemPageFetcher::freshGet(QString URL, CancelGroup group, bool *cancelled)
 {
     const QString bare = HttpExchange::Strip_URL_Scheme(URL);
     const qsizetype slash = bare.indexOf(QLatin1Char('/'));
     if (slash <= 0)
-        return {};
+        co_return QString();
     const SiteHosts hosts(&m_state.settings);
     const bool secure = URL.startsWith(QLatin1String("https://"))
                         || hosts.schemeFor(bare.left(slash)) == QLatin1String("https");
     const QUrl url(QLatin1String(secure ? "https://" : "http://") + bare, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty())
-        return {};
+        co_return QString();
 
     QNetworkRequest q(url);
     q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -118,18 +132,26 @@ QString ItemPageFetcher::freshGet(const QString &URL, CancelGroup group, bool *c
     QObject::connect(reply, &QNetworkReply::redirected, &idle, progress);
     idle.start();
 
-    waitFor(-1, [&] {
+    // The user's cancel is a flag of the program's state: looked at every 20 ms.
+    QTimer cancelWatch;
+    cancelWatch.setInterval(20);
+    QObject::connect(&cancelWatch, &QTimer::timeout, reply, [this, cancelled, group, reply] {
         if (!*cancelled && m_exchange.userCancelled(group)) {
             *cancelled = true;
             reply->abort();
         }
-        return *cancelled || reply->isFinished();
     });
+    if (group != CancelGroup::None)
+        cancelWatch.start();
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    idle.stop();
+    cancelWatch.stop();
     if (*cancelled)
-        return {};
+        co_return QString();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 400 || reply->error() != QNetworkReply::NoError)
-        return {};
-    return PageCharset::decode(reply->readAll(), reply->rawHeader("Content-Type"));
+        co_return QString();
+    co_return PageCharset::decode(reply->readAll(), reply->rawHeader("Content-Type"));
 }

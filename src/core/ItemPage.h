@@ -38,10 +38,14 @@ public:
     ItemPageFetcher(AppState &state, HttpExchange &exchange);
     ~ItemPageFetcher();
 
+    // Stops the downloads under way and starts no new one: the program is closing (see
+    // HttpExchange::shutdown).
+    void shutdown();
+
     // URL as the callers build it ("http://host/ws/eBayISAPI.dll?ViewItem&item=N"); a host whose
     // setting asks for HTTPS is reached by HTTPS whatever the URL says. The group decides which
     // cancel may stop the fetch (the refreshes' cancel stops the Download group).
-    ItemPageResult Get_ItemPage(const QString &URL, CancelGroup group = CancelGroup::None);
+    QCoro::Task<ItemPageResult> Get_ItemPage(QString URL, CancelGroup group = CancelGroup::None);
 
     // The item page address of the US site's item host: "http://<host>/ws/eBayISAPI.dll?ViewItem&item=<n>".
     static QString itemPageUrl(const AppState &state, const QString &itemNumber);
@@ -53,9 +57,10 @@ public:
 
 private:
     // The body of the direct download, "" when it brought no page.
-    QString freshGet(const QString &URL, CancelGroup group, bool *cancelled);
+    QCoro::Task<QString> freshGet(QString URL, CancelGroup group, bool *cancelled);
 
     AppState &m_state;
     HttpExchange &m_exchange;
     std::unique_ptr<QNetworkAccessManager> m_nam;
+    bool m_closing = false;
 };

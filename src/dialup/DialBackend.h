@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QVector>
 
@@ -51,11 +52,11 @@ public:
     virtual QVector<Entry> entries() const = 0;
     // Dials and leaves the connection up on success; a failed dial is hung up before returning.
     // Returns a DialResult code (other system codes pass through unchanged).
-    virtual int dial(const DialParams &params) = 0;
+    virtual QCoro::Task<int> dial(DialParams params) = 0;
     // Hangs up every active dial-up connection.
     virtual void hangUpAll() = 0;
     // Whether the PC is on line now; name gets the connection's name ("" when unknown).
     virtual bool connected(QString *name = nullptr) const = 0;
     // Opens the system's default connection without asking the user; true when it is up.
-    virtual bool InternetAutodial() = 0;
+    virtual QCoro::Task<bool> InternetAutodial() = 0;
 };

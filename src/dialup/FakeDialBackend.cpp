@@ -2,11 +2,10 @@
 
 #include "common/Wait.h"
 
-int FakeDialBackend::dial(const DialParams &params)
+QCoro::Task<int> FakeDialBackend::dial(DialParams params)
 {
     m_dials.append(params);
-    if (m_durationMs > 0)
-        waitFor(m_durationMs, [] { return false; });
+    co_await pauseMs(m_durationMs);
     int code = m_fallback;
     if (!m_dialResults.empty()) {
         code = m_dialResults.front();
@@ -14,7 +13,7 @@ int FakeDialBackend::dial(const DialParams &params)
     }
     if (code == Connected)
         m_connections.append(params.entry);
-    return code;
+    co_return code;
 }
 
 void FakeDialBackend::hangUpAll()
@@ -30,11 +29,10 @@ bool FakeDialBackend::connected(QString *name) const
     return !m_connections.isEmpty();
 }
 
-bool FakeDialBackend::InternetAutodial()
+QCoro::Task<bool> FakeDialBackend::InternetAutodial()
 {
     ++m_autodials;
-    if (m_durationMs > 0)
-        waitFor(m_durationMs, [] { return false; });
+    co_await pauseMs(m_durationMs);
     bool up = m_autodialDefault;
     if (!m_autodialResults.empty()) {
         up = m_autodialResults.front();
@@ -42,7 +40,7 @@ bool FakeDialBackend::InternetAutodial()
     }
     if (up)
         m_connections.append(QStringLiteral("Default Connection"));
-    return up;
+    co_return up;
 }
 
 void FakeDialBackend::queueDialResults(const QList<int> &codes)

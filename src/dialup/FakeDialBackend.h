@@ -13,10 +13,10 @@ class FakeDialBackend : public DialBackend
 {
 public:
     QVector<Entry> entries() const override { return m_entries; }
-    int dial(const DialParams &params) override;
+    QCoro::Task<int> dial(DialParams params) override;
     void hangUpAll() override;
     bool connected(QString *name = nullptr) const override;
-    bool InternetAutodial() override;
+    QCoro::Task<bool> InternetAutodial() override;
 
     void setEntries(const QVector<Entry> &entries) { m_entries = entries; }
     // Results of the next dials, in order; once they are used up every dial gives fallbackResult.

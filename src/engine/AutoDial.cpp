@@ -17,11 +17,6 @@ namespace {
 const QString kEstablished = QStringLiteral("Connection Established....");
 const QString kQuitting = QStringLiteral("Failed to Connect....  Quiting....");
 
-void pause(int ms)
-{
-    if (ms > 0)
-        waitFor(ms, [] { return false; });
-}
 } // namespace
 
 AutoDial::AutoDial(AppState &state, ItemList &items, RemainingTime &remaining, Browser &browser,
@@ -62,13 +57,13 @@ QString AutoDial::secret(const Setting<Secret> &key) const
 
 // ---- What the scheduler calls ----
 
-bool AutoDial::InternetAutodial()
+QCoro::Task<bool> AutoDial::InternetAutodial()
 {
     if (!m_backend) {
         notAvailable(QStringLiteral("Auto Dial"));
-        return false;
+        co_return false;
     }
-    return m_backend->InternetAutodial();
+    co_return co_await m_backend->InternetAutodial();
 }
 
 void AutoDial::showPhone(int image)
@@ -149,12 +144,12 @@ bool AutoDial::retryable(int code)
     }
 }
 
-int AutoDial::Dial_DUN()
+QCoro::Task<int> AutoDial::Dial_DUN()
 {
     DialBackend::DialParams params;
     params.entry = Keys::DUN::ConName.get(m_state.settings);
     if (params.entry.isEmpty())
-        return DialBackend::SetupError;
+        co_return DialBackend::SetupError;
     const bool useDefault = Keys::DUN::DefaultStatus.get(m_state.settings);
     if (useDefault) {
         // The default credentials come with their own number, and all three are needed.
@@ -178,19 +173,19 @@ int AutoDial::Dial_DUN()
     }
     if (!m_backend) {
         notAvailable(QStringLiteral("Dial-Up Networking"));
-        return DialBackend::SetupError;
+        co_return DialBackend::SetupError;
     }
-    return m_backend->dial(params);
+    co_return co_await m_backend->dial(params);
 }
 
-void AutoDial::Hangup_All()
+QCoro::Task<> AutoDial::Hangup_All()
 {
     if (!m_backend) {
         notAvailable(QStringLiteral("Dial-Up Networking"));
-        return;
+        co_return;
     }
     m_backend->hangUpAll();
-    pause(m_settleMs);
+    co_await pauseMs(m_settleMs);
 }
 
 void AutoDial::announce(bool toLog)
@@ -211,17 +206,17 @@ int AutoDial::remainingSecsOfDialItem()
     return secs ? int(*secs) : 0;
 }
 
-void AutoDial::SyncAutoDial_Timer()
+QCoro::Task<> AutoDial::SyncAutoDial_Timer()
 {
     if (m_state.DialCancel) {
         m_syncTimer.stop();
         m_state.log(QStringLiteral("Auto Dial Cancelled By User !"));
         m_state.status(QStringLiteral("Auto Dial Cancelled !"));
-        Hangup_All();
+        co_await Hangup_All();
         m_state.AutoConnected = false;
         m_state.AutoDialBusy = false;
         m_state.DialCancel = false;
-        return;
+        co_return;
     }
     m_syncTimer.stop();
 
@@ -237,14 +232,14 @@ void AutoDial::SyncAutoDial_Timer()
         m_state.log(QStringLiteral("User ") + (i ? m_items[i].ItemUserID : QString()));
         m_state.log(QStringLiteral("Item #") + m_state.DialItem);
         m_state.DialWarnSounded = false;
-        dialNow();
-        return;
+        co_await dialNow();
+        co_return;
     }
     case 2:
         m_redialSecs = 0;
         m_state.DialState = 0;
-        dialNow();
-        return;
+        co_await dialNow();
+        co_return;
     default:
         if (m_redialSecs != 0) {
             --m_redialSecs;
@@ -256,18 +251,18 @@ void AutoDial::SyncAutoDial_Timer()
             m_state.DialState = 2;
         }
         m_syncTimer.start();
-        return;
+        co_return;
     }
 }
 
-void AutoDial::dialNow()
+QCoro::Task<> AutoDial::dialNow()
 {
     m_state.AutoConnected = false;
     showPhone(18);
-    int code = Dial_DUN();
+    int code = co_await Dial_DUN();
     if (code == DialBackend::Interrupted) {
-        pause(m_redialPauseMs);
-        code = Dial_DUN();
+        co_await pauseMs(m_redialPauseMs);
+        code = co_await Dial_DUN();
         // A second interruption is no longer worth a retry.
         if (code == DialBackend::Interrupted)
             code = -DialBackend::Interrupted;
@@ -280,7 +275,7 @@ void AutoDial::dialNow()
         m_state.AutoDialBusy = false;
         m_state.HangupSecs = remainingSecsOfDialItem() + m_state.HangupTime * 60;
         startHangupTimer();
-        return;
+        co_return;
     }
     const QString text = code == -DialBackend::Interrupted
                              ? QStringLiteral("Unknown Error.... - ") + QString::number(DialBackend::Interrupted)
@@ -288,19 +283,19 @@ void AutoDial::dialNow()
     m_state.status(QStringLiteral("Disconnecting.... ") + text);
     showPhone(17);
     m_state.log(QStringLiteral("Disconnecting....  ") + text);
-    Hangup_All();
+    co_await Hangup_All();
     --m_attemptsLeft;
     if (m_attemptsLeft <= 0 || !retryable(code)) {
         m_state.status(kQuitting);
         m_state.log(kQuitting);
         m_state.AutoDialBusy = false;
-        return;
+        co_return;
     }
     m_redialSecs = int(Keys::Options::RetryDialTime.get(m_state.settings));
     m_syncTimer.start();
 }
 
-void AutoDial::HangupTimer_Timer()
+QCoro::Task<> AutoDial::HangupTimer_Timer()
 {
     --m_state.HangupSecs;
     if (m_state.HangupSecs <= 30)
@@ -312,7 +307,7 @@ void AutoDial::HangupTimer_Timer()
             m_hangupTimer.stop();
             m_state.status(QStringLiteral("Disconnecting!"));
             m_state.log(QStringLiteral("Auto Disconnected"));
-            Hangup_All();
+            co_await Hangup_All();
         }
         m_state.AutoConnected = false;
         showPhone(17);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -53,7 +54,7 @@ public:
 
     // ---- What the scheduler's auto-dial phase calls ----
     // Dial type 0: opens the default connection; true when it is up.
-    bool InternetAutodial();
+    QCoro::Task<bool> InternetAutodial();
     void showPhone(int image);
     // Dial type 1: starts the dialler (AppState::DialState 1 begins a new series at the first tick).
     void startSyncAutoDial();
@@ -67,8 +68,8 @@ public:
     void PlayMacro();
 
     // ---- The timers ----
-    void SyncAutoDial_Timer();
-    void HangupTimer_Timer();
+    QCoro::Task<> SyncAutoDial_Timer();
+    QCoro::Task<> HangupTimer_Timer();
     bool syncAutoDialActive() const { return m_syncTimer.isActive(); }
     bool hangupTimerActive() const { return m_hangupTimer.isActive(); }
 
@@ -79,9 +80,9 @@ public:
     // ---- The connection manager's calls as the dialler makes them ----
     // Dials the entry of DUN\ConName with the stored credentials; a DialBackend::DialResult code
     // (SetupError when no entry is chosen).
-    int Dial_DUN();
+    QCoro::Task<int> Dial_DUN();
     // Hangs up every dial-up connection, then lets the system settle for a few seconds.
-    void Hangup_All();
+    QCoro::Task<> Hangup_All();
 
     // "Line is Busy....", ...; "" for an interrupted dial; "Unknown Error.... - <code>" otherwise.
     static QString dialResultText(int code);
@@ -103,7 +104,7 @@ signals:
 
 private:
     void announce(bool toLog);
-    void dialNow();
+    QCoro::Task<> dialNow();
     int remainingSecsOfDialItem();
     void notAvailable(const QString &what);
     QString secret(const Setting<Secret> &key) const;

@@ -69,14 +69,14 @@ QString BidPlacement::placementForm(const QString &itemNumber, const QString &My
            + QStringLiteral("&mode=1");
 }
 
-PlacementResult BidPlacement::Place_Bid(const QString &itemNumber, const QString &member)
+QCoro::Task<PlacementResult> BidPlacement::Place_Bid(QString itemNumber, QString member)
 {
     PlacementResult result;
     const QString &n = itemNumber;
 
     int i = m_items.indexOf(n, member);
     if (i == 0)
-        return result;
+        co_return result;
 
     // Only what the request needs comes before it: one status text, one log line, the form.
     const QString placing = PlacementText::placing(member, n);
@@ -90,8 +90,10 @@ PlacementResult BidPlacement::Place_Bid(const QString &itemNumber, const QString
         item.BidStatus = SnipeStatus::PlacingBid;
         // The form (password included) is the body; the address carries the path alone. No cancel of
         // anyone else's may cut this exchange.
-        const HttpResult answer = m_http.Http_Request(url, QStringLiteral("POST"), member,
-                                                      HttpFlags::FollowRedirects | HttpFlags::ReadBody, form,
+        const HttpResult answer = co_await m_http.Http_Request(url, QStringLiteral("POST"), member,
+                                                      HttpFlags::FollowRedirects | HttpFlags::ReadBody
+                                                          | HttpFlags::SendOnce,
+                                                      form,
                                                       CancelGroup::None);
         result = readAnswer(answer.PageHTML, n, member);
 
@@ -113,7 +115,7 @@ PlacementResult BidPlacement::Place_Bid(const QString &itemNumber, const QString
     }
     m_state.status(result.text);
     m_state.log(result.text);
-    return result;
+    co_return result;
 }
 
 PlacementResult BidPlacement::readAnswer(const QString &page, const QString &itemNumber, const QString &member)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 
 class HttpExchange;
@@ -47,7 +48,7 @@ class BidPlacement
 public:
     BidPlacement(AppState &state, ItemList &items, HttpExchange &http);
 
-    PlacementResult Place_Bid(const QString &itemNumber, const QString &member);
+    QCoro::Task<PlacementResult> Place_Bid(QString itemNumber, QString member);
 
     // The form of the placement request, with its leading "?".
     static QString placementForm(const QString &itemNumber, const QString &MyBid, const QString &BidQty,

@@ -391,30 +391,30 @@ BidSetup::Step BidSetup::prepareValidation(const Entry &entry, QString &boxText)
     return {};
 }
 
-ValidationResult BidSetup::ValidateBid()
+QCoro::Task<ValidationResult> BidSetup::ValidateBid()
 {
     const int i = currentIndex();
     if (i == 0) {
         m_state.status(BidSetupText::ValidateGone);
-        return {};
+        co_return ValidationResult{};
     }
     if (!m_validation)
-        return {};
+        co_return ValidationResult{};
     const AuctionItem &item = m_items[i];
-    return m_validation->Validate_Bid(item.ItemNumber, item.ItemUserID);
+    co_return co_await m_validation->Validate_Bid(item.ItemNumber, item.ItemUserID);
 }
 
-BidSetup::Step BidSetup::PlaceBid()
+QCoro::Task<BidSetup::Step> BidSetup::PlaceBid()
 {
     const int i = currentIndex();
     if (i == 0) {
         m_state.status(BidSetupText::PlaceGone);
-        return {Outcome::Failed, {}};
+        co_return Step{Outcome::Failed, {}};
     }
     if (m_items[i].BidStatus != SnipeStatus::BidValidated)
-        return {Outcome::Refused, BidSetupText::NotValidated};
+        co_return Step{Outcome::Refused, BidSetupText::NotValidated};
     if (!m_placement)
-        return {Outcome::Failed, {}};
+        co_return Step{Outcome::Failed, {}};
 
     const QString n = m_items[i].ItemNumber;
     // The key and uiid belong to the session of the member that validated the bid: the bid goes
@@ -425,10 +425,10 @@ BidSetup::Step BidSetup::PlaceBid()
         m_items[i].ItemUserID = member;
     }
     m_state.log(QStringLiteral("Placing Manual Bid for Item - ") + n);
-    m_placement->Place_Bid(n, member);
+    co_await m_placement->Place_Bid(n, member);
     m_items.notifyChanged();
     closeForm();
-    return {};
+    co_return Step{};
 }
 
 void BidSetup::Exit()

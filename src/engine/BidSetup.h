@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include "engine/BidValidation.h"
 
 #include <QLocale>
@@ -179,10 +180,10 @@ public:
     // the boxes and stores amount, quantity and member in the current item; boxText is the amount
     // box's text, which loses a leading "$". After Done, the second runs the validation.
     Step prepareValidation(const Entry &entry, QString &boxText);
-    ValidationResult ValidateBid();
+    QCoro::Task<ValidationResult> ValidateBid();
 
     // Place Bid: only for a validated bid; placed with the member whose session validated it.
-    Step PlaceBid();
+    QCoro::Task<Step> PlaceBid();
 
     // Exit: closes without storing.
     void Exit();

@@ -241,7 +241,7 @@ int BidValidation::refind(const QString &itemNumber, const QString &member) cons
     return m_items.indexOf(itemNumber, member);
 }
 
-ValidationResult BidValidation::Validate_Bid(const QString &itemNumber, const QString &member)
+QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QString member)
 {
     using Outcome = ValidationResult::Outcome;
     ValidationResult result;
@@ -249,13 +249,16 @@ ValidationResult BidValidation::Validate_Bid(const QString &itemNumber, const QS
 
     int i = refind(n, member);
     if (i == 0)
-        return result;
+        co_return result;
+    // A snipe given up at its item's end while this waited (the scheduler closes it) is left closed.
+    const bool scheduled = m_items[i].BidSecs >= 1;
+    const auto closedMeanwhile = [&] { return scheduled && m_items[i].BidSecs < 1; };
     // Before the first wait: a scan that runs meanwhile takes no step for an item in this status.
     m_items[i].BidStatus = SnipeStatus::ValidatingBid;
 
-    m_signIn.SignIn_User(member, n);
+    co_await m_signIn.SignIn_User(member, n);
     if ((i = refind(n, member)) == 0)
-        return result;
+        co_return result;
 
     const QString validating = ValidationText::validating(member, n);
     m_state.status(validating);
@@ -268,12 +271,12 @@ ValidationResult BidValidation::Validate_Bid(const QString &itemNumber, const QS
         const QString url = hosts.host(SiteHosts::Bid) + kBidPath + form;
         QElapsedTimer took;
         took.start();
-        const HttpResult answer = m_http.Http_Request(url, QStringLiteral("POST"), member,
+        const HttpResult answer = co_await m_http.Http_Request(url, QStringLiteral("POST"), member,
                                                       HttpFlags::FollowRedirects | HttpFlags::ReadBody, form,
                                                       CancelGroup::None);
         const double elapsed = double(took.elapsed()) / 1000.0;
-        if ((i = refind(n, member)) == 0)
-            return result;
+        if ((i = refind(n, member)) == 0 || closedMeanwhile())
+            co_return result;
 
         const QString &page = answer.PageHTML;
         if (page.isEmpty())
@@ -300,21 +303,21 @@ ValidationResult BidValidation::Validate_Bid(const QString &itemNumber, const QS
             if ((i = refind(n, member)) != 0)
                 emit validated(i);
             result.outcome = Outcome::Validated;
-            return result;
+            co_return result;
         }
 
         if (result.title == QLatin1String("Sign In")) {
             if (repaired) {
                 result.outcome = Outcome::NotSignedIn;
-                return result;
+                co_return result;
             }
             repaired = true;
-            const bool signedIn = m_signIn.SignIn_User(member).ok;
+            const bool signedIn = (co_await m_signIn.SignIn_User(member)).ok;
             if ((i = refind(n, member)) == 0)
-                return result;
+                co_return result;
             if (!signedIn) {
                 result.outcome = Outcome::NotSignedIn;
-                return result;
+                co_return result;
             }
             continue;
         }
@@ -325,23 +328,23 @@ ValidationResult BidValidation::Validate_Bid(const QString &itemNumber, const QS
             if (!allowed) {
                 m_state.status(ValidationText::AdultRequired);
                 m_state.log(ValidationText::adultRequiredLog(n));
-                return result;
+                co_return result;
             }
             if (repaired)
-                return result;
+                co_return result;
             repaired = true;
-            const bool verified = m_signIn.Adult_SignIn(member);
+            const bool verified = co_await m_signIn.Adult_SignIn(member);
             if ((i = refind(n, member)) == 0) {
                 result.outcome = Outcome::Gone;
-                return result;
+                co_return result;
             }
             if (!verified)
-                return result;
+                co_return result;
             continue;
         }
 
         failed(i, page, result.title, elapsed, result);
-        return result;
+        co_return result;
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
@@ -43,7 +44,7 @@ public:
     // The debug menu's "Validate Logging": in debug mode each answer is dumped as "HTMLValidatePage".
     void setValidatePageDumps(bool on) { m_dumpPages = on; }
 
-    ValidationResult Validate_Bid(const QString &itemNumber, const QString &member);
+    QCoro::Task<ValidationResult> Validate_Bid(QString itemNumber, QString member);
 
     // The form of the validation request, with its leading "?".
     static QString validationForm(const QString &itemNumber, const QString &member, const QString &MyBid,

@@ -73,11 +73,11 @@ ClockSync::ClockSync(AppState &state, HttpExchange *http, Questions &questions, 
 {
 }
 
-void ClockSync::SetSysClock()
+QCoro::Task<> ClockSync::SetSysClock()
 {
     if (m_state.Downloading) {
         m_state.status(QStringLiteral("Busy, Download In Progress...."));
-        return;
+        co_return;
     }
     QElapsedTimer run;
     run.start();
@@ -87,28 +87,28 @@ void ClockSync::SetSysClock()
     const QString source = Keys::Options::TimeSync.text(m_state.settings).trimmed();
     Reading reading;
     if (source == QLatin1String("1")) {
-        reading = fromTimePage();
+        reading = co_await fromTimePage();
         if (!reading.ok) {
             fail();
-            return;
+            co_return;
         }
         setAndReport(reading, run.elapsed() / 1000.0, false);
-        return;
+        co_return;
     }
 
     // The daytime query runs with the window taking no input and the one-second tick stopped.
     emit daytimeQueryRunning(true);
-    reading = fromDaytimeServers();
+    reading = co_await fromDaytimeServers();
     const double elapsed = run.elapsed() / 1000.0;
     emit daytimeQueryRunning(false);
     if (!reading.ok) {
         fail();
-        return;
+        co_return;
     }
     setAndReport(reading, elapsed, true);
 }
 
-ClockSync::Reading ClockSync::fromDaytimeServers()
+QCoro::Task<ClockSync::Reading> ClockSync::fromDaytimeServers()
 {
     Reading reading;
     const QString portText = setting(m_state, Hosts, QStringLiteral("DaytimePort"), QString::number(DefaultDaytimePort));
@@ -126,16 +126,16 @@ ClockSync::Reading ClockSync::fromDaytimeServers()
         splitHost(entry, defaultPort, host, port);
         if (host.isEmpty())
             continue;
-        reply = DaytimeClient::query(host, port, m_daytimeWaitMs, m_state.clock);
+        reply = co_await DaytimeClient::query(host, port, m_daytimeWaitMs, m_state.clock);
         if (reply.outcome == DaytimeReply::Received)
             break;
     }
     if (server >= ServerCount)
-        return reading;
+        co_return reading;
 
     const DaytimeTime t = DaytimeClient::parse(reply.text);
     if (!t.ok)
-        return reading;
+        co_return reading;
     // The time code was advanced by msADV to stand for the moment it reaches us; we measured the way
     // ourselves, so take the server's guess back out and put half our round trip in its place.
     const qint64 sourceAtArrival = t.utc.toMSecsSinceEpoch() + HalfSecond - t.msAdvance + reply.roundTripMs / 2;
@@ -143,28 +143,28 @@ ClockSync::Reading ClockSync::fromDaytimeServers()
     reading.deltaMs = sourceAtArrival - reply.arrivalClockMs;
     reading.roundTripMs = reply.roundTripMs;
     reading.server = server;
-    return reading;
+    co_return reading;
 }
 
-ClockSync::Reading ClockSync::fromTimePage()
+QCoro::Task<ClockSync::Reading> ClockSync::fromTimePage()
 {
     m_state.status(QStringLiteral("Retrieving eBay Time Information......"));
     if (!m_http)
-        return {};
+        co_return Reading{};
     const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Time) + TimePagePath;
     qint64 firstDiff = 0;
     for (int attempt = 1;; ++attempt) {
         QElapsedTimer fetch;
         fetch.start();
-        const HttpResult page = m_http->Http_Request(url, QStringLiteral("GET"), m_state.UserID,
+        const HttpResult page = co_await m_http->Http_Request(url, QStringLiteral("GET"), m_state.UserID,
                                                      HttpFlags::FollowRedirects | HttpFlags::ReadBody);
         const qint64 roundTrip = fetch.elapsed();
         const qint64 arrival = m_state.clock.nowMs();
         if (page.PageHTML.isEmpty())
-            return {};
+            co_return Reading{};
         const TimePageTime t = TimePageReader::read(PageText::ParseDocument(page.PageHTML));
         if (!t.ok)
-            return {};
+            co_return Reading{};
 
         Reading reading;
         reading.ok = true;
@@ -174,8 +174,8 @@ ClockSync::Reading ClockSync::fromTimePage()
         if (attempt == 1)
             firstDiff = diff;
         if (timePageSettles(attempt, firstDiff, diff))
-            return reading;
-        waitFor(m_timePagePauseMs, {});
+            co_return reading;
+        co_await pauseMs(m_timePagePauseMs);
     }
 }
 

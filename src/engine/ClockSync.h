@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ public:
 
     // Reads the time from the chosen source and sets the program clock, or reports the failure.
     // Refused while Downloading is set.
-    void SetSysClock();
+    QCoro::Task<> SetSysClock();
 
     // How long one daytime server may take to answer (5 s).
     void setDaytimeWaitMs(int ms) { m_daytimeWaitMs = ms; }
@@ -66,8 +67,8 @@ private:
         int server = 0;         // index of the daytime server that answered
     };
 
-    Reading fromDaytimeServers();
-    Reading fromTimePage();
+    QCoro::Task<Reading> fromDaytimeServers();
+    QCoro::Task<Reading> fromTimePage();
     void setAndReport(const Reading &reading, double elapsedSecs, bool nist);
     void fail();
 

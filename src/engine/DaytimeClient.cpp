@@ -37,7 +37,7 @@ int number(const QByteArray &field)
 
 } // namespace
 
-DaytimeReply DaytimeClient::query(const QString &host, quint16 port, int timeoutMs, const Clock &clock)
+QCoro::Task<DaytimeReply> DaytimeClient::query(QString host, quint16 port, int timeoutMs, const Clock &clock)
 {
     DaytimeReply r;
     QTcpSocket socket;
@@ -75,7 +75,8 @@ DaytimeReply DaytimeClient::query(const QString &host, quint16 port, int timeout
     });
 
     socket.connectToHost(host, port);
-    waitFor(timeoutMs, [&] { return done || failed; });
+    const auto ended = [&] { return done || failed; };
+    co_await waitUntil(timeoutMs, ended);
     // Closing must not turn a reply cut off by the time limit into a complete one.
     QObject::disconnect(&socket, nullptr, nullptr, nullptr);
     socket.abort();
@@ -86,7 +87,7 @@ DaytimeReply DaytimeClient::query(const QString &host, quint16 port, int timeout
         r.outcome = DaytimeReply::Failed;
     else
         r.outcome = DaytimeReply::TimedOut;
-    return r;
+    co_return r;
 }
 
 DaytimeTime DaytimeClient::parse(const QByteArray &reply)

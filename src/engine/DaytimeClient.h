@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -39,6 +40,6 @@ struct DaytimeTime
 class DaytimeClient
 {
 public:
-    static DaytimeReply query(const QString &host, quint16 port, int timeoutMs, const Clock &clock);
+    static QCoro::Task<DaytimeReply> query(QString host, quint16 port, int timeoutMs, const Clock &clock);
     static DaytimeTime parse(const QByteArray &reply);
 };

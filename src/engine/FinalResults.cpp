@@ -36,7 +36,7 @@ void FinalResults::sound(const QString &event)
     m_state.playEventSound(event);
 }
 
-void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
+QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
 {
     const QString &n = itemNumber;
     const ItemKey key{itemNumber, member};
@@ -45,26 +45,26 @@ void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
     BusyFlag downloading(m_state.Downloading, BusyFlag::OnExit::Clear);
 
     // The results read is not a refresh: the user's cancel of a refresh does not stop it.
-    const ItemPageResult page = m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n), CancelGroup::None);
+    const ItemPageResult page = co_await m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n), CancelGroup::None);
 
     // The list may have changed while the page came in.
     const int i = findItem(m_items, key);
     if (i == 0)
-        return;
+        co_return;
     if (!page.ok()) {
         m_state.status(QStringLiteral("Error! Item Update Failed!"));
         m_state.log(QStringLiteral("Error! Update Bid Failed. - ") + n);
         failEnd(i, n);
-        return;
+        co_return;
     }
     if (page.PageHTML.isEmpty()) {
         failEnd(i, n);
-        return;
+        co_return;
     }
 
     const ReaderValues values = ReaderValues::fromState(m_state);
     ParseResults r;
-    GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r);
+    const bool titleRead = GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r) == EndTimeRead::Read;
     GetItemStats(page.PageInnerText, page.PageHTML, values, r);
 
     AuctionItem &item = m_items[i];
@@ -72,7 +72,9 @@ void FinalResults::UpdateBid(const QString &itemNumber, const QString &member)
         m_state.log(QStringLiteral("InteliBid Set - Failed to Retrieve High Bidder, Cancelling Remaining InteliBids"));
         ClearIBids(i);
     }
-    item.Title = r.ItemTitle;
+    // A completed item is not read again: a title the reader could not find keeps the stored one.
+    if (titleRead)
+        item.Title = r.ItemTitle;
     item.CurBid = r.ItemCurBid;
     item.ReserveFlag = r.ItemReserveNotMet;
     item.NumBids = r.ItemNumBids;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 
 struct AppState;
@@ -24,7 +25,7 @@ public:
 
     // Reads the final results of the item (number and member); always ends with Downloading cleared,
     // also when the item is gone. Every road ends with the item "Completed".
-    void UpdateBid(const QString &itemNumber, const QString &member);
+    QCoro::Task<> UpdateBid(QString itemNumber, QString member);
 
     // Cancels the rest of the IntelliBid group of item ResultsItem: the item leaves the group, and every
     // other item of its category that is in the group and has a bid amount loses its snipe (amount,

@@ -22,7 +22,6 @@
 #include "net/SignIn.h"
 #include "pagetext/PageText.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 namespace {
@@ -83,18 +82,18 @@ void ItemRefresh::alertSound()
 
 // ---- The refresh run ----
 
-ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
+QCoro::Task<ItemRefresh::Outcome> ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
 {
     if (m_running) {
         // A run is still going (the scheduler may have stopped waiting for it): that run ends the busy
         // state when it is done.
         m_state.UpdatingItems = true;
-        return Outcome::NotRun;
+        co_return Outcome::NotRun;
     }
     m_running = true;
     const int keepRestoreRow = m_grid.GridRestoreRow;
     if (Keys::Options::AutoUpdateSync.get(m_state.settings))
-        m_clockSync.SetSysClock();
+        co_await m_clockSync.SetSysClock();
     // The scheduler hands the run a flag it set already: the run ends the busy state, it does not
     // give the flag back.
     BusyFlag updating(m_state.UpdatingItems, BusyFlag::OnExit::Clear);
@@ -129,7 +128,7 @@ ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
 
     Outcome outcome = Outcome::Completed;
     for (const ItemKey &key : keys) {
-        const Step step = refreshItem(key, true);
+        const Step step = co_await refreshItem(key, true);
         if (step == Step::Stop) {
             outcome = Outcome::Stopped;
             break;
@@ -143,7 +142,7 @@ ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
     m_items.Save_Auction_Items(false);
     if (outcome == Outcome::Cancelled) {
         m_state.status(CancelledText);
-        Pause_Secs(1);
+        co_await Pause_Secs(1);
     } else if (outcome == Outcome::Completed) {
         const QString secs = elapsedText(elapsed.elapsed() / 1000.0, m_state.DecimalSep);
         m_state.status(QStringLiteral("Update Completed - ") + secs + QStringLiteral(" secs"));
@@ -158,21 +157,21 @@ ItemRefresh::Outcome ItemRefresh::UpdateItems(std::optional<int> scopeOverride)
     if (outcome != Outcome::Stopped && keepRestoreRow > 0)
         restoreClick(keepRestoreRow);
     m_running = false;
-    return outcome;
+    co_return outcome;
 }
 
 // ---- The selected-rows refresh ----
 
-ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
+QCoro::Task<ItemRefresh::Outcome> ItemRefresh::Update_Selected_Item()
 {
     if (m_grid.GridRowCount() == 0)
-        return Outcome::NotRun;
+        co_return Outcome::NotRun;
     if (m_selectedRunning || m_state.UpdatingSelected) {
         m_state.status(BusyMessage);
-        return Outcome::NotRun;
+        co_return Outcome::NotRun;
     }
     if (refuseWhileBusy(m_state))
-        return Outcome::NotRun;
+        co_return Outcome::NotRun;
     m_selectedRunning = true;
     const int keepRestoreRow = m_grid.GridRestoreRow;
     m_grid.Get_GridSelection();
@@ -195,7 +194,7 @@ ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
         if (i == 0)
             continue;
         m_grid.SelectedRow = m_grid.rowOf(i);
-        const Step step = refreshItem(key, false);
+        const Step step = co_await refreshItem(key, false);
         if (step == Step::Stop) {
             outcome = Outcome::Stopped;
             break;
@@ -228,7 +227,7 @@ ItemRefresh::Outcome ItemRefresh::Update_Selected_Item()
     if (keepRestoreRow > 0)
         restoreClick(keepRestoreRow);
     m_selectedRunning = false;
-    return outcome;
+    co_return outcome;
 }
 
 void ItemRefresh::restoreClick(int row)
@@ -241,11 +240,11 @@ void ItemRefresh::restoreClick(int row)
 
 // ---- One item ----
 
-ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
+QCoro::Task<ItemRefresh::Step> ItemRefresh::refreshItem(ItemKey key, bool run)
 {
     int i = findItem(m_items, key);
     if (i == 0)
-        return Step::Next;
+        co_return Step::Next;
     const QString &n = key.number;
 
     // The refresh run reads an ended item once more, then never again.
@@ -255,7 +254,7 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
         const auto secs = m_remaining.Get_Remaining_Secs(i);
         if (secs && *secs <= 0) {
             if (m_items[i].FinalFlag == QLatin1String("1"))
-                return Step::Next;
+                co_return Step::Next;
             finalBefore = m_items[i].FinalFlag;
             m_items[i].FinalFlag = QStringLiteral("1");
             finalSetHere = true;
@@ -265,11 +264,10 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
     if (const int row = m_grid.rowOf(i)) {
         m_grid.setCurrentCell(row, ItemGridData::ItemNumberColumn);
         if (run) {
-            // The click refuses while a refresh runs.
-            m_state.UpdatingItems = false;
+            // The click refuses while a refresh runs: this one is the refresh's own.
+            const BusyLift lift(m_state.UpdatingItems);
             m_grid.GridMouseButton = ItemGridData::LeftButton;
             m_interaction.ItemGrid_Click();
-            m_state.UpdatingItems = true;
         }
         m_grid.setSelectionEnd(row, ItemGridData::ShippingColumn);
     }
@@ -277,46 +275,42 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
 
     ItemPageResult page;
     {
-        if (run)
-            QCoreApplication::processEvents();
         BusyFlag downloading(m_state.Downloading);
-        page = m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n), CancelGroup::Download);
+        page = co_await m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n), CancelGroup::Download);
     }
-    if (run)
-        QCoreApplication::processEvents();
 
     // Found again after the wait; a cancelled read leaves the record as it was.
     i = findItem(m_items, key);
     if (page.cancelled) {
         if (i && finalSetHere)
             m_items[i].FinalFlag = finalBefore;
-        return Step::Cancel;
+        co_return Step::Cancel;
     }
     if (i == 0)
-        return Step::Next;
+        co_return Step::Next;
 
     if (!page.ok()) {
         if (m_connected && !m_connected()) {
             m_state.status(NoConnectionText);
             m_state.log(QStringLiteral("Error! Item Update Failed! - No Internet Connection! - ") + n);
-            return Step::Stop;
+            co_return Step::Stop;
         }
         m_state.status(FailedText);
         m_state.log(QStringLiteral("Error! Item Update Failed! - ") + n);
         if (!run)
-            return Step::Stop;
+            co_return Step::Stop;
         // The row is drawn from the values the record has.
         i = findItem(m_items, key);
         if (i)
             drawRow(i, run);
-        return Step::Next;
+        co_return Step::Next;
     }
 
     QString html = page.PageHTML;
     QString text = page.PageInnerText;
     if (html.isEmpty() && !run) {
         m_state.status(QStringLiteral("Update Failed...."));
-        return Step::Next;
+        co_return Step::Next;
     }
     if (dumpsOn())
         Save_Debug_Page(m_state, html, run ? QStringLiteral("HTMLUpdateItems") : QStringLiteral("HTMLUpdateItem"));
@@ -324,26 +318,26 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
     if (Get_Page_Title(html) == AdultLoginTitle) {
         if (!Keys::Options::AdultLogin.get(m_state.settings)) {
             m_state.status(QStringLiteral("Adult Signin Required for this Item...."));
-            Pause_Secs(2);
+            co_await Pause_Secs(2);
             m_state.log(QStringLiteral("Adult Signin Required for this Item. - ") + n);
-            return run ? Step::Next : Step::Stop;
+            co_return run ? Step::Next : Step::Stop;
         }
         m_state.status(QStringLiteral("Adult SignIn...."));
-        if (!m_signIn.Adult_SignIn(m_state.UserID)) {
+        if (!co_await m_signIn.Adult_SignIn(m_state.UserID)) {
             if (run) {
                 m_state.status(AdultFailedText);
                 m_state.log(AdultFailedLog + n);
             }
-            return Step::Stop;
+            co_return Step::Stop;
         }
         HttpResult answer;
         {
             BusyFlag downloading(m_state.Downloading);
-            answer = m_http.Http_Request(ItemPageFetcher::itemPageUrl(m_state, n), QStringLiteral("GET"), m_state.UserID,
+            answer = co_await m_http.Http_Request(ItemPageFetcher::itemPageUrl(m_state, n), QStringLiteral("GET"), m_state.UserID,
                                          HttpFlags::ReadBody, {}, CancelGroup::Download);
         }
         if (answer.cancelled)
-            return Step::Cancel;
+            co_return Step::Cancel;
         html = answer.PageHTML;
         if (!run)
             saveItemPage(m_state, n, html);
@@ -351,12 +345,12 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
             m_state.status(AdultFailedText);
             m_state.log(AdultFailedLog + n);
             if (run)
-                return Step::Stop;
+                co_return Step::Stop;
         }
         text = PageText::ParseHTML(html).text;
         i = findItem(m_items, key);
         if (i == 0)
-            return Step::Next;
+            co_return Step::Next;
     }
 
     if (dumpsOn())
@@ -367,12 +361,12 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
     if (GetItemDateTitle(html, text, values, r) == EndTimeRead::Failed) {
         m_state.status(EndTimeTitleError);
         if (!run)
-            return Step::Stop;
-        Pause_Secs(1);
+            co_return Step::Stop;
+        co_await Pause_Secs(1);
         i = findItem(m_items, key);
         if (i)
             drawRow(i, run);
-        return Step::Next;
+        co_return Step::Next;
     }
     GetItemStats(text, html, values, r);
     applyReadings(i, r, run);
@@ -381,7 +375,7 @@ ItemRefresh::Step ItemRefresh::refreshItem(const ItemKey &key, bool run)
         emit bidFormLabels(QStringLiteral("Minimum Bid: ") + m_items[i].MinBid,
                            QStringLiteral("High Bid: ") + m_items[i].CurBid);
     drawRow(i, run);
-    return Step::Next;
+    co_return Step::Next;
 }
 
 void ItemRefresh::applyReadings(int i, const ParseResults &r, bool run)

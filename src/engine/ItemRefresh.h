@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ListChangeGuard.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -55,11 +56,11 @@ public:
     // AppState::CurrentCategory, 2 the item in the item-number box), or all items for a run started by
     // hand (ManualUpdate) while Options\ManualOption is 0; scopeOverride replaces the setting's value.
     // Ends with UpdatingItems and CancelDownload cleared and the countdown reset.
-    Outcome UpdateItems(std::optional<int> scopeOverride = std::nullopt);
+    QCoro::Task<Outcome> UpdateItems(std::optional<int> scopeOverride = std::nullopt);
 
     // Refreshes the items of the rows selected in the grid. Refused with the busy text while a
     // download or a refresh runs.
-    Outcome Update_Selected_Item();
+    QCoro::Task<Outcome> Update_Selected_Item();
 
     // A refresh run is going (also while UpdatingItems was cleared under it).
     bool running() const { return m_running; }
@@ -79,7 +80,7 @@ signals:
 private:
     enum class Step { Next, Stop, Cancel };
 
-    Step refreshItem(const ItemKey &key, bool run);
+    QCoro::Task<Step> refreshItem(ItemKey key, bool run);
     void applyReadings(int i, const ParseResults &r, bool run);
     void drawRow(int i, bool run);
     void restoreClick(int row);

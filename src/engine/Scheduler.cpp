@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPointer>
 
 const QString Scheduler::DoAddItem = QStringLiteral("DoAddItem");
 const QString Scheduler::DoUpdateBid = QStringLiteral("DoUpdateBid");
@@ -160,7 +161,8 @@ void Scheduler::phaseBidSteps(Walk &w)
         const qint64 end = *endSecs;
         const qint64 secs = end - w.now;
 
-        if (secs <= -10) {
+        // A placement still under way settles the item itself, whatever the answer.
+        if (secs <= -10 && item->BidStatus != SnipeStatus::PlacingBid) {
             AuctionItem &open = m_items[i];
             open.BidSecs = 0;
             closed = true;
@@ -168,17 +170,17 @@ void Scheduler::phaseBidSteps(Walk &w)
             continue;
         }
 
+        // Each step runs on its own from here: it sends its request before it first waits and then
+        // resumes by itself, so no step waits for another. An ended item takes no step.
         int index = i;
-        if (secs <= qint64(item->BidSecs) && item->BidStatus == SnipeStatus::BidValidated) {
+        if (secs > 0 && secs <= qint64(item->BidSecs) && item->BidStatus == SnipeStatus::BidValidated) {
             const QString number = item->ItemNumber, member = item->ItemUserID;
-            scanDuringWait();
             m_actions.Place_Bid(number, member);
             if (!(item = refind(w, number, member, &index)))
                 continue;
         }
-        if (secs <= qint64(item->BidSecs) + 60 && item->BidStatus == SnipeStatus::BidPending) {
+        if (secs > 0 && secs <= qint64(item->BidSecs) + 60 && item->BidStatus == SnipeStatus::BidPending) {
             const QString number = item->ItemNumber, member = item->ItemUserID;
-            scanDuringWait();
             m_actions.Validate_Bid(number, member);
             if (!(item = refind(w, number, member, &index)))
                 continue;
@@ -190,24 +192,10 @@ void Scheduler::phaseBidSteps(Walk &w)
                 pending.BidStatus = SnipeStatus::BidPending;
                 item = &pending;
                 if (!m_state.BidImminent) {
-                    // The stretch begins now: scans that run during the waits below give no second
-                    // warning and start no refresh, add or results read.
+                    // The stretch begins now: later scans give no second warning and start no
+                    // refresh, add or results read.
                     m_state.BidImminent = true;
-                    const QString number = item->ItemNumber, member = item->ItemUserID;
-                    scanDuringWait();
-                    if (m_state.UpdatingItems) {
-                        m_state.CancelDownload = true;
-                        m_state.log(QStringLiteral("Update Cancelled, Bid Pending...."));
-                        if (!waitFor(1000, [this] { return !m_state.UpdatingItems; }))
-                            m_state.UpdatingItems = false;
-                    }
-                    if (Keys::Options::ClockSet.get(m_state.settings))
-                        m_actions.SetSysClock();
-                    m_state.status(QStringLiteral("WARNING! A BID WILL BE PLACED IN 2 MINUTES!"));
-                    if (Keys::Options::Sound.get(m_state.settings))
-                        m_actions.SoundEffects(Keys::Sounds::of(QStringLiteral("General")).get(m_state.settings), 1);
-                    if (!(item = refind(w, number, member, &index)))
-                        continue;
+                    stretchBegins();
                 }
             }
         }
@@ -289,25 +277,11 @@ bool Scheduler::phaseAutoDial(Walk &w)
                 m_actions.Save_Auction_Items(false);
                 m_state.log(QStringLiteral("Auto Dial Initiated"));
                 m_actions.showPhone(18);
-                scanDuringWait();
-                const bool up = m_actions.InternetAutodial();
+                // AutoDialBusy holds every other dial back until this one is up or has failed.
+                defaultDial(end, hangupSecs);
+                // The list may have changed if the dial ended at once.
                 w.now = nowSecs(m_state);
                 w.listed = false;
-                if (up) {
-                    m_state.status(QStringLiteral("Connection Established...."));
-                    m_state.AutoConnected = true;
-                    secs = end - w.now;
-                    m_state.HangupSecs = int(secs + hangupSecs);
-                    m_actions.startHangupTimer();
-                    m_state.log(QStringLiteral("Connection Established"));
-                    m_actions.showPhone(19);
-                } else {
-                    m_state.status(QStringLiteral("Auto Dial Failed to Connect...."));
-                    m_state.AutoConnected = false;
-                    m_state.log(QStringLiteral("Auto Dial Failed to Connect"));
-                    m_actions.showPhone(17);
-                }
-                m_state.AutoDialBusy = false;
                 break;
             }
             case 1:
@@ -343,7 +317,6 @@ bool Scheduler::phaseAutoDial(Walk &w)
                     m_state.AutoDialBusy = false;
                     return scanEnds = true;
                 }
-                scanDuringWait();
                 m_actions.PlayMacro();
                 w.now = nowSecs(m_state);
                 w.listed = false;
@@ -399,21 +372,62 @@ void Scheduler::RequestHandler_Timer()
 {
     m_requestTimer.stop();
     const QString cmd = m_requestCmd;
+    // The next command is issued once this one has ended.
+    const auto ended = [this] { m_requestCmd.clear(); };
     if (cmd == DoAddItem)
-        m_actions.Add_Auction_Item();
+        QCoro::connect(m_actions.Add_Auction_Item(), this, ended);
     else if (cmd == DoUpdateBid)
-        m_actions.UpdateBid(m_resultsItem, m_resultsMember);
+        QCoro::connect(m_actions.UpdateBid(m_resultsItem, m_resultsMember), this, ended);
     else if (cmd == DoUpdateItems)
-        m_actions.UpdateItems();
-    m_requestCmd.clear();
+        QCoro::connect(m_actions.UpdateItems(), this, ended);
+    else
+        m_requestCmd.clear();
 }
 
-void Scheduler::scanDuringWait()
+QCoro::Task<> Scheduler::stretchBegins()
 {
-    if (!isRunning())
-        return;
-    m_wakeForMs = -1;
-    m_wakeTimer.start(0);
+    // The scheduler may be gone when a wait ends (the program closing): then nothing more is done.
+    const QPointer<Scheduler> self(this);
+    if (m_state.UpdatingItems) {
+        m_state.CancelDownload = true;
+        m_state.log(QStringLiteral("Update Cancelled, Bid Pending...."));
+        const auto refreshStopped = [self] { return !self || !self->m_state.UpdatingItems; };
+        const bool stopped = co_await waitUntil(1000, refreshStopped);
+        if (!self)
+            co_return;
+        if (!stopped)
+            m_state.UpdatingItems = false;
+    }
+    if (Keys::Options::ClockSet.get(m_state.settings)) {
+        co_await m_actions.SetSysClock();
+        if (!self)
+            co_return;
+    }
+    m_state.status(QStringLiteral("WARNING! A BID WILL BE PLACED IN 2 MINUTES!"));
+    if (Keys::Options::Sound.get(m_state.settings))
+        m_actions.SoundEffects(Keys::Sounds::of(QStringLiteral("General")).get(m_state.settings), 1);
+}
+
+QCoro::Task<> Scheduler::defaultDial(qint64 end, qint64 hangupSecs)
+{
+    const QPointer<Scheduler> self(this);
+    const bool up = co_await m_actions.InternetAutodial();
+    if (!self)
+        co_return;
+    if (up) {
+        m_state.status(QStringLiteral("Connection Established...."));
+        m_state.AutoConnected = true;
+        m_state.HangupSecs = int(end - nowSecs(m_state) + hangupSecs);
+        m_actions.startHangupTimer();
+        m_state.log(QStringLiteral("Connection Established"));
+        m_actions.showPhone(19);
+    } else {
+        m_state.status(QStringLiteral("Auto Dial Failed to Connect...."));
+        m_state.AutoConnected = false;
+        m_state.log(QStringLiteral("Auto Dial Failed to Connect"));
+        m_actions.showPhone(17);
+    }
+    m_state.AutoDialBusy = false;
 }
 
 void Scheduler::wake()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -75,7 +76,11 @@ private:
     void wake();
     // Before a step that waits: a scan right away, inside the wait, takes up what else is due at this
     // moment (another item's placement in the same second) and arms the wake-up for what comes next.
-    void scanDuringWait();
+    // The start of a stretch with a bid within two minutes: a running refresh is stopped, the clock
+    // set, the user warned.
+    QCoro::Task<> stretchBegins();
+    // Dial type 0: the default connection, then the timed hang-up.
+    QCoro::Task<> defaultDial(qint64 end, qint64 hangupSecs);
     void phaseBidSteps(Walk &w);
     void phaseResults(Walk &w);
     bool phaseAutoDial(Walk &w); // true when the scan ends there

@@ -1,9 +1,11 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 
 // What the scheduler has done for it. Items are named by number and member, never by list position:
-// any of these may wait with the event loop running, and the list can change meanwhile, so each
-// implementation finds its item again and does nothing when it is gone.
+// the steps that wait are coroutines that run on their own once started (the scheduler does not wait
+// for them), and the list can change meanwhile, so each finds its item again after every wait and does
+// nothing when it is gone.
 class SnipeActions
 {
 public:
@@ -12,12 +14,12 @@ public:
     // ---- Bid steps (called from the scan) ----
     // Validates the bid; sets "Validating Bid" before its first wait, then "Bid Validated" (key and
     // uiid kept), "Validation Failed" (lead time 0) or leaves "Validating Bid".
-    virtual void Validate_Bid(const QString &itemNumber, const QString &member) = 0;
+    virtual QCoro::Task<> Validate_Bid(QString itemNumber, QString member) = 0;
     // Places the validated bid; sets "Placing Bid" before its first wait, ends with "Bid Placed" and
     // lead time 0 whatever the answer, and saves the item file.
-    virtual void Place_Bid(const QString &itemNumber, const QString &member) = 0;
+    virtual QCoro::Task<> Place_Bid(QString itemNumber, QString member) = 0;
     // Sets the program clock (before the first bid of a stretch when Options\ClockSet is on).
-    virtual void SetSysClock() = 0;
+    virtual QCoro::Task<> SetSysClock() = 0;
     // Plays a named sound a number of times without waiting for it.
     virtual void SoundEffects(const QString &soundName, int loops) = 0;
     // Stores the item list ("Auction Items.dat").
@@ -25,16 +27,16 @@ public:
 
     // ---- Deferred work (called from the request dispatcher) ----
     // Adds the item whose number is in the item-number box.
-    virtual void Add_Auction_Item() = 0;
+    virtual QCoro::Task<> Add_Auction_Item() = 0;
     // Reads the final results of the item; must clear AppState::Downloading in every case, also when
     // the item is gone.
-    virtual void UpdateBid(const QString &itemNumber, const QString &member) = 0;
+    virtual QCoro::Task<> UpdateBid(QString itemNumber, QString member) = 0;
     // Refreshes the items; must clear AppState::UpdatingItems when it ends.
-    virtual void UpdateItems() = 0;
+    virtual QCoro::Task<> UpdateItems() = 0;
 
     // ---- Connection before a bid (auto-dial) ----
     // Dial type 0: opens the system's default connection unattended and waits for it; true when up.
-    virtual bool InternetAutodial() = 0;
+    virtual QCoro::Task<bool> InternetAutodial() = 0;
     // The main window's connection picture: 17 not connected, 18 dialling, 19 connected.
     virtual void showPhone(int image) = 0;
     // Dial type 1: starts the dialler's 1-second timer (SyncAutoDial); the dial state is in AppState.

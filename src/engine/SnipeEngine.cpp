@@ -49,19 +49,19 @@ SnipeEngine::~SnipeEngine()
 
 // ---- Bid steps ----
 
-void SnipeEngine::Validate_Bid(const QString &itemNumber, const QString &member)
+QCoro::Task<> SnipeEngine::Validate_Bid(QString itemNumber, QString member)
 {
-    m_validation->Validate_Bid(itemNumber, member);
+    co_await m_validation->Validate_Bid(itemNumber, member);
 }
 
-void SnipeEngine::Place_Bid(const QString &itemNumber, const QString &member)
+QCoro::Task<> SnipeEngine::Place_Bid(QString itemNumber, QString member)
 {
-    m_placement->Place_Bid(itemNumber, member);
+    co_await m_placement->Place_Bid(itemNumber, member);
 }
 
-void SnipeEngine::SetSysClock()
+QCoro::Task<> SnipeEngine::SetSysClock()
 {
-    m_clockSync.SetSysClock();
+    co_await m_clockSync.SetSysClock();
 }
 
 void SnipeEngine::SoundEffects(const QString &soundName, int loops)
@@ -76,26 +76,26 @@ void SnipeEngine::Save_Auction_Items(bool BackUp)
 
 // ---- Deferred work ----
 
-void SnipeEngine::Add_Auction_Item()
+QCoro::Task<> SnipeEngine::Add_Auction_Item()
 {
-    m_adder.Add_Auction_Item(m_numberBox.itemNumBox());
+    co_await m_adder.Add_Auction_Item(m_numberBox.itemNumBox());
 }
 
-void SnipeEngine::UpdateBid(const QString &itemNumber, const QString &member)
+QCoro::Task<> SnipeEngine::UpdateBid(QString itemNumber, QString member)
 {
-    m_results->UpdateBid(itemNumber, member);
+    co_await m_results->UpdateBid(itemNumber, member);
 }
 
-void SnipeEngine::UpdateItems()
+QCoro::Task<> SnipeEngine::UpdateItems()
 {
-    m_refresh->UpdateItems();
+    co_await m_refresh->UpdateItems();
 }
 
 // ---- Connection before a bid ----
 
-bool SnipeEngine::InternetAutodial()
+QCoro::Task<bool> SnipeEngine::InternetAutodial()
 {
-    return m_autoDial->InternetAutodial();
+    co_return co_await m_autoDial->InternetAutodial();
 }
 
 void SnipeEngine::showPhone(int image)

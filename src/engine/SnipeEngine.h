@@ -74,17 +74,17 @@ public:
     ItemAdder &adder() { return m_adder; }
 
     // ---- SnipeActions ----
-    void Validate_Bid(const QString &itemNumber, const QString &member) override;
-    void Place_Bid(const QString &itemNumber, const QString &member) override;
-    void SetSysClock() override;
+    QCoro::Task<> Validate_Bid(QString itemNumber, QString member) override;
+    QCoro::Task<> Place_Bid(QString itemNumber, QString member) override;
+    QCoro::Task<> SetSysClock() override;
     void SoundEffects(const QString &soundName, int loops) override;
     void Save_Auction_Items(bool BackUp) override;
 
-    void Add_Auction_Item() override;
-    void UpdateBid(const QString &itemNumber, const QString &member) override;
-    void UpdateItems() override;
+    QCoro::Task<> Add_Auction_Item() override;
+    QCoro::Task<> UpdateBid(QString itemNumber, QString member) override;
+    QCoro::Task<> UpdateItems() override;
 
-    bool InternetAutodial() override;
+    QCoro::Task<bool> InternetAutodial() override;
     void showPhone(int image) override;
     void startSyncAutoDial() override;
     void startHangupTimer() override;

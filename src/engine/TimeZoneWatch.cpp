@@ -18,7 +18,7 @@ TimeZoneWatch::TimeZoneWatch(AppState &state, ItemRefresh &refresh, RemainingTim
 {
 }
 
-void TimeZoneWatch::Check_TZI()
+QCoro::Task<> TimeZoneWatch::Check_TZI()
 {
     IniFile &settings = m_state.settings;
     const QString last = Keys::Locale::LastTZI.get(settings);
@@ -26,17 +26,17 @@ void TimeZoneWatch::Check_TZI()
     const QString now = QString::number(m_state.TZState);
     if (last.isEmpty()) {
         Keys::Locale::LastTZI.set(settings, now);
-        return;
+        co_return;
     }
     if (now == last) {
         m_pending = false;
-        return;
+        co_return;
     }
     // The re-timing needs the refresh to itself; a bid about to go comes first.
     if (m_refresh.running() || m_state.UpdatingItems || m_state.UpdatingSelected || m_state.Downloading
         || m_state.BidImminent) {
         m_pending = true;
-        return;
+        co_return;
     }
 
     std::unique_ptr<TimedMessage> notice =
@@ -46,7 +46,7 @@ void TimeZoneWatch::Check_TZI()
     {
         const BusyFlag retiming(m_state.TZRetiming);
         // All items, whatever scope the automatic refreshes have.
-        outcome = m_refresh.UpdateItems(0);
+        outcome = co_await m_refresh.UpdateItems(0);
     }
     notice.reset();
     // End times read before the change are read afresh.

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QTimeZone>
 
@@ -33,7 +34,7 @@ public:
     void setZone(const QTimeZone &zone) { m_zone = zone; }
 
     // The check of the one-second tick (at start-up and about once an hour).
-    void Check_TZI();
+    QCoro::Task<> Check_TZI();
 
     // A change was seen but the items are not re-timed yet; the tick may check again early.
     bool retimePending() const { return m_pending; }

@@ -120,7 +120,32 @@ bool Categories::addCategory(const QString &name)
         m_state.settings.setValue(Section, name, kZero);
     Load_Categories_Menu();
     const int i = m_captions.indexOf(name);
-    return i >= 0 && MnuSubSelectAucCat_Click(i);
+    if (i < 0)
+        return false;
+    // Items added while there was no category at all carry none; the first category takes them in,
+    // or they would drop out of every category's grid.
+    adoptUncategorised(name);
+    return MnuSubSelectAucCat_Click(i);
+}
+
+int Categories::adoptUncategorised(const QString &name)
+{
+    const QString into = name.isEmpty() ? currentName() : name;
+    if (into.isEmpty() || !m_captions.contains(into))
+        return 0;
+    int moved = 0;
+    for (int i = 1; i <= m_items.ItemCount(); ++i) {
+        if (m_items[i].Category.isEmpty()) {
+            m_items[i].Category = into;
+            ++moved;
+        }
+    }
+    if (moved == 0)
+        return 0;
+    m_state.log(QString::number(moved) + QStringLiteral(" Items Without a Category Moved to Category ") + into);
+    m_items.Save_Auction_Items(false);
+    m_items.notifyChanged();
+    return moved;
 }
 
 void Categories::MnuSubDeleteAucCat_Click(int Index)

@@ -58,6 +58,10 @@ public:
     void MnuSubDeleteAucCat_Click(int Index);
     // Makes the next category current, after the last the first.
     void Change_Category_Click();
+    // Items without a category (added while the profile had none) join category name ("": the
+    // current one), the item file is saved and the grid redrawn; none is left out of every category's
+    // grid. Nothing happens while there is no such category. Returns how many moved.
+    int adoptUncategorised(const QString &name = {});
     // Moves the items to the category of entry Index, saves the item file with its backup and redraws.
     bool moveItemsTo(const QVector<ItemKey> &items, int Index);
 

@@ -147,6 +147,9 @@ bool GridInteraction::ItemGrid_MouseDown(ItemGridData::MouseButton Button, int S
             }
             return false;
         }
+        // The pressed time cell becomes current, so the click that follows finds the time column and
+        // does nothing more (not a click on whatever cell was current before).
+        m_grid.setCurrentCell(row, Grid::TimeColumn);
         const int on = m_grid.ShowEndTime() == 0 ? 1 : 0;
         Keys::Options::AEType.set(m_state.settings, on);
         m_grid.setShowEndTime(on);

@@ -29,6 +29,16 @@ bool storableName(const QString &name)
 {
     return !name.isEmpty() && !name.startsWith(QLatin1Char('[')) && !name.startsWith(QLatin1Char(';'));
 }
+
+// A control character (a bare CR among them) in a cookie would go back raw in the Cookie header of
+// every later request, and a CR would split the jar's own line: such a cookie is refused.
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
 } // namespace
 
 CookieJar::CookieJar(QString path, const Clock *clock)
@@ -86,7 +96,7 @@ void CookieJar::Save_Cookies(const QString &Headers, const QString &UserID)
             continue;
         const QString name = pair.left(eq).trimmed();
         const QString value = pair.mid(eq + 1);
-        if (!storableName(name))
+        if (!storableName(name) || hasControlCharacter(name) || hasControlCharacter(value))
             continue;
         if (!text.contains(QLatin1String("Expires="), Qt::CaseInsensitive)) {
             ini.setValue(sessionSection(UserID), name, value);

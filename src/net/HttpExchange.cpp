@@ -13,6 +13,8 @@
 #include "net/SiteHosts.h"
 #include "pagetext/PageCharset.h"
 
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -21,10 +23,13 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <cstring>
+
 struct HttpExchange::Running
 {
     CancelGroup group = CancelGroup::None;
     bool cancelled = false;
+    bool sent = false; // the request body has begun to go out
     QPointer<QNetworkReply> reply;
 };
 
@@ -37,6 +42,31 @@ struct HttpExchange::Target
 
 namespace {
 constexpr int maxRedirects = 20;
+
+// A request body that can be read once and never rewound. A plain QIODevice on purpose: the network
+// layer reads a QBuffer's bytes directly and can always send those again.
+class OnceBody : public QIODevice
+{
+public:
+    explicit OnceBody(const QByteArray &bytes) : m_bytes(bytes) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(m_bytes.size()) - m_read);
+        memcpy(data, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
 
 bool validHostPort(const QString &hostPort)
 {
@@ -137,19 +167,46 @@ HttpExchange::HttpExchange(AppState &state, CookieJar &jar, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_jar(jar)
-    , m_nam(std::make_unique<QNetworkAccessManager>())
+
 {
-    m_nam->setProxyFactory(new LoopbackProxyFactory);
-    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_managers.push_back(newManager());
 }
 
 HttpExchange::~HttpExchange()
 {
-    for (Running *r : std::as_const(m_running)) {
+    shutdown();
+}
+
+void HttpExchange::shutdown()
+{
+    m_closing = true;
+    const QList<Running *> running = m_running;
+    for (Running *r : running) {
         r->cancelled = true;
         if (r->reply)
             r->reply->abort();
     }
+}
+
+std::unique_ptr<QNetworkAccessManager> HttpExchange::newManager()
+{
+    auto nam = std::make_unique<QNetworkAccessManager>();
+    nam->setProxyFactory(new LoopbackProxyFactory);
+    nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return nam;
+}
+
+QNetworkAccessManager *HttpExchange::managerWithRoom()
+{
+    // The network layer opens at most six connections per host and queues every further request behind
+    // them: a request must never wait for a slot that stalled answers hold (a bid behind a hung
+    // validation). Each manager carries fewer requests than that; when all are that busy, one more is
+    // made. Managers are kept, with their open connections, for the requests that follow.
+    for (const auto &nam : m_managers)
+        if (m_open.value(nam.get()) < RequestsPerManager)
+            return nam.get();
+    m_managers.push_back(newManager());
+    return m_managers.back().get();
 }
 
 QString HttpExchange::Strip_URL_Scheme(const QString &URL)
@@ -196,8 +253,8 @@ void HttpExchange::cancel(CancelGroup group)
     }
 }
 
-HttpResult HttpExchange::Http_Request(const QString &URL, const QString &Method, const QString &UserID, int Flags,
-                                      const QString &PostData, CancelGroup group)
+QCoro::Task<HttpResult> HttpExchange::Http_Request(QString URL, QString Method, QString UserID, int Flags,
+                                                   QString PostData, CancelGroup group)
 {
     HttpRequest r;
     r.url = URL;
@@ -206,12 +263,17 @@ HttpResult HttpExchange::Http_Request(const QString &URL, const QString &Method,
     r.flags = Flags;
     r.PostData = PostData;
     r.cancelGroup = group;
-    return Http_Request(r);
+    co_return co_await Http_Request(r);
 }
 
-HttpResult HttpExchange::Http_Request(const HttpRequest &request)
+QCoro::Task<HttpResult> HttpExchange::Http_Request(HttpRequest request)
 {
     HttpResult result;
+    if (m_closing) {
+        result.cancelled = true;
+        result.InetError = QString::fromLatin1(InetErrors::Cancelled);
+        co_return result;
+    }
     const bool logging = httpLogging();
     const HttpLog httpLog(httpLogPath());
     if (logging)
@@ -221,7 +283,7 @@ HttpResult HttpExchange::Http_Request(const HttpRequest &request)
     const int slash = result.url.indexOf(QLatin1Char('/'));
     if (slash <= 0) {
         m_state.log(QStringLiteral("Bad Host Name in URL."));
-        return result;
+        co_return result;
     }
     Target target;
     target.hostPort = result.url.left(slash);
@@ -229,7 +291,7 @@ HttpResult HttpExchange::Http_Request(const HttpRequest &request)
     if (!validHostPort(target.hostPort)) {
         result.InetError = QString::fromLatin1(InetErrors::InvalidUrl);
         m_state.log(QStringLiteral("Can't Connect to URL - ") + result.InetError);
-        return result;
+        co_return result;
     }
     // A form that carries a password goes in the body only, never also in the address.
     const bool post = request.method != QLatin1String("GET");
@@ -242,34 +304,38 @@ HttpResult HttpExchange::Http_Request(const HttpRequest &request)
                         || hosts.schemeFor(target.hostPort) == QLatin1String("https");
     target.scheme = secure ? QStringLiteral("https") : QStringLiteral("http");
 
-    Running run;
-    run.group = request.cancelGroup;
-    m_running.append(&run);
-    const auto unregister = qScopeGuard([&] { m_running.removeOne(&run); });
+    // Held by pointer: the list of running exchanges outlives no frame, and a frame never moves.
+    auto run = std::make_unique<Running>();
+    run->group = request.cancelGroup;
+    m_running.append(run.get());
+    const auto unregister = qScopeGuard([this, r = run.get()] { m_running.removeOne(r); });
 
     for (int attempt = 1;; ++attempt) {
         HttpResult fresh;
         fresh.url = result.url;
         result = fresh;
-        if (sendOnce(request, target, run, result) == TryEnd::Answered)
+        if (co_await sendOnce(request, target, *run, result) == TryEnd::Answered)
             break;
-        if (run.cancelled) {
+        if (run->cancelled) {
             result.cancelled = true;
-            return result;
+            co_return result;
         }
         if (result.InetError == QLatin1String(InetErrors::NoConnection)) {
             m_state.log(QStringLiteral("Http Send Request Failed - No Internet Connection"));
-            return result;
+            co_return result;
         }
-        if (attempt >= 2) {
+        // A request sent once only (a bid) is never sent again once it may have reached the site.
+        if (attempt >= 2 || ((request.flags & HttpFlags::SendOnce) && run->sent)) {
             m_state.log(QStringLiteral("Http Send Request Failed - ") + result.InetError);
-            return result;
+            co_return result;
         }
-        waitFor(m_retryDelayMs, [&] { return cancelRequested(run); });
-        if (cancelRequested(run)) {
+        Running *r = run.get();
+        const auto cancelled = [this, r] { return cancelRequested(*r); };
+        co_await waitUntil(m_retryDelayMs, cancelled);
+        if (cancelRequested(*run)) {
             result.cancelled = true;
             result.InetError = QString::fromLatin1(InetErrors::Cancelled);
-            return result;
+            co_return result;
         }
     }
 
@@ -281,17 +347,18 @@ HttpResult HttpExchange::Http_Request(const HttpRequest &request)
     if (logging)
         httpLog.end(result.HttpStatus, result.RedirectURL, result.RawHeaders, m_jar.Get_Cookie_Header(request.UserID),
                     request.UserID);
-    return result;
+    co_return result;
 }
 
-HttpExchange::TryEnd HttpExchange::sendOnce(const HttpRequest &request, const Target &first, Running &run,
-                                            HttpResult &result)
+QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &request, const Target &first, Running &run,
+                                                         HttpResult &result)
 {
     const SiteHosts hosts(&m_state.settings);
     bool post = request.method != QLatin1String("GET");
     QByteArray body = post ? Win1252::fromUnicode(request.PostData) : QByteArray();
     QUrl url = makeUrl(first.scheme, first.hostPort, first.object);
     const QByteArray referer = "http://" + hosts.host(SiteHosts::Home).toLatin1() + "/";
+    const bool readBody = request.flags & HttpFlags::ReadBody;
 
     for (int hop = 0;; ++hop) {
         const bool siteHost = hosts.isSiteHost(SiteHosts::hostPortOf(url));
@@ -311,55 +378,87 @@ HttpExchange::TryEnd HttpExchange::sendOnce(const HttpRequest &request, const Ta
             q.setRawHeader("Cookie", Win1252::fromUnicode(cookies));
         q.setRawHeader("User-Agent", "Mozilla/4.0");
 
-        QNetworkReply *reply = post ? m_nam->post(q, body) : m_nam->get(q);
+        QNetworkReply *reply = nullptr;
+        if (post && (request.flags & HttpFlags::SendOnce)) {
+            // The network layer quietly sends a request again on a fresh connection when the first one
+            // was reset, if it can rewind the body. A body it can't rewind goes out once; a reset is
+            // then the failure it is.
+            q.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            q.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+            auto *once = new OnceBody(body);
+            reply = managerWithRoom()->post(q, once);
+            once->setParent(reply);
+        } else {
+            QNetworkAccessManager *nam = managerWithRoom();
+            reply = post ? nam->post(q, body) : nam->get(q);
+        }
         run.reply = reply;
-        const auto release = qScopeGuard([&] {
+        ++m_open[reply->manager()];
+        const auto release = qScopeGuard([this, &run, reply] {
+            --m_open[reply->manager()];
             run.reply = nullptr;
             if (!reply->isFinished())
                 reply->abort();
             reply->deleteLater();
         });
 
-        // A try fails when nothing moves for the time-out.
+        // Every way a try ends comes out as the reply's finished(): the answer is complete, the
+        // connection failed, nothing moved for the time-out (aborted), a cancel (aborted), or the
+        // headers are in and no body is wanted (aborted, as the exchange needs nothing more of it).
         bool timedOut = false;
+        bool headersOnly = false;
         QTimer idle;
         idle.setSingleShot(true);
         idle.setInterval(m_timeoutMs);
-        connect(&idle, &QTimer::timeout, reply, [&] {
+        connect(&idle, &QTimer::timeout, reply, [&timedOut, reply] {
             timedOut = true;
             reply->abort();
         });
-        const auto progress = [&] { idle.start(); };
+        const auto headersIn = [reply] {
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        };
         // Body bytes are taken as they come, so a body cut short still yields what arrived.
         QByteArray received;
-        connect(reply, &QNetworkReply::metaDataChanged, &idle, progress);
-        connect(reply, &QNetworkReply::readyRead, &idle, [&] {
+        connect(reply, &QNetworkReply::metaDataChanged, &idle, [&idle, &headersOnly, readBody, headersIn, reply] {
+            idle.start();
+            if (!readBody && headersIn() && !headersOnly) {
+                headersOnly = true;
+                reply->abort();
+            }
+        });
+        connect(reply, &QNetworkReply::readyRead, &idle, [&idle, &received, reply] {
             idle.start();
             received += reply->readAll();
         });
-        connect(reply, &QNetworkReply::uploadProgress, &idle, progress);
-        idle.start();
-
-        const auto stopIfCancelled = [&] {
+        connect(reply, &QNetworkReply::uploadProgress, &idle, [&idle, &run](qint64 sent, qint64) {
+            idle.start();
+            if (sent > 0)
+                run.sent = true;
+        });
+        // The user's cancel is a flag of the program's state: looked at every 20 ms.
+        QTimer cancelWatch;
+        cancelWatch.setInterval(20);
+        connect(&cancelWatch, &QTimer::timeout, reply, [this, &run, reply] {
             if (cancelRequested(run) && !run.cancelled) {
                 run.cancelled = true;
                 reply->abort();
             }
-        };
-        const auto headersIn = [&] {
-            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        };
-        waitFor(-1, [&] {
-            stopIfCancelled();
-            return run.cancelled || reply->isFinished() || headersIn();
         });
+        idle.start();
+        if (run.group != CancelGroup::None)
+            cancelWatch.start();
+
+        if (!reply->isFinished())
+            co_await qCoro(reply, &QNetworkReply::finished);
+        idle.stop();
+        cancelWatch.stop();
 
         if (!headersIn()) {
             if (run.cancelled)
                 result.InetError = QString::fromLatin1(InetErrors::Cancelled);
             else
                 result.InetError = timedOut ? QString::fromLatin1(InetErrors::Timeout) : errorCode(reply->error());
-            return TryEnd::Failed;
+            co_return TryEnd::Failed;
         }
 
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -389,18 +488,15 @@ HttpExchange::TryEnd HttpExchange::sendOnce(const HttpRequest &request, const Ta
         if (status == 301 || status == 302)
             result.RedirectURL = QString::fromLatin1(location);
 
-        if (request.flags & HttpFlags::ReadBody) {
-            waitFor(-1, [&] {
-                stopIfCancelled();
-                return run.cancelled || reply->isFinished();
-            });
+        if (readBody) {
             if (run.cancelled) {
                 result.cancelled = true;
             } else {
-                result.body = received + reply->readAll();
+                // An answer cut off (aborted) keeps what had arrived.
+                result.body = reply->isOpen() ? received + reply->readAll() : received;
                 result.PageHTML = PageCharset::decode(result.body, reply->rawHeader("Content-Type"));
             }
         }
-        return TryEnd::Answered;
+        co_return TryEnd::Answered;
     }
 }

@@ -1,10 +1,14 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
+#include <vector>
 
 class CookieJar;
 class QNetworkAccessManager;
@@ -15,6 +19,7 @@ namespace HttpFlags {
 inline constexpr int Secure = 1;          // HTTPS whatever the host's setting
 inline constexpr int FollowRedirects = 2; // follow 301/302/303/307/308; without it they come back
 inline constexpr int ReadBody = 4;        // read the body into PageHTML
+inline constexpr int SendOnce = 8;        // a POST that may have reached the site is never sent again
 } // namespace HttpFlags
 
 // Which cancel may stop an exchange. A bid exchange is in None and is never cut by anyone's cancel.
@@ -51,8 +56,8 @@ struct HttpResult
 
 // The one HTTP exchange with the site. Each call sends one GET or POST (following redirects when asked)
 // with the member's cookies from the jar, stores the cookies the answers set, and returns its own
-// result. It waits with the event loop running, so timers fire meanwhile and a second exchange may run
-// inside the first one's wait.
+// result. It is a coroutine: the caller is suspended until the answer is in, and any number of exchanges
+// run side by side, each ending on its own (a stalled one holds up no other).
 //
 // Headers, in this order: Accept, Referer (the home host), Accept-Language, Connection,
 // Content-Type (also on a GET), the member's Cookie (only to the configured site hosts, and only when
@@ -65,12 +70,16 @@ public:
     HttpExchange(AppState &state, CookieJar &jar, QObject *parent = nullptr);
     ~HttpExchange() override;
 
-    HttpResult Http_Request(const HttpRequest &request);
-    HttpResult Http_Request(const QString &URL, const QString &Method, const QString &UserID, int Flags,
-                            const QString &PostData = {}, CancelGroup group = CancelGroup::None);
+    QCoro::Task<HttpResult> Http_Request(HttpRequest request);
+    QCoro::Task<HttpResult> Http_Request(QString URL, QString Method, QString UserID, int Flags, QString PostData = {},
+                                         CancelGroup group = CancelGroup::None);
 
     // Stops the running exchanges of that group (none of any other group).
     void cancel(CancelGroup group);
+    // Stops every running exchange and starts no new one: the program is closing. The steps waiting
+    // on them end at once, while the parts they write to are still there; the owner calls it before
+    // it takes those parts down.
+    void shutdown();
     // Whether the user's cancel stops work of that group now (see CancelGroup::Download).
     bool userCancelled(CancelGroup group) const;
     // Exchanges running now (nested ones included).
@@ -96,13 +105,19 @@ private:
     struct Target;
     enum class TryEnd { Answered, Failed };
 
-    TryEnd sendOnce(const HttpRequest &request, const Target &first, Running &run, HttpResult &result);
+    QCoro::Task<TryEnd> sendOnce(const HttpRequest &request, const Target &first, Running &run, HttpResult &result);
     bool cancelRequested(const Running &run) const;
 
     AppState &m_state;
     CookieJar &m_jar;
-    std::unique_ptr<QNetworkAccessManager> m_nam;
+    static constexpr int RequestsPerManager = 4;
+    static std::unique_ptr<QNetworkAccessManager> newManager();
+    QNetworkAccessManager *managerWithRoom();
+
+    std::vector<std::unique_ptr<QNetworkAccessManager>> m_managers;
+    QHash<const QNetworkAccessManager *, int> m_open; // requests under way per manager
     QList<Running *> m_running;
     int m_timeoutMs = 30000;
     int m_retryDelayMs = 2000;
+    bool m_closing = false;
 };

@@ -97,21 +97,21 @@ SignIn::SignIn(AppState &state, HttpExchange &http, Questions &questions)
 {
 }
 
-SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInItem)
+QCoro::Task<SignInResult> SignIn::SignIn_User(QString UserID, QString SignInItem)
 {
     SignInResult result;
     if (URL_Encode(UserID).isEmpty()) {
         m_state.status(QStringLiteral("eBay Sign In Error, No User Selected."));
         m_state.log(QStringLiteral("eBay Sign In Failed, No User Selected."));
         result.outcome = SignInResult::Outcome::NoUser;
-        return result;
+        co_return result;
     }
     const QString password = Get_User_Password(m_state, UserID);
     if (URL_Encode(password).isEmpty()) {
         m_state.status(QStringLiteral("eBay Sign In Error, No User Password."));
         m_state.log(QStringLiteral("eBay Sign In Error, No User Password."));
         result.outcome = SignInResult::Outcome::NoPassword;
-        return result;
+        co_return result;
     }
 
     const bool test = m_state.SignInTest;
@@ -136,7 +136,7 @@ SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInIte
 
     const SiteHosts hosts(&m_state.settings);
     const QString signInPage = hosts.host(SiteHosts::SignIn) + QStringLiteral("/ws/eBayISAPI.dll?SignIn");
-    m_http.Http_Request(signInPage, QStringLiteral("GET"), UserID, HttpFlags::FollowRedirects);
+    co_await m_http.Http_Request(signInPage, QStringLiteral("GET"), UserID, HttpFlags::FollowRedirects);
 
     // The credentials go in the body only; the body carries every field of the form.
     const QString body = QStringLiteral("&MfcISAPICommand=SignInWelcome") + QStringLiteral("&siteid=0")
@@ -147,11 +147,11 @@ SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInIte
                          + URL_Encode(password);
     // The body of the answer is read too, so that a sign-in page shown again is seen for what it is.
     const HttpResult answer =
-        m_http.Http_Request(signInPage, QStringLiteral("POST"), UserID, HttpFlags::ReadBody, body);
+        co_await m_http.Http_Request(signInPage, QStringLiteral("POST"), UserID, HttpFlags::ReadBody, body);
     result.InetError = answer.InetError;
     if (!answer.ok) {
         result.outcome = SignInResult::Outcome::NoAnswer;
-        return result;
+        co_return result;
     }
 
     if (answer.HttpStatus == 302) {
@@ -164,20 +164,20 @@ SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInIte
             m_state.log(prefix + QStringLiteral(" - Sign In Succeeded"));
             result.ok = true;
             result.outcome = SignInResult::Outcome::Succeeded;
-            return result;
+            co_return result;
         }
         if (where == Destination::SignInPage) {
             m_state.log(prefix + QStringLiteral(" - Sign In Failed"));
-            const HttpResult page = m_http.Http_Request(addressWithoutScheme(location), QStringLiteral("GET"), UserID,
+            const HttpResult page = co_await m_http.Http_Request(addressWithoutScheme(location), QStringLiteral("GET"), UserID,
                                                         HttpFlags::FollowRedirects | HttpFlags::ReadBody);
             refusalReport(page.PageHTML, test, report);
             result.outcome = SignInResult::Outcome::Refused;
-            return result;
+            co_return result;
         }
         m_state.log(prefix + QStringLiteral(" - Sign In Failed - Unknown ReDirect to ") + describe(location));
         m_state.status(kFailedStatus);
         result.outcome = SignInResult::Outcome::UnknownRedirect;
-        return result;
+        co_return result;
     }
 
     // No redirect: the sign-in page shown again is a refusal; anything else is no sign-in either.
@@ -187,12 +187,12 @@ SignInResult SignIn::SignIn_User(const QString &UserID, const QString &SignInIte
         m_state.log(prefix + QStringLiteral(" - Sign In Failed"));
         refusalReport(answer.PageHTML, test, report);
         result.outcome = SignInResult::Outcome::Refused;
-        return result;
+        co_return result;
     }
     m_state.log(prefix + QStringLiteral(" - Sign In - No ReDirect"));
     m_state.status(kFailedStatus);
     result.outcome = SignInResult::Outcome::NoRedirect;
-    return result;
+    co_return result;
 }
 
 void SignIn::refusalReport(const QString &page, bool test, QString &report)
@@ -220,7 +220,7 @@ void SignIn::refusalReport(const QString &page, bool test, QString &report)
     }
 }
 
-bool SignIn::Adult_SignIn(const QString &UserID)
+QCoro::Task<bool> SignIn::Adult_SignIn(QString UserID)
 {
     m_state.log(QStringLiteral("Adult Signin Initiated for ") + UserID);
     m_state.status(QStringLiteral("Adult Signin Initiated...."));
@@ -231,7 +231,7 @@ bool SignIn::Adult_SignIn(const QString &UserID)
     const QString returnAddress = QStringLiteral("http://") + adultHost
                                   + QStringLiteral("/aw-cgi/eBayISAPI.dll?AdultLoginShow&t=1&pass={_pass_}&userid=");
 
-    m_http.Http_Request(signInHost + QStringLiteral("/ws/eBayISAPI.dll?SignIn&UsingSSL=0&pUserId=&ru=")
+    co_await m_http.Http_Request(signInHost + QStringLiteral("/ws/eBayISAPI.dll?SignIn&UsingSSL=0&pUserId=&ru=")
                             + QStringLiteral("http%3A%2F%2F") + adultHost
                             + QStringLiteral("%2Faw-cgi%2FeBayISAPI.dll%3FAdultLoginShow%26t%3D1%26pass%3D%7B_pass_%7D"
                                              "%26userid%3D")
@@ -246,29 +246,29 @@ bool SignIn::Adult_SignIn(const QString &UserID)
                          + QStringLiteral("&pageType=94") + QStringLiteral("&userid=") + URL_Encode(UserID)
                          + QStringLiteral("&pass=") + URL_Encode(Get_User_Password(m_state, UserID));
     const HttpResult credentials =
-        m_http.Http_Request(signInHost + QStringLiteral("/ws/eBayISAPI.dll?co_partnerid=2&siteid=0&UsingSSL=1"),
+        co_await m_http.Http_Request(signInHost + QStringLiteral("/ws/eBayISAPI.dll?co_partnerid=2&siteid=0&UsingSSL=1"),
                             QStringLiteral("POST"), UserID, HttpFlags::ReadBody, body);
     if (credentials.ok && credentials.HttpStatus == 302) {
         const QUrl location = locationOf(credentials, hosts.scheme(SiteHosts::SignIn));
         const QString scheme = location.scheme().toLower();
         if (location.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-            m_http.Http_Request(addressWithoutScheme(location), QStringLiteral("GET"), UserID,
+            co_await m_http.Http_Request(addressWithoutScheme(location), QStringLiteral("GET"), UserID,
                                 HttpFlags::FollowRedirects | HttpFlags::ReadBody);
     }
 
     const QString confirm = QStringLiteral("MfcISAPICommand=AdultSignIn") + QStringLiteral("&ru=")
                             + QStringLiteral("&Submit=Submit");
-    const HttpResult last = m_http.Http_Request(signInHost + QStringLiteral("/ws/eBayISAPI.dll?") + confirm,
+    const HttpResult last = co_await m_http.Http_Request(signInHost + QStringLiteral("/ws/eBayISAPI.dll?") + confirm,
                                                 QStringLiteral("POST"), UserID,
                                                 HttpFlags::FollowRedirects | HttpFlags::ReadBody, confirm);
     if (last.ok && last.PageHTML.contains(kVerified, Qt::CaseInsensitive)) {
         m_state.status(QStringLiteral("Adult Signin Succeeded...."));
         m_state.log(QStringLiteral("Adult Signin Succeeded"));
-        return true;
+        co_return true;
     }
     m_state.status(QStringLiteral("Adult Signin Failed...."));
     m_state.log(QStringLiteral("Adult Signin Failed"));
-    return false;
+    co_return false;
 }
 
 QString Get_Page_Title(const QString &html, qsizetype *pos)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 
 class HttpExchange;
@@ -40,11 +41,11 @@ public:
     // redirect anywhere else are failures. SignInItem (the item a bid validation signs in for) goes
     // into the log lines. While AppState::SignInTest is set, the test report goes to the clipboard
     // on a refusal. AppState::Downloading is set meanwhile and given back its earlier value.
-    SignInResult SignIn_User(const QString &UserID, const QString &SignInItem = {});
+    QCoro::Task<SignInResult> SignIn_User(QString UserID, QString SignInItem = {});
 
     // The extra sign-in for items in adult-only categories. True when the site's last answer says
     // "Your information has been verified". Leaves the busy flags to its callers.
-    bool Adult_SignIn(const QString &UserID);
+    QCoro::Task<bool> Adult_SignIn(QString UserID);
 
     // The marker of the site's refusal page.
     static const QString RefusalText;

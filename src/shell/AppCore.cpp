@@ -76,6 +76,8 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
 AppCore::~AppCore()
 {
     m_engine->scheduler().stop();
+    m_pages->shutdown();
+    m_http->shutdown();
 }
 
 std::unique_ptr<AppCore::WindowAttachment> AppCore::attachWindow(GridHost &window)

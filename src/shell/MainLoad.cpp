@@ -1,23 +1,57 @@
 #include "shell/MainLoad.h"
 
 #include "common/AppState.h"
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/LocaleValues.h"
 #include "common/OpLog.h"
+#include "common/Paths.h"
 #include "common/SettingKeys.h"
 #include "common/Version.h"
+#include "core/ItemList.h"
+#include "core/SavedItemPage.h"
 #include "net/CookieJar.h"
 #include "net/SiteTable.h"
 #include "shell/AppCore.h"
 #include "shell/ClockFormat.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 
 namespace {
 void readInt(const IniFile &s, const Setting<qint64> &key, int &into)
 {
     if (const auto v = key.read(s))
         into = int(*v);
+}
+
+// Every save makes a new file in the file's folder first: that is tried (and undone) here.
+bool folderTakesFiles(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.quillon-write-check-XXXXXX"));
+    return probe.open();
+}
+
+// A file replaced whole on each save.
+bool replaceable(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.isDir() && folderTakesFiles(info.absolutePath());
+}
+
+// A file appended to: opened for appending when it is there (nothing is written), else made anew.
+bool appendable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return false;
+    if (info.exists()) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+    return folderTakesFiles(info.absolutePath());
 }
 } // namespace
 
@@ -87,6 +121,60 @@ bool openOperationLog(AppCore &core)
 void ensureSavedItems(AppCore &core)
 {
     QDir().mkpath(core.paths().data(QStringLiteral("Saved Items")));
+}
+
+QStringList clearInterruptedSaves(AppCore &core)
+{
+    const Paths &p = core.paths();
+    const QString itemFile = QFileInfo(core.items().itemFilePath()).fileName();
+    const QString settingsFile = QFileInfo(p.settingsFile).fileName();
+    const QFileInfo backup(core.items().backupFilePath());
+    const auto named = [](const QStringList &names) {
+        return [names](const QString &name) { return names.contains(name); };
+    };
+    static const QRegularExpression savedPage(QStringLiteral("^\\d+[A-Za-z]*\\.html$"));
+    const QString damagedCopy = itemFile + QStringLiteral(".damaged-");
+
+    QStringList removed;
+    removed += removeInterruptedSaves(p.dataDir, [&](const QString &name) {
+        return name == itemFile || name == QLatin1String("OperationLog.txt") || name == settingsFile
+               || name.startsWith(damagedCopy);
+    });
+    if (QFileInfo(p.settingsFile).absolutePath() != QFileInfo(p.dataDir).absoluteFilePath())
+        removed += removeInterruptedSaves(QFileInfo(p.settingsFile).absolutePath(), named({settingsFile}));
+    removed += removeInterruptedSaves(p.systemDir, named({QStringLiteral("ql2upsc.dat")}));
+    removed += removeInterruptedSaves(backup.absolutePath(), named({backup.fileName()}));
+    removed += removeInterruptedSaves(p.data(SavedItemsFolder),
+                                      [](const QString &name) { return savedPage.match(name).hasMatch(); });
+    removed += removeInterruptedSaves(p.data(QStringLiteral("Debug")),
+                                      [](const QString &name) { return name.endsWith(QLatin1String(".txt")); });
+    for (const QString &path : removed)
+        core.state().log(QStringLiteral("Left From an Interrupted Save, Removed - ") + path);
+    return removed;
+}
+
+QStringList unwritableFiles(AppCore &core)
+{
+    const Paths &p = core.paths();
+    QStringList out;
+    if (!core.opLog().isOpen())
+        out << p.data(QStringLiteral("OperationLog.txt")) + QStringLiteral(" (the operation log)");
+    if (!appendable(p.data(QStringLiteral("ItemHistory.txt"))))
+        out << p.data(QStringLiteral("ItemHistory.txt")) + QStringLiteral(" (the item history)");
+    if (!replaceable(p.settingsFile))
+        out << p.settingsFile + QStringLiteral(" (the settings)");
+    if (!replaceable(core.items().itemFilePath()))
+        out << core.items().itemFilePath() + QStringLiteral(" (the item list)");
+    return out;
+}
+
+QString unwritableFilesMessage(const QStringList &files)
+{
+    return QStringLiteral("These files can't be written, so what would go into them is lost while this "
+                          "lasts:\n\n")
+           + files.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\nQuillon runs on and leaves them as they are. Check that their folder can be "
+                            "written and that no folder stands where a file should be.");
 }
 
 void loadLocale(AppCore &core)

@@ -34,6 +34,18 @@ bool openOperationLog(AppCore &core);
 // Makes the folder "Saved Items" when it is missing.
 void ensureSavedItems(AppCore &core);
 
+// Removes the temporary copies that saves interrupted in an earlier run left beside the program's own
+// files (item file and its backup, settings, cookie jar, operation log, saved pages, debug pages) and
+// logs each; returns the paths removed. Nothing else is touched.
+QStringList clearInterruptedSaves(AppCore &core);
+
+// The files the run writes that can't be written now (the operation log, the item history, the
+// settings, the item list), each as "<path> (<what it is>)"; "" when all can. The check leaves every
+// file as it was.
+QStringList unwritableFiles(AppCore &core);
+// The message that names the files of unwritableFiles.
+QString unwritableFilesMessage(const QStringList &files);
+
 // Locale values, the site's values (currency, day word, button tips) and the clock format.
 void loadLocale(AppCore &core);
 void loadClockFormat(AppCore &core);

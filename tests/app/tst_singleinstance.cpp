@@ -97,7 +97,7 @@ void TestSingleInstance::secondStartAsksTheFirstAndEnds()
     QSignalSpy asked(&first, &SingleInstance::showRequested);
 
     QProcess *second = start(m_home->path());
-    QVERIFY(waitFor(20000, [&] { return second->state() == QProcess::NotRunning; }));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return second->state() == QProcess::NotRunning; })));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(asked.count(), 1);
@@ -110,7 +110,7 @@ void TestSingleInstance::secondStartOfTheProgramLeavesTheFirstRunning()
 {
     setUp(m_home->path());
     QProcess *first = start(m_home->path());
-    QVERIFY(waitFor(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); }));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); })));
     // The first start goes on with its start-up duties (time-zone check and the like) for a moment:
     // take the profile as it stands once it has been still for a while.
     QFile ini(m_home->filePath(QStringLiteral("QLRev12.ini")));
@@ -125,21 +125,21 @@ void TestSingleInstance::secondStartOfTheProgramLeavesTheFirstRunning()
     QByteArray seen = snapshot();
     QElapsedTimer still;
     still.start();
-    QVERIFY(waitFor(20000, [&] {
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] {
         const QByteArray now = snapshot();
         if (now != seen) {
             seen = now;
             still.restart();
         }
         return still.elapsed() >= 1500;
-    }));
+    })));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     const QByteArray settingsBefore = ini.readAll();
     ini.close();
     const QString logBefore = logText(m_home->path());
 
     QProcess *second = start(m_home->path());
-    QVERIFY(waitFor(20000, [&] { return second->state() == QProcess::NotRunning; }));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return second->state() == QProcess::NotRunning; })));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
     QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -151,14 +151,14 @@ void TestSingleInstance::lockOfAStartThatIsGoneIsTakenOver()
 {
     setUp(m_home->path());
     QProcess *crashed = start(m_home->path());
-    QVERIFY(waitFor(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); }));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); })));
     // Killed outright: its lock file and socket stay behind.
     crashed->kill();
     QVERIFY(crashed->waitForFinished(5000));
     QFile::remove(m_home->filePath(QStringLiteral("OperationLog.txt")));
 
     QProcess *next = start(m_home->path());
-    QVERIFY(waitFor(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); }));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); })));
     QCOMPARE(next->state(), QProcess::Running);
 }
 
@@ -169,10 +169,10 @@ void TestSingleInstance::otherProfilesRunSideBySide()
     setUp(otherHome.path());
     QProcess *first = start(m_home->path());
     QProcess *other = start(otherHome.path());
-    QVERIFY(waitFor(20000, [&] {
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] {
         return logText(m_home->path()).contains(QLatin1String("Program Started"))
                && logText(otherHome.path()).contains(QLatin1String("Program Started"));
-    }));
+    })));
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(other->state(), QProcess::Running);
 }

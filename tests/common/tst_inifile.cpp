@@ -13,6 +13,9 @@ private slots:
     void win1252AllBytes();
     void brokenFiles_data();
     void brokenFiles();
+    void intValue_data();
+    void intValue();
+    void handEditSurvivesTheNextWrite();
 };
 
 void TestIniFile::profileRules()
@@ -83,6 +86,8 @@ void TestIniFile::brokenFiles_data()
         << "malformed-lines.ini" << options << "Options" << "NoEqualsSign" << false << "";
     QTest::newRow("unclosed section header") << "unclosed-section.ini" << options << "Options" << "Sound" << true << "True";
     QTest::newRow("LF line ends") << "lf-line-ends.ini" << options << "Options" << "ClockSet" << true << "1";
+    QTest::newRow("CR line ends")
+        << "cr-line-ends.ini" << QStringList{"Options", "Users"} << "Options" << "LastUser" << true << "bob";
     QTest::newRow("no line end at the end") << "no-final-line-end.ini" << options << "Options" << "Sound" << true << "True";
     QTest::newRow("UTF-8 read as Windows-1252")
         << "utf8-value.ini" << QStringList{"Users"} << "Users" << "bob" << true << QString::fromUtf8("Caf\u00c3\u00a9");
@@ -114,6 +119,78 @@ void TestIniFile::brokenFiles()
     QCOMPARE(again.sections(), sections + QStringList{QStringLiteral("Probe")});
     QCOMPARE(again.value(section, key, QStringLiteral("<none>")), found ? value : QStringLiteral("<none>"));
     QCOMPARE(again.value(QStringLiteral("Probe"), QStringLiteral("k")), QStringLiteral("v"));
+}
+
+// A stored number reads as the nearest whole number; one that no whole number can hold reads as the
+// key's default.
+void TestIniFile::intValue_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<qint64>("expected"); // with the default 7
+    QTest::newRow("whole") << "42" << qint64(42);
+    QTest::newRow("negative") << "-3" << qint64(-3);
+    QTest::newRow("blanks") << " 12 " << qint64(12);
+    QTest::newRow("decimals") << "2.6" << qint64(3);
+    QTest::newRow("largest") << "9223372036854775807" << qint64(9223372036854775807LL);
+    QTest::newRow("not a number") << "abc" << qint64(7);
+    QTest::newRow("empty") << "" << qint64(7);
+    QTest::newRow("huge") << "1e300" << qint64(7);
+    QTest::newRow("huge negative") << "-1e300" << qint64(7);
+    QTest::newRow("nan") << "nan" << qint64(7);
+    QTest::newRow("inf") << "inf" << qint64(7);
+    QTest::newRow("-inf") << "-inf" << qint64(7);
+    QTest::newRow("just past 64 bits") << "1e19" << qint64(7);
+}
+
+void TestIniFile::intValue()
+{
+    QFETCH(QString, stored);
+    QFETCH(qint64, expected);
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("t.ini")));
+    QVERIFY(ini.setValue(QStringLiteral("Options"), QStringLiteral("N"), stored));
+    QCOMPARE(ini.intValue(QStringLiteral("Options"), QStringLiteral("N"), 7), expected);
+}
+
+// A hand edit of the file while the program runs survives the program's next write: the store takes
+// in the file as it is on disk before it writes its key.
+void TestIniFile::handEditSurvivesTheNextWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("QLRev12.ini"));
+    IniFile ini(path);
+    QVERIFY(ini.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True")));
+    QVERIFY(ini.setValue(QStringLiteral("Options"), QStringLiteral("Refresh"), QStringLiteral("60")));
+
+    // Meanwhile, in an editor: a new member and a changed value.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Options]\r\nSound=False\r\nRefresh=60\r\n[Users]\r\nbob=1\r\n");
+    f.close();
+
+    QVERIFY(ini.setValue(QStringLiteral("Options"), QStringLiteral("Refresh"), QStringLiteral("30")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[Options]\r\nSound=False\r\nRefresh=30\r\n[Users]\r\nbob=1\r\n"));
+    f.close();
+    QCOMPARE(ini.value(QStringLiteral("Users"), QStringLiteral("bob")), QStringLiteral("1"));
+
+    // Removing takes in an edit too; a file that is gone keeps what the store holds.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+    f.write("[Links]\r\nHome=x\r\n");
+    f.close();
+    QVERIFY(ini.removeKey(QStringLiteral("Users"), QStringLiteral("bob")));
+    QCOMPARE(IniFile(path).value(QStringLiteral("Links"), QStringLiteral("Home")), QStringLiteral("x"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(ini.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True")));
+    QCOMPARE(IniFile(path).value(QStringLiteral("Options"), QStringLiteral("Refresh")), QStringLiteral("30"));
+
+    // With saving held back, the changes in memory are not given up for the file's.
+    IniFile batch(path);
+    batch.setAutoSave(false);
+    QVERIFY(batch.setValue(QStringLiteral("Jar"), QStringLiteral("a"), QStringLiteral("1")));
+    QVERIFY(ini.setValue(QStringLiteral("Options"), QStringLiteral("Other"), QStringLiteral("2")));
+    QVERIFY(batch.setValue(QStringLiteral("Jar"), QStringLiteral("b"), QStringLiteral("2")));
+    QCOMPARE(batch.keys(QStringLiteral("Jar")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

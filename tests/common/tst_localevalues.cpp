@@ -149,6 +149,12 @@ void TestLocaleValues::timeZone_data()
     QTest::newRow("Berlin winter") << "Europe/Berlin" << winter << -60 << 1 << 9 << "Central European Standard Time";
     QTest::newRow("Berlin summer") << "Europe/Berlin" << summer << -60 << 2 << 9 << "Central European Summer Time";
     QTest::newRow("Los Angeles summer") << "America/Los_Angeles" << summer << 480 << 2 << 0 << "Pacific Daylight Time";
+    // Dublin's zone data keeps summer time as "standard" and winter time as a negative "daylight"
+    // saving; the state follows the offsets, as for every other zone.
+    QTest::newRow("Dublin winter") << "Europe/Dublin" << winter << 0 << 1 << 8 << "Greenwich Mean Time";
+    QTest::newRow("Dublin summer") << "Europe/Dublin" << summer << 0 << 2 << 8 << "Irish Standard Time";
+    QTest::newRow("Sydney January") << "Australia/Sydney" << winter << -600 << 2 << 18 << "Australian Eastern Daylight Time";
+    QTest::newRow("Sydney July") << "Australia/Sydney" << summer << -600 << 1 << 18 << "Australian Eastern Standard Time";
     QTest::newRow("Kolkata") << "Asia/Kolkata" << summer << -330 << 0 << 14 << "India Standard Time";
 }
 

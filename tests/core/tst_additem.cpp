@@ -214,7 +214,7 @@ void TestAddItem::addsEveryPageVariant()
     const QString n = QStringLiteral("4512345678");
     f->auction(n, page);
 
-    f->adder.Add_Auction_Item(QStringLiteral("  ") + n + QStringLiteral(" "));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("  ") + n + QStringLiteral(" ")));
 
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     QVERIFY(!f->state.Downloading);
@@ -284,7 +284,7 @@ void TestAddItem::freshDownloadFirstThenOwnExchange()
         k.status = 500;
         k.times = 1;
         f->site.addKnob(k);
-        f->adder.Add_Auction_Item(n);
+        QCoro::waitFor(f->adder.Add_Auction_Item(n));
         QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     }
     QCOMPARE(f->items.ItemCount(), 2);
@@ -326,7 +326,7 @@ void TestAddItem::adultItems()
         f->settings.setValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), QStringLiteral("1"));
     sandbox::Members::of(f->site).setRefuseSignIn(refuse);
 
-    f->adder.Add_Auction_Item(QStringLiteral("7001"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("7001")));
 
     QCOMPARE(f->ui.status(), status);
     QCOMPARE(f->state.AddResult, added ? AppState::AddOutcome::Added : AppState::AddOutcome::Failed);
@@ -366,7 +366,7 @@ void TestAddItem::rejectedNumbers()
 {
     QFETCH(QString, box);
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
-    f->adder.Add_Auction_Item(box);
+    QCoro::waitFor(f->adder.Add_Auction_Item(box));
     QCOMPARE(f->ui.status(), QStringLiteral("Invalid Auction Item Number!"));
     QCOMPARE(f->ui.balloons.size(), 1);
     QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Quillon II"));
@@ -380,12 +380,12 @@ void TestAddItem::rejectedNumbers()
 void TestAddItem::duplicateNumbers()
 {
     f->auction(QStringLiteral("4512345678"), json({{"bids", 1}, {"highBidder", "a"}}));
-    f->adder.Add_Auction_Item(QStringLiteral("4512345678"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("4512345678")));
     QCOMPARE(f->items.ItemCount(), 1);
     const QByteArray file = f->fileBytes(QStringLiteral("Auction Items.dat"));
     f->ui.balloons.clear();
 
-    f->adder.Add_Auction_Item(QStringLiteral(" 4512345678 "));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral(" 4512345678 ")));
     QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
     QCOMPARE(f->ui.balloons.size(), 1);
     QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Duplicate Item - 4512345678"));
@@ -398,7 +398,7 @@ void TestAddItem::duplicateNumbers()
 
     // Items of another member count too: a number is listed once.
     f->state.UserID = QStringLiteral("carol");
-    f->adder.Add_Auction_Item(QStringLiteral("4512345678"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("4512345678")));
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QCOMPARE(f->items.ItemCount(), 1);
 }
@@ -415,11 +415,11 @@ void TestAddItem::sameNumberAddedDuringTheWait()
     f->site.addKnob(slow);
     bool nestedRan = false;
     QTimer::singleShot(100, [&] {
-        f->adder.Add_Auction_Item(QStringLiteral("5005"));
+        QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("5005")));
         nestedRan = true;
         QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     });
-    f->adder.Add_Auction_Item(QStringLiteral("5005"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("5005")));
     QVERIFY(nestedRan);
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
@@ -463,7 +463,7 @@ void TestAddItem::failuresAddNothing()
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
     f->settings.setValue(QStringLiteral("Sounds"), QStringLiteral("Alert"), QStringLiteral("Buzz"));
 
-    f->adder.Add_Auction_Item(QStringLiteral("6006"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("6006")));
 
     QCOMPARE(f->ui.status(), status);
     QVERIFY(!f->state.Downloading);
@@ -496,10 +496,13 @@ void TestAddItem::fullListAddsNothing()
         QVERIFY(f->items.append(filler));
     }
     f->auction(QStringLiteral("9999999"), json({{"bids", 1}, {"highBidder", "a"}}));
+    f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
 
-    f->adder.Add_Auction_Item(QStringLiteral("9999999"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("9999999")));
 
     QCOMPARE(f->ui.status(), QStringLiteral("Add Item Error # 6 - Parsing Error On Item 9999999"));
+    // Like every other failed add, it sounds the alert.
+    QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
     QVERIFY(f->opLogLines().contains(QStringLiteral("Parsing Error On Item 9999999")));
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QVERIFY(!f->state.Downloading);
@@ -516,7 +519,7 @@ void TestAddItem::savedPageFailureStillSortsAndSaves()
     blocker.close();
     f->auction(QStringLiteral("3003"), json({{"bids", 1}, {"highBidder", "a"}}));
 
-    f->adder.Add_Auction_Item(QStringLiteral("3003"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("3003")));
 
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     QVERIFY(f->opLogLines().contains(QStringLiteral("Error! Item Page Not Saved - 3003")));
@@ -532,7 +535,7 @@ void TestAddItem::keepsListInEndOrder()
     f->auction(QStringLiteral("200"), json({{"endMs", double(runningEnd + 2 * hour)}}));
     f->auction(QStringLiteral("50"), json({{"endMs", double(pastEnd)}}));
     for (const char *n : {"300", "100", "200", "50"})
-        f->adder.Add_Auction_Item(QString::fromLatin1(n));
+        QCoro::waitFor(f->adder.Add_Auction_Item(QString::fromLatin1(n)));
 
     const QStringList order{"50", "100", "200", "300"};
     QStringList inMemory, onDisk;
@@ -553,14 +556,14 @@ void TestAddItem::soundsCommentsAndGroupAdds()
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("AutoComment"), QStringLiteral("1"));
     f->settings.setValue(QStringLiteral("Sounds"), QStringLiteral("DLComplete"), QStringLiteral("Tada"));
 
-    f->adder.Add_Auction_Item(QStringLiteral("801"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("801")));
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Tadax1")});
     QCOMPARE(f->ui.comments, QStringList{QStringLiteral("801")});
 
     // During a group add: shorter progress text, no progress balloon, no comment window.
     f->state.AddingItems = true;
     f->ui.balloons.clear();
-    f->adder.Add_Auction_Item(QStringLiteral("802"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("802")));
     QVERIFY(f->ui.statuses.contains(QStringLiteral("Downloading Group Item 802")));
     QCOMPARE(f->ui.balloons.size(), 1);
     QCOMPARE(f->ui.balloons[0].text, QStringLiteral("Auction Item \"802\" Added"));
@@ -575,16 +578,16 @@ void TestAddItem::busyFlagGivenBack()
     f->state.Downloading = true;
     bool duringFetch = false;
     QTimer::singleShot(0, [&] { duringFetch = f->state.Downloading; });
-    f->adder.Add_Auction_Item(QStringLiteral("811"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("811")));
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     QVERIFY(duringFetch);
     QVERIFY(f->state.Downloading);
-    f->adder.Add_Auction_Item(QStringLiteral("812")); // unknown item: fails after the fetch
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("812"))); // unknown item: fails after the fetch
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QVERIFY(f->state.Downloading);
 
     f->state.Downloading = false;
-    f->adder.Add_Auction_Item(QStringLiteral("813"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("813")));
     QVERIFY(!f->state.Downloading);
 }
 
@@ -593,13 +596,13 @@ void TestAddItem::debugDumps()
     f->auction(QStringLiteral("901"), json({{"title", "Dumped"}}));
     QVERIFY(QDir().mkpath(f->paths.data(QStringLiteral("Debug"))));
     f->settings.setValue(QStringLiteral("Debug"), QStringLiteral("AddItemPage"), QStringLiteral("True"));
-    f->adder.Add_Auction_Item(QStringLiteral("901"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("901")));
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     QVERIFY(!QFile::exists(f->paths.data(QStringLiteral("Debug/HTMLAddItem.txt")))); // debug mode is off
 
     f->state.DebugMode = true;
     f->auction(QStringLiteral("902"), json({{"title", "Dumped"}}));
-    f->adder.Add_Auction_Item(QStringLiteral("902"));
+    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("902")));
     QVERIFY(f->fileBytes(QStringLiteral("Debug/HTMLAddItem.txt")).contains("<title>eBay: Dumped (item 902"));
     const QByteArray text = f->fileBytes(QStringLiteral("Debug/TEXTAddItem.txt"));
     QVERIFY(text.contains("Listed in category: Collectibles > Sandbox\r\n\r\nDumped Item number: 902"));
@@ -652,7 +655,7 @@ void TestAddItem::handOver()
                                                    {"highBidder", "alice"}, {"highBidderScore", 12}}));
     f->state.AddResult = AppState::AddOutcome::None; // neither road that skips the download sets it
 
-    f->adder.Add_Auction_Item_Direct(text);
+    QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text));
 
     QCOMPARE(f->ui.status(), status);
     QCOMPARE(f->ui.numBox, number);
@@ -697,7 +700,7 @@ void TestAddItem::handOverDuplicateAndNoUser()
     QVERIFY(f->items.append(listed));
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
 
-    f->adder.Add_Auction_Item_Direct(text);
+    QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text));
     QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
     QCOMPARE(f->ui.balloons.constLast().title, QStringLiteral("Duplicate Item - 7788"));
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
@@ -706,7 +709,7 @@ void TestAddItem::handOverDuplicateAndNoUser()
 
     f->state.UserID.clear();
     f->ui.balloons.clear();
-    f->adder.Add_Auction_Item_Direct(text);
+    QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text));
     QCOMPARE(f->ui.status(), QStringLiteral("No User is Selected! Can not Add Item!"));
     QCOMPARE(f->ui.balloons.size(), 1);
     QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Quillon II"));

@@ -1,6 +1,7 @@
 #include "common/AppState.h"
 #include "core/EndTimeFormat.h"
 #include "core/PageReaders.h"
+#include "pagetext/PageText.h"
 #include "support/Profile.h"
 
 #include <QFile>
@@ -35,6 +36,7 @@ private slots:
     void failureKeepsEarlierValues();
     void titleMissingKeepsNewEnd();
     void pageFixtureEnd();
+    void titleBesideAContentFreeBlock();
     void endTimeText_data();
     void endTimeText();
     void systemZoneFromEnvironment();
@@ -109,6 +111,9 @@ void TestEndTimeReader::roads_data()
                                         << "Mar-13-05  09:00:00";
     QTest::newRow("title with no real date") << titleLine("eBay: Lamp (item 1 Feb-30-05 18:30:00 PST)") << endLine
                                              << "Mar-13-05  09:00:00";
+    QTest::newRow("title with a date-like number before the end")
+        << titleLine("eBay: Ticket stub 05-12-78 (item 1 end time Jul-14-06 19:45:00 PDT)") << endLine
+        << "Jul-14-06  19:45:00";
     QTest::newRow("no title tag") << QStringLiteral("<html><body>x</body></html>") << endLine << "Mar-13-05  09:00:00";
     QTest::newRow("end line PST anywhere") << QString() << page("End time: PST Mar-12-05 18:30:00 (5 days)\n")
                                            << "Mar-12-05  18:30:00";
@@ -117,6 +122,8 @@ void TestEndTimeReader::roads_data()
                                            << "";
     QTest::newRow("end line without line end") << QString() << QStringLiteral("End time: Mar-12-05 18:30:00 PST") << "";
     QTest::newRow("end line not a month") << QString() << page("End time: Xyz-12-05 18:30:00 PST\n") << "";
+    QTest::newRow("end line with a date-like number first")
+        << QString() << page("End time: lot 05-12-78 Jul-14-06 19:45:00 PDT\n") << "Jul-14-06  19:45:00";
     QTest::newRow("end line no time") << QString() << page("End time: Mar-12-05 PST\n") << "";
     QTest::newRow("end line bad time") << QString() << page("End time: Mar-12-05 25:30:00 PST\n") << "";
     QTest::newRow("nothing") << QString() << page("Nothing here\n") << "";
@@ -147,11 +154,27 @@ void TestEndTimeReader::title_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // "" for the error
     const QString title = titleLine("eBay: Vintage &amp; Brass Lamp (item 451 end time Mar-12-05 18:30:00 PST)");
-    QTest::newRow("after category line") << title << titleText << "Vintage Brass Lamp";
-    QTest::newRow("two empty lines") << title << page("Listed in category: A > B\n\n\n  Title Here  \nmore\n") << "Title Here";
-    QTest::newRow("no item number") << title << page("listed in category: A\nsecond line\n\nJust The Title\n") << "Just The Title";
-    QTest::newRow("entities") << title << page("Listed in category: A\n\nTom &amp;amp; Jerry &LT;3 &quot;x&quot;\n")
+    // The page's title line names the same title as the body in these rows.
+    const auto naming = [](const char *t) {
+        return titleLine(QStringLiteral("eBay: ") + QLatin1String(t) + " (item 451 end time Mar-12-05 18:30:00 PST)");
+    };
+    QTest::newRow("after category line") << naming("Vintage Brass Lamp") << titleText << "Vintage Brass Lamp";
+    QTest::newRow("two empty lines") << naming("Title Here") << page("Listed in category: A > B\n\n\n  Title Here  \nmore\n")
+                                     << "Title Here";
+    QTest::newRow("no item number") << naming("Just The Title")
+                                    << page("listed in category: A\nsecond line\n\nJust The Title\n") << "Just The Title";
+    QTest::newRow("entities") << naming("Tom &amp; Jerry &lt;3 &quot;x&quot;")
+                              << page("Listed in category: A\n\nTom &amp;amp; Jerry &LT;3 &quot;x&quot;\n")
                               << "Tom & Jerry <3 \"x\"";
+    // Blanks, letter case and the way entities are written do not make two titles differ.
+    QTest::newRow("same title, written otherwise") << naming("caf&eacute;  TABLE &amp; Chairs")
+                                                   << page("Listed in category: A\n\nCaf\u00e9 Table & Chairs\n")
+                                                   << QString::fromUtf8("Caf\u00e9 Table & Chairs");
+    QTest::newRow("body title disagrees with the title line")
+        << title << page("Listed in category: A\n\nSee larger picture\n") << "Vintage & Brass Lamp";
+    QTest::newRow("no title line: the body title") << QString() << page("Listed in category: A\n\nSee larger picture\n"
+                                                                          "End time: Mar-12-05 18:30:00 PST\n")
+                                                   << "See larger picture";
     QTest::newRow("from title line") << title << page("No category here\n") << "Vintage & Brass Lamp";
     QTest::newRow("title line without empty line after category")
         << title << page("Listed in category: A\nTitle\n") << "Vintage & Brass Lamp";
@@ -208,6 +231,24 @@ void TestEndTimeReader::pageFixtureEnd()
     QCOMPARE(GetItemDateTitle(QString(), page(QString::fromUtf8(f.readAll())), v, r), EndTimeRead::Read);
     QCOMPARE(r.ItemEndTime, QStringLiteral("Nov-21-05  01:15:00 pm"));
     QCOMPARE(r.ItemTitle, QStringLiteral("Robot Set"));
+}
+
+// A real page: an image-only spacer table between the category table and the title bar leaves no
+// empty line after the category line, so the line the body reader finds is a picture link's text. The
+// page's title line names the title; a body title that disagrees with it is not taken.
+void TestEndTimeReader::titleBesideAContentFreeBlock()
+{
+    QFile f(QStringLiteral(QUILLON_TEST_DATA "/readers/spacer-block.html"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromLatin1(f.readAll());
+    const QString text = PageText::ParseHTML(html).text;
+    QCOMPARE(ExtractItemTitle(text), QStringLiteral("See larger picture"));
+    ReaderValues v;
+    v.localZone = QTimeZone("America/Los_Angeles");
+    ParseResults r;
+    QCOMPARE(GetItemDateTitle(html, text, v, r), EndTimeRead::Read);
+    QCOMPARE(r.ItemTitle, QStringLiteral("Ticket stub Giants vs. Dodgers 05-12-78"));
+    QCOMPARE(r.ItemEndTime, QStringLiteral("Jul-14-06  19:45:00"));
 }
 
 void TestEndTimeReader::endTimeText_data()

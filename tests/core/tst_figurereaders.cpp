@@ -121,6 +121,14 @@ void TestFigureReaders::highBidder_data()
                                  << QString(39, QLatin1Char('a'));
     QTest::newRow("paren 41 on") << QStringLiteral("High bidder: ") + QString(40, QLatin1Char('a')) + "(5)" << "";
     QTest::newRow("no paren") << page("High bidder: bob\n") << "";
+    QTest::newRow("private bidder before a short seller line")
+        << page("High bidder: User ID kept private\nSeller: ab ( 12 )\n") << "";
+    QTest::newRow("paren on a later line, then a real bidder")
+        << page("High bidder: User ID kept private\nSeller: ab ( 12 )\nHigh bidder: carol ( 3 )\n") << "carol";
+    QTest::newRow("blank name") << page("High bidder: ( 45 )\n") << "";
+    QTest::newRow("negative score") << page("High bidder: cardshark_99 ( -1 )\n") << "cardshark_99";
+    QTest::newRow("signed score") << page("High bidder: cardshark_99 (+12)\n") << "cardshark_99";
+    QTest::newRow("sign without digits") << page("High bidder: bob ( - )\n") << "";
     QTest::newRow("none") << page("Seller: x (1)\n") << "";
 }
 

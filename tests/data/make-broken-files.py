@@ -128,6 +128,7 @@ def ini_files():
         "unclosed-section.ini": b"[Options\r\nSound=True\r\n",
         "lf-line-ends.ini": b"[Options]\nSound=True\nClockSet=1\n",
         "no-final-line-end.ini": b"[Options]\r\nSound=True",
+        "cr-line-ends.ini": b"[Options]\rLastUser=bob\rSound=True\r\r[Users]\rbob=1\r",
         "utf8-value.ini": b"[Users]\r\nbob=Caf\xc3\xa9\r\n",
         "binary-garbage.ini": b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR=\x00\x01\xff\xfe\r\n",
     }

@@ -186,7 +186,7 @@ private slots:
             p->engine.scheduler().start();
 
         bool knobSet = false;
-        const bool done = waitFor(50000, [&] {
+        const bool done = QCoro::waitFor(waitUntil(50000, [&] {
             // Once the snipe is validated, the site swallows the answers of its placements.
             if (!knobSet && silent.item(e).BidStatus == SnipeStatus::BidValidated) {
                 sandbox::Knob k;
@@ -197,7 +197,7 @@ private slots:
                 knobSet = true;
             }
             return won.completed(a) && won.completed(c) && noKey.completed(d) && silent.completed(e);
-        });
+        }));
         for (Program *p : {&won, &noKey, &silent})
             p->engine.scheduler().stop();
         QVERIFY2(done, "the snipes did not all reach their final results in time");
@@ -205,6 +205,70 @@ private slots:
         checkWonAndLost(won, a, b, c, endA, endC);
         checkNoKey(noKey, d);
         checkNoAnswer(silent, e, endE);
+    }
+
+    // Steps of several snipes overlap while some answers are slow, stall or are cut off: each step
+    // waits for its own answer only, so every snipe the site would take is placed in its second.
+    void stalledStepsHoldNoOtherSnipe()
+    {
+        Program p;
+        const qint64 base = QDateTime::currentMSecsSinceEpoch();
+        const QString slowValidation = QStringLiteral("4510000001"), stalledValidation = QStringLiteral("4510000002"),
+                      plain1 = QStringLiteral("4510000003"), stalledPlacement = QStringLiteral("4510000004"),
+                      plain2 = QStringLiteral("4510000005"), resetPlacement = QStringLiteral("4510000006");
+        struct Snipe
+        {
+            QString n;
+            qint64 endMs;
+            int lead;
+        };
+        const QList<Snipe> placed = {{slowValidation, wholeSecondsAhead(base, 9), 3},
+                                     {plain1, wholeSecondsAhead(base, 10), 2},
+                                     {stalledPlacement, wholeSecondsAhead(base, 11), 2},
+                                     {plain2, wholeSecondsAhead(base, 12), 2},
+                                     {resetPlacement, wholeSecondsAhead(base, 13), 2}};
+        for (const Snipe &s : placed)
+            p.snipe(s.n, s.endMs, s.lead, QStringLiteral("20.00"));
+        p.snipe(stalledValidation, wholeSecondsAhead(base, 9), 3, QStringLiteral("20.00"));
+
+        const auto knob = [&](const QString &n, bool placement) {
+            sandbox::Knob k;
+            k.host = QStringLiteral("bid");
+            k.method = "POST";
+            k.item = n.toLatin1();
+            (placement ? k.withParam : k.withoutParam) = "key";
+            return k;
+        };
+        sandbox::Knob slow = knob(slowValidation, false);
+        slow.delayMs = 3000;
+        sandbox::Knob stallValidation = knob(stalledValidation, false);
+        stallValidation.stallAfter = 0;
+        sandbox::Knob stallPlacement = knob(stalledPlacement, true);
+        stallPlacement.stallAfter = 0;
+        sandbox::Knob reset = knob(resetPlacement, true);
+        reset.drop = sandbox::Response::Drop::Reset;
+        for (const sandbox::Knob &k : {slow, stallValidation, stallPlacement, reset})
+            p.site.addKnob(k);
+
+        p.engine.scheduler().start();
+        const bool allPlaced = QCoro::waitFor(waitUntil(30000, [&] {
+            for (const Snipe &s : placed)
+                if (p.placements(s.n).isEmpty() || p.item(s.n).BidStatus != SnipeStatus::BidPlaced)
+                    return false;
+            return true;
+        }));
+        p.engine.scheduler().stop();
+        QVERIFY2(allPlaced, "a snipe the site would take was not placed");
+
+        for (const Snipe &s : placed) {
+            const QList<QJsonObject> seen = p.placements(s.n);
+            // Sent once, also when the connection was reset under it.
+            QVERIFY2(seen.size() == 1, qPrintable(s.n + QStringLiteral(" sent %1 times").arg(seen.size())));
+            const qint64 arrivalMs = qint64(seen.first().value(QLatin1String("arrivalUs")).toDouble()) / 1000;
+            const qint64 dueMs = s.endMs - s.lead * 1000;
+            QVERIFY2(arrivalMs >= dueMs && arrivalMs < dueMs + 1000, qPrintable(s.n + QStringLiteral(" not placed in its second")));
+        }
+        QVERIFY(p.placements(stalledValidation).isEmpty());
     }
 
 private:

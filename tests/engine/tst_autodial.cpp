@@ -100,7 +100,7 @@ struct Fixture : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost
     {
         int ticks = 0;
         while (dial.syncAutoDialActive() && ticks < limit) {
-            dial.SyncAutoDial_Timer();
+            QCoro::waitFor(dial.SyncAutoDial_Timer());
             ++ticks;
         }
         return ticks;
@@ -201,13 +201,13 @@ private slots:
         QVERIFY(f.dial.hangupTimerActive());
         f.state.HangupSecs = 32;
         f.hooks.statuses.clear();
-        f.dial.HangupTimer_Timer();
+        QCoro::waitFor(f.dial.HangupTimer_Timer());
         QVERIFY(f.hooks.statuses.isEmpty());
-        f.dial.HangupTimer_Timer();
+        QCoro::waitFor(f.dial.HangupTimer_Timer());
         QCOMPARE(f.hooks.statuses, QStringList{QStringLiteral("Warning! Auto Disconnect in 30 Seconds!")});
         int ticks = 0;
         while (f.dial.hangupTimerActive() && ticks++ < 100)
-            f.dial.HangupTimer_Timer();
+            QCoro::waitFor(f.dial.HangupTimer_Timer());
         QCOMPARE(ticks, 30);
         QCOMPARE(f.hooks.statuses.mid(f.hooks.statuses.size() - 2),
                  (QStringList{QStringLiteral("Warning! Auto Disconnect in 0 Seconds!"), QStringLiteral("Disconnecting!")}));
@@ -355,17 +355,17 @@ private slots:
         f.addItem(kItem, 1000);
         f.at(1000, 300);
         f.scan();
-        f.dial.SyncAutoDial_Timer(); // attempt 1, busy
+        QCoro::waitFor(f.dial.SyncAutoDial_Timer()); // attempt 1, busy
         QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Disconnecting.... Line is Busy...."));
         QCOMPARE(f.backend.hangUps(), 1);
         f.hooks.statuses.clear();
-        f.dial.SyncAutoDial_Timer();
-        f.dial.SyncAutoDial_Timer();
+        QCoro::waitFor(f.dial.SyncAutoDial_Timer());
+        QCoro::waitFor(f.dial.SyncAutoDial_Timer());
         QCOMPARE(f.hooks.statuses, (QStringList{QStringLiteral("Redialing in 1 seconds...."),
                                                 QStringLiteral("Redialing in 0 seconds...."),
                                                 QStringLiteral("Dialing MyISP - Attempt #2")}));
         QCOMPARE(f.backend.dials().size(), 1);
-        f.dial.SyncAutoDial_Timer();
+        QCoro::waitFor(f.dial.SyncAutoDial_Timer());
         QCOMPARE(f.backend.dials().size(), 2);
         QVERIFY(f.state.AutoConnected);
     }
@@ -395,14 +395,14 @@ private slots:
         f.addItem(kItem, 1000);
         f.at(1000, 300);
         f.scan();
-        f.dial.SyncAutoDial_Timer();
-        f.dial.SyncAutoDial_Timer();
+        QCoro::waitFor(f.dial.SyncAutoDial_Timer());
+        QCoro::waitFor(f.dial.SyncAutoDial_Timer());
         QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Redialing in 29 seconds...."));
         const int hangUps = f.backend.hangUps();
         f.backend.addConnection(QStringLiteral("Office VPN"));
         f.dial.escapePressed();
         QVERIFY(f.state.DialCancel);
-        f.dial.SyncAutoDial_Timer();
+        QCoro::waitFor(f.dial.SyncAutoDial_Timer());
         QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Auto Dial Cancelled !"));
         QCOMPARE(f.opLogLines().last(), QStringLiteral("Auto Dial Cancelled By User !"));
         QCOMPARE(f.backend.hangUps(), hangUps + 1);
@@ -446,7 +446,7 @@ private slots:
             const bool secret = dun[k].endsWith(QLatin1String("Password"));
             f.settings.setValue(QStringLiteral("DUN"), dun[k], secret ? store.protect(dun[k + 1]) : dun[k + 1]);
         }
-        QCOMPARE(f.dial.Dial_DUN(), 0);
+        QCOMPARE(QCoro::waitFor(f.dial.Dial_DUN()), 0);
         QCOMPARE(f.backend.dials().size(), 1);
         const DialBackend::DialParams p = f.backend.dials().first();
         QCOMPARE(p.entry, QStringLiteral("MyISP"));

@@ -156,8 +156,8 @@ struct Fixture : WithItems<SiteProfile<ManualClock>>
         return n;
     }
 
-    ValidationResult validate(const QString &n = kItem) { return validation.Validate_Bid(n, kBob); }
-    PlacementResult place(const QString &n = kItem) { return placement.Place_Bid(n, kBob); }
+    ValidationResult validate(const QString &n = kItem) { return QCoro::waitFor(validation.Validate_Bid(n, kBob)); }
+    PlacementResult place(const QString &n = kItem) { return QCoro::waitFor(placement.Place_Bid(n, kBob)); }
 };
 } // namespace
 
@@ -188,6 +188,7 @@ private slots:
     void refreshCancelLeavesPlacement();
     void listChangesDuringWait_data();
     void listChangesDuringWait();
+    void closedDuringValidation();
     void answerReader_data();
     void answerReader();
     void proxyBidding_data();
@@ -494,12 +495,12 @@ void TestBidding::adultLogin()
 void TestBidding::placementFields()
 {
     f->item().ItemNumber = kItem + QLatin1Char(' '); // stored with a trailing blank
-    QCOMPARE(f->validation.Validate_Bid(f->item(kItem + QLatin1Char(' ')).ItemNumber, kBob).outcome,
+    QCOMPARE(QCoro::waitFor(f->validation.Validate_Bid(f->item(kItem + QLatin1Char(' ')).ItemNumber, kBob)).outcome,
              VOutcome::Validated);
     const AuctionItem before = f->item(kItem + QLatin1Char(' '));
     f->site.clearLog();
 
-    const PlacementResult r = f->placement.Place_Bid(kItem + QLatin1Char(' '), kBob);
+    const PlacementResult r = QCoro::waitFor(f->placement.Place_Bid(kItem + QLatin1Char(' '), kBob));
     QCOMPARE(r.outcome, POutcome::HighBidder);
     QCOMPARE(f->bidRequests().size(), 1);
     const Request p = f->bidRequests().constFirst();
@@ -635,8 +636,8 @@ void TestBidding::refreshCancelLeavesPlacement()
     HttpResult refresh;
     bool refreshDone = false;
     QTimer::singleShot(100, [&] {
-        refresh = f->exchange.Http_Request(f->site.url(QStringLiteral("item")) + QStringLiteral("/test/echo"),
-                                           QStringLiteral("GET"), kBob, 6, {}, CancelGroup::Download);
+        refresh = QCoro::waitFor(f->exchange.Http_Request(f->site.url(QStringLiteral("item")) + QStringLiteral("/test/echo"),
+                                           QStringLiteral("GET"), kBob, 6, {}, CancelGroup::Download));
         refreshDone = true;
     });
     QTimer::singleShot(300, [&] {
@@ -650,6 +651,18 @@ void TestBidding::refreshCancelLeavesPlacement()
     QVERIFY(refresh.cancelled);
     QCOMPARE(r.outcome, POutcome::HighBidder);
     QCOMPARE(f->item().BidStatus, SnipeStatus::BidPlaced);
+}
+
+// The scheduler closes a snipe at its item's end while the validation answer is still on its way: the
+// answer that comes late leaves the snipe closed.
+void TestBidding::closedDuringValidation()
+{
+    f->knob("POST", 400);
+    QTimer::singleShot(100, [&] { f->item().BidSecs = 0; });
+    const ValidationResult r = f->validate();
+    QCOMPARE(r.outcome, VOutcome::Gone);
+    QCOMPARE(f->item().BidStatus, SnipeStatus::ValidatingBid);
+    QVERIFY(f->item().BidKey.isEmpty());
 }
 
 void TestBidding::listChangesDuringWait_data()

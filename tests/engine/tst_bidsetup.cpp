@@ -634,7 +634,7 @@ void TestBidSetup::placeNeedsValidation()
     h.state.BidFormOpen = true;
     h.item(kFirst).BidStatus = SnipeStatus::ValidationFailed;
     BidSetup setup(h.state, h.items, one(kFirst));
-    const BidSetup::Step step = setup.PlaceBid();
+    const BidSetup::Step step = QCoro::waitFor(setup.PlaceBid());
     QCOMPARE(step.outcome, Outcome::Refused);
     QCOMPARE(step.notice, BidSetupText::NotValidated);
     QCOMPARE(step.notice.text, QStringLiteral("Error! Bid Not Validated!"));
@@ -654,9 +654,9 @@ void TestBidSetup::itemGone()
     QString box = QStringLiteral("12");
     QCOMPARE(setup.prepareValidation(entry(box), box).outcome, Outcome::Failed);
     QCOMPARE(h.hooks.status(), QStringLiteral("Validate Bid Error # 9 - Subscript out of range"));
-    QCOMPARE(setup.PlaceBid().outcome, Outcome::Failed);
+    QCOMPARE(QCoro::waitFor(setup.PlaceBid()).outcome, Outcome::Failed);
     QCOMPARE(h.hooks.status(), QStringLiteral("Place Bid Error # 9 - Subscript out of range"));
-    QCOMPARE(setup.ValidateBid().outcome, ValidationResult::Outcome::Gone);
+    QCOMPARE(QCoro::waitFor(setup.ValidateBid()).outcome, ValidationResult::Outcome::Gone);
     QCOMPARE(h.items.records(), before);
     QCOMPARE(setup.minBidForBox(), std::nullopt);
 }

@@ -307,7 +307,7 @@ void TestClockSync::daytimeOffsets()
     QVERIFY(server);
     f.setServers({server->port()});
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QVERIFY2(offsetFits(f.clock.offsetMs(), serverOffsetMs), qPrintable(QString::number(f.clock.offsetMs())));
     const int secs = statusSeconds(f.ui.status());
@@ -333,7 +333,7 @@ void TestClockSync::splitReply()
     server->setSplitPauseMs(400);
     f.setServers({server->port()});
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QVERIFY2(offsetFits(f.clock.offsetMs(), 90000), qPrintable(f.ui.status()));
     QCOMPARE(server->connections(), 1);
@@ -349,7 +349,7 @@ void TestClockSync::silentAndRefusedServers()
     QVERIFY(silent && good);
     f.setServers({DaytimeServer::closedPort(), silent->port(), good->port()});
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QVERIFY2(offsetFits(f.clock.offsetMs(), -3600000), qPrintable(f.ui.status()));
     QCOMPARE(f.ui.statuses.mid(0, 3), (QStringList{
@@ -383,7 +383,7 @@ void TestClockSync::noServerAnswers()
 
     QElapsedTimer t;
     t.start();
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QCOMPARE(f.ui.status(), QStringLiteral("Clock Set Failed......"));
     QCOMPARE(f.ui.statuses.size(), ClockSync::ServerCount + 1);
@@ -407,7 +407,7 @@ void TestClockSync::unreadableReplyEndsRun()
     garbled->setCustomReply("Saturday, February 25, 2023 12:34:56\r\n");
     f.setServers({garbled->port(), good->port()});
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QCOMPARE(f.ui.status(), QStringLiteral("Clock Set Failed......"));
     QCOMPARE(good->connections(), 0);
@@ -425,7 +425,7 @@ void TestClockSync::halfRoundTripCorrection()
     server->setLatencyMs(1500);
     f.setServers({server->port()});
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QVERIFY2(offsetFits(f.clock.offsetMs(), 90000), qPrintable(QString::number(f.clock.offsetMs())));
     static const QRegularExpression roundTrip(QStringLiteral("Round Trip (\\d+\\.\\d+) Seconds"));
@@ -444,7 +444,7 @@ void TestClockSync::detailedReport()
     QVERIFY(server);
     f.setServers({DaytimeServer::closedPort(), server->port()});
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     static const QRegularExpression re(QStringLiteral("^NIST Clock Sync \\d+\\.\\d* - Time Server 1 - Change (-?\\d+\\.\\d{3})$"));
     const auto m = re.match(f.ui.status());
@@ -462,7 +462,7 @@ void TestClockSync::busyRefuses()
     f.setServers({server->port()});
     f.state.Downloading = true;
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QCOMPARE(f.ui.statuses, QStringList{QStringLiteral("Busy, Download In Progress....")});
     QVERIFY(f.state.Downloading);
@@ -498,7 +498,7 @@ void TestClockSync::timePageOffsets()
     f.sync.setTimePagePauseMs(100);
     f.useTimePage(ts.site);
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QVERIFY2(offsetFits(f.clock.offsetMs(), siteOffsetMs), qPrintable(QString::number(f.clock.offsetMs())));
     QCOMPARE(f.ui.statuses.first(), QStringLiteral("Retrieving eBay Time Information......"));
@@ -533,7 +533,7 @@ void TestClockSync::timePageReadings()
     f.sync.setTimePagePauseMs(100);
     f.useTimePage(ts.site);
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QCOMPARE(ts.page.fetches(), fetches);
     QVERIFY2(offsetFits(f.clock.offsetMs(), siteOffsetsMs.at(fetches - 1)), qPrintable(QString::number(f.clock.offsetMs())));
@@ -549,7 +549,7 @@ void TestClockSync::timePageHalfRoundTrip()
     Fixture f;
     f.useTimePage(ts.site);
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QCOMPARE(ts.page.fetches(), 1);
     QVERIFY2(offsetFits(f.clock.offsetMs(), -20000), qPrintable(QString::number(f.clock.offsetMs())));
@@ -568,7 +568,7 @@ void TestClockSync::timePageMarkup()
 
     const qint64 pageMs = QDateTime(QDate(2005, 3, 15), QTime(22, 23, 5, 500), Qt::UTC).toMSecsSinceEpoch();
     const qint64 before = f.clock.nowMs();
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QVERIFY2(offsetFits(f.clock.offsetMs(), pageMs - before), qPrintable(f.ui.status()));
 }
@@ -595,7 +595,7 @@ void TestClockSync::timePageFailures()
         f.settings.setValue(QStringLiteral("Hosts"), QStringLiteral("TimePage"),
                             QStringLiteral("http://127.0.0.1:") + QString::number(DaytimeServer::closedPort()));
 
-    f.sync.SetSysClock();
+    QCoro::waitFor(f.sync.SetSysClock());
 
     QCOMPARE(f.ui.statuses, (QStringList{QStringLiteral("Retrieving eBay Time Information......"),
                                          QStringLiteral("Clock Set Failed......")}));

@@ -126,7 +126,7 @@ void TestRefresh::changeFlags()
     const AuctionItem page = f->record(n);
     f->state.TZRetiming = retiming;
 
-    QCOMPARE(f->refresh.UpdateItems(), Outcome::Completed);
+    QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), Outcome::Completed);
 
     const AuctionItem &item = f->items[1];
     QCOMPARE(item.ChangeFlags, flagsAfter);
@@ -187,7 +187,7 @@ void TestRefresh::scopes()
     f->state.UpdatingItems = true; // as the scheduler hands it over
     retitle({"2001", "2002", "3001", "3002"});
 
-    QCOMPARE(f->refresh.UpdateItems(), Outcome::Completed);
+    QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), Outcome::Completed);
 
     QCOMPARE(f->pageRequests(), read);
     for (int i = 1; i <= f->items.ItemCount(); ++i)
@@ -222,7 +222,7 @@ void TestRefresh::endedItemsAreReadOnce()
     unreadable.EndTime = QStringLiteral("sometime soon");
     f->add(unreadable);
 
-    QCOMPARE(f->refresh.UpdateItems(), Outcome::Completed);
+    QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), Outcome::Completed);
     QCOMPARE(f->pageRequests(), (QStringList{"2001", "4001", "5001"}));
     QCOMPARE(f->items[2].FinalFlag, QStringLiteral("1"));
     QCOMPARE(f->items[2].CurBid, QStringLiteral("US 30.00"));
@@ -230,7 +230,7 @@ void TestRefresh::endedItemsAreReadOnce()
     QCOMPARE(f->items[3].FinalFlag, QString());
 
     f->site.clearLog();
-    QCOMPARE(f->refresh.UpdateItems(), Outcome::Completed);
+    QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), Outcome::Completed);
     QCOMPARE(f->pageRequests(), (QStringList{"2001", "5001"}));
 }
 
@@ -256,14 +256,14 @@ void TestRefresh::cancelStopsOnlyTheRefresh()
             return;
         QTimer::singleShot(0, this, [this, &bid] {
             QTimer::singleShot(100, this, [this] { f->state.CancelDownload = true; });
-            bid = f->exchange.Http_Request(f->site.url(QStringLiteral("bid")) + QStringLiteral("/test/echo"),
+            bid = QCoro::waitFor(f->exchange.Http_Request(f->site.url(QStringLiteral("bid")) + QStringLiteral("/test/echo"),
                                            QStringLiteral("POST"), QStringLiteral("bob"), HttpFlags::ReadBody,
-                                           QStringLiteral("maxbid=12.00"));
+                                           QStringLiteral("maxbid=12.00")));
         });
     });
     f->state.UpdatingItems = true;
 
-    QCOMPARE(f->refresh.UpdateItems(), Outcome::Cancelled);
+    QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), Outcome::Cancelled);
 
     // The bid exchange was not touched by the cancel.
     QVERIFY(bid.ok);
@@ -302,7 +302,7 @@ void TestRefresh::listChangesDuringTheRun()
         });
     });
 
-    QCOMPARE(f->refresh.UpdateItems(), Outcome::Completed);
+    QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), Outcome::Completed);
 
     QCOMPARE(f->pageRequests(), (QStringList{"2001", "2002", "2003"}));
     QCOMPARE(f->items.ItemCount(), 3);
@@ -331,7 +331,7 @@ void TestRefresh::fetchFailures()
     f->site.addKnob(dropPage(QStringLiteral("2002")));
     f->connected = connected;
 
-    QCOMPARE(f->refresh.UpdateItems(), connected ? Outcome::Completed : Outcome::Stopped);
+    QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), connected ? Outcome::Completed : Outcome::Stopped);
 
     QCOMPARE(f->items[1].Title, QStringLiteral("New 2001"));
     QCOMPARE(f->items[2], second);
@@ -374,7 +374,7 @@ void TestRefresh::adultItems()
     if (allowed)
         f->settings.setValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), QStringLiteral("1"));
 
-    QCOMPARE(f->refresh.UpdateItems(), Outcome::Completed);
+    QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), Outcome::Completed);
 
     QCOMPARE(f->items[2].Title, allowed ? QStringLiteral("Grown-up Item") : QStringLiteral("Old title"));
     QCOMPARE(f->items[3].Title, QStringLiteral("New 2002"));
@@ -436,7 +436,7 @@ void TestRefresh::outbid()
     f->settings.setValue(QStringLiteral("bob"), QStringLiteral("EmailAutoOutBid"), mailWanted ? "True" : "False");
     f->grid.rebuild(QStringLiteral("General"));
 
-    QCOMPARE(f->refresh.UpdateItems(), Outcome::Completed);
+    QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), Outcome::Completed);
 
     const QString warning = QStringLiteral("Outbid Warning ! User \"bob\" - Item 6001");
     QCOMPARE(f->ui.statuses.contains(warning), notice);
@@ -473,7 +473,7 @@ void TestRefresh::selectedRows()
     const int restored = f->grid.itemAt(4);
     f->items[restored].UserComment = QStringLiteral("note four");
 
-    QCOMPARE(f->refresh.Update_Selected_Item(), Outcome::Completed);
+    QCOMPARE(QCoro::waitFor(f->refresh.Update_Selected_Item()), Outcome::Completed);
 
     QCOMPARE(f->pageRequests(), (QStringList{"2002", "6001"}));
     QCOMPARE(f->items[1].Title, QStringLiteral("Item 2001"));
@@ -497,7 +497,7 @@ void TestRefresh::selectedRows()
     // Refused while a refresh run is going.
     f->site.clearLog();
     f->state.UpdatingItems = true;
-    QCOMPARE(f->refresh.Update_Selected_Item(), Outcome::NotRun);
+    QCOMPARE(QCoro::waitFor(f->refresh.Update_Selected_Item()), Outcome::NotRun);
     QCOMPARE(f->ui.status(), QStringLiteral("Busy, Download In Progress...."));
     QVERIFY(f->pageRequests().isEmpty());
 }
@@ -512,7 +512,7 @@ void TestRefresh::selectedRowsCancel()
     f->grid.setSelectionEnd(3, ItemNumberColumn);
     QTimer::singleShot(100, this, [this] { f->state.CancelDownload = true; });
 
-    QCOMPARE(f->refresh.Update_Selected_Item(), Outcome::Cancelled);
+    QCOMPARE(QCoro::waitFor(f->refresh.Update_Selected_Item()), Outcome::Cancelled);
 
     for (int i = 1; i <= 3; ++i)
         QCOMPARE(f->items[i], before[i]);
@@ -520,7 +520,7 @@ void TestRefresh::selectedRowsCancel()
     // The cancel ends with this refresh: the next run is not stopped by it.
     QVERIFY(!f->state.CancelDownload);
     f->site.clearKnobs();
-    QCOMPARE(f->refresh.UpdateItems(), Outcome::Completed);
+    QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), Outcome::Completed);
     QCOMPARE(f->items[3].Title, QStringLiteral("New 2003"));
 }
 
@@ -531,12 +531,12 @@ void TestRefresh::timeZoneFirstCheck()
     addItems(2);
     TimeZoneWatch watch(f->state, f->refresh, f->remaining, f->port);
     watch.setZone(QTimeZone("America/New_York"));
-    watch.Check_TZI();
+    QCoro::waitFor(watch.Check_TZI());
     QCOMPARE(f->settings.value(QStringLiteral("Locale"), QStringLiteral("LastTZI")), QStringLiteral("2"));
     QVERIFY(f->pageRequests().isEmpty());
 
     // Unchanged: nothing shown, logged or read.
-    watch.Check_TZI();
+    QCoro::waitFor(watch.Check_TZI());
     QVERIFY(f->port.timedShown.isEmpty());
     QVERIFY(f->pageRequests().isEmpty());
     QVERIFY(f->opLogLines().isEmpty());
@@ -575,7 +575,7 @@ void TestRefresh::timeZoneChange()
     TimeZoneWatch watch(f->state, f->refresh, f->remaining, f->port);
     watch.setZone(QTimeZone(zone.toLatin1()));
 
-    watch.Check_TZI();
+    QCoro::waitFor(watch.Check_TZI());
 
     QCOMPARE(f->port.timedShown, QStringList{message});
     QCOMPARE(f->port.timedClosed, 1);
@@ -602,7 +602,7 @@ void TestRefresh::timeZoneStoredOnlyAfterCompletedRun()
     // A bid becomes pending during the re-timing: the scheduler cancels the refresh.
     f->site.addKnob(slowPages(200));
     QTimer::singleShot(100, this, [this] { f->state.CancelDownload = true; });
-    watch.Check_TZI();
+    QCoro::waitFor(watch.Check_TZI());
     QCOMPARE(f->pageRequests().size(), 1);
     QCOMPARE(f->port.timedClosed, 1);
     QCOMPARE(f->settings.value(QStringLiteral("Locale"), QStringLiteral("LastTZI")), QStringLiteral("1"));
@@ -611,14 +611,14 @@ void TestRefresh::timeZoneStoredOnlyAfterCompletedRun()
     // While a refresh runs the check waits.
     f->site.clearLog();
     f->state.UpdatingItems = true;
-    watch.Check_TZI();
+    QCoro::waitFor(watch.Check_TZI());
     QVERIFY(f->pageRequests().isEmpty());
     QCOMPARE(f->port.timedShown.size(), 1);
     f->state.UpdatingItems = false;
 
     // The next check re-times every item and only then remembers the new state.
     f->site.clearKnobs();
-    watch.Check_TZI();
+    QCoro::waitFor(watch.Check_TZI());
     QCOMPARE(f->pageRequests(), (QStringList{"2001", "2002", "2003"}));
     QCOMPARE(f->port.timedShown.size(), 2);
     QCOMPARE(f->settings.value(QStringLiteral("Locale"), QStringLiteral("LastTZI")), QStringLiteral("2"));

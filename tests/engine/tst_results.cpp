@@ -18,6 +18,7 @@ private slots:
     void wonOrLost_data();
     void wonOrLost();
     void failedReadStillCompletes();
+    void unreadTitleKeepsTheStoredOne();
     void intelliBidGroup_data();
     void intelliBidGroup();
     void resultQueueText();
@@ -71,7 +72,7 @@ void TestResults::wonOrLost()
     f->grid.rebuild(QStringLiteral("General"));
     f->state.Downloading = true; // as the scheduler leaves it
 
-    f->results.UpdateBid(QStringLiteral("4512345678"), member);
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), member));
 
     const AuctionItem &item = f->items[i];
     QCOMPARE(item.BidStatus, SnipeStatus::Completed);
@@ -117,7 +118,7 @@ void TestResults::failedReadStillCompletes()
     f->site.addKnob(drop);
     f->state.Downloading = true;
 
-    f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob")));
 
     AuctionItem expected = before;
     expected.BidStatus = SnipeStatus::Completed;
@@ -131,6 +132,25 @@ void TestResults::failedReadStillCompletes()
     QVERIFY(f->queues.bidResultsEmpty());
     QCOMPARE(f->queues.ShutdownAfterResults, 0);
     QCOMPARE((*f->reloaded())[i].BidStatus, SnipeStatus::Completed);
+}
+
+// A final page whose title can't be read leaves the stored title: a completed item is never read
+// again, so an empty one would stay for good. The figures are read as always.
+void TestResults::unreadTitleKeepsTheStoredOne()
+{
+    const int i = placedItem(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    f->items[i].Title = QStringLiteral("Old Camera");
+    f->auctions.find(QStringLiteral("4512345678"))->title.clear();
+    f->state.Downloading = true;
+
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob")));
+
+    const AuctionItem &item = f->items[i];
+    QCOMPARE(item.BidStatus, SnipeStatus::Completed);
+    QCOMPARE(item.Title, QStringLiteral("Old Camera"));
+    QCOMPARE(item.HighBidder, QStringLiteral("bob"));
+    QCOMPARE(item.CurBid, QStringLiteral("US 25.00"));
+    QCOMPARE((*f->reloaded())[i].Title, QStringLiteral("Old Camera"));
 }
 
 void TestResults::intelliBidGroup_data()
@@ -190,7 +210,7 @@ void TestResults::intelliBidGroup()
     const QVector<AuctionItem> before = f->items.records();
     f->state.Downloading = true;
 
-    f->results.UpdateBid(QStringLiteral("1001"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("1001"), QStringLiteral("bob")));
 
     QCOMPARE(f->items[won].BidStatus, SnipeStatus::Completed);
     QCOMPARE(f->items[won].IntelliBidFlag, qint16(cleared ? 0 : 1));
@@ -226,11 +246,11 @@ void TestResults::resultQueueText()
     QCOMPARE(bob, 7);
 
     f->state.Downloading = true;
-    f->results.UpdateBid(QStringLiteral("3003"), QStringLiteral("alice"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("3003"), QStringLiteral("alice")));
     QCOMPARE(f->queues.BidResultsQueue(), QStringLiteral("3;alice"));
     QVERIFY(f->queues.sendBidResultsTimerActive());
     f->state.Downloading = true;
-    f->results.UpdateBid(QStringLiteral("7007"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("7007"), QStringLiteral("bob")));
 
     // Won and lost alike; no trailing separator.
     QCOMPARE(f->queues.BidResultsQueue(), QStringLiteral("3;alice;7;bob"));
@@ -250,7 +270,7 @@ void TestResults::shutdownWithoutMail()
     const int i = placedItem(QStringLiteral("4512345678"), QStringLiteral("bob"), QStringLiteral("bob"),
                              QStringLiteral("2"));
     f->state.Downloading = true;
-    f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob")));
 
     QCOMPARE(f->items[i].BidStatus, SnipeStatus::Completed);
     QVERIFY(f->queues.bidResultsEmpty());
@@ -303,7 +323,7 @@ void TestResults::listChangedDuringTheRead()
         records.insert(1, f->record(QStringLiteral("2")));
     });
     f->state.Downloading = true;
-    f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob")));
 
     QCOMPARE(f->items.ItemCount(), 3);
     QCOMPARE(f->items[3].ItemNumber, QStringLiteral("4512345678"));
@@ -332,7 +352,7 @@ void TestResults::itemGoneDuringTheRead()
         return r;
     }();
     f->state.Downloading = true;
-    f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob"));
+    QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), QStringLiteral("bob")));
 
     QCOMPARE(f->items.records(), after); // nothing written anywhere
     QVERIFY(!f->state.Downloading);

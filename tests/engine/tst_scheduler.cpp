@@ -42,7 +42,7 @@ public:
         const int i = items->indexOf(n, m);
         return i ? &(*items)[i] : nullptr;
     }
-    void Validate_Bid(const QString &n, const QString &m) override
+    QCoro::Task<> Validate_Bid(QString n, QString m) override
     {
         calls << QStringLiteral("Validate_Bid ") + n;
         if (AuctionItem *it = find(n, m)) {
@@ -50,8 +50,9 @@ public:
             if (validateOutcome == SnipeStatus::ValidationFailed)
                 it->BidSecs = 0;
         }
+        co_return;
     }
-    void Place_Bid(const QString &n, const QString &m) override
+    QCoro::Task<> Place_Bid(QString n, QString m) override
     {
         calls << QStringLiteral("Place_Bid ") + n;
         placedAtMs = state->clock.nowMs();
@@ -61,32 +62,43 @@ public:
         }
         if (duringPlace)
             duringPlace();
+        co_return;
     }
-    void SetSysClock() override { calls << QStringLiteral("SetSysClock"); }
+    QCoro::Task<> SetSysClock() override
+    {
+        calls << QStringLiteral("SetSysClock");
+        co_return;
+    }
     void SoundEffects(const QString &name, int loops) override
     {
         calls << QStringLiteral("SoundEffects %1 %2").arg(name).arg(loops);
     }
     void Save_Auction_Items(bool BackUp) override { calls << QStringLiteral("Save %1").arg(BackUp); }
-    void Add_Auction_Item() override { calls << QStringLiteral("Add_Auction_Item ") + scheduler->RequestCmd(); }
-    void UpdateBid(const QString &n, const QString &m) override
+    QCoro::Task<> Add_Auction_Item() override
+    {
+        calls << QStringLiteral("Add_Auction_Item ") + scheduler->RequestCmd();
+        co_return;
+    }
+    QCoro::Task<> UpdateBid(QString n, QString m) override
     {
         calls << QStringLiteral("UpdateBid ") + n + QLatin1Char(' ') + scheduler->RequestCmd();
         if (AuctionItem *it = find(n, m))
             it->BidStatus = SnipeStatus::Completed;
         state->Downloading = false;
+        co_return;
     }
-    void UpdateItems() override
+    QCoro::Task<> UpdateItems() override
     {
         calls << QStringLiteral("UpdateItems ") + scheduler->RequestCmd();
         state->UpdatingItems = false;
+        co_return;
     }
-    bool InternetAutodial() override
+    QCoro::Task<bool> InternetAutodial() override
     {
         calls << QStringLiteral("InternetAutodial");
         if (duringDial)
             duringDial();
-        return dialUp;
+        co_return dialUp;
     }
     void showPhone(int image) override { calls << QStringLiteral("showPhone %1").arg(image); }
     void startSyncAutoDial() override { calls << QStringLiteral("startSyncAutoDial"); }
@@ -216,6 +228,12 @@ void TestScheduler::bidStepEdges_data()
     QTest::newRow("no lead: ignored") << empty << 0 << 50 << empty << 0 << none << false;
     QTest::newRow("outbid never pending again") << "OutBid" << 30 << 100 << "OutBid" << 30 << none << true;
     QTest::newRow("validating: no second step") << "Validating Bid" << 30 << 10 << "Validating Bid" << 30 << none << true;
+    // An ended item takes no step: the moment of both has passed.
+    QTest::newRow("ended: no validation") << "BidPending" << 30 << 0 << "BidPending" << 30 << none << true;
+    QTest::newRow("ended: no placement") << "Bid Validated" << 30 << 0 << "Bid Validated" << 30 << none << true;
+    // A placement still under way settles the item itself: it is not closed as unplaced.
+    QTest::newRow("-10 while placing: left to the placement")
+        << "Placing Bid" << 30 << -10 << "Placing Bid" << 30 << none << true;
 }
 
 void TestScheduler::bidStepEdges()
@@ -235,7 +253,8 @@ void TestScheduler::bidStepEdges()
     QCOMPARE(rig.item(QStringLiteral("100")).BidSecs, newLead);
     QCOMPARE(rig.takeCalls(), calls);
     QCOMPARE(rig.state.BidImminent, imminent);
-    QCOMPARE(rig.logTexts().contains(QStringLiteral("Item Closed - No Bid Placed - 100")), secs <= -10 && lead > 0);
+    QCOMPARE(rig.logTexts().contains(QStringLiteral("Item Closed - No Bid Placed - 100")),
+             secs <= -10 && lead > 0 && status != SnipeStatus::PlacingBid);
 }
 
 void TestScheduler::lateSetUpTakesThreeScans()
@@ -280,7 +299,7 @@ void TestScheduler::runningRefreshCancelledForBid()
     // A refresh that does not stop within a second counts as stopped.
     rig.scheduler.ScanItems_Timer();
     QVERIFY(rig.state.CancelDownload);
-    QVERIFY(!rig.state.UpdatingItems);
+    QTRY_VERIFY(!rig.state.UpdatingItems);
     QVERIFY(rig.state.BidImminent);
     QVERIFY(rig.logTexts().contains(QStringLiteral("Update Cancelled, Bid Pending....")));
 
@@ -290,7 +309,7 @@ void TestScheduler::runningRefreshCancelledForBid()
     rig2.add(QStringLiteral("100"), 100, 30);
     QTimer::singleShot(20, [&] { rig2.state.UpdatingItems = false; });
     rig2.scheduler.ScanItems_Timer();
-    QVERIFY(!rig2.state.UpdatingItems);
+    QTRY_VERIFY(!rig2.state.UpdatingItems);
     QVERIFY(rig2.state.CancelDownload);
 }
 
@@ -597,7 +616,7 @@ void TestScheduler::wakeUpPlacesAtBoundary()
                 + e.time().toString(QStringLiteral("HH:mm:ss"));
     rig.items.append(a);
     rig.scheduler.start();
-    QVERIFY(waitFor(5000, [&] { return rig.fake.placedAtMs >= 0; }));
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return rig.fake.placedAtMs >= 0; })));
     rig.scheduler.stop();
     QVERIFY(rig.fake.placedAtMs >= (end - 1) * 1000);
     QCOMPARE(rig.takeCalls(), QStringList{"Place_Bid 100"});

@@ -162,6 +162,28 @@ private slots:
         QVERIFY(w.ui.messages.isEmpty());
     }
 
+    // A new profile has no category: its items carry none. The first category added takes them in,
+    // and an item left without a category joins the current one: none vanishes from the grid.
+    void itemsWithoutCategoryStayInTheGrid()
+    {
+        Window w(Cats{}, {item("1", "", 100), item("2", "", 200)});
+        QCOMPARE(w.shownNumbers(), (QStringList{"1", "2"}));
+        w.host.inputAnswer = QStringLiteral("Books");
+        w.categories->MnuSubAddAucCat_Click();
+        QCOMPARE(w.categories->currentName(), QStringLiteral("Books"));
+        QCOMPARE(w.shownNumbers(), (QStringList{"1", "2"}));
+        QCOMPARE((*w.items)[2].Category, QStringLiteral("Books"));
+        ItemList reread(&w.state);
+        reread.Load_Auction_Items();
+        QCOMPARE(reread[1].Category, QStringLiteral("Books"));
+
+        Window later(Cats{{"Books", "0"}, {"Music", "1"}}, {item("3", "", 100), item("4", "Books", 200)});
+        QCOMPARE(later.shownNumbers(), QStringList());
+        QCOMPARE(later.categories->adoptUncategorised(), 1);
+        QCOMPARE(later.shownNumbers(), QStringList{"3"});
+        QCOMPARE((*later.items)[2].Category, QStringLiteral("Books"));
+    }
+
     void addRefusesUnsafeNames_data()
     {
         QTest::addColumn<QString>("typed");

@@ -34,6 +34,8 @@ private slots:
     void fileLayout();
     void headerOrderAndRepeats();
     void foreignLinesAndNames();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
     void clearing();
     void privateFiles();
     void brokenFiles_data();
@@ -127,6 +129,32 @@ void TestCookieJar::foreignLinesAndNames()
     QVERIFY(!QFile::exists(path));
     jar.Save_Cookies(headers, QStringLiteral("bob"));
     QCOMPARE(readAll(path), QByteArray("[bob Session]\r\nok=1\r\n"));
+}
+
+// A cookie whose name or value holds a control character is not kept, so it never goes back in a
+// Cookie header; the answer's other cookies are kept.
+void TestCookieJar::controlCharactersRefused_data()
+{
+    QTest::addColumn<QString>("cookie");
+    QTest::newRow("bare CR in the value") << "sid=1\rInjected: x";
+    QTest::newRow("bare CR, persistent") << "sid=1\rInjected: x; Expires=Sun, 17-Jan-2038 19:14:07 GMT";
+    QTest::newRow("control character") << "sid=a\x01" "b";
+    QTest::newRow("tab") << "sid=a\tb";
+    QTest::newRow("delete") << "sid=a\x7f";
+    QTest::newRow("NUL") << QStringLiteral("sid=a") + QChar(0) + QStringLiteral("b");
+    QTest::newRow("in the name") << "s\rid=1";
+}
+
+void TestCookieJar::controlCharactersRefused()
+{
+    QFETCH(QString, cookie);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ql2upsc.dat"));
+    CookieJar jar(path, &m_clock);
+    jar.Save_Cookies(answer({QStringLiteral("sid=old")}), QStringLiteral("bob"));
+    jar.Save_Cookies(answer({cookie, QStringLiteral("ok=1")}), QStringLiteral("bob"));
+    QCOMPARE(jar.Get_Cookie_Header(QStringLiteral("bob")), QStringLiteral("Cookie: sid=old; ok=1\r\n"));
+    QCOMPARE(readAll(path), QByteArray("[bob Session]\r\nsid=old\r\nok=1\r\n"));
 }
 
 void TestCookieJar::clearing()

@@ -71,6 +71,7 @@ private slots:
     void badAddresses();
     void cookieJarAfterEachAnswer();
     void cookiesOnlyForSiteHosts();
+    void cookieWithBareCrRefused();
     void cancelStopsOnlyItsGroup();
     void cancelBeforeTheAnswer();
     void charsetDecoding_data();
@@ -98,8 +99,8 @@ void TestHttpExchange::headersInOrder()
     if (withCookie)
         f->jar.Save_Cookies(QStringLiteral("HTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\n\r\n"), QStringLiteral("bob"));
 
-    const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo?x=1")),
-                                                  method, QStringLiteral("bob"), 6, QStringLiteral("&a=1&b=%26"));
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo?x=1")),
+                                                  method, QStringLiteral("bob"), 6, QStringLiteral("&a=1&b=%26")));
     QVERIFY(r.ok);
     QCOMPARE(r.HttpStatus, 200);
     QCOMPARE(r.InetError, QStringLiteral("0"));
@@ -136,9 +137,9 @@ void TestHttpExchange::passwordOnlyInBody()
     // The form is written after the address as well as into the body; the password must not travel
     // in the address.
     const QString form = QStringLiteral("&MfcISAPICommand=SignInWelcome&userid=bob&pass=p%26w");
-    const HttpResult r = f->exchange.Http_Request(
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(
         f->at(QStringLiteral("signin"), QStringLiteral("/test/echo?SignIn")) + form, QStringLiteral("POST"),
-        QStringLiteral("bob"), 0, form);
+        QStringLiteral("bob"), 0, form));
     QVERIFY(r.ok);
     const Request got = f->site.log().constLast();
     QCOMPARE(got.target, QByteArray("/test/echo?SignIn"));
@@ -147,8 +148,8 @@ void TestHttpExchange::passwordOnlyInBody()
 
     // A form without a password keeps its address as written.
     const QString plain = QStringLiteral("?MfcISAPICommand=MakeBid&item=1&maxbid=1,234.50");
-    f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")) + plain,
-                             QStringLiteral("POST"), QStringLiteral("bob"), 6, plain);
+    QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")) + plain,
+                             QStringLiteral("POST"), QStringLiteral("bob"), 6, plain));
     QCOMPARE(f->site.log().constLast().target, QByteArray("/test/echo") + plain.toLatin1());
 }
 
@@ -191,8 +192,8 @@ void TestHttpExchange::redirects()
     if (redirect == QLatin1String("ABSOLUTE"))
         redirect = f->at(QStringLiteral("item"), QStringLiteral("/test/echo?via=absolute"));
 
-    const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("item"), path), method,
-                                                  QStringLiteral("bob"), flags, QStringLiteral("a=1"));
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("item"), path), method,
+                                                  QStringLiteral("bob"), flags, QStringLiteral("a=1")));
     QVERIFY(r.ok);
     QCOMPARE(QString::number(r.HttpStatus), status);
     QCOMPARE(r.RedirectURL, redirect);
@@ -222,8 +223,8 @@ void TestHttpExchange::errorStatusIsAnAnswer()
     QFETCH(QString, path);
     QFETCH(QString, status);
     QFETCH(QStringList, logged);
-    const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("item"), path), QStringLiteral("GET"),
-                                                  QStringLiteral("bob"), 6);
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("item"), path), QStringLiteral("GET"),
+                                                  QStringLiteral("bob"), 6));
     QVERIFY(r.ok);
     QCOMPARE(QString::number(r.HttpStatus), status);
     QCOMPARE(r.InetError, QStringLiteral("0"));
@@ -237,8 +238,8 @@ void TestHttpExchange::bodyCutShort()
     // The site stops sending mid-body: what arrived is the page.
     f->site.addKnob(Knob::fromJson({{"host", "item"}, {"path", "/test/big"}, {"stallAfter", 500}}));
     f->exchange.setTimeoutMs(400);
-    const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/big?bytes=5000")),
-                                                  QStringLiteral("GET"), QStringLiteral("bob"), 6);
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/big?bytes=5000")),
+                                                  QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QVERIFY(r.ok);
     QCOMPARE(r.HttpStatus, 200);
     QCOMPARE(r.body.size(), 500);
@@ -256,8 +257,8 @@ void TestHttpExchange::retriesOnceAfterAPause()
     f->site.addKnob(slow);
     f->exchange.setTimeoutMs(400);
 
-    const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/echo")),
-                                                  QStringLiteral("POST"), QStringLiteral("bob"), 6, QStringLiteral("x=1"));
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/echo")),
+                                                  QStringLiteral("POST"), QStringLiteral("bob"), 6, QStringLiteral("x=1")));
     QVERIFY(r.ok);
     QCOMPARE(r.HttpStatus, 200);
     const QList<Request> log = f->site.log();
@@ -288,12 +289,12 @@ void TestHttpExchange::failsAfterTwoTries()
 
     // No answer in time: the site sees exactly our two tries. After a reset the transport itself may
     // send the request once more inside a try.
-    const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")),
-                                                  QStringLiteral("POST"), QStringLiteral("bob"), 6, QStringLiteral("x=1"));
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")),
+                                                  QStringLiteral("POST"), QStringLiteral("bob"), 6, QStringLiteral("x=1")));
     QVERIFY(!r.ok);
     QCOMPARE(r.InetError, code);
     QCOMPARE(r.HttpStatus, 0);
-    waitFor(500, [] { return false; });
+    QCoro::waitFor(waitUntil(500, [] { return false; }));
     const int tries = int(f->site.requests(QStringLiteral("bid")).size());
     if (code == QLatin1String(InetErrors::Timeout))
         QCOMPARE(tries, 2);
@@ -307,8 +308,8 @@ void TestHttpExchange::noConnectionIsNotRetried()
     f->exchange.setRetryDelayMs(5000);
     QElapsedTimer t;
     t.start();
-    HttpResult r = f->exchange.Http_Request(QStringLiteral("http://no-such-host.invalid/ws/eBayISAPI.dll?SignIn"),
-                                            QStringLiteral("GET"), QStringLiteral("bob"), 6);
+    HttpResult r = QCoro::waitFor(f->exchange.Http_Request(QStringLiteral("http://no-such-host.invalid/ws/eBayISAPI.dll?SignIn"),
+                                            QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QVERIFY(!r.ok);
     QCOMPARE(r.InetError, QStringLiteral("12007"));
     QVERIFY2(t.elapsed() < 4500, "waited for a second try");
@@ -320,8 +321,8 @@ void TestHttpExchange::noConnectionIsNotRetried()
     const quint16 closed = probe.serverPort();
     probe.close();
     f->exchange.setRetryDelayMs(300);
-    r = f->exchange.Http_Request(QStringLiteral("http://127.0.0.1:%1/x").arg(closed), QStringLiteral("GET"),
-                                 QStringLiteral("bob"), 6);
+    r = QCoro::waitFor(f->exchange.Http_Request(QStringLiteral("http://127.0.0.1:%1/x").arg(closed), QStringLiteral("GET"),
+                                 QStringLiteral("bob"), 6));
     QVERIFY(!r.ok);
     QCOMPARE(r.InetError, QString::fromLatin1(InetErrors::CannotConnect));
     QCOMPARE(f->opLogLines().constLast(), QStringLiteral("Http Send Request Failed - 12029"));
@@ -329,14 +330,14 @@ void TestHttpExchange::noConnectionIsNotRetried()
 
 void TestHttpExchange::badAddresses()
 {
-    HttpResult r = f->exchange.Http_Request(QStringLiteral("http://hostonly"), QStringLiteral("GET"), {}, 6);
+    HttpResult r = QCoro::waitFor(f->exchange.Http_Request(QStringLiteral("http://hostonly"), QStringLiteral("GET"), {}, 6));
     QVERIFY(!r.ok);
     QCOMPARE(r.url, QStringLiteral("hostonly"));
-    r = f->exchange.Http_Request(QStringLiteral("/path/only"), QStringLiteral("GET"), {}, 6);
+    r = QCoro::waitFor(f->exchange.Http_Request(QStringLiteral("/path/only"), QStringLiteral("GET"), {}, 6));
     QVERIFY(!r.ok);
     // A scheme in capitals is not a scheme: "HTTP:" is taken as the host.
-    r = f->exchange.Http_Request(QStringLiteral("HTTP://") + f->site.hostPort(QStringLiteral("item")) + QStringLiteral("/x"),
-                                 QStringLiteral("GET"), {}, 6);
+    r = QCoro::waitFor(f->exchange.Http_Request(QStringLiteral("HTTP://") + f->site.hostPort(QStringLiteral("item")) + QStringLiteral("/x"),
+                                 QStringLiteral("GET"), {}, 6));
     QVERIFY(!r.ok);
     QCOMPARE(r.InetError, QString::fromLatin1(InetErrors::InvalidUrl));
     QCOMPARE(f->opLogLines(), (QStringList{QStringLiteral("Bad Host Name in URL."), QStringLiteral("Bad Host Name in URL."),
@@ -371,9 +372,9 @@ void TestHttpExchange::cookieJarAfterEachAnswer()
     const QString jarPath = f->jar.path();
     QVERIFY(!QFile::exists(jarPath));
     for (const Step &s : steps) {
-        const HttpResult r = f->exchange.Http_Request(
+        const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(
             f->at(QStringLiteral("signin"), QStringLiteral("/test/cookies/") + QLatin1String(s.answer)),
-            QStringLiteral("GET"), QStringLiteral("bob"), 6);
+            QStringLiteral("GET"), QStringLiteral("bob"), 6));
         QVERIFY(r.ok);
         QCOMPARE(f->jar.entries(QStringLiteral("bob Persistent")), s.persistent);
         QCOMPARE(f->jar.entries(QStringLiteral("bob Session")), s.session);
@@ -382,12 +383,12 @@ void TestHttpExchange::cookieJarAfterEachAnswer()
                                               | QFileDevice::WriteUser);
 
     // Persistent first, then Session, on the next request of the member, to any of the site's hosts.
-    f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")), QStringLiteral("GET"),
-                             QStringLiteral("bob"), 6);
+    QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")), QStringLiteral("GET"),
+                             QStringLiteral("bob"), 6));
     QCOMPARE(f->site.log().constLast().header("Cookie"), QByteArray("sru=SRU1; sess=SESS1; token=a=b==c; dup=second"));
     // Another member has no cookies: no Cookie header at all.
-    f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")), QStringLiteral("GET"),
-                             QStringLiteral("amy"), 6);
+    QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")), QStringLiteral("GET"),
+                             QStringLiteral("amy"), 6));
     QVERIFY(!f->site.log().constLast().hasHeader("Cookie"));
 }
 
@@ -395,21 +396,34 @@ void TestHttpExchange::cookiesOnlyForSiteHosts()
 {
     f->jar.Save_Cookies(QStringLiteral("Set-Cookie: sess=S\r\n"), QStringLiteral("bob"));
     // The "update" port is no host of the site: it neither gets the member's cookies nor sets any.
-    f->exchange.Http_Request(f->at(QStringLiteral("update"), QStringLiteral("/test/cookies/persistent")),
-                             QStringLiteral("GET"), QStringLiteral("bob"), 6);
+    QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("update"), QStringLiteral("/test/cookies/persistent")),
+                             QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QVERIFY(!f->site.log().constLast().hasHeader("Cookie"));
     QVERIFY(f->jar.entries(QStringLiteral("bob Persistent")).isEmpty());
 
     // Nor does a site answer's redirect carry them there.
     const QByteArray away = QUrl::toPercentEncoding(f->at(QStringLiteral("update"), QStringLiteral("/test/echo")));
-    const HttpResult r = f->exchange.Http_Request(
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(
         f->at(QStringLiteral("item"), QStringLiteral("/test/redirect?to=")) + QString::fromLatin1(away),
-        QStringLiteral("GET"), QStringLiteral("bob"), 6);
+        QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QCOMPARE(r.HttpStatus, 200);
     const QList<Request> log = f->site.log();
     QCOMPARE(log[log.size() - 2].header("Cookie"), QByteArray("sess=S"));
     QCOMPARE(log.constLast().host, QStringLiteral("update"));
     QVERIFY(!log.constLast().hasHeader("Cookie"));
+}
+
+// A hostile answer: a Set-Cookie value with a bare CR followed by text shaped like a header. That
+// cookie is not kept, so it never goes back in a Cookie header; the answer's other cookie is.
+void TestHttpExchange::cookieWithBareCrRefused()
+{
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(
+        f->at(QStringLiteral("signin"), QStringLiteral("/test/setcookie?c=sid%3D1%0DInjected%3A+x&c=ok%3D1")),
+        QStringLiteral("GET"), QStringLiteral("bob"), 6));
+    QVERIFY(r.ok);
+    QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")), QStringLiteral("GET"),
+                             QStringLiteral("bob"), 6));
+    QCOMPARE(f->site.log().constLast().header("Cookie"), QByteArray("ok=1"));
 }
 
 void TestHttpExchange::cancelStopsOnlyItsGroup()
@@ -424,7 +438,7 @@ void TestHttpExchange::cancelStopsOnlyItsGroup()
 
     // A refresh's page: the cancel stops it mid-body; the answer still counts, with no page.
     QTimer::singleShot(300, &f->exchange, [&] { f->exchange.cancel(CancelGroup::Download); });
-    HttpResult r = f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6, {}, CancelGroup::Download);
+    HttpResult r = QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6, {}, CancelGroup::Download));
     QVERIFY(r.ok);
     QVERIFY(r.cancelled);
     QCOMPARE(r.HttpStatus, 200);
@@ -432,7 +446,7 @@ void TestHttpExchange::cancelStopsOnlyItsGroup()
 
     // A bid exchange goes on through the same cancel.
     QTimer::singleShot(300, &f->exchange, [&] { f->exchange.cancel(CancelGroup::Download); });
-    r = f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6);
+    r = QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QVERIFY(r.ok);
     QVERIFY(!r.cancelled);
     QCOMPARE(r.body.size(), 20000);
@@ -440,7 +454,7 @@ void TestHttpExchange::cancelStopsOnlyItsGroup()
     // The user's cancel of a running refresh works through the shared flags too.
     f->state.UpdatingItems = true;
     QTimer::singleShot(300, &f->exchange, [&] { f->state.CancelDownload = true; });
-    r = f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6, {}, CancelGroup::Download);
+    r = QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6, {}, CancelGroup::Download));
     QVERIFY(r.ok);
     QVERIFY(r.cancelled);
     QCOMPARE(r.PageHTML, QString());
@@ -451,9 +465,9 @@ void TestHttpExchange::cancelBeforeTheAnswer()
 {
     f->site.addKnob(Knob::fromJson({{"host", "item"}, {"delayMs", 3000}}));
     QTimer::singleShot(200, &f->exchange, [&] { f->exchange.cancel(CancelGroup::Download); });
-    const HttpResult r = f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/echo")),
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/echo")),
                                                   QStringLiteral("GET"), QStringLiteral("bob"), 6, {},
-                                                  CancelGroup::Download);
+                                                  CancelGroup::Download));
     QVERIFY(!r.ok);
     QVERIFY(r.cancelled);
     QCOMPARE(r.InetError, QString::fromLatin1(InetErrors::Cancelled));
@@ -484,7 +498,7 @@ void TestHttpExchange::charsetDecoding()
     const QString url = f->at(QStringLiteral("item"), QStringLiteral("/test/body?ct="))
                         + QString::fromLatin1(QUrl::toPercentEncoding(contentType)) + QStringLiteral("&hex=")
                         + QString::fromLatin1(hex);
-    const HttpResult r = f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6);
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QCOMPARE(r.body, QByteArray::fromHex(hex));
     QCOMPARE(r.PageHTML, text);
 }
@@ -494,11 +508,11 @@ void TestHttpExchange::nestedExchangesKeepTheirOwnResults()
     f->site.addKnob(Knob::fromJson({{"host", "item"}, {"path", "/test/status"}, {"delayMs", 600}}));
     HttpResult inner;
     QTimer::singleShot(100, &f->exchange, [&] {
-        inner = f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo?inner")),
-                                         QStringLiteral("GET"), QStringLiteral("bob"), 6);
+        inner = QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("bid"), QStringLiteral("/test/echo?inner")),
+                                         QStringLiteral("GET"), QStringLiteral("bob"), 6));
     });
-    const HttpResult outer = f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/status?code=404")),
-                                                      QStringLiteral("GET"), QStringLiteral("bob"), 6);
+    const HttpResult outer = QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/status?code=404")),
+                                                      QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QCOMPARE(outer.HttpStatus, 404);
     QVERIFY(outer.PageHTML.contains(QStringLiteral("Status 404")));
     QCOMPARE(inner.HttpStatus, 200);
@@ -513,12 +527,12 @@ void TestHttpExchange::httpLogMasksSecrets()
     const QString url = f->at(QStringLiteral("signin"), QStringLiteral("/test/cookies/persistent?SignIn&pass=s3cret&x=1"));
 
     // Without the Debug folder there is no log, and the exchange works all the same.
-    QVERIFY(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6).ok);
+    QVERIFY(QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6)).ok);
     QVERIFY(!QFile::exists(log));
 
     QVERIFY(QDir().mkpath(f->paths.data(QStringLiteral("Debug"))));
-    const HttpResult r = f->exchange.Http_Request(url, QStringLiteral("POST"), QStringLiteral("bob"), 6,
-                                                  QStringLiteral("&pass=s3cret"));
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("POST"), QStringLiteral("bob"), 6,
+                                                  QStringLiteral("&pass=s3cret")));
     QVERIFY(r.ok);
     QVERIFY(r.RawHeaders.contains(QStringLiteral("\r\nSet-Cookie: nonsession=PERS1; Expires=")));
     QFile file(log);
@@ -537,14 +551,14 @@ void TestHttpExchange::httpLogMasksSecrets()
     QVERIFY(!all.contains("PERS1"));
 
     // An exchange without an answer writes the begin lines only.
-    QVERIFY(!f->exchange.Http_Request(QStringLiteral("http://hostonly"), QStringLiteral("GET"), QStringLiteral("bob"), 6).ok);
+    QVERIFY(!QCoro::waitFor(f->exchange.Http_Request(QStringLiteral("http://hostonly"), QStringLiteral("GET"), QStringLiteral("bob"), 6)).ok);
     file.seek(all.size());
     QCOMPARE(file.readAll(), QByteArray("\r\nHttp Begin - http://hostonly - GET - bob\r\n\r\n"));
 
     // With "Http Logging" off nothing is written.
     f->settings.setValue(QStringLiteral("Debug"), QStringLiteral("HTTP"), QStringLiteral("False"));
     const qint64 size = QFileInfo(log).size();
-    f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6);
+    QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QCOMPARE(QFileInfo(log).size(), size);
 }
 

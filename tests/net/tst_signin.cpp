@@ -63,8 +63,8 @@ struct Fixture : SiteProfile<ManualClock>
     // A request of bob's after the sign-in, as the bid host would get it.
     Request nextRequest()
     {
-        exchange.Http_Request(site.url(QStringLiteral("bid")) + QStringLiteral("/test/echo"), QStringLiteral("GET"),
-                              QStringLiteral("bob"), 6);
+        QCoro::waitFor(exchange.Http_Request(site.url(QStringLiteral("bid")) + QStringLiteral("/test/echo"), QStringLiteral("GET"),
+                              QStringLiteral("bob"), 6));
         return site.log().constLast();
     }
 };
@@ -124,7 +124,7 @@ void TestSignIn::succeeds()
     QFETCH(QString, item);
     QFETCH(QString, logged);
 
-    const SignInResult r = f->signIn.SignIn_User(member, item);
+    const SignInResult r = QCoro::waitFor(f->signIn.SignIn_User(member, item));
     QVERIFY(r.ok);
     QCOMPARE(r.outcome, Outcome::Succeeded);
     QCOMPARE(f->port.statuses, (QStringList{QStringLiteral("eBay Sign In Initiated for ") + member, kSucceeded}));
@@ -153,7 +153,7 @@ void TestSignIn::sessionCookiesReplaced()
                                            "Set-Cookie: keep=2; Expires=Sun, 17-Jan-2038 19:14:07 GMT\r\n\r\n");
     f->jar.Save_Cookies(headers, QStringLiteral("bob"));
 
-    QVERIFY(f->signIn.SignIn_User(QStringLiteral("bob")).ok);
+    QVERIFY(QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob"))).ok);
     // The old session is gone before the first request; the lasting cookies stay.
     QCOMPARE(f->site.log().at(0).headerValues("Cookie"), QList<QByteArray>{"keep=2"});
     QStringList session;
@@ -183,7 +183,7 @@ void TestSignIn::refused()
     if (siteRefuses)
         f->command({{"cmd", "signin"}, {"refuse", true}});
 
-    const SignInResult r = f->signIn.SignIn_User(QStringLiteral("bob"), QStringLiteral("4512345678"));
+    const SignInResult r = QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob"), QStringLiteral("4512345678")));
     QVERIFY(!r.ok);
     QCOMPARE(r.outcome, Outcome::Refused);
     QCOMPARE(f->opLogLines(), (QStringList{QStringLiteral("eBay Sign In Initiated for bob - Item 4512345678 - Sign In Failed"),
@@ -220,7 +220,7 @@ void TestSignIn::answerWithoutRedirect()
     if (!rightPassword)
         f->storePassword(QStringLiteral("bob"), QStringLiteral("guess"));
 
-    const SignInResult r = f->signIn.SignIn_User(QStringLiteral("bob"));
+    const SignInResult r = QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob")));
     QVERIFY(!r.ok);
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(f->opLogLines(), logged);
@@ -277,7 +277,7 @@ void TestSignIn::unknownAnswerIsAFailure()
         f->site.addKnob(knob);
     }
 
-    const SignInResult r = f->signIn.SignIn_User(QStringLiteral("bob"));
+    const SignInResult r = QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob")));
     QVERIFY(!r.ok);
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(f->opLogLines(), QStringList{logged});
@@ -292,11 +292,11 @@ void TestSignIn::sameHostForSignInAndMemberArea()
     f->setHost(SiteHosts::Member, f->site.url(QStringLiteral("signin")));
     f->command({{"cmd", "signin"}, {"answer", "location"},
                 {"location", f->site.url(QStringLiteral("signin")) + QStringLiteral("/ws/eBayISAPI.dll?MyeBay")}});
-    QCOMPARE(f->signIn.SignIn_User(QStringLiteral("bob")).outcome, Outcome::Succeeded);
+    QCOMPARE(QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob"))).outcome, Outcome::Succeeded);
 
     f->command({{"cmd", "signin"}, {"answer", "redirect"}});
     f->storePassword(QStringLiteral("bob"), QStringLiteral("guess"));
-    QCOMPARE(f->signIn.SignIn_User(QStringLiteral("bob")).outcome, Outcome::Refused);
+    QCOMPARE(QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob"))).outcome, Outcome::Refused);
 }
 
 void TestSignIn::nothingSentWithoutMemberOrPassword_data()
@@ -318,7 +318,7 @@ void TestSignIn::nothingSentWithoutMemberOrPassword()
     QFETCH(QString, status);
     QFETCH(QString, logged);
     f->state.Downloading = false;
-    const SignInResult r = f->signIn.SignIn_User(member);
+    const SignInResult r = QCoro::waitFor(f->signIn.SignIn_User(member));
     QVERIFY(!r.ok);
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(f->port.statuses, QStringList{status});
@@ -335,7 +335,7 @@ void TestSignIn::noAnswer()
     f->setHost(SiteHosts::SignIn, QStringLiteral("http://127.0.0.1:") + QString::number(port));
     f->state.Downloading = true;
 
-    const SignInResult r = f->signIn.SignIn_User(QStringLiteral("bob"));
+    const SignInResult r = QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob")));
     QVERIFY(!r.ok);
     QCOMPARE(r.outcome, Outcome::NoAnswer);
     QVERIFY(!r.InetError.isEmpty());
@@ -364,7 +364,7 @@ void TestSignIn::busyFlagGivenBack()
     connect(&f->site, &Site::requestArrived, this, [&] { during.append(f->state.Downloading); });
     f->state.Downloading = before;
 
-    QCOMPARE(f->signIn.SignIn_User(QStringLiteral("bob")).ok, rightPassword);
+    QCOMPARE(QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob"))).ok, rightPassword);
     QCOMPARE(during, QList<bool>(rightPassword ? 2 : 3, true));
     QCOMPARE(f->state.Downloading, before);
 }
@@ -372,12 +372,12 @@ void TestSignIn::busyFlagGivenBack()
 void TestSignIn::testReportOnTheClipboard()
 {
     f->state.SignInTest = true;
-    QVERIFY(f->signIn.SignIn_User(QStringLiteral("bob"), QStringLiteral("4512345678")).ok);
+    QVERIFY(QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob"), QStringLiteral("4512345678"))).ok);
     QCOMPARE(f->opLogLines(), QStringList{QStringLiteral("eBay Sign In Test Initiated for bob - Sign In Succeeded")});
     QVERIFY(f->port.clipboardWrites == 0);
 
     f->storePassword(QStringLiteral("bob"), QStringLiteral("guess"));
-    QVERIFY(!f->signIn.SignIn_User(QStringLiteral("bob")).ok);
+    QVERIFY(!QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob"))).ok);
     QCOMPARE(f->opLogLines().mid(1, 1), QStringList{QStringLiteral("eBay Sign In Test Initiated for bob - Sign In Failed")});
 
     const QString when = OpLog::generalDateTime(f->clock.now().toLocalTime());
@@ -422,7 +422,7 @@ void TestSignIn::adultSignIn()
         f->storePassword(QStringLiteral("bob"), QStringLiteral("guess"));
     f->state.Downloading = true;
 
-    QCOMPARE(f->signIn.Adult_SignIn(QStringLiteral("bob")), verified);
+    QCOMPARE(QCoro::waitFor(f->signIn.Adult_SignIn(QStringLiteral("bob"))), verified);
     QVERIFY(f->state.Downloading); // the caller's flag is left alone
 
     QStringList seen;
@@ -491,11 +491,11 @@ void TestSignIn::passwordNeverInAddressesOrLogs()
     f->settings.setValue(QStringLiteral("Debug"), QStringLiteral("HTTP"), QStringLiteral("True"));
     QVERIFY(QDir().mkpath(f->paths.data(QStringLiteral("Debug"))));
 
-    QVERIFY(f->signIn.SignIn_User(QStringLiteral("bob")).ok);
-    QVERIFY(f->signIn.Adult_SignIn(QStringLiteral("bob")));
+    QVERIFY(QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob"))).ok);
+    QVERIFY(QCoro::waitFor(f->signIn.Adult_SignIn(QStringLiteral("bob"))));
     f->members.setMember(QStringLiteral("bob"), QStringLiteral("changed"));
-    QVERIFY(!f->signIn.SignIn_User(QStringLiteral("bob")).ok);
-    QVERIFY(!f->signIn.Adult_SignIn(QStringLiteral("bob")));
+    QVERIFY(!QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob"))).ok);
+    QVERIFY(!QCoro::waitFor(f->signIn.Adult_SignIn(QStringLiteral("bob"))));
 
     const QStringList secrets{Fixture::password(), URL_Encode(Fixture::password()), QStringLiteral("Secr3t")};
     int bodies = 0;

@@ -39,7 +39,7 @@ Seen rawExchange(quint16 port, const QByteArray &request, int waitMs)
     });
     t.start();
     s.write(request);
-    waitFor(waitMs, [&] { return seen.closedByServer; });
+    QCoro::waitFor(waitUntil(waitMs, [&] { return seen.closedByServer; }));
     s.disconnect(); // closing the client below must not count as the server's close
     return seen;
 }

@@ -68,9 +68,9 @@ void TestSounds::repeatsPlayOneAfterAnother()
     QCOMPARE(out.played, QStringList{QStringLiteral("Alert.wav")});
     QVERIFY(sounds.SoundPlaying());
     out.end();
-    QVERIFY(waitFor(1000, [&] { return out.played.size() == 2; }));
+    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return out.played.size() == 2; })));
     out.end();
-    QVERIFY(waitFor(1000, [&] { return out.played.size() == 3; }));
+    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return out.played.size() == 3; })));
     out.end();
     QTest::qWait(20);
     QCOMPARE(out.played.size(), 3);
@@ -90,7 +90,7 @@ void TestSounds::clearingStopsTheRepeatsToCome()
     QCOMPARE(out.played.size(), 1);
     // A later sound plays as usual.
     sounds.SoundEffects(QStringLiteral("Win"), 1);
-    QVERIFY(waitFor(1000, [&] { return out.played.size() == 2; }));
+    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return out.played.size() == 2; })));
     QCOMPARE(out.played.last(), QStringLiteral("Win.wav"));
 }
 
@@ -100,7 +100,7 @@ void TestSounds::missingFileSoundsTheBeep()
     FakeOutput out;
     sounds.setOutput(&out);
     sounds.SoundEffects(QStringLiteral("NoSuchSound"), 2);
-    QVERIFY(waitFor(1000, [&] { return out.beeps == 2; }));
+    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return out.beeps == 2; })));
     QVERIFY(out.played.isEmpty());
 }
 

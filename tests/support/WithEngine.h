@@ -15,6 +15,7 @@
 #include "engine/BidValidation.h"
 #include "engine/ClockSync.h"
 #include "engine/MailQueues.h"
+#include "engine/Scheduler.h"
 #include "engine/SnipeEngine.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridInteraction.h"
@@ -51,5 +52,12 @@ struct WithEngine : P
     {
         // As the program does: a validated bid shows in its rows.
         QObject::connect(&engine.validation(), &BidValidation::validated, &grid, &ItemGridData::paintValidated);
+    }
+    // As the program does when it closes: steps still waiting on the site end while their parts exist.
+    ~WithEngine()
+    {
+        engine.scheduler().stop();
+        pages.shutdown();
+        exchange.shutdown();
     }
 };

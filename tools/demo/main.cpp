@@ -33,7 +33,7 @@ QJsonObject control(quint16 port, const QJsonObject &cmd)
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply *reply = nam.post(req, QJsonDocument(cmd).toJson());
     // A site that does not answer gives an empty answer, not a demo that hangs.
-    waitFor(10000, [reply] { return reply->isFinished(); });
+    QCoro::waitFor(waitUntil(10000, [reply] { return reply->isFinished(); }));
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
     return answer;
@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     int added = 0;
     for (const QJsonValue &a : auctions) {
         const QString number = a.toObject().value(QLatin1String("item")).toString();
-        adder.Add_Auction_Item(number);
+        QCoro::waitFor(adder.Add_Auction_Item(number));
         added += state.AddResult == AppState::AddOutcome::Added;
     }
     std::printf("demo profile: %s, %d of %d auctions in the list\n", qPrintable(paths.dataDir), added,

@@ -14,7 +14,8 @@ bool routeMatches(const QString &host, const QByteArray &method, const QByteArra
 
 bool Knob::matches(const Request &r) const
 {
-    return times != 0 && routeMatches(host, method, pathPrefix, r);
+    return times != 0 && routeMatches(host, method, pathPrefix, r) && (item.isEmpty() || r.param("item") == item)
+           && (withParam.isEmpty() || r.hasParam(withParam)) && (withoutParam.isEmpty() || !r.hasParam(withoutParam));
 }
 
 void Knob::applyTo(Response &r) const
@@ -39,6 +40,9 @@ Knob Knob::fromJson(const QJsonObject &o)
     k.host = o.value(QLatin1String("host")).toString();
     k.method = o.value(QLatin1String("method")).toString().toLatin1();
     k.pathPrefix = o.value(QLatin1String("path")).toString().toLatin1();
+    k.item = o.value(QLatin1String("item")).toString().toLatin1();
+    k.withParam = o.value(QLatin1String("withParam")).toString().toLatin1();
+    k.withoutParam = o.value(QLatin1String("withoutParam")).toString().toLatin1();
     k.delayMs = o.value(QLatin1String("delayMs")).toInt(0);
     k.stallAfter = o.value(QLatin1String("stallAfter")).toInt(-1);
     k.stallMs = o.value(QLatin1String("stallMs")).toInt(-1);
@@ -58,6 +62,9 @@ QJsonObject Knob::toJson() const
     return QJsonObject{{QLatin1String("host"), host},
                        {QLatin1String("method"), QString::fromLatin1(method)},
                        {QLatin1String("path"), QString::fromLatin1(pathPrefix)},
+                       {QLatin1String("item"), QString::fromLatin1(item)},
+                       {QLatin1String("withParam"), QString::fromLatin1(withParam)},
+                       {QLatin1String("withoutParam"), QString::fromLatin1(withoutParam)},
                        {QLatin1String("delayMs"), delayMs},
                        {QLatin1String("stallAfter"), stallAfter},
                        {QLatin1String("stallMs"), stallMs},

@@ -13,6 +13,9 @@ struct Knob
     QString host;           // logical host; empty or "*" = every host
     QByteArray method;      // empty or "*" = every method
     QByteArray pathPrefix;  // start of the target, letter case ignored; empty = every target
+    QByteArray item;        // the request's "item" parameter (address or form); empty = any
+    QByteArray withParam;   // a parameter the request must carry ("key": a bid placement); empty = any
+    QByteArray withoutParam; // a parameter the request must not carry; empty = any
 
     int delayMs = 0;        // wait before answering
     int stallAfter = -1;    // send this many body bytes, then stall (-1: no stall)
@@ -24,8 +27,8 @@ struct Knob
     bool matches(const Request &r) const;
     void applyTo(Response &r) const;
 
-    // JSON form: {"host","method","path","delayMs","stallAfter","stallMs","status",
-    //             "drop":"none|close|reset","times"}
+    // JSON form: {"host","method","path","item","withParam","withoutParam","delayMs","stallAfter",
+    //             "stallMs","status","drop":"none|close|reset","times"}
     static Knob fromJson(const QJsonObject &o);
     QJsonObject toJson() const;
 };

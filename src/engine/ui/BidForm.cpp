@@ -136,7 +136,7 @@ void BidForm::buildWidgets()
     MaxBidAmt = new QLineEdit(this);
     MaxBidAmt->setObjectName(QStringLiteral("MaxBidAmt"));
     MaxBidAmt->setAlignment(Qt::AlignCenter);
-    MaxBidAmt->setMaxLength(10);
+    MaxBidAmt->setMaxLength(kMaxBidChars);
     ItemQtyBox = new QLineEdit(QStringLiteral("1"), this);
     ItemQtyBox->setObjectName(QStringLiteral("ItemQtyBox"));
     ItemQtyBox->setAlignment(Qt::AlignCenter);
@@ -259,7 +259,7 @@ void BidForm::Form_Load(bool RemoteAcctOK, quint32 ColorGrid)
     }
     VScroll1->setValue(kSpinRest);
 
-    MaxBidAmt->setText(o.MaxBidAmt);
+    setMaxBidText(o.MaxBidAmt);
     IBOpt->setChecked(o.IBOpt);
     chkEmailOpt->setChecked(o.chkEmailOpt);
     chkShutDnOpt->setChecked(o.chkShutDnOpt);
@@ -275,6 +275,14 @@ void BidForm::Form_Load(bool RemoteAcctOK, quint32 ColorGrid)
         p.setColor(QPalette::Base, ItemGridModel::windowsColor(ColorGrid));
         e->setPalette(p);
     }
+}
+
+void BidForm::setMaxBidText(const QString &amount)
+{
+    // The box takes ten characters as typed, but an amount put into it (the stored maximum, the
+    // site's least bid) is never cut: Enter Bid would store the cut amount as the maximum.
+    MaxBidAmt->setMaxLength(qMax(kMaxBidChars, int(amount.size())));
+    MaxBidAmt->setText(amount);
 }
 
 void BidForm::DisplayBidTime(qint64 BT)
@@ -335,7 +343,7 @@ void BidForm::bidFormNotValidated(double elapsedSecs, const QString &minBid)
     showIndicator(2);
     ElaspedTime->setText(elapsedTimeText(elapsedSecs));
     if (AutoInc->isChecked()) {
-        MaxBidAmt->setText(minBid);
+        setMaxBidText(minBid);
         MinBidLab->setText(BidSetupText::MinBidPrefix + MaxBidAmt->text());
     } else {
         MinBidLab->setText(BidSetupText::MinBidPrefix + minBid);
@@ -381,7 +389,10 @@ void BidForm::mouseMoveEvent(QMouseEvent *event)
 
 void BidForm::reject()
 {
-    // Esc and the window manager's close leave as Exit does: nothing stored.
+    // Esc and the window manager's close leave as Exit does: nothing stored. While a manual exchange
+    // runs the dialog waits for its answer, as its buttons do.
+    if (m_busy)
+        return;
     Exit_Click();
 }
 
@@ -405,7 +416,7 @@ void BidForm::VScroll1_Change(int value)
 void BidForm::MinBidLab_Click()
 {
     if (const std::optional<QString> m = m_setup.minBidForBox())
-        MaxBidAmt->setText(*m);
+        setMaxBidText(*m);
 }
 
 void BidForm::ManBid_Click()
@@ -443,10 +454,10 @@ void BidForm::CancelBid_Click()
     done(QDialog::Accepted);
 }
 
-void BidForm::ValidateBid_Click()
+QCoro::Task<> BidForm::ValidateBid_Click()
 {
     if (m_busy)
-        return;
+        co_return;
     QString box = MaxBidAmt->text();
     const BidSetup::Step step = m_setup.prepareValidation(entry(), box);
     if (box != MaxBidAmt->text())
@@ -454,13 +465,14 @@ void BidForm::ValidateBid_Click()
     if (step.outcome == BidSetup::Outcome::Refused)
         prompts().message(this, step.notice);
     if (step.outcome != BidSetup::Outcome::Done)
-        return;
+        co_return;
 
     showIndicator(0);
     ValidationResult result;
     {
+        // The dialog stays open while the exchange runs (see reject()).
         const BusyFlag busy(m_busy);
-        result = m_setup.ValidateBid();
+        result = co_await m_setup.ValidateBid();
     }
     // A validation that ended without an outcome for the dialog (no sign-in, the item gone) is not
     // left showing "in progress".
@@ -469,14 +481,14 @@ void BidForm::ValidateBid_Click()
         showIndicator(2);
 }
 
-void BidForm::PlaceBid_Click()
+QCoro::Task<> BidForm::PlaceBid_Click()
 {
     if (m_busy)
-        return;
+        co_return;
     BidSetup::Step step;
     {
         const BusyFlag busy(m_busy);
-        step = m_setup.PlaceBid();
+        step = co_await m_setup.PlaceBid();
     }
     if (step.outcome == BidSetup::Outcome::Refused)
         prompts().message(this, step.notice);

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/BidSetup.h"
+#include "common/BusyFlag.h"
 #include "engine/BidValidation.h"
 
 #include <QDialog>
@@ -63,6 +64,8 @@ public:
     qint64 leadSecs() const { return m_lead.secs(); }
     // True while the manual panel is shown.
     bool manualMode() const { return m_manual; }
+    // A manual exchange (validation or placement) runs.
+    bool busy() const { return m_busy; }
 
 public slots:
     // The outcome of a validation while the dialog is open.
@@ -84,6 +87,8 @@ private:
     void buildWidgets();
     void Form_Load(bool RemoteAcctOK, quint32 ColorGrid);
     void DisplayBidTime(qint64 BT);
+    // Puts an amount into MaxBidAmt whole, widening the box's limit when it is longer.
+    void setMaxBidText(const QString &amount);
     BidSetup::Entry entry() const;
     void showIndicator(int index);
     BidFormPrompts &prompts();
@@ -94,9 +99,11 @@ private:
     void ManBid_Click();
     void OKBid_Click();
     void CancelBid_Click();
-    void ValidateBid_Click();
-    void PlaceBid_Click();
+    QCoro::Task<> ValidateBid_Click();
+    QCoro::Task<> PlaceBid_Click();
     void Exit_Click();
+
+    static constexpr int kMaxBidChars = 10; // what the amount box takes as typed
 
     AppState &m_state;
     BidSetup m_setup;
@@ -105,7 +112,7 @@ private:
     LeadTime m_lead;
     int CaretPos = 7;
     bool m_manual = false;
-    bool m_busy = false; // a manual exchange runs: the other buttons wait for it
+    BusyState m_busy = false; // a manual exchange runs: the other buttons wait for it
     bool m_centred = false;
 
     QLabel *ItemInfoLab = nullptr;

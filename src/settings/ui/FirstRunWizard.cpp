@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -222,42 +223,62 @@ void FirstRunWizard::appendLog(const QString &line)
     m_texts[3]->setText(m_texts[3]->text() + line + crlf);
 }
 
-void FirstRunWizard::cmdTest_Click()
+QCoro::Task<> FirstRunWizard::cmdTest_Click()
 {
     // The member ID becomes a settings key for the test: one that would break the store is refused.
-    const QString member = m_id->text().toLower();
+    const QString typed = m_id->text();
+    const QString member = typed.toLower();
     if (const QString problem = MemberAccounts::memberProblem(member); !problem.isEmpty()) {
         m_prompts.message(this, problem, QStringLiteral("Quillon II"));
-        return;
+        co_return;
     }
-    m_test->setEnabled(false);
+    // The test stores and may remove the account: nothing else moves meanwhile, and the wizard may be
+    // closed before it ends.
+    const QPointer<FirstRunWizard> self(this);
+    const auto busy = [this](bool on) {
+        for (QPushButton *b : {m_test, m_finish, m_back, m_next})
+            b->setEnabled(!on);
+        if (!on)
+            showPage();
+    };
+    busy(true);
     m_texts[3]->setText(QStringLiteral("Checking Internet Connection....") + crlf);
-    waitFor(m_pauseMs, [] { return false; });
+    co_await pauseMs(m_pauseMs);
+    if (!self)
+        co_return;
     if (m_online && !m_online()) {
         appendLog(QStringLiteral("Internet Connection Failed...."));
+        busy(false);
         m_prompts.message(this, ConnectionFailureText, {}, SetupPrompts::Icon::None);
-        m_test->setEnabled(true);
-        return;
+        co_return;
     }
     appendLog(QStringLiteral("Internet Connection OK...."));
     AppState &state = m_core.state();
-    MemberAccounts::storePassword(state, member, m_pass->text());
-    waitFor(m_pauseMs, [] { return false; });
-    appendLog(QStringLiteral("eBay Sign In Initiated for ") + member);
-    const SignInResult result = m_core.signIn().SignIn_User(member);
-    if (!result.ok) {
+    const QString password = m_pass->text();
+    MemberAccounts::storePassword(state, member, password);
+    co_await pauseMs(m_pauseMs);
+    if (!self) {
         MemberAccounts::removePassword(state, member);
+        co_return;
+    }
+    appendLog(QStringLiteral("eBay Sign In Initiated for ") + member);
+    const SignInResult result = co_await m_core.signIn().SignIn_User(member);
+    if (!result.ok)
+        MemberAccounts::removePassword(state, member);
+    if (!self)
+        co_return;
+    busy(false);
+    if (!result.ok) {
         appendLog(QStringLiteral("eBay Sign In Failed...."));
         m_prompts.message(this,
-                          SignInFailureText + QStringLiteral("Userid: ") + m_id->text() + crlf
-                              + QStringLiteral("Password: ") + QString(m_pass->text().size(), QLatin1Char('*')) + crlf,
+                          SignInFailureText + QStringLiteral("Userid: ") + typed + crlf
+                              + QStringLiteral("Password: ") + QString(password.size(), QLatin1Char('*')) + crlf,
                           {}, SetupPrompts::Icon::None);
         m_texts[3]->setText(pageText(3));
     } else {
         appendLog(QStringLiteral("eBay Sign In Succeeded...."));
         appendLog(QStringLiteral("Test Completed...."));
     }
-    m_test->setEnabled(true);
 }
 
 void FirstRunWizard::Finish_Click()

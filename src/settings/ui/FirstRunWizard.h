@@ -2,6 +2,7 @@
 #include "settings/FirstRunSetup.h"
 #include "settings/ui/SetupPrompts.h"
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QLocale>
 
@@ -60,7 +61,7 @@ public:
 
     void NextBtn_Click();
     void BackBtn_Click();
-    void cmdTest_Click();
+    QCoro::Task<> cmdTest_Click();
     void Finish_Click();
 
 private:

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -195,25 +196,31 @@ void UsersTab::UserListbox_Click(int index)
     emit memberSwitched();
 }
 
-void UsersTab::TestUserID_Click()
+QCoro::Task<> UsersTab::TestUserID_Click()
 {
     AppState &state = m_c.core.state();
     if (state.UserID.isEmpty()) {
         m_c.prompts.message(window(), QStringLiteral("        No User Selected!        "));
-        return;
+        co_return;
     }
     if (m_c.accounts.password(state.UserID).isEmpty()) {
         m_c.prompts.message(window(), QStringLiteral("No User Password Found"));
-        return;
+        co_return;
     }
+    // One test at a time; the dialog may be closed while it runs.
+    m_test->setEnabled(false);
     m_test->setText(QStringLiteral("Checking ID"));
+    const QPointer<UsersTab> self(this);
     state.SignInTest = true;
-    const SignInResult result = m_c.core.signIn().SignIn_User(state.UserID);
+    const SignInResult result = co_await m_c.core.signIn().SignIn_User(state.UserID);
     state.SignInTest = false;
+    if (!self)
+        co_return;
     m_test->setText(QStringLiteral("Test User ID"));
+    m_test->setEnabled(true);
     if (result.ok) {
         m_c.prompts.message(window(), QStringLiteral("      User ID/Password is OK!       "));
-        return;
+        co_return;
     }
     const QString crlf = QStringLiteral("\r\n");
     QString text = QStringLiteral("User ID/Password Failed!") + crlf + crlf;

@@ -1,6 +1,7 @@
 #pragma once
 #include "settings/ui/SetupContext.h"
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 class QCheckBox;
@@ -44,7 +45,7 @@ private:
     void SaveUser_Click();
     void DeleteUser_Click();
     void UserListbox_Click(int index);
-    void TestUserID_Click();
+    QCoro::Task<> TestUserID_Click();
     void ClearCmd_Click();
     void SetLoginCheckBox();
     void UsersConfirmBox_Change();

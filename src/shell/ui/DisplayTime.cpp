@@ -21,6 +21,7 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QPointer>
 #include <QUrl>
 
 void MainWindow::DisplayTime_Timer()
@@ -55,8 +56,13 @@ void MainWindow::DisplayTime_Timer()
         return;
     }
 
-    if (shell.StartupPending && !startupDuties())
-        return;
+    if (shell.StartupPending) {
+        // The duties run on their own from here (the clock setting waits for its source); an update
+        // that starts ends the run, so the rest of the tick is not done.
+        startupDuties();
+        if (m_updateStarting)
+            return;
+    }
 
     if (c.queues().takeShutdownDue() && m_hooks.shutdownCountdown)
         m_hooks.shutdownCountdown();
@@ -87,26 +93,32 @@ void MainWindow::DisplayTime_Timer()
     refreshTrayTip();
 }
 
-bool MainWindow::startupDuties()
+QCoro::Task<> MainWindow::startupDuties()
 {
     AppCore &c = m_core;
     ShellState &shell = c.shell();
     shell.StartupPending = false;
     c.state().log(MainLoad::startLine(Get_OS_Version(), c.state().TimeZoneName));
-    c.timeZoneWatch().Check_TZI();
+    const QPointer<MainWindow> self(this);
+    co_await c.timeZoneWatch().Check_TZI();
+    if (!self)
+        co_return;
     if (!m_hooks.connected || m_hooks.connected()) {
         if (Keys::Options::ClockSet.get(c.settings()))
-            c.clockSync().SetSysClock();
+            co_await c.clockSync().SetSysClock();
+        if (!self)
+            co_return;
         // An update that starts now ends the run: the remaining duties are not done.
-        if (m_hooks.versionCheck && m_hooks.versionCheck())
-            return false;
+        if (m_hooks.versionCheck && m_hooks.versionCheck()) {
+            m_updateStarting = true;
+            co_return;
+        }
     }
     showUpdateNotes();
     if (shell.CmdLine.contains(QLatin1String("/MINIMIZED"), Qt::CaseInsensitive)) {
         hideToTray();
         shell.CmdLine.clear();
     }
-    return true;
 }
 
 void MainWindow::showUpdateNotes()

@@ -95,7 +95,11 @@ void MainWindow::showBidForm()
 
 bool MainWindow::openAltBrowser(const QString &program, const QString &url)
 {
-    return !program.isEmpty() && QProcess::startDetached(program, {url});
+    if (!program.isEmpty() && QProcess::startDetached(program, {url}))
+        return true;
+    // The callers say it in the status line; the log keeps which program it was.
+    m_core.state().log(QStringLiteral("Error! Can't Run Alternate Browser - ") + program);
+    return false;
 }
 
 bool MainWindow::viewItemPage()
@@ -242,9 +246,10 @@ void MainWindow::tickGrid()
 {
     m_gridView->tickRemainingTimes();
     if (m_core.state().BidFormOpen && m_bidForm) {
-        const ItemGridData &grid = m_core.grid();
+        // The dialog's own item, found by its number: the grid's selected row may hold another item
+        // by now (a re-sort, a refresh).
         m_bidForm->setTimeRemaining(QStringLiteral("Time Remaining: ")
-                                    + m_core.remainingText().Get_Remaining_Time(grid.itemAt(grid.SelectedRow)));
+                                    + m_core.remainingText().Get_Remaining_Time(m_bidForm->setup().currentIndex()));
     }
 }
 

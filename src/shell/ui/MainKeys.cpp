@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/LocaleValues.h"
 #include "engine/AutoDial.h"
+#include "itemlist/GridInteraction.h"
 #include "itemlist/ItemDelete.h"
 #include "shell/AppCore.h"
 #include "shell/AutoUpdate.h"
@@ -44,6 +45,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_statusLine->TimeIs() && event->type() == QEvent::ToolTip) {
         m_statusLine->TimeIs()->setToolTip(Format_Locale_Date(m_core.clock().now(), QLocale(), 2) + QStringLiteral("  ")
                                            + m_core.state().TimeZoneName);
+    } else if (watched == m_itemNumBox && event->type() == QEvent::MouseButtonDblClick) {
+        m_core.gridInteraction().ItemNumBox_DblClick();
+        return true;
     } else if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         Form_KeyDown(key->key(), key->modifiers(), isTextEntry(QApplication::focusWidget()));

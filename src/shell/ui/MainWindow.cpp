@@ -104,9 +104,14 @@ void MainWindow::buildWidgets()
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_itemNumBox);
     m_itemNumBox->setFixedWidth(
         qMax(86, m_itemNumBox->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 2 * (frame + 2) + 2));
-    m_highBidderLab = new QLabel(QStringLiteral("High Bidder:"), central);
+    auto *highBidderLab = new ClickLabel(QStringLiteral("High Bidder:"), central);
+    m_highBidderLab = highBidderLab;
     m_highBidderLab->setObjectName(QStringLiteral("HighBidderLab"));
     m_highBidderLab->setFixedWidth(213);
+    // A click on the high bidder opens the bidder's feedback page; a double click on the number box
+    // empties it.
+    connect(highBidderLab, &ClickLabel::clicked, this, [this] { m_core.gridInteraction().HighBidderLab_Click(); });
+    m_itemNumBox->installEventFilter(this);
     m_labSeller = new QLabel(QStringLiteral("Seller:"), central);
     m_labSeller->setObjectName(QStringLiteral("labSeller"));
     row->addWidget(m_itemNumLab);
@@ -342,7 +347,12 @@ void MainWindow::showPhone(int image)
 
 bool MainWindow::openBrowserWindow(const QString &url)
 {
-    return QDesktopServices::openUrl(QUrl(url));
+    if (QDesktopServices::openUrl(QUrl(url)))
+        return true;
+    // No browser could be started: said where the user looks, not only on the terminal.
+    setStatus(QStringLiteral("Error! Can't Open Web Browser..."));
+    m_core.state().log(QStringLiteral("Error! Can't Open Web Browser - ") + url);
+    return false;
 }
 
 bool MainWindow::mainWindowVisible() const

@@ -3,6 +3,7 @@
 #include "shell/AppCore.h"
 #include "shell/WindowGeometry.h"
 
+#include <QCoro/QCoroTask>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -59,6 +60,9 @@ public:
     // ---- The load, the tick and the end of the run ----
     // False when the run ends before it began (Exit in the login dialog): nothing was loaded.
     bool Form_Load();
+    // The files the run can't write, in the status line and the log, and in a message once the
+    // window is up.
+    void reportUnwritableFiles();
     void DisplayTime_Timer();
     // True when the window may go (the pending-bids question answered Yes, or not asked).
     bool Form_QueryUnload();
@@ -174,7 +178,8 @@ private:
     void buildMenus();
     void applyGeometry();
     void applyWindowState();
-    bool startupDuties(); // false when the rest of the tick is not done
+    QCoro::Task<> startupDuties();
+    bool m_updateStarting = false; // an update started at start-up ends the run
     void tickGrid();
     void showUpdateNotes();
     void hideToTray();

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWindow>
 
 bool MainWindow::Form_Load()
@@ -64,6 +65,7 @@ bool MainWindow::Form_Load()
 
     MainLoad::openOperationLog(c);
     MainLoad::ensureSavedItems(c);
+    MainLoad::clearInterruptedSaves(c);
 
     MainLoad::loadLocale(c);
     m_toolbar->setTooltip(7, state.HomeButtonTip);
@@ -75,6 +77,7 @@ bool MainWindow::Form_Load()
     // Categories, the item list and the grid.
     c.categories().Load_Categories_Menu();
     c.items().Load_Auction_Items();
+    c.categories().adoptUncategorised();
     reloadGrid();
 
     // Automatic refresh from the start when so set.
@@ -103,6 +106,7 @@ bool MainWindow::Form_Load()
     c.scheduler().start();
     c.shell().StartupPending = true;
     m_loaded = true;
+    reportUnwritableFiles();
     return true;
 }
 
@@ -113,6 +117,19 @@ void MainWindow::applyGridColours()
         p.setColor(QPalette::Base, ItemGridModel::windowsColor(m_core.grid().colors.ColorGrid));
         w->setPalette(p);
     }
+}
+
+void MainWindow::reportUnwritableFiles()
+{
+    // Said once, at start, where the user looks; the run goes on and the files stay as they are.
+    const QStringList files = MainLoad::unwritableFiles(m_core);
+    if (files.isEmpty())
+        return;
+    for (const QString &f : files)
+        m_core.state().log(QStringLiteral("Error! File Can't Be Written - ") + f);
+    setStatus(QStringLiteral("Error! Some Files Can't Be Written..."));
+    // Once the window is up and the load has returned.
+    QTimer::singleShot(0, this, [this, text = MainLoad::unwritableFilesMessage(files)] { message(text); });
 }
 
 void MainWindow::applyWindowState()

@@ -14,6 +14,7 @@
 #include "itemlist/ui/ItemGridView.h"
 #include "net/PasswordStore.h"
 #include "shell/AppCore.h"
+#include "shell/ExitCheck.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowFixture.h"
@@ -63,7 +64,7 @@ public:
         if (!m_process.waitForStarted(5000))
             return false;
         QFile f(portsFile);
-        if (!waitFor(10000, [&] { return f.exists() && f.size() > 0; }) || !f.open(QIODevice::ReadOnly))
+        if (!QCoro::waitFor(waitUntil(10000, [&] { return f.exists() && f.size() > 0; })) || !f.open(QIODevice::ReadOnly))
             return false;
         m_ports = QJsonDocument::fromJson(f.readAll()).object();
         return port(QStringLiteral("control")) > 0;
@@ -77,7 +78,7 @@ public:
         QNetworkRequest req(QUrl(url(QStringLiteral("control")) + QLatin1Char('/')));
         req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         std::unique_ptr<QNetworkReply> reply(m_nam.post(req, QJsonDocument(cmd).toJson(QJsonDocument::Compact)));
-        if (!waitFor(5000, [&] { return reply->isFinished(); }))
+        if (!QCoro::waitFor(waitUntil(5000, [&] { return reply->isFinished(); })))
             return {};
         return QJsonDocument::fromJson(reply->readAll()).object();
     }
@@ -150,6 +151,48 @@ class TestE2eDemo : public QObject
 private slots:
     void initTestCase() { fixture::useUtcAndEnglish(); }
 
+    // The profile scripts/run prepares holds what a first run leaves in a new profile, so closing the
+    // demo with a snipe set up asks first instead of dropping it.
+    void demoProfileIsAFirstRunProfile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SiteProcess site;
+        QVERIFY2(site.start(dir.path()), "the simulated site did not start");
+        const qint64 endMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + 600) * 1000;
+        QVERIFY(site.command({{"cmd", "auction"}, {"item", kItem}, {"title", "Pocket watch"}, {"endMs", double(endMs)},
+                              {"startPrice", "25.00"}, {"price", "25.00"}})
+                    .value("ok")
+                    .toBool());
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(QStringLiteral(QUILLON_DEMO_PROFILE_BIN),
+                   {QStringLiteral("--home"), dir.path() + QStringLiteral("/profile"), QStringLiteral("--ports-file"),
+                    dir.path() + QStringLiteral("/ports.json")});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+
+        const Paths paths = Paths::forHome(dir.path() + QStringLiteral("/profile"));
+        const IniFile settings(paths.settingsFile);
+        const QList<QPair<QString, QString>> options = {
+            {"Sound", "1"},        {"ClockSet", "1"},        {"AutoComment", "1"},     {"AEType", "0"},
+            {"AutoUpdateOpt", "1"}, {"ManualOption", "1"},   {"AlarmValues", "1284"},  {"BidsPendWarning", "1"},
+            {"ChkUpdates", "1"},   {"InstallVersion", "2.0.0.30"}, {"InstallRevision", "1"}, {"LastUser", "demo"}};
+        for (const auto &[key, value] : options)
+            QCOMPARE(settings.value(QStringLiteral("Options"), key), value);
+        QCOMPARE(settings.value(QStringLiteral("Remote"), QStringLiteral("AuthReq")), QStringLiteral("1"));
+        for (const QString event : {"AddItem", "Alert", "ClockAlarm", "DLComplete", "General", "Lose", "Win"})
+            QCOMPARE(settings.value(QStringLiteral("Sounds"), event), event);
+        QCOMPARE(settings.value(QStringLiteral("Categories"), QStringLiteral("General")), QStringLiteral("1"));
+
+        AppCore core(paths);
+        core.items().Load_Auction_Items();
+        QCOMPARE(core.items().ItemCount(), 1);
+        core.items()[1].MyBid = QStringLiteral("50.00");
+        core.items()[1].BidSecs = 5;
+        QVERIFY(ExitCheck::shouldAsk(core.state(), core.shell(), core.items()));
+    }
+
     void snipeSetUpInTheWindowIsPlacedAtItsLeadTimeAndWon()
     {
         QTemporaryDir dir;
@@ -187,7 +230,7 @@ private slots:
         // The number typed into the box and added from the toolbar.
         QTest::keyClicks(window.itemNumBoxWidget(), kItem);
         window.toolbar()->button(QStringLiteral("Add"))->trigger();
-        QVERIFY2(waitFor(10000, [&] { return findItem(core, kItem) != nullptr; }), "the item was not added");
+        QVERIFY2(QCoro::waitFor(waitUntil(10000, [&] { return findItem(core, kItem) != nullptr; })), "the item was not added");
         QCOMPARE(core.grid().GridRowCount(), 1);
         QCOMPARE(core.grid().cell(1, ItemGridData::ItemNumberColumn).text, kItem);
 
@@ -200,7 +243,7 @@ private slots:
         Prompts prompts;
         bool entered = false;
         QTimer::singleShot(0, this, [&] {
-            QVERIFY(waitFor(5000, [] { return qobject_cast<BidForm *>(QApplication::activeModalWidget()); }));
+            QVERIFY(QCoro::waitFor(waitUntil(5000, [] { return qobject_cast<BidForm *>(QApplication::activeModalWidget()); })));
             auto *form = qobject_cast<BidForm *>(QApplication::activeModalWidget());
             form->setPrompts(&prompts);
             QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("MaxBidAmt")), QStringLiteral("50"));
@@ -237,10 +280,10 @@ private slots:
         };
         connect(&sampler, &QTimer::timeout, this, sample);
         sampler.start(5);
-        const bool done = waitFor(40000, [&] {
+        const bool done = QCoro::waitFor(waitUntil(40000, [&] {
             const AuctionItem *r = findItem(core, kItem);
             return !r || r->BidStatus == SnipeStatus::Completed;
-        });
+        }));
         sampler.stop();
         sample();
         QVERIFY2(done, qPrintable(QStringLiteral("no final result; statuses: ") + steps.join(QLatin1String(", "))));

@@ -107,6 +107,12 @@ struct Fixture : Home
     QLabel *label(const char *name) const { return w<QLabel>(name); }
     QCheckBox *check(const char *name) const { return w<QCheckBox>(name); }
     void click(const char *name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
+    // A click on a button that runs an exchange, and the wait for its end.
+    void clickAndWait(const char *name)
+    {
+        click(name);
+        QTRY_VERIFY(!form->busy());
+    }
     // A click on a check box's indicator.
     void tick(const char *name)
     {
@@ -168,6 +174,7 @@ private slots:
     void enablement();
     void leadTimeSpin();
     void enterBidStores();
+    void longMaximumKeptWhole();
     void enterBidRefuses_data();
     void enterBidRefuses();
     void leavingStoresNothing_data();
@@ -345,6 +352,24 @@ void TestBidForm::enterBidStores()
     QCOMPARE(f->reloads, 1);
 }
 
+// A maximum longer than the ten characters the box takes as typed is shown whole and stored
+// unchanged; the site's least bid goes into the box whole as well.
+void TestBidForm::longMaximumKeptWhole()
+{
+    f->item(kFirst).MyBid = QStringLiteral("1,234,567.89");
+    f->openOne();
+    QCOMPARE(f->edit("MaxBidAmt")->text(), QStringLiteral("1,234,567.89"));
+    f->click("OKBid");
+    QVERIFY(f->prompts.messages.isEmpty());
+    QCOMPARE(f->stored(kFirst).MyBid, QStringLiteral("1,234,567.89"));
+
+    BidForm &again = f->openOne();
+    f->click("ManBid");
+    f->tick("AutoInc");
+    again.bidFormNotValidated(0.5, QStringLiteral("2,345,678.90"));
+    QCOMPARE(f->edit("MaxBidAmt")->text(), QStringLiteral("2,345,678.90"));
+}
+
 void TestBidForm::enterBidRefuses_data()
 {
     QTest::addColumn<QString>("amount");
@@ -499,7 +524,7 @@ void TestBidForm::manualValidateAndPlace()
     f->click("ManBid");
     f->type("MaxBidAmt", QStringLiteral("$1,234.5"));
     f->type("ItemQtyBox", QStringLiteral("1"));
-    f->click("ValidateBid");
+    f->clickAndWait("ValidateBid");
     QVERIFY(f->prompts.messages.isEmpty());
     QCOMPARE(f->edit("MaxBidAmt")->text(), QStringLiteral("1,234.5"));
     const AuctionItem &it = f->item(kFirst);
@@ -511,7 +536,7 @@ void TestBidForm::manualValidateAndPlace()
     QVERIFY(f->label("ElaspedTime")->text().startsWith(QStringLiteral("Time: ")));
     QVERIFY(form.isVisible());
 
-    f->click("PlaceBid");
+    f->clickAndWait("PlaceBid");
     QVERIFY(form.isHidden());
     QVERIFY(!f->state.BidFormOpen);
     const QList<QJsonObject> placed = f->placements();
@@ -534,7 +559,7 @@ void TestBidForm::manualValidationFails()
     f->click("ManBid");
     f->tick("AutoInc");
     f->type("MaxBidAmt", QStringLiteral("5"));
-    f->click("ValidateBid");
+    f->clickAndWait("ValidateBid");
     QCOMPARE(f->item(kFirst).BidStatus, SnipeStatus::ValidationFailed);
     QCOMPARE(f->indicator(), 2);
     QCOMPARE(f->edit("MaxBidAmt")->text(), QStringLiteral("10.50"));
@@ -543,7 +568,7 @@ void TestBidForm::manualValidationFails()
     QVERIFY(f->state.BidFormOpen);
 
     // Place Bid refuses a bid that is not validated.
-    f->click("PlaceBid");
+    f->clickAndWait("PlaceBid");
     QCOMPARE(f->prompts.messages.size(), 1);
     QCOMPARE(f->prompts.messages.first().text, QStringLiteral("Error! Bid Not Validated!"));
     QVERIFY(f->placements().isEmpty());
@@ -553,11 +578,11 @@ void TestBidForm::manualValidationFails()
 void TestBidForm::placeFromValidatingMember()
 {
     f->item(kFirst).MyBid = QStringLiteral("12.00");
-    QCOMPARE(f->validation.Validate_Bid(kFirst, kBob).outcome, ValidationResult::Outcome::Validated);
+    QCOMPARE(QCoro::waitFor(f->validation.Validate_Bid(kFirst, kBob)).outcome, ValidationResult::Outcome::Validated);
     f->state.UserID = QStringLiteral("alice");
     BidForm &form = f->openOne();
     f->click("ManBid");
-    f->click("PlaceBid");
+    f->clickAndWait("PlaceBid");
     QVERIFY(form.isHidden());
     const QList<QJsonObject> placed = f->placements();
     QCOMPARE(placed.size(), 1);
@@ -571,7 +596,7 @@ void TestBidForm::placeNotValidated()
     f->item(kFirst).BidStatus = SnipeStatus::BidPending;
     BidForm &form = f->openOne();
     f->click("ManBid");
-    f->click("PlaceBid");
+    f->clickAndWait("PlaceBid");
     QCOMPARE(f->prompts.messages, QList<BidNotice>{BidSetupText::NotValidated});
     QVERIFY(form.isVisible());
     QVERIFY(f->state.BidFormOpen);
@@ -601,7 +626,7 @@ void TestBidForm::buttonsWaitForValidation()
         f->click("CancelBid");
         during.append(f->item(kFirst).BidStatus);
     });
-    f->click("ValidateBid");
+    f->clickAndWait("ValidateBid");
     QCOMPARE(during, (QStringList{SnipeStatus::ValidatingBid, SnipeStatus::ValidatingBid}));
     QCOMPARE(f->site.requests(QStringLiteral("bid")).size(), 1);
     QCOMPARE(f->item(kFirst).BidStatus, SnipeStatus::BidValidated);
@@ -618,7 +643,7 @@ void TestBidForm::validationWithoutSignIn()
     f->openOne();
     f->click("ManBid");
     f->type("MaxBidAmt", QStringLiteral("12"));
-    f->click("ValidateBid");
+    f->clickAndWait("ValidateBid");
     QCOMPARE(f->item(kFirst).BidStatus, SnipeStatus::ValidatingBid);
     QCOMPARE(f->indicator(), 2);
 }

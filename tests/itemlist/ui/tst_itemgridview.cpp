@@ -251,6 +251,28 @@ private slots:
         QCOMPARE(s.w.grid->cell(1, TimeColumn).text, QStringLiteral(" 2 Hours"));
     }
 
+    // The click that follows the press finds the time column: it does not act again on the cell that
+    // was current before (an alarm cell, the "My Bid" cell).
+    void rightClickOnTimeColumnActsOnNothingElse()
+    {
+        Screen s;
+        s.w.settings.setValue("Options", "AlarmValues", "1287");
+        s.click(Qt::LeftButton, 1, AlarmColumn);
+        QCOMPARE(s.rec(1).AlarmWord, QStringLiteral("1287"));
+        s.click(Qt::RightButton, 1, TimeColumn);
+        QCOMPARE(s.w.grid->ShowEndTime(), 1);
+        QCOMPARE(s.rec(1).AlarmWord, QStringLiteral("1287"));
+        QCOMPARE(s.saved(1).AlarmWord, QStringLiteral("1287"));
+        QCOMPARE(s.w.grid->Col(), int(TimeColumn));
+
+        s.click(Qt::LeftButton, 2, MyBidColumn);
+        QCOMPARE(s.w.host.bidForms, 1);
+        s.click(Qt::RightButton, 2, TimeColumn);
+        QCOMPARE(s.w.grid->ShowEndTime(), 0);
+        QCOMPARE(s.w.host.bidForms, 1);
+        QCOMPARE(s.w.host.popups.size() + s.w.host.alarmWindows, 0);
+    }
+
     void rightClickOnShipping()
     {
         Screen s;

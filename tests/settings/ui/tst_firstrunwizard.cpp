@@ -120,6 +120,8 @@ void TestFirstRunWizard::signInTest()
 
     // The site refuses the password: the account is not kept, the page text comes back.
     w->cmdTest()->click();
+    QVERIFY(!w->Finish()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
     QVERIFY(!m_p->settings().contains(QStringLiteral("Users"), QStringLiteral("bob")));
     QCOMPARE(w->Setup(3)->text(), FirstRunWizard::pageText(3));
     QCOMPARE(m_prompts.texts(), QStringList{FirstRunWizard::SignInFailureText + QStringLiteral("Userid: Bob") + crlf
@@ -128,6 +130,7 @@ void TestFirstRunWizard::signInTest()
     w->UsersPassBox()->setText(QStringLiteral("pw"));
     w->UsersConfirmBox()->setText(QStringLiteral("pw"));
     w->cmdTest()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
     QCOMPARE(w->Setup(3)->text(), QStringLiteral("Checking Internet Connection....") + crlf
                                       + QStringLiteral("Internet Connection OK....") + crlf
                                       + QStringLiteral("eBay Sign In Initiated for bob") + crlf
@@ -144,6 +147,7 @@ void TestFirstRunWizard::noConnection()
     w->setOnlineCheck([] { return false; });
     typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("pw"));
     w->cmdTest()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
     QCOMPARE(w->Setup(3)->text(), QStringLiteral("Checking Internet Connection....") + crlf
                                       + QStringLiteral("Internet Connection Failed....") + crlf);
     QCOMPARE(m_prompts.texts(), QStringList{FirstRunWizard::ConnectionFailureText});
@@ -195,6 +199,7 @@ void TestFirstRunWizard::fromAnEmptyProfileToAWonSnipe()
         w->ADType(0)->click();
         w->NextBtn()->click();
         w->cmdTest()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
         QVERIFY(w->Setup(3)->text().contains(QStringLiteral("eBay Sign In Succeeded....")));
         w->Finish()->click();
         QCOMPARE(w->page(), 4);
@@ -215,7 +220,7 @@ void TestFirstRunWizard::fromAnEmptyProfileToAWonSnipe()
     a.endMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + 14) * 1000;
     sandbox::Auctions::of(m_p->site).set(a);
     core.items().Load_Auction_Items();
-    core.adder().Add_Auction_Item(number);
+    QCoro::waitFor(core.adder().Add_Auction_Item(number));
     QCOMPARE(int(state.AddResult), int(AppState::AddOutcome::Added));
     QCOMPARE(core.items().ItemCount(), 1);
 
@@ -234,7 +239,8 @@ void TestFirstRunWizard::fromAnEmptyProfileToAWonSnipe()
         const int i = core.items().indexOf(number);
         return i ? &core.items()[i] : nullptr;
     };
-    const bool done = waitFor(60000, [&] { return record() && record()->BidStatus == SnipeStatus::Completed; });
+    const auto completed = [&] { return record() && record()->BidStatus == SnipeStatus::Completed; };
+    const bool done = QCoro::waitFor(waitUntil(60000, completed));
     core.scheduler().stop();
     QVERIFY2(done, "the snipe did not reach its final result");
     QCOMPARE(record()->HighBidder, QStringLiteral("bob"));

@@ -283,6 +283,9 @@ void TestSetupDialog::signInTest()
     addMember(QStringLiteral("bob"), QStringLiteral("pw"), false);
     m_p->state().UserID = QStringLiteral("bob");
     tab->TestUserID()->click();
+    QCOMPARE(tab->TestUserID()->text(), QStringLiteral("Checking ID"));
+    QVERIFY(m_p->state().SignInTest);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts.messages.size(), 2, 20000);
     QCOMPARE(m_prompts.texts().last(), QStringLiteral("      User ID/Password is OK!       "));
     QCOMPARE(tab->TestUserID()->text(), QStringLiteral("Test User ID"));
     QVERIFY(!m_p->state().SignInTest);
@@ -290,6 +293,7 @@ void TestSetupDialog::signInTest()
     // A login the site refuses.
     addMember(QStringLiteral("bob"), QStringLiteral("wrong"), false);
     tab->TestUserID()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompts.messages.size(), 3, 20000);
     QVERIFY(m_prompts.texts().last().startsWith(QStringLiteral("User ID/Password Failed!\r\n\r\nDetailed information")));
     QVERIFY(!m_p->state().SignInTest);
     // The test changes no setting.

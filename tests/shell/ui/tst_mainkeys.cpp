@@ -74,7 +74,7 @@ void TestMainKeys::deleteKeyBelongsToTheNumberBoxWhenItHasTheFocus()
     QCOMPARE(f.core->grid().Col(), int(ItemGridData::TitleColumn));
 
     w.itemNumBoxWidget()->setFocus();
-    QVERIFY(waitFor(1000, [&] { return QApplication::focusWidget() == w.itemNumBoxWidget(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return QApplication::focusWidget() == w.itemNumBoxWidget(); })));
     {
         BoxAnswerer quiet;
         quiet.arm(QMessageBox::No);
@@ -84,7 +84,7 @@ void TestMainKeys::deleteKeyBelongsToTheNumberBoxWhenItHasTheFocus()
     }
 
     w.gridView()->setFocus();
-    QVERIFY(waitFor(1000, [&] { return QApplication::focusWidget() == w.gridView(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return QApplication::focusWidget() == w.gridView(); })));
     BoxAnswerer no;
     no.arm(QMessageBox::No);
     QTest::keyClick(w.windowHandle(), Qt::Key_Delete);

@@ -5,7 +5,9 @@
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "engine/ui/BidForm.h"
+#include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
+#include "itemlist/RemainingTimeText.h"
 #include "itemlist/ui/ItemGridView.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/StatusLine.h"
@@ -13,6 +15,8 @@
 #include "shell/ui/Tray.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +24,18 @@
 #include <QScreen>
 
 using namespace fixture;
+
+namespace {
+// Stands in for the desktop's browser: keeps the addresses it was asked to open.
+class BrowserRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url.toString()); }
+};
+} // namespace
 
 // The main window: its load over a profile, the first ticks, the end of the run and its question,
 // timed message boxes, the toolbar and the bid dialog it opens.
@@ -49,6 +65,11 @@ private slots:
     void toolbarRefreshButtonsAndBusyGuard();
     void bidSetupOnlyFromTitleOrBidColumn();
     void anotherStartShowsTheWindow();
+    void highBidderLabelAndNumberBox();
+    void browserThatCannotStartIsSaid();
+    void bidDialogTimeIsItsOwnItems();
+    void unwritableFilesAreSaidAtStart();
+    void interruptedSavesClearedAtStart();
 
 private:
     WindowFixture f;
@@ -185,7 +206,7 @@ void TestMainWindow::itemPopupMovesTheItems()
     const QRect cell = view->visualRect(view->model()->index(1, ItemGridData::TitleColumn));
     QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
     QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
-    QVERIFY(waitFor(2000, [&] { return !entries.isEmpty(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return !entries.isEmpty(); })));
 
     QCOMPARE(entries, (QStringList{QStringLiteral("Comment (off)"), QStringLiteral("Delete Item"),
                                    QStringLiteral("Move Item To"), QStringLiteral("Setup Item Bid"),
@@ -340,7 +361,7 @@ void TestMainWindow::exitStoresThePlaceAndEndsTheLog()
     QSignalSpy unloaded(&w, &MainWindow::unloaded);
     w.resize(700, 400);
     w.move(30, 45);
-    QVERIFY(waitFor(2000, [&] { return w.frameGeometry().topLeft() == QPoint(30, 45); }));
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return w.frameGeometry().topLeft() == QPoint(30, 45); })));
     w.fileMenu()->findChild<QAction *>(QStringLiteral("MnuExit"))->trigger();
     QCOMPARE(unloaded.count(), 1);
 
@@ -372,7 +393,7 @@ void TestMainWindow::exitWhileMaximisedKeepsTheNormalPlace()
     f.settings().setValue(QStringLiteral("Options"), QStringLiteral("NormalLeft"), QStringLiteral("150"));
     QVERIFY(f.load());
     f.window->showMaximized();
-    QVERIFY(waitFor(2000, [&] { return f.window->isMaximized(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return f.window->isMaximized(); })));
     QVERIFY(f.window->close());
     IniFile stored(f.core->paths().settingsFile);
     QCOMPARE(stored.value(QStringLiteral("Options"), QStringLiteral("WindowState")), QStringLiteral("2"));
@@ -456,7 +477,7 @@ void TestMainWindow::timedBoxesAnswerOnlyTheirOwnCaller()
     QVERIFY(!shutdown->answered());
 
     // The count-down runs out: OK for the shutdown only.
-    QVERIFY(waitFor(5000, [&] { return shutdown->MsgBoxOK(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return shutdown->MsgBoxOK(); })));
     QCOMPARE(shutdownBox->labNum()->text(), QStringLiteral("0"));
     QVERIFY(!shutdown->MsgBoxCancel());
     QVERIFY(!mail->MsgBoxOK());
@@ -550,10 +571,159 @@ void TestMainWindow::anotherStartShowsTheWindow()
 {
     QVERIFY(f.load());
     f.window->showMinimized();
-    QVERIFY(waitFor(2000, [&] { return f.window->isMinimized(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return f.window->isMinimized(); })));
     f.window->showFromOtherStart();
-    QVERIFY(waitFor(2000, [&] { return !f.window->isMinimized(); }));
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return !f.window->isMinimized(); })));
     QVERIFY(f.window->isVisible());
+}
+
+namespace {
+// A loaded window with one item whose high bidder is carol.
+void loadWithCarolLeading(WindowFixture &f)
+{
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("bob"));
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    AuctionItem r = item("111111111", "General");
+    r.HighBidder = QStringLiteral("carol");
+    f.core->items().append(r);
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+}
+} // namespace
+
+// The high-bidder label opens the bidder's feedback page; a double click on the item-number box
+// empties it.
+void TestMainWindow::highBidderLabelAndNumberBox()
+{
+    loadWithCarolLeading(f);
+    MainWindow &w = *f.window;
+    BrowserRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    QTest::mouseClick(w.highBidderLab(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(browser.urls,
+             QStringList{QStringLiteral("https://feedback.ebay.com/ws1/eBayISAPI.dll?ViewFeedback&userid=carol")});
+
+    QCOMPARE(w.itemNumBoxWidget()->text(), QStringLiteral("111111111"));
+    QTest::mouseDClick(w.itemNumBoxWidget(), Qt::LeftButton);
+    QCOMPARE(w.itemNumBoxWidget()->text(), QString());
+}
+
+// A browser that can't be started (the test's screen has none) is said in the status line and the log.
+void TestMainWindow::browserThatCannotStartIsSaid()
+{
+    loadWithCarolLeading(f);
+    MainWindow &w = *f.window;
+    const QString noBrowser = QStringLiteral("Error! Can't Open Web Browser...");
+    w.toolbar()->button(QStringLiteral("ViewItem"))->trigger();
+    QCOMPARE(w.statusLine()->MsgLab()->text(), noBrowser);
+    w.setStatus(QString());
+    f.core->gridInteraction().HighBidderLab_Click();
+    QCOMPARE(w.statusLine()->MsgLab()->text(), noBrowser);
+    const QStringList log = opLogLines(f.logPath());
+    QCOMPARE(log.filter(QStringLiteral("Error! Can't Open Web Browser - ")).size(), 2);
+    QVERIFY(log.contains(QStringLiteral("Error! Can't Open Web Browser - "
+                                        "http://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=111111111")));
+}
+
+// The bid dialog's remaining time is that of its own item, whatever row the grid has selected while
+// it is open (a re-sort moves other items under the selection).
+void TestMainWindow::bidDialogTimeIsItsOwnItems()
+{
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("bob"));
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    AuctionItem soon = item("111111111", "General");
+    soon.EndTime = endText(20 * 60);
+    AuctionItem later = item("222222222", "General");
+    later.EndTime = endText(5 * 3600);
+    f.core->items().append(soon);
+    f.core->items().append(later);
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+    ItemGridData &grid = f.core->grid();
+    const int own = f.core->items().indexOf(QStringLiteral("111111111"));
+    const int other = f.core->items().indexOf(QStringLiteral("222222222"));
+    const QString ownTime = f.core->remainingText().Get_Remaining_Time(own);
+    QVERIFY(ownTime != f.core->remainingText().Get_Remaining_Time(other));
+    grid.setCurrentCell(grid.rowOf(own), ItemGridData::TitleColumn);
+    grid.Get_GridSelection();
+    grid.SelectedRow = grid.rowOf(own);
+
+    QString shown;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto *form = qobject_cast<BidForm *>(QApplication::activeModalWidget())) {
+            grid.SelectedRow = grid.rowOf(other);
+            f.window->DisplayTime_Timer();
+            shown = form->findChild<QLabel *>(QStringLiteral("TimeRemainLab"))->text();
+            form->close();
+        }
+    });
+    poll.start();
+    f.window->toolbar()->button(QStringLiteral("BidSetup"))->trigger();
+    poll.stop();
+    QCOMPARE(shown, QStringLiteral("Time Remaining: ") + ownTime);
+}
+
+// Files the run can't write (here a folder stands where the operation log, the item history and the
+// settings should be) are said once at start, in the status line, the log and a message; the run goes
+// on and they stay as they are.
+void TestMainWindow::unwritableFilesAreSaidAtStart()
+{
+    const Paths &p = f.core->paths();
+    const QStringList blocked{p.data(QStringLiteral("OperationLog.txt")), p.data(QStringLiteral("ItemHistory.txt")),
+                              p.settingsFile};
+    for (const QString &path : blocked)
+        QVERIFY(QDir().mkpath(path));
+    BoxAnswerer ok;
+    ok.arm(QMessageBox::Ok);
+    QVERIFY(f.load());
+    QCOMPARE(f.window->statusLine()->MsgLab()->text(), QStringLiteral("Error! Some Files Can't Be Written..."));
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return ok.seen == 1; })));
+    QVERIFY2(ok.text.contains(blocked[0] + QStringLiteral(" (the operation log)")), qPrintable(ok.text));
+    QVERIFY(ok.text.contains(blocked[1] + QStringLiteral(" (the item history)")));
+    QVERIFY(ok.text.contains(blocked[2] + QStringLiteral(" (the settings)")));
+    QVERIFY(!ok.text.contains(QStringLiteral("(the item list)")));
+    for (const QString &path : blocked)
+        QVERIFY(QFileInfo(path).isDir());
+    QVERIFY(f.window->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(ok.seen, 1);
+}
+
+// What saves interrupted in an earlier run left beside the program's files is removed at start, and
+// logged; nothing else is touched.
+void TestMainWindow::interruptedSavesClearedAtStart()
+{
+    const Paths &p = f.core->paths();
+    QVERIFY(QDir().mkpath(p.data(QStringLiteral("Saved Items"))));
+    QVERIFY(QDir().mkpath(p.system(QStringLiteral("QLIIAucItems"))));
+    const QStringList left{p.data(QStringLiteral("Auction Items.dat.AbCdEf")),
+                           p.data(QStringLiteral("OperationLog.txt.QwErTy")),
+                           p.settingsFile + QStringLiteral(".XyZabc"),
+                           p.system(QStringLiteral("ql2upsc.dat.MnBvCx")),
+                           p.system(QStringLiteral("QLIIAucItems/_Auction Items Backup.dat.ZxCvBn")),
+                           p.data(QStringLiteral("Saved Items/4512345678BR.html.PoIuYt")),
+                           p.data(QStringLiteral("Auction Items.dat.damaged-20240301-101500.LkJhGf"))};
+    const QStringList others{p.data(QStringLiteral("notes.txt.backup")),
+                             p.data(QStringLiteral("Auction Items.dat.damaged-20240301-101500")),
+                             p.data(QStringLiteral("Saved Items/4512345678.html")),
+                             p.data(QStringLiteral("other.dat.AbCdEf")),
+                             p.data(QStringLiteral("Auction Items.dat.AbC1Ef"))};
+    for (const QString &path : left + others) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+        file.write("x");
+    }
+    QVERIFY(f.load());
+    const QStringList log = opLogLines(f.logPath());
+    for (const QString &path : left) {
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QVERIFY(log.contains(QStringLiteral("Left From an Interrupted Save, Removed - ") + path));
+    }
+    for (const QString &path : others)
+        QVERIFY2(QFile::exists(path), qPrintable(path));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,0 +1,69 @@
+#pragma once
+// The simulated site as a program of its own, for the benchmarks: its arrival times do not depend on
+// the program's event loop.
+
+#include "common/Wait.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+
+#include <cstdio>
+
+class SandboxProcess
+{
+public:
+    bool start()
+    {
+        const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/quillon-sandbox");
+        m_process.setProgram(exe);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(5000)) {
+            std::fprintf(stderr, "bench: cannot start %s\n", qPrintable(exe));
+            return false;
+        }
+        QByteArray line;
+        QCoro::waitFor(waitUntil(10000, [&] {
+            line += m_process.readAllStandardOutput();
+            return line.contains('\n');
+        }));
+        m_ports = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object();
+        if (m_ports.isEmpty()) {
+            std::fprintf(stderr, "bench: the site gave no port map\n");
+            return false;
+        }
+        return true;
+    }
+    ~SandboxProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000))
+                m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+    QString url(const QString &host) const
+    {
+        return QStringLiteral("http://127.0.0.1:") + QString::number(m_ports.value(host).toInt());
+    }
+    QJsonObject command(const QJsonObject &cmd)
+    {
+        QNetworkRequest request(QUrl(url(QStringLiteral("control")) + QStringLiteral("/")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = m_nam.post(request, QJsonDocument(cmd).toJson(QJsonDocument::Compact));
+        QCoro::waitFor(waitUntil(10000, [reply] { return reply->isFinished(); }));
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        return answer;
+    }
+
+private:
+    QProcess m_process;
+    QJsonObject m_ports;
+    QNetworkAccessManager m_nam;
+};
