@@ -1,3 +1,4 @@
+#include "common/CrLf.h"
 #include "common/LocaleValues.h"
 #include "common/SystemInfo.h"
 #include "core/EndTimeFormat.h"
@@ -9,8 +10,6 @@
 using namespace TextSearch;
 
 namespace {
-const QString crlf = QStringLiteral("\r\n");
-
 // The page's end as it stands in one line of text: date, time of day and Pacific zone.
 struct PageEnd
 {
@@ -121,7 +120,7 @@ bool readEndTimeLine(const QString &text, PageEnd &end, QString &source)
     if (label < 0)
         return false;
     const qsizetype lineStart = label + 9;
-    const qsizetype lineEnd = find(text, crlf, lineStart);
+    const qsizetype lineEnd = find(text, CrLf, lineStart);
     if (lineEnd < 0)
         return false;
     const QString line = text.mid(lineStart, lineEnd - lineStart);
@@ -155,16 +154,16 @@ QString ExtractItemTitle(const QString &pageText)
     // The first empty line after the category line.
     qsizetype p = category;
     for (;;) {
-        const qsizetype lineEnd = find(pageText, crlf, p);
+        const qsizetype lineEnd = find(pageText, CrLf, p);
         if (lineEnd < 0)
             return {};
         p = lineEnd + 2;
-        if (pageText.mid(p, 2) == crlf)
+        if (pageText.mid(p, 2) == CrLf)
             break;
     }
-    while (pageText.mid(p, 2) == crlf)
+    while (pageText.mid(p, 2) == CrLf)
         p += 2;
-    const qsizetype titleEnd = find(pageText, crlf, p);
+    const qsizetype titleEnd = find(pageText, CrLf, p);
     if (titleEnd < 0)
         return {};
     const QString line = trimBlanks(pageText.mid(p, titleEnd - p));

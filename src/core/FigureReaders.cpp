@@ -1,12 +1,11 @@
 #include "common/AppState.h"
+#include "common/CrLf.h"
 #include "core/PageReaders.h"
 #include "core/TextSearch.h"
 
 using namespace TextSearch;
 
 namespace {
-const QString crlf = QStringLiteral("\r\n");
-
 // A page comma as the user's thousands separator (its first character; the comma stays when the
 // user has none).
 QChar thousandsChar(const ReaderValues &v)
@@ -125,7 +124,7 @@ QString GetSeller(const QString &text)
     if (fb < 0)
         return result;
     const qsizetype ratingStart = fb + 9;
-    const qsizetype lineEnd = find(text, crlf, ratingStart);
+    const qsizetype lineEnd = find(text, CrLf, ratingStart);
     if (lineEnd < 0)
         return result;
     return result + QStringLiteral("  Rating: ") + trimBlanks(text.mid(ratingStart, lineEnd - ratingStart));
@@ -226,7 +225,7 @@ QString GetConvAmt(const QString &text, const QString &homeCurrency)
     const qsizetype home = find(text, homeCurrency, lineStart + 13);
     if (home < 0)
         return {};
-    const qsizetype lineEnd = find(text, crlf, home);
+    const qsizetype lineEnd = find(text, CrLf, home);
     if (lineEnd < 0)
         return {};
     return text.mid(lineStart, lineEnd - lineStart);

@@ -1,6 +1,7 @@
 #include "engine/BidPlacement.h"
 
 #include "common/AppState.h"
+#include "common/CrLf.h"
 #include "common/UrlEncode.h"
 #include "core/ItemList.h"
 #include "engine/BidValidation.h"
@@ -11,12 +12,10 @@
 #include "pagetext/PageText.h"
 
 namespace {
-const QString kBidPath = QStringLiteral("/ws/eBayISAPI.dll");
 const QString kOutbid = QStringLiteral("You have been outbid by another bidder");
 const QString kCurrentBid = QStringLiteral("Current bid:");
 const QString kHighBidder = QStringLiteral("You are the current high bidder");
 const QString kEnded = QStringLiteral("Auction ended");
-const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
 namespace PlacementText {
@@ -82,7 +81,7 @@ QCoro::Task<PlacementResult> BidPlacement::Place_Bid(QString itemNumber, QString
     const QString placing = PlacementText::placing(member, n);
     m_state.status(placing);
     m_state.log(placing);
-    const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Bid) + kBidPath;
+    const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Bid) + SiteHosts::BidPath;
     {
         AuctionItem &item = m_items[i];
         const QString form = placementForm(item.ItemNumber, item.MyBid, item.BidQty, item.BidKey, item.BidUiid,
@@ -134,7 +133,7 @@ PlacementResult BidPlacement::readAnswer(const QString &page, const QString &ite
         QString line;
         const qsizetype p = text.indexOf(kCurrentBid, outbid, Qt::CaseInsensitive);
         if (p >= 0) {
-            const qsizetype end = text.indexOf(kCrLf, p);
+            const qsizetype end = text.indexOf(CrLf, p);
             line = (end < 0 ? text.mid(p) : text.mid(p, end - p));
             while (!line.isEmpty() && line.back().isSpace())
                 line.chop(1);

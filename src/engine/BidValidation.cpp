@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 
 namespace {
-const QString kBidPath = QStringLiteral("/ws/eBayISAPI.dll");
 const QString kMinBidMarker = QStringLiteral("Your bid must be at least");
 const QString kEndedMarker = QStringLiteral("Auction ended");
 
@@ -268,7 +267,7 @@ QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QS
     bool repaired = false;
     for (;;) {
         const QString form = validationForm(n, member, m_items[i].MyBid, m_items[i].BidQty);
-        const QString url = hosts.host(SiteHosts::Bid) + kBidPath + form;
+        const QString url = hosts.host(SiteHosts::Bid) + SiteHosts::BidPath + form;
         QElapsedTimer took;
         took.start();
         const HttpResult answer = co_await m_http.Http_Request(url, QStringLiteral("POST"), member,

@@ -1,5 +1,6 @@
 #include "net/HttpLog.h"
 
+#include "common/CrLf.h"
 #include "common/Win1252.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QStringList>
 
 namespace {
-const QString crlf = QStringLiteral("\r\n");
 const QString stars = QStringLiteral("********");
 
 // "a=1; b=2" -> "a=********; b=********"
@@ -40,17 +40,17 @@ void HttpLog::append(const QString &text) const
 
 void HttpLog::begin(const QString &url, const QString &method, const QString &UserID) const
 {
-    append(crlf + QStringLiteral("Http Begin - ") + maskPasswords(url) + QStringLiteral(" - ") + method
-           + QStringLiteral(" - ") + UserID + crlf + crlf);
+    append(CrLf + QStringLiteral("Http Begin - ") + maskPasswords(url) + QStringLiteral(" - ") + method
+           + QStringLiteral(" - ") + UserID + CrLf + CrLf);
 }
 
 void HttpLog::end(int HttpStatus, const QString &RedirectURL, const QString &RawHeaders,
                   const QString &cookieHeader, const QString &UserID) const
 {
-    append(crlf + QStringLiteral("Status Code = ") + QString::number(HttpStatus) + crlf
+    append(CrLf + QStringLiteral("Status Code = ") + QString::number(HttpStatus) + CrLf
            + QStringLiteral("ReDirect URL = ")
-           + maskPasswords(RedirectURL) + crlf + maskPasswords(maskCookies(RawHeaders))
-           + maskCookies(cookieHeader) + crlf + crlf + QStringLiteral("Http End - ") + UserID + crlf + crlf);
+           + maskPasswords(RedirectURL) + CrLf + maskPasswords(maskCookies(RawHeaders))
+           + maskCookies(cookieHeader) + CrLf + CrLf + QStringLiteral("Http End - ") + UserID + CrLf + CrLf);
 }
 
 QString HttpLog::maskPasswords(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/BusyFlag.h"
+#include "common/CrLf.h"
 #include "common/OpLog.h"
 #include "common/UrlEncode.h"
 #include "common/WindowPort.h"
@@ -17,7 +18,6 @@
 const QString SignIn::RefusalText = QStringLiteral("Your sign in information is not valid");
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kFailedStatus = QStringLiteral("eBay Sign In Failed, Check Operation Log for Details.");
 const QString kVerified = QStringLiteral("Your information has been verified");
 
@@ -120,7 +120,7 @@ QCoro::Task<SignInResult> SignIn::SignIn_User(QString UserID, QString SignInItem
     QString report;
     if (test) {
         prefix = QStringLiteral("eBay Sign In Test Initiated for ") + UserID;
-        report = initiated + kCrLf;
+        report = initiated + CrLf;
     } else if (!SignInItem.isEmpty()) {
         prefix = initiated + QStringLiteral(" - Item ") + SignInItem;
     }
@@ -200,7 +200,7 @@ void SignIn::refusalReport(const QString &page, bool test, QString &report)
     const QString title = page.isEmpty() ? QStringLiteral("NP") : Get_Page_Title(page);
     m_state.log(QStringLiteral("eBay Sign In Failed - ReDirect to ") + title);
     if (test)
-        report += nowText(m_state) + QStringLiteral(" - eBay Sign In Failed - ReDirect to ") + title + kCrLf;
+        report += nowText(m_state) + QStringLiteral(" - eBay Sign In Failed - ReDirect to ") + title + CrLf;
     m_state.status(kFailedStatus);
     if (page.isEmpty())
         return;
@@ -209,13 +209,13 @@ void SignIn::refusalReport(const QString &page, bool test, QString &report)
     if (pageText.contains(RefusalText, Qt::CaseInsensitive)) {
         m_state.log(RefusalText);
         if (test)
-            report += nowText(m_state) + QStringLiteral(" - ") + RefusalText + kCrLf;
+            report += nowText(m_state) + QStringLiteral(" - ") + RefusalText + CrLf;
     }
     if (test) {
         const QString problem = m_questions.problemReport();
-        m_state.notices.setClipboardText(problem + report + kCrLf + kCrLf + kCrLf
+        m_state.notices.setClipboardText(problem + report + CrLf + CrLf + CrLf
                                          + QStringLiteral("----------Error Page (Text Only) Follows----------")
-                                         + kCrLf + kCrLf + pageText + kCrLf + kCrLf
+                                         + CrLf + CrLf + pageText + CrLf + CrLf
                                          + QStringLiteral("----------End Error Page - End Information----------"));
     }
 }

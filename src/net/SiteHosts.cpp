@@ -5,10 +5,6 @@
 
 #include <QUrl>
 
-namespace {
-const QString hostsSection = QStringLiteral("Hosts");
-}
-
 SiteHosts::SiteHosts(const IniFile *settings)
     : m_settings(settings)
 {
@@ -55,7 +51,7 @@ QString SiteHosts::value(Host h) const
 {
     QString v = defaultValue(h);
     if (m_settings)
-        v = m_settings->value(hostsSection, settingKey(h), v);
+        v = m_settings->value(SiteTable::HostsSection, settingKey(h), v);
     v = v.trimmed();
     while (v.endsWith(QLatin1Char('/')))
         v.chop(1);

@@ -19,6 +19,9 @@ class SiteHosts
 public:
     enum Host { Home, Item, SignIn, Member, Adult, Bid, Time, Feedback, FeedbackAlt };
 
+    // The path of the site's program on the bid host, where validation and placement post their forms.
+    static inline const QString BidPath = QStringLiteral("/ws/eBayISAPI.dll");
+
     explicit SiteHosts(const IniFile *settings = nullptr);
 
     static QList<Host> all();

@@ -34,7 +34,6 @@ const Site sites[SiteTable::SiteCount] = {
     {"TW", "tw.ebay.com", "", "TW", "eBay Taiwan", "eBay Taiwan", "NT", u"Day"},
 };
 
-const QString hostsSection = QStringLiteral("Hosts");
 
 bool inRange(int i) { return i >= 0 && i < SiteTable::SiteCount; }
 
@@ -43,7 +42,7 @@ QString base(int siteIndex, const QString &kind, const IniFile *settings)
 {
     QString host = SiteTable::defaultHost(siteIndex, kind);
     if (settings)
-        host = settings->value(hostsSection, SiteTable::hostKey(siteIndex, kind), host).trimmed();
+        host = settings->value(SiteTable::HostsSection, SiteTable::hostKey(siteIndex, kind), host).trimmed();
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
     if (host.contains(QLatin1String("://")))

@@ -14,6 +14,8 @@ struct AppState;
 // and port ("http://127.0.0.1:8080"); without a scheme the address starts with "http://".
 namespace SiteTable {
 constexpr int SiteCount = 14;
+// The settings section of every host setting, these rows' and the other hosts' (SiteHosts).
+inline const QString HostsSection = QStringLiteral("Hosts");
 
 // The setting keys of a row, in the order they are written.
 const QStringList &keys();

@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 
 // One running program per user and profile: a second start asks the first to show its window and

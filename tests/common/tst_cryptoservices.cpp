@@ -6,7 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestCryptoServices : public QObject
 {

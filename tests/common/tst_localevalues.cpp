@@ -4,7 +4,7 @@
 #include "common/TimeZoneValues.h"
 #include "support/Profile.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestLocaleValues : public QObject
 {

@@ -4,7 +4,7 @@
 #include "common/SettingKeys.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestSettingKeys : public QObject
 {

@@ -1,6 +1,6 @@
 #include "common/UrlEncode.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestUrlEncode : public QObject
 {

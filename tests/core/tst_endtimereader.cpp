@@ -5,7 +5,7 @@
 #include "support/Profile.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 

@@ -2,7 +2,7 @@
 #include "core/PageReaders.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // Page texts are written with plain line ends in the fixtures and here; the readers see CR LF lines.

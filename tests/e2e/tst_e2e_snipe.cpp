@@ -34,7 +34,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 #include <memory>

@@ -21,8 +21,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
-#include <QtTest>
 
 #include <ctime>
 

@@ -26,8 +26,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <memory>
 

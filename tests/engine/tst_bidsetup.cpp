@@ -7,7 +7,7 @@
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 
@@ -146,7 +146,6 @@ void TestEndTimeText::remainingFollowsTextChanges()
 {
     useZone("UTC");
     Profile<ManualClock> home(QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch());
-    ManualClock &clock = home.clock;
     OpLog &log = home.opLog;
     AppState &state = home.state;
     state.ShortDateFmt = QStringLiteral("mmm-dd-yy");

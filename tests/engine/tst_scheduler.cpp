@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 #include <functional>

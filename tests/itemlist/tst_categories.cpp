@@ -1,6 +1,6 @@
 #include "itemlist/GridFixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace fixture;
 

@@ -1,7 +1,7 @@
 #include "itemlist/GridFixture.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace fixture;
 using enum ItemGridData::Column;

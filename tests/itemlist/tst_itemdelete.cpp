@@ -2,7 +2,7 @@
 #include "itemlist/GridFixture.h"
 #include "itemlist/ItemDelete.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace fixture;
 using enum ItemGridData::Column;

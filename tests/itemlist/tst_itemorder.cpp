@@ -1,7 +1,7 @@
 #include "core/ItemOrder.h"
 #include "itemlist/GridFixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace fixture;
 using enum ItemGridData::Column;

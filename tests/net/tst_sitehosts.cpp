@@ -2,7 +2,7 @@
 #include "net/SiteHosts.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestSiteHosts : public QObject
 {

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 using namespace sandbox;
 

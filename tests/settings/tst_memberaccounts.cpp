@@ -9,7 +9,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestMemberAccounts : public QObject
 {

@@ -8,7 +8,7 @@
 #include "settings/SetupRules.h"
 #include "shell/ShellState.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestSetupRules : public QObject
 {

@@ -10,7 +10,7 @@
 #include "support/Profile.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The rules of the start-up values, the window's place, the automatic-refresh count-down and the
 // pending-snipe question.

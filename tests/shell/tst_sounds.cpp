@@ -7,7 +7,7 @@
 #include "support/Profile.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

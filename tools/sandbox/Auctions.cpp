@@ -10,11 +10,6 @@
 namespace sandbox {
 
 namespace {
-QJsonObject failure(const QString &text)
-{
-    return {{QLatin1String("ok"), false}, {QLatin1String("error"), text}};
-}
-
 QString typeName(Auction::Type t)
 {
     switch (t) {
@@ -266,7 +261,7 @@ void Auctions::addCommands(Site &site)
     site.onCommand(QStringLiteral("auction"), [this](const QJsonObject &o) {
         const QString item = o.value(QLatin1String("item")).toString();
         if (!digitsOnly(item))
-            return failure(QStringLiteral("auction: the item number must be digits"));
+            return Site::refusal(QStringLiteral("auction: the item number must be digits"));
         if (o.value(QLatin1String("remove")).toBool())
             return QJsonObject{{QLatin1String("removed"), remove(item)}};
         Auction a;

@@ -15,11 +15,6 @@ QString keyOf(const QString &id)
 {
     return id.toLower();
 }
-
-QJsonObject failure(const QString &text)
-{
-    return {{QLatin1String("ok"), false}, {QLatin1String("error"), text}};
-}
 } // namespace
 
 Members &Members::of(Site &site)
@@ -40,11 +35,11 @@ void Members::addCommands(Site &site)
     site.onCommand(QStringLiteral("member"), [this](const QJsonObject &o) {
         const QString id = o.value(QLatin1String("id")).toString();
         if (id.isEmpty())
-            return failure(QStringLiteral("member: no id"));
+            return Site::refusal(QStringLiteral("member: no id"));
         if (o.value(QLatin1String("remove")).toBool())
             return QJsonObject{{QLatin1String("removed"), removeMember(id)}};
         if (!o.value(QLatin1String("password")).isString())
-            return failure(QStringLiteral("member: no password"));
+            return Site::refusal(QStringLiteral("member: no password"));
         setMember(id, o.value(QLatin1String("password")).toString());
         return QJsonObject{};
     });

@@ -143,6 +143,11 @@ void Site::onCommand(const QString &name, Command handler)
     m_commands.insert(name, std::move(handler));
 }
 
+QJsonObject Site::refusal(const QString &text)
+{
+    return {{QLatin1String("ok"), false}, {QLatin1String("error"), text}};
+}
+
 QJsonObject Site::command(const QJsonObject &cmd)
 {
     const QString name = cmd.value(QLatin1String("cmd")).toString();

@@ -63,6 +63,8 @@ public:
     void on(const QString &host, const QByteArray &method, const QByteArray &pathPrefix, Handler handler);
     // Adds a control command {"cmd":name,...}; the handler's object is the answer ("ok" is added).
     void onCommand(const QString &name, Command handler);
+    // A command's refusal: {"ok":false,"error":text}.
+    static QJsonObject refusal(const QString &text);
     // Runs a control command, exactly as the control port does.
     QJsonObject command(const QJsonObject &cmd);
 

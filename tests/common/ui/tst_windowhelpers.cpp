@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMainWindow>
-#include <QtTest>
+#include <QTest>
 
 class TestWindowHelpers : public QObject
 {

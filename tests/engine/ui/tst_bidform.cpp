@@ -23,8 +23,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <memory>
 

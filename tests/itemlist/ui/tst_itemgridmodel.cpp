@@ -2,7 +2,7 @@
 #include "itemlist/ui/ItemGridModel.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace fixture;
 

@@ -3,7 +3,7 @@
 #include "itemlist/ui/ItemGridView.h"
 
 #include <QHeaderView>
-#include <QtTest>
+#include <QTest>
 
 using namespace fixture;
 using enum ItemGridData::Column;

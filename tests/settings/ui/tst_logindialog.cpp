@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 class TestLoginDialog : public QObject
 {

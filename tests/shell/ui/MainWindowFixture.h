@@ -20,9 +20,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 #include <QTimer>
-#include <QtTest>
 
 #include <memory>
 #include <time.h>

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 // The timed message box's three layouts.
 class TestTimedMessageBox : public QObject
