@@ -1,9 +1,45 @@
+#include "common/AppState.h"
 #include "common/Paths.h"
+#include "common/ui/WindowHelpers.h"
+#include "engine/Scheduler.h"
+#include "settings/ui/FirstRunWizard.h"
+#include "settings/ui/LoginDialog.h"
+#include "settings/ui/SetupDialog.h"
 #include "shell/AppCore.h"
 #include "shell/SingleInstance.h"
+#include "shell/Sounds.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/StatusLine.h"
+#include "shell/ui/Toolbar.h"
 
 #include <QApplication>
+#include <QPointer>
+
+namespace {
+
+// What the settings windows change shows in the main window.
+void showSettingsEffects(SetupEffects &effects, MainWindow &window)
+{
+    QObject::connect(&effects, &SetupEffects::captionChanged, &window, &QWidget::setWindowTitle);
+    QObject::connect(&effects, &SetupEffects::soundIconChanged, &window,
+                     [&window](bool on) { window.statusLine()->showSound(on); });
+    QObject::connect(&effects, &SetupEffects::taskbarButtonChanged, &window,
+                     [&window](bool shown) { Set_Taskbar_Button(&window, shown); });
+    QObject::connect(&effects, &SetupEffects::gridColoursChanged, &window, [&window] {
+        window.applyGridColours();
+        window.reloadGrid();
+    });
+    QObject::connect(&effects, &SetupEffects::refreshTipChanged, &window,
+                     [&window](const QString &tip) { window.toolbar()->setTooltip(4, tip); });
+    QObject::connect(&effects, &SetupEffects::clockTipChanged, &window,
+                     [&window](const QString &tip) { window.toolbar()->setTooltip(13, tip); });
+    QObject::connect(&effects, &SetupEffects::remoteIconChanged, &window, [&window](bool shown, bool on) {
+        window.statusLine()->EmailIcon()->setVisible(shown);
+        window.statusLine()->showRemote(on);
+    });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -28,6 +64,31 @@ int main(int argc, char **argv)
     core.shell().FirstRun = core.isFirstRun();
 
     MainWindow window(core);
+    MainWindow::Hooks &hooks = window.hooks();
+    hooks.loginDialog = [&core] { return LoginDialog(core).exec() == QDialog::Accepted; };
+    hooks.firstRunWizard = [&core, &window] {
+        {
+            FirstRunWizard wizard(core);
+            wizard.exec();
+        }
+        window.statusLine()->showSound(core.sounds().soundOn());
+        // Exit restarts the tick and the scheduler; so does closing the wizard, or the program would stand.
+        window.setDisplayTimeEnabled(true);
+        core.scheduler().start();
+    };
+    QPointer<SetupDialog> setup;
+    hooks.setupDialog = [&core, &window, &setup] {
+        auto *dialog = new SetupDialog(core);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        showSettingsEffects(dialog->effects(), window);
+        // The dialog is modeless, while the main window takes no input until it is closed.
+        window.setMainEnabled(false);
+        QObject::connect(dialog, &QDialog::finished, &window, [&window] { window.setMainEnabled(true); });
+        setup = dialog;
+        dialog->show();
+    };
+    hooks.setupVisible = [&setup] { return setup && setup->isVisible(); };
+
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::showFromOtherStart);
     QObject::connect(&window, &MainWindow::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // The end of the desktop session ends the run as the window's own exit would.
@@ -35,6 +96,7 @@ int main(int argc, char **argv)
         if (!window.isUnloaded())
             window.Form_Unload();
     });
-    window.Form_Load();
+    if (!window.Form_Load())
+        return 0;
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
+#include "common/SettingKeys.h"
 #include "common/WindowPort.h"
 
 void AppState::log(const QString &text) const
@@ -27,6 +28,6 @@ qint64 AppState::nowMs() const
 
 void AppState::playEventSound(const QString &event, int loops) const
 {
-    if (settings.boolValue(QStringLiteral("Options"), QStringLiteral("Sound"), false))
-        notices.playSound(settings.value(QStringLiteral("Sounds"), event, event), loops);
+    if (Keys::Options::Sound.get(settings))
+        notices.playSound(Keys::Sounds::of(event).get(settings), loops);
 }

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Rc4.h"
+#include "common/SettingKeys.h"
 #include "common/TextTableKey.h"
 #include "common/Win1252.h"
 
@@ -51,7 +52,7 @@ QString defaultTextTablePassphrase()
 QString textTablePassphrase(const AppState *state)
 {
     if (state) {
-        const QString v = state->settings.value(QStringLiteral("Options"), QStringLiteral("TextTableKey"));
+        const QString v = Keys::Options::TextTableKey.get(state->settings);
         if (!v.isEmpty())
             return v;
     }

@@ -4,6 +4,7 @@
 #include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
+#include "common/SettingKeys.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +12,7 @@
 QString debugPagePath(const AppState &state, const QString &DumpTag)
 {
     QString name = DumpTag;
-    if (state.settings.boolValue(QStringLiteral("Debug"), QStringLiteral("IFN"), false)) {
+    if (Keys::Debug::IFN.get(state.settings)) {
         name += state.now().toLocalTime().toString(QStringLiteral("HHmmss"));
     }
     return state.paths.data(QStringLiteral("Debug/") + name + QStringLiteral(".txt"));

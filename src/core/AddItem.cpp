@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "common/WindowPort.h"
 #include "core/ItemHistory.h"
@@ -106,7 +107,7 @@ void ItemAdder::alertSound()
 
 bool ItemAdder::addItemDumps() const
 {
-    return m_state.DebugMode && m_state.settings.boolValue(QStringLiteral("Debug"), QStringLiteral("AddItemPage"), false);
+    return m_state.DebugMode && Keys::Debug::AddItemPage.get(m_state.settings);
 }
 
 void ItemAdder::failEnd()
@@ -172,7 +173,7 @@ QCoro::Task<> ItemAdder::Add_Auction_Item(QString ItemNumBox)
         Save_Debug_Page(m_state, page.PageHTML, QStringLiteral("HTMLAddItem"));
 
     if (Get_Page_Title(page.PageHTML) == QLatin1String("Adult Login")) {
-        if (!m_state.settings.boolValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), false)) {
+        if (!Keys::Options::AdultLogin.get(m_state.settings)) {
             m_state.status(AdultRequiredText);
             co_await Pause_Secs(2);
             failEnd();
@@ -327,6 +328,6 @@ void ItemAdder::finishAdd(const QString &n)
 {
     m_items.notifyChanged();
     m_state.BalloonSecs = 3;
-    if (!m_state.AddingItems && m_state.settings.boolValue(QStringLiteral("Options"), QStringLiteral("AutoComment"), false))
+    if (!m_state.AddingItems && Keys::Options::AutoComment.get(m_state.settings))
         m_questions.addComment(n);
 }

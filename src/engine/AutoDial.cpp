@@ -4,7 +4,7 @@
 #include "common/BusyFlag.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "common/SettingsSections.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "common/WindowPort.h"
 #include "core/ItemList.h"
@@ -14,7 +14,6 @@
 #include "net/PasswordStore.h"
 
 namespace {
-const QString kDun = QStringLiteral("DUN");
 const QString kEstablished = QStringLiteral("Connection Established....");
 const QString kQuitting = QStringLiteral("Failed to Connect....  Quiting....");
 
@@ -51,15 +50,9 @@ void AutoDial::notAvailable(const QString &what)
     m_state.log(what + QStringLiteral(" not available"));
 }
 
-QString AutoDial::setting(const QString &section, const QString &key, const QString &def) const
+QString AutoDial::secret(const Setting<Secret> &key) const
 {
-    return m_state.settings.value(section, key, def);
-}
-
-QString AutoDial::secret(const QString &section, const QString &key) const
-{
-    const QString stored = setting(section, key);
-    return PasswordStore(m_state.paths, &m_state.settings).readSecret(stored);
+    return PasswordStore(m_state.paths, &m_state.settings).read(key);
 }
 
 // ---- What the scheduler calls ----
@@ -154,15 +147,15 @@ bool AutoDial::retryable(int code)
 QCoro::Task<int> AutoDial::Dial_DUN()
 {
     DialBackend::DialParams params;
-    params.entry = setting(kDun, QStringLiteral("ConName"));
+    params.entry = Keys::DUN::ConName.get(m_state.settings);
     if (params.entry.isEmpty())
         co_return DialBackend::SetupError;
-    const bool useDefault = m_state.settings.boolValue(kDun, QStringLiteral("DefaultStatus"), false);
+    const bool useDefault = Keys::DUN::DefaultStatus.get(m_state.settings);
     if (useDefault) {
         // The default credentials come with their own number, and all three are needed.
-        const QString user = setting(kDun, QStringLiteral("DefaultUser"));
-        const QString password = secret(kDun, QStringLiteral("DefaultPassword"));
-        const QString phone = setting(kDun, QStringLiteral("DefaultPhone"));
+        const QString user = Keys::DUN::DefaultUser.get(m_state.settings);
+        const QString password = secret(Keys::DUN::DefaultPassword);
+        const QString phone = Keys::DUN::DefaultPhone.get(m_state.settings);
         if (!user.isEmpty() && !password.isEmpty() && !phone.isEmpty()) {
             params.userName = user;
             params.password = password;
@@ -170,9 +163,9 @@ QCoro::Task<int> AutoDial::Dial_DUN()
         }
     } else {
         // The entry's own credentials; it always dials its own number.
-        const QString user = setting(kDun, QStringLiteral("Username"));
-        const QString password = secret(kDun, QStringLiteral("Password"));
-        const QString phone = setting(kDun, QStringLiteral("Phone"));
+        const QString user = Keys::DUN::Username.get(m_state.settings);
+        const QString password = secret(Keys::DUN::Password);
+        const QString phone = Keys::DUN::Phone.get(m_state.settings);
         if (!user.isEmpty() && !password.isEmpty() && !phone.isEmpty()) {
             params.userName = user;
             params.password = password;
@@ -197,7 +190,7 @@ QCoro::Task<> AutoDial::Hangup_All()
 
 void AutoDial::announce(bool toLog)
 {
-    const QString text = QStringLiteral("Dialing ") + setting(kDun, QStringLiteral("ConName"))
+    const QString text = QStringLiteral("Dialing ") + Keys::DUN::ConName.get(m_state.settings)
                          + QStringLiteral(" - Attempt #") + QString::number(m_maxAttempts - m_attemptsLeft + 1);
     m_state.status(text);
     if (toLog)
@@ -231,7 +224,7 @@ QCoro::Task<> AutoDial::SyncAutoDial_Timer()
     case 1: {
         m_redialSecs = 0;
         m_maxAttempts = int(qMax<qint64>(
-            1, m_state.settings.intValue(OptionsSection, QStringLiteral("MaxAttempts"), 3)));
+            1, Keys::Options::MaxAttempts.get(m_state.settings)));
         m_attemptsLeft = m_maxAttempts;
         m_state.DialState = 0;
         announce(true);
@@ -298,7 +291,7 @@ QCoro::Task<> AutoDial::dialNow()
         m_state.AutoDialBusy = false;
         co_return;
     }
-    m_redialSecs = int(m_state.settings.intValue(OptionsSection, QStringLiteral("RetryDialTime"), 30));
+    m_redialSecs = int(Keys::Options::RetryDialTime.get(m_state.settings));
     m_syncTimer.start();
 }
 

@@ -13,6 +13,9 @@ class ItemList;
 class MacroPlayer;
 class Questions;
 class RemainingTime;
+template<class T>
+class Setting;
+struct Secret;
 struct AppState;
 struct ConnectMacro;
 
@@ -104,8 +107,7 @@ private:
     QCoro::Task<> dialNow();
     int remainingSecsOfDialItem();
     void notAvailable(const QString &what);
-    QString setting(const QString &section, const QString &key, const QString &def = {}) const;
-    QString secret(const QString &section, const QString &key) const;
+    QString secret(const Setting<Secret> &key) const;
 
     AppState &m_state;
     ItemList &m_items;

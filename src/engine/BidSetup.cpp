@@ -2,7 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
-#include "common/SettingsSections.h"
+#include "common/SettingKeys.h"
 #include "common/WindowPort.h"
 #include "core/ItemFlags.h"
 #include "core/ItemList.h"
@@ -62,16 +62,6 @@ double leadingNumber(const QString &text)
     static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+))"));
     const QRegularExpressionMatch m = number.match(text);
     return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
-}
-
-qint64 setting(const AppState &state, const QString &key, qint64 def)
-{
-    return state.settings.intValue(OptionsSection, key, def);
-}
-
-void writeSetting(const AppState &state, const QString &key, const QString &value)
-{
-    state.settings.setValue(OptionsSection, key, value);
 }
 
 // A stored amount in the user's separators. The whole-unit form ("1,234") has no decimal part for
@@ -269,8 +259,8 @@ BidSetup::Opening BidSetup::Form_Load(bool RemoteAcctOK)
     }
     m_state.BidFormOpen = true;
 
-    const qint64 lastBidTime = setting(m_state, QStringLiteral("LastBidTime"), 15);
-    const bool lastAutoDial = setting(m_state, QStringLiteral("LastAutoDial"), 0) != 0;
+    const qint64 lastBidTime = Keys::Options::LastBidTime.get(m_state.settings);
+    const bool lastAutoDial = Keys::Options::LastAutoDial.get(m_state.settings);
     o.leadSecs = lastBidTime;
     o.AutoDial = lastAutoDial;
     if (i != 0) {
@@ -286,7 +276,7 @@ BidSetup::Opening BidSetup::Form_Load(bool RemoteAcctOK)
         if (!o.MaxBidAmt.isEmpty())
             o.AutoDial = item.AutoDialFlag != 0;
     }
-    o.autoDialEnabled = setting(m_state, QStringLiteral("AutoDialType"), 0) != 2;
+    o.autoDialEnabled = Keys::Options::AutoDialType.get(m_state.settings) != 2;
     o.emailEnabled = RemoteAcctOK;
     return o;
 }
@@ -305,11 +295,11 @@ BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNo
         return refused(BidSetupText::ZeroBidTime);
 
     const qint32 secs = toBidSecs(entry.leadSecs);
-    writeSetting(m_state, QStringLiteral("LastBidTime"), QString::number(secs));
+    Keys::Options::LastBidTime.set(m_state.settings, secs);
     // The question runs its own event loop: the items are found by number only after it.
     if (entry.autoDialEnabled && !entry.AutoDial && askAutoDial && askAutoDial(BidSetupText::AutoDialQuestion))
         entry.AutoDial = true;
-    writeSetting(m_state, QStringLiteral("LastAutoDial"), entry.AutoDial ? QStringLiteral("1") : QStringLiteral("0"));
+    Keys::Options::LastAutoDial.set(m_state.settings, entry.AutoDial);
 
     const int notify = (entry.chkEmailOpt ? NotifyBits::MailResult : 0) | (entry.chkShutDnOpt ? NotifyBits::ShutdownAfter : 0);
     const QString quantity = entry.ItemQtyBox.trimmed();

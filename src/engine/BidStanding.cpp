@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 #include "common/WindowPort.h"
 #include "core/ItemFlags.h"
 #include "core/ItemList.h"
@@ -55,6 +56,6 @@ void BidStandingUpdate::outbidNotice(int I)
     item.BidStatus = SnipeStatus::OutBid;
     m_items.Save_Auction_Items(false);
     if ((flagWord(item.NotifyFlags) & NotifyBits::MailResult) && settings
-        && settings->boolValue(item.ItemUserID, QStringLiteral("EmailAutoOutBid"), false))
+        && Keys::Member::EmailAutoOutBid.of(item.ItemUserID).get(*settings))
         m_queues.queueOutbid(I, itemKeyAt(m_items, I));
 }

@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
+#include "common/SettingKeys.h"
 #include "common/Win1252.h"
 #include "common/WindowPort.h"
 #include "core/ItemList.h"
@@ -322,8 +323,7 @@ QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QS
 
         if (result.title == QLatin1String("Adult Login")) {
             result.outcome = Outcome::NotSignedIn;
-            const bool allowed =
-                m_state.settings.boolValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), false);
+            const bool allowed = Keys::Options::AdultLogin.get(m_state.settings);
             if (!allowed) {
                 m_state.status(ValidationText::AdultRequired);
                 m_state.log(ValidationText::adultRequiredLog(n));

@@ -4,6 +4,7 @@
 #include "common/BusyFlag.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 #include "common/TimeZoneValues.h"
 #include "common/Wait.h"
 #include "common/WindowPort.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString Options = QStringLiteral("Options");
 const QString Hosts = QStringLiteral("Hosts");
 
 // A time stated in whole seconds stands for any moment of that second; its middle is the best guess.
@@ -84,7 +84,7 @@ QCoro::Task<> ClockSync::SetSysClock()
     // Free on entry (checked above), so giving back its earlier value frees it again.
     const BusyFlag downloading(m_state.Downloading);
 
-    const QString source = setting(m_state, Options, QStringLiteral("TimeSync"), QStringLiteral("0")).trimmed();
+    const QString source = Keys::Options::TimeSync.text(m_state.settings).trimmed();
     Reading reading;
     if (source == QLatin1String("1")) {
         reading = co_await fromTimePage();

@@ -4,6 +4,7 @@
 #include "common/BusyFlag.h"
 #include "common/DebugDump.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "common/WindowPort.h"
 #include "core/ItemFlags.h"
@@ -69,19 +70,9 @@ int ItemRefresh::alarmAlerts(const QString &alarmWord)
     return low & (AlarmBits::BidCount | AlarmBits::HighBid);
 }
 
-bool ItemRefresh::setting(const QString &section, const QString &key, bool def) const
-{
-    return m_state.settings.boolValue(section, key, def);
-}
-
-qint64 ItemRefresh::number(const QString &section, const QString &key, qint64 def) const
-{
-    return m_state.settings.intValue(section, key, def);
-}
-
 bool ItemRefresh::dumpsOn() const
 {
-    return m_state.DebugMode && setting(QStringLiteral("Debug"), QStringLiteral("UpdateItemPage"), false);
+    return m_state.DebugMode && Keys::Debug::UpdateItemPage.get(m_state.settings);
 }
 
 void ItemRefresh::alertSound()
@@ -101,7 +92,7 @@ QCoro::Task<ItemRefresh::Outcome> ItemRefresh::UpdateItems(std::optional<int> sc
     }
     m_running = true;
     const int keepRestoreRow = m_grid.GridRestoreRow;
-    if (setting(QStringLiteral("Options"), QStringLiteral("AutoUpdateSync"), false))
+    if (Keys::Options::AutoUpdateSync.get(m_state.settings))
         co_await m_clockSync.SetSysClock();
     // The scheduler hands the run a flag it set already: the run ends the busy state, it does not
     // give the flag back.
@@ -114,11 +105,11 @@ QCoro::Task<ItemRefresh::Outcome> ItemRefresh::UpdateItems(std::optional<int> sc
     if (m_state.ManualUpdate) {
         m_state.ManualUpdate = false;
         caption = ManualCaption;
-        scope = number(QStringLiteral("Options"), QStringLiteral("ManualOption"), 0) == 0
+        scope = Keys::Options::ManualOption.get(m_state.settings) == 0
                     ? 0
-                    : int(number(QStringLiteral("Options"), QStringLiteral("AutoUpdateOpt"), 0));
+                    : int(Keys::Options::AutoUpdateOpt.get(m_state.settings));
     } else {
-        scope = int(number(QStringLiteral("Options"), QStringLiteral("AutoUpdateOpt"), 0));
+        scope = int(Keys::Options::AutoUpdateOpt.get(m_state.settings));
         caption = AutoCaption;
     }
     if (scopeOverride)
@@ -325,7 +316,7 @@ QCoro::Task<ItemRefresh::Step> ItemRefresh::refreshItem(ItemKey key, bool run)
         Save_Debug_Page(m_state, html, run ? QStringLiteral("HTMLUpdateItems") : QStringLiteral("HTMLUpdateItem"));
 
     if (Get_Page_Title(html) == AdultLoginTitle) {
-        if (!setting(QStringLiteral("Options"), QStringLiteral("AdultLogin"), false)) {
+        if (!Keys::Options::AdultLogin.get(m_state.settings)) {
             m_state.status(QStringLiteral("Adult Signin Required for this Item...."));
             co_await Pause_Secs(2);
             m_state.log(QStringLiteral("Adult Signin Required for this Item. - ") + n);

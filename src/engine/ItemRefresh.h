@@ -85,8 +85,6 @@ private:
     void drawRow(int i, bool run);
     void restoreClick(int row);
     void alertSound();
-    bool setting(const QString &section, const QString &key, bool def) const;
-    qint64 number(const QString &section, const QString &key, qint64 def) const;
     bool dumpsOn() const;
 
     AppState &m_state;

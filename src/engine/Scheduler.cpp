@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
@@ -74,16 +75,6 @@ void Scheduler::stop()
 {
     m_scanTimer.stop();
     m_wakeTimer.stop();
-}
-
-bool Scheduler::setting(const QString &section, const QString &key, bool def) const
-{
-    return m_state.settings.boolValue(section, key, def);
-}
-
-QString Scheduler::settingText(const QString &section, const QString &key, const QString &def) const
-{
-    return m_state.settings.value(section, key, def);
 }
 
 AuctionItem *Scheduler::refind(Walk &w, const QString &number, const QString &member, int *index)
@@ -307,7 +298,7 @@ bool Scheduler::phaseAutoDial(Walk &w)
                 item->AutoDialFlag = 0;
                 m_actions.Save_Auction_Items(false);
                 m_state.log(QStringLiteral("Unsupported Cable/DSL Logon...."));
-                m_actions.openHomePage(settingText(QStringLiteral("Options"), QStringLiteral("HomePage"), QString()));
+                m_actions.openHomePage(Keys::Options::HomePage.get(m_state.settings));
                 m_state.AutoConnected = true;
                 w.now = nowSecs(m_state);
                 w.listed = false;
@@ -347,10 +338,8 @@ bool Scheduler::phaseAutoDial(Walk &w)
                 m_state.DialWarnSecs = int(n);
                 if (n >= 0) {
                     if (!m_state.DialWarnSounded) {
-                        if (setting(QStringLiteral("Options"), QStringLiteral("Sound"), false))
-                            m_actions.SoundEffects(settingText(QStringLiteral("Sounds"), QStringLiteral("General"),
-                                                               QStringLiteral("General")),
-                                                   1);
+                        if (Keys::Options::Sound.get(m_state.settings))
+                            m_actions.SoundEffects(Keys::Sounds::of(QStringLiteral("General")).get(m_state.settings), 1);
                         m_state.DialWarnSounded = true;
                     }
                     m_state.status(QStringLiteral("Warning! Auto Dial will occur in ") + QString::number(n)
@@ -409,15 +398,14 @@ QCoro::Task<> Scheduler::stretchBegins()
         if (!stopped)
             m_state.UpdatingItems = false;
     }
-    if (setting(QStringLiteral("Options"), QStringLiteral("ClockSet"), false)) {
+    if (Keys::Options::ClockSet.get(m_state.settings)) {
         co_await m_actions.SetSysClock();
         if (!self)
             co_return;
     }
     m_state.status(QStringLiteral("WARNING! A BID WILL BE PLACED IN 2 MINUTES!"));
-    if (setting(QStringLiteral("Options"), QStringLiteral("Sound"), false))
-        m_actions.SoundEffects(settingText(QStringLiteral("Sounds"), QStringLiteral("General"), QStringLiteral("General")),
-                               1);
+    if (Keys::Options::Sound.get(m_state.settings))
+        m_actions.SoundEffects(Keys::Sounds::of(QStringLiteral("General")).get(m_state.settings), 1);
 }
 
 QCoro::Task<> Scheduler::defaultDial(qint64 end, qint64 hangupSecs)

@@ -96,8 +96,6 @@ private:
     // After a call that can wait: the clock has moved and the list may have changed. Finds the item
     // again; nullptr when it is gone.
     AuctionItem *refind(Walk &w, const QString &number, const QString &member, int *index);
-    bool setting(const QString &section, const QString &key, bool def) const;
-    QString settingText(const QString &section, const QString &key, const QString &def) const;
 
     AppState &m_state;
     ItemList &m_items;

@@ -3,15 +3,11 @@
 #include "common/AppState.h"
 #include "common/BusyFlag.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 #include "common/TimeZoneValues.h"
 #include "common/WindowPort.h"
 #include "core/RemainingTime.h"
 #include "engine/ItemRefresh.h"
-
-namespace {
-const QString Locale = QStringLiteral("Locale");
-const QString LastTZI = QStringLiteral("LastTZI");
-} // namespace
 
 TimeZoneWatch::TimeZoneWatch(AppState &state, ItemRefresh &refresh, RemainingTime &remaining,
                              Questions &questions)
@@ -25,11 +21,11 @@ TimeZoneWatch::TimeZoneWatch(AppState &state, ItemRefresh &refresh, RemainingTim
 QCoro::Task<> TimeZoneWatch::Check_TZI()
 {
     IniFile &settings = m_state.settings;
-    const QString last = settings.value(Locale, LastTZI);
+    const QString last = Keys::Locale::LastTZI.get(settings);
     Get_Time_Zone(m_state, m_zone ? *m_zone : QTimeZone::systemTimeZone());
     const QString now = QString::number(m_state.TZState);
     if (last.isEmpty()) {
-        settings.setValue(Locale, LastTZI, now);
+        Keys::Locale::LastTZI.set(settings, now);
         co_return;
     }
     if (now == last) {
@@ -57,5 +53,5 @@ QCoro::Task<> TimeZoneWatch::Check_TZI()
     m_remaining.clear();
     m_pending = outcome != ItemRefresh::Outcome::Completed;
     if (!m_pending)
-        settings.setValue(Locale, LastTZI, now);
+        Keys::Locale::LastTZI.set(settings, now);
 }

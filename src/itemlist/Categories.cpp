@@ -2,7 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
-#include "common/Win1252.h"
+#include "common/Setting.h"
 #include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "itemlist/ItemGridData.h"
@@ -88,20 +88,8 @@ bool Categories::MnuSubSelectAucCat_Click(int Index)
 
 QString Categories::nameProblem(const QString &name)
 {
-    const QString lead = QStringLiteral("Category name not allowed: ");
-    for (const QChar c : name) {
-        if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('='))
-            return lead + QStringLiteral("it can't contain \"[\", \"]\" or \"=\".");
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return lead + QStringLiteral("it can't contain line breaks, tabs or other control characters.");
-    }
-    if (!name.isEmpty() && (name.front().isSpace() || name.back().isSpace()))
-        return lead + QStringLiteral("it can't begin or end with a blank.");
-    if (name.startsWith(QLatin1Char(';')))
-        return lead + QStringLiteral("it can't begin with \";\".");
-    if (Win1252::toUnicode(Win1252::fromUnicode(name)) != name)
-        return lead + QStringLiteral("it can only hold Western European letters and signs.");
-    return {};
+    const QString problem = SettingText::nameProblem(name);
+    return problem.isEmpty() ? problem : QStringLiteral("Category name not allowed: ") + problem;
 }
 
 void Categories::MnuSubAddAucCat_Click()

@@ -1,14 +1,13 @@
 #include "itemlist/GridColors.h"
 
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 
 namespace {
-void read(const IniFile *settings, const char *key, quint32 &value)
+void read(const IniFile *settings, const Setting<Colour> &key, quint32 &value)
 {
-    bool ok = false;
-    const qint64 v = settings->value(QStringLiteral("Options"), QString::fromLatin1(key)).trimmed().toLongLong(&ok);
-    if (ok && v >= 0 && v <= 0xFFFFFF)
-        value = quint32(v);
+    if (const auto c = key.read(*settings))
+        value = c->value;
 }
 } // namespace
 
@@ -17,10 +16,10 @@ void GridColors::load(const IniFile *settings)
     *this = GridColors();
     if (!settings)
         return;
-    read(settings, "ColorBid", ColorBid);
-    read(settings, "ColorIntel", ColorIntel);
-    read(settings, "ColorVal", ColorVal);
-    read(settings, "ColorHiBid", ColorHiBid);
-    read(settings, "ColorOutBid", ColorOutBid);
-    read(settings, "ColorGrid", ColorGrid);
+    read(settings, Keys::Options::ColorBid, ColorBid);
+    read(settings, Keys::Options::ColorIntel, ColorIntel);
+    read(settings, Keys::Options::ColorVal, ColorVal);
+    read(settings, Keys::Options::ColorHiBid, ColorHiBid);
+    read(settings, Keys::Options::ColorOutBid, ColorOutBid);
+    read(settings, Keys::Options::ColorGrid, ColorGrid);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/SettingKeys.h"
+
 #include <QtGlobal>
 
 class IniFile;
@@ -7,12 +9,15 @@ class IniFile;
 // settings of the same names in the section Options.
 struct GridColors
 {
-    quint32 ColorBid = 65535;        // yellow: a snipe is set, the price is still below it
-    quint32 ColorIntel = 16776960;   // cyan: the same for an item of an IntelliBid group
-    quint32 ColorVal = 33023;        // orange: the bid was validated
-    quint32 ColorHiBid = 65280;      // green: the member leads
-    quint32 ColorOutBid = 255;       // red: the price reached the snipe
-    quint32 ColorGrid = 16777215;    // white: the grid's own background
+    // Each starts at its setting's default. Yellow: a snipe is set, the price is still below it; cyan: the
+    // same for an item of an IntelliBid group; orange: the bid was validated; green: the member leads;
+    // red: the price reached the snipe; white: the grid's own background.
+    quint32 ColorBid = Keys::Options::ColorBid.defaultValue().value;
+    quint32 ColorIntel = Keys::Options::ColorIntel.defaultValue().value;
+    quint32 ColorVal = Keys::Options::ColorVal.defaultValue().value;
+    quint32 ColorHiBid = Keys::Options::ColorHiBid.defaultValue().value;
+    quint32 ColorOutBid = Keys::Options::ColorOutBid.defaultValue().value;
+    quint32 ColorGrid = Keys::Options::ColorGrid.defaultValue().value;
 
     // The colour of a cell whose value changed at the last refresh; fixed, not a setting.
     static constexpr quint32 ChangedCell = 33023;

@@ -4,7 +4,7 @@
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
-#include "common/SettingsSections.h"
+#include "common/SettingKeys.h"
 #include "common/UrlEncode.h"
 #include "core/ItemFlags.h"
 #include "core/ItemList.h"
@@ -151,7 +151,7 @@ bool GridInteraction::ItemGrid_MouseDown(ItemGridData::MouseButton Button, int S
         // does nothing more (not a click on whatever cell was current before).
         m_grid.setCurrentCell(row, Grid::TimeColumn);
         const int on = m_grid.ShowEndTime() == 0 ? 1 : 0;
-        m_state.settings.setValue(OptionsSection, QStringLiteral("AEType"), QString::number(on));
+        Keys::Options::AEType.set(m_state.settings, on);
         m_grid.setShowEndTime(on);
         m_grid.GridMouseButton = Grid::RightButton;
         return false;
@@ -286,7 +286,7 @@ void GridInteraction::clickCurrentCell(ItemGridData::MouseButton button)
 
 void GridInteraction::alarmClick()
 {
-    const QString v = m_state.settings.value(OptionsSection, QStringLiteral("AlarmValues"), QStringLiteral("0"));
+    const QString v = Keys::Options::AlarmValues.text(m_state.settings);
     const bool isAlarm = alarmWordSet(v);
     auto running = [&](int i) { return m_times.secs(i).value_or(0) > 0; };
     if (m_grid.SelKind == 1) {
@@ -370,11 +370,11 @@ void GridInteraction::HighBidderLab_Click()
     const int i = m_grid.itemAt(m_grid.SelectedRow);
     const QString hb = URL_Encode(i >= 1 && i <= m_items.ItemCount() ? m_items[i].HighBidder : QString());
     const SiteHosts hosts(&m_state.settings);
-    const bool alt = m_state.settings.intValue(OptionsSection, QStringLiteral("AltBrowser"), 0) == 1;
+    const bool alt = Keys::Options::AltBrowser.get(m_state.settings);
     if (alt) {
         const QString url =
             hosts.address(SiteHosts::FeedbackAlt) + QStringLiteral("/aw-cgi/eBayISAPI.dll?ViewFeedback&userid=") + hb;
-        const QString program = m_state.settings.value(OptionsSection, QStringLiteral("AltBrowserPath"));
+        const QString program = Keys::Options::AltBrowserPath.get(m_state.settings);
         if (!m_host.openAltBrowser(program, url))
             m_state.status(QStringLiteral("Error! Can't Run Alternate Browser..."));
         return;

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 #include "core/ItemFlags.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
@@ -24,7 +25,7 @@ ItemGridData::ItemGridData(AppState &state, ItemList &items, const RemainingTime
 {
     m_cells.resize((m_rows - 1) * Columns);
     colors.load(&state.settings);
-    m_showEndTime = state.settings.intValue(QStringLiteral("Options"), QStringLiteral("AEType"), 0) == 1 ? 1 : 0;
+    m_showEndTime = Keys::Options::AEType.get(state.settings) == 1 ? 1 : 0;
 }
 
 // ---- Cells ----

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "common/Win1252.h"
 #include "net/CookieJar.h"
@@ -219,7 +220,7 @@ QString HttpExchange::Strip_URL_Scheme(const QString &URL)
 
 bool HttpExchange::httpLogging() const
 {
-    return m_state.DebugMode && m_state.settings.boolValue(QStringLiteral("Debug"), QStringLiteral("HTTP"), false);
+    return m_state.DebugMode && Keys::Debug::HTTP.get(m_state.settings);
 }
 
 QString HttpExchange::httpLogPath() const

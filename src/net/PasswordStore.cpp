@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
+#include "common/SettingKeys.h"
 #include "common/Win1252.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 
 namespace {
 const QString kPrefix = QStringLiteral("QLP1:");
-const QString kUsers = QStringLiteral("Users");
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 void wipe(QByteArray &bytes)
@@ -160,6 +160,24 @@ QString PasswordStore::readSecret(const QString &stored) const
     return unprotect(stored).value_or(QString());
 }
 
+QString PasswordStore::read(const Setting<Secret> &key) const
+{
+    return m_settings ? readSecret(key.get(*m_settings).stored) : QString();
+}
+
+bool PasswordStore::store(const Setting<Secret> &key, const QString &plain)
+{
+    if (!m_settings)
+        return false;
+    if (plain.isEmpty())
+        return key.set(*m_settings, Secret{});
+    const QString sealed = protect(plain);
+    // A value that does not open again is not stored: the old one stays.
+    if (sealed.isEmpty() || unprotect(sealed) != plain)
+        return false;
+    return key.set(*m_settings, Secret{sealed});
+}
+
 QString PasswordStore::defaultScrambleCycle()
 {
     return QStringLiteral("3,1,4,1,5,9,2,6");
@@ -169,7 +187,7 @@ QList<int> PasswordStore::scrambleCycle() const
 {
     QList<int> cycle;
     if (m_settings)
-        cycle = parseCycle(m_settings->value(QStringLiteral("Options"), QStringLiteral("ScrambleCycle")));
+        cycle = parseCycle(Keys::Options::ScrambleCycle.get(*m_settings));
     return cycle.isEmpty() ? parseCycle(defaultScrambleCycle()) : cycle;
 }
 
@@ -198,7 +216,7 @@ QString PasswordStore::Get_User_Password(const QString &UserID)
     if (!m_settings || UserID.isEmpty())
         return {};
     const QString member = UserID.toLower();
-    const QString stored = m_settings->value(kUsers, member);
+    const QString stored = Keys::Users[member].get(*m_settings).stored;
     if (stored.isEmpty())
         return {};
     if (isProtected(stored))
@@ -208,7 +226,7 @@ QString PasswordStore::Get_User_Password(const QString &UserID)
         // The scrambled form hides nothing: store the password protected from now on.
         const QString sealed = protect(password);
         if (!sealed.isEmpty() && unprotect(sealed) == password)
-            m_settings->setValue(kUsers, member, sealed);
+            Keys::Users[member].set(*m_settings, Secret{sealed});
     }
     return password;
 }

@@ -6,6 +6,9 @@
 #include <optional>
 
 class IniFile;
+struct Secret;
+template<class T>
+class Setting;
 struct AppState;
 struct Paths;
 
@@ -35,6 +38,12 @@ public:
     // A secret as its reader uses it: a protected value unprotected ("" when that fails), a value
     // stored in the clear by an earlier version unchanged.
     QString readSecret(const QString &stored) const;
+
+    // A secret key of the settings as its reader uses it (readSecret of the stored value).
+    QString read(const Setting<Secret> &key) const;
+    // Stores a secret key protected; an empty text is stored empty. False, with nothing stored, when the
+    // value could not be protected.
+    bool store(const Setting<Secret> &key, const QString &plain);
 
     // The old scrambled form read back with the cycle of the settings.
     QString unscramble(const QString &value) const;

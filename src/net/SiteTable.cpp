@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 
 namespace {
 struct Site
@@ -33,7 +34,6 @@ const Site sites[SiteTable::SiteCount] = {
     {"TW", "tw.ebay.com", "", "TW", "eBay Taiwan", "eBay Taiwan", "NT", u"Day"},
 };
 
-const QString localeSection = QStringLiteral("Locale");
 
 bool inRange(int i) { return i >= 0 && i < SiteTable::SiteCount; }
 
@@ -54,9 +54,9 @@ QString base(int siteIndex, const QString &kind, const IniFile *settings)
 namespace SiteTable {
 const QStringList &keys()
 {
-    static const QStringList k = {QStringLiteral("HomeSite"), QStringLiteral("HomeTitle"), QStringLiteral("SearchURL"),
-                                  QStringLiteral("SearchTitle"), QStringLiteral("Currency"), QStringLiteral("CGI"),
-                                  QStringLiteral("Day"), QStringLiteral("MyeBay")};
+    using namespace Keys::Locale;
+    static const QStringList k = {HomeSite.key(), HomeTitle.key(), SearchURL.key(), SearchTitle.key(),
+                                  Currency.key(),  CGI.key(),       Day.key(),       MyeBay.key()};
     return k;
 }
 
@@ -123,19 +123,15 @@ void Set_Site_Locale(AppState &state, int SiteIndex)
     if (inRange(SiteIndex)) {
         const QStringList values = SiteTable::row(SiteIndex, &state.settings);
         for (int k = 0; k < values.size(); ++k)
-            state.settings.setValue(localeSection, SiteTable::keys()[k], values[k]);
+            state.settings.setValue(Keys::Locale::Section, SiteTable::keys()[k], values[k]);
     }
     loadSiteValues(state);
 }
 
 void loadSiteValues(AppState &state)
 {
-    const auto read = [&](const char *key, const char *def) {
-        const QString d = QLatin1String(def);
-        return state.settings.value(localeSection, QLatin1String(key), d);
-    };
-    state.DayWord = read("Day", "Day");
-    state.HomeCurrency = read("Currency", "US");
-    state.HomeButtonTip = read("HomeTitle", "eBay Home");
-    state.SearchButtonTip = read("SearchTitle", "eBay Search");
+    state.DayWord = Keys::Locale::Day.get(state.settings);
+    state.HomeCurrency = Keys::Locale::Currency.get(state.settings);
+    state.HomeButtonTip = Keys::Locale::HomeTitle.get(state.settings);
+    state.SearchButtonTip = Keys::Locale::SearchTitle.get(state.settings);
 }

@@ -1,7 +1,7 @@
 #include "shell/AutoUpdate.h"
 
 #include "common/AppState.h"
-#include "shell/SettingValues.h"
+#include "common/SettingKeys.h"
 #include "shell/ShellState.h"
 
 namespace {
@@ -45,8 +45,7 @@ std::optional<QString> AutoUpdate::MnuSubToggleUpdate_Click(int keyShift, bool *
         return std::nullopt;
     }
     if (m_shell.AutoUpdateMins < 1) {
-        const auto mins = SettingValues::readInt(&m_state.settings, QStringLiteral("Options"), QStringLiteral("Refresh"),
-                                                 QStringLiteral("0"));
+        const auto mins = Keys::Options::Refresh.read(m_state.settings);
         m_shell.AutoUpdateMins = mins ? int(qBound<qint64>(0, *mins, qint64(MaxMinutes))) : 0;
         if (m_shell.AutoUpdateMins != 0) {
             m_shell.UpdateCountdown = m_shell.AutoUpdateMins * 60;

@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/LocaleValues.h"
-#include "shell/SettingValues.h"
+#include "common/SettingKeys.h"
 #include "shell/ShellState.h"
 
 #include <QLocale>
@@ -12,14 +12,11 @@ namespace ClockFormat {
 
 void optTimeFormat_Click(AppState &state, ShellState &shell, int index)
 {
-    state.settings.setValue(QStringLiteral("Locale"), QStringLiteral("TimeFormat"), QString::number(index));
+    Keys::Locale::TimeFormat.set(state.settings, index);
     state.HourFormat = index;
     if (index == 0)
         state.HourFormat = Get_Locale_Time_Format() == QLatin1String("0") ? 1 : 2;
-    const bool secs = SettingValues::readInt(&state.settings, QStringLiteral("Locale"), QStringLiteral("ShowSecs"),
-                                             QStringLiteral("1"))
-                          .value_or(1)
-                      != 0;
+    const bool secs = Keys::Locale::ShowSecs.get(state.settings);
     if (state.HourFormat == 1)
         shell.ClockFormat = secs ? QStringLiteral("h:mm:ss am/pm") : QStringLiteral("h:mm am/pm");
     else

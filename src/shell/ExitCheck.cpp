@@ -1,9 +1,9 @@
 #include "shell/ExitCheck.h"
 
 #include "common/AppState.h"
+#include "common/SettingKeys.h"
 #include "core/AuctionItem.h"
 #include "core/ItemList.h"
-#include "shell/SettingValues.h"
 #include "shell/ShellState.h"
 
 namespace ExitCheck {
@@ -27,9 +27,7 @@ bool hasPendingSnipe(const ItemList &items)
 
 bool shouldAsk(const AppState &state, const ShellState &shell, const ItemList &items)
 {
-    const auto warn = SettingValues::readInt(&state.settings, QStringLiteral("Options"), QStringLiteral("BidsPendWarning"),
-                                             QStringLiteral("0"));
-    if (!warn || *warn != 1 || shell.SkipExitCheck || shell.ShutdownInProgress)
+    if (!Keys::Options::BidsPendWarning.get(state.settings) || shell.SkipExitCheck || shell.ShutdownInProgress)
         return false;
     return hasPendingSnipe(items);
 }

@@ -6,7 +6,7 @@
 #include "common/LocaleValues.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
-#include "common/SettingsSections.h"
+#include "common/SettingKeys.h"
 #include "common/Version.h"
 #include "core/ItemList.h"
 #include "core/SavedItemPage.h"
@@ -14,7 +14,6 @@
 #include "net/SiteTable.h"
 #include "shell/AppCore.h"
 #include "shell/ClockFormat.h"
-#include "shell/SettingValues.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,9 +21,9 @@
 #include <QTemporaryFile>
 
 namespace {
-void readInt(const IniFile &s, const QString &key, const QString &def, int &into)
+void readInt(const IniFile &s, const Setting<qint64> &key, int &into)
 {
-    if (const auto v = SettingValues::readInt(&s, OptionsSection, key, def))
+    if (const auto v = key.read(s))
         into = int(*v);
 }
 
@@ -61,17 +60,14 @@ namespace MainLoad {
 bool loadUser(AppCore &core)
 {
     AppState &state = core.state();
-    state.UserID = core.settings().value(OptionsSection, QStringLiteral("LastUser"));
-    return !state.UserID.isEmpty()
-           && core.settings().value(QStringLiteral("LogIn"), state.UserID, QStringLiteral("0")) == QLatin1String("1");
+    state.UserID = Keys::Options::LastUser.get(core.settings());
+    return !state.UserID.isEmpty() && Keys::LogIn[state.UserID].text(core.settings()) == QLatin1String("1");
 }
 
 bool loadDebugMode(AppCore &core)
 {
     AppState &state = core.state();
-    const auto debug = SettingValues::readBool(&core.settings(), QStringLiteral("Debug"), QStringLiteral("NonSession"),
-                                               QStringLiteral("False"));
-    if (debug && *debug) {
+    if (Keys::Debug::NonSession.get(core.settings())) {
         QDir().mkpath(core.paths().data(QStringLiteral("Debug")));
         state.DebugMode = true;
     } else {
@@ -82,24 +78,25 @@ bool loadDebugMode(AppCore &core)
 
 void defaultRefresh(AppCore &core)
 {
-    if (core.settings().value(OptionsSection, QStringLiteral("Refresh")).isEmpty())
-        core.settings().setValue(OptionsSection, QStringLiteral("Refresh"), QStringLiteral("60"));
+    const Setting<qint64> &refresh = Keys::Options::Refresh;
+    if (!refresh.isStored(core.settings()) || refresh.text(core.settings()).isEmpty())
+        refresh.set(core.settings(), Keys::Options::RefreshAtStartUp);
 }
 
 void loadDialValues(AppCore &core)
 {
     const IniFile &s = core.settings();
     AppState &state = core.state();
-    readInt(s, QStringLiteral("AutoDialType"), QStringLiteral("0"), state.DialType);
-    readInt(s, QStringLiteral("ConnectTime"), QStringLiteral("5"), state.ConnectTime);
-    readInt(s, QStringLiteral("HangupTime"), QStringLiteral("2"), state.HangupTime);
+    readInt(s, Keys::Options::AutoDialType, state.DialType);
+    readInt(s, Keys::Options::ConnectTime, state.ConnectTime);
+    readInt(s, Keys::Options::HangupTime, state.HangupTime);
 }
 
 QString refreshButtonTip(const IniFile &settings, const QString &current)
 {
-    if (settings.value(OptionsSection, QStringLiteral("ManualOption"), QStringLiteral("0")) == QLatin1String("0"))
+    if (Keys::Options::ManualOption.text(settings) == QLatin1String("0"))
         return QStringLiteral("Update All Auction Items");
-    const QString opt = settings.value(OptionsSection, QStringLiteral("AutoUpdateOpt"), QStringLiteral("0"));
+    const QString opt = Keys::Options::AutoUpdateOpt.text(settings);
     if (opt == QLatin1String("0"))
         return QStringLiteral("Update All Auction Items");
     if (opt == QLatin1String("1"))
@@ -111,7 +108,7 @@ QString refreshButtonTip(const IniFile &settings, const QString &current)
 
 QString clockButtonTip(const IniFile &settings)
 {
-    return settings.value(OptionsSection, QStringLiteral("TimeSync"), QStringLiteral("0")) == QLatin1String("0")
+    return Keys::Options::TimeSync.text(settings) == QLatin1String("0")
                ? QStringLiteral("Synchronize Clock to NIST")
                : QStringLiteral("Synchronize Clock to eBay");
 }
@@ -188,8 +185,7 @@ void loadLocale(AppCore &core)
 
 void loadClockFormat(AppCore &core)
 {
-    const auto index = SettingValues::readInt(&core.settings(), QStringLiteral("Locale"), QStringLiteral("TimeFormat"),
-                                              QStringLiteral("0"));
+    const auto index = Keys::Locale::TimeFormat.read(core.settings());
     if (index)
         ClockFormat::optTimeFormat_Click(core.state(), core.shell(), int(*index));
 }

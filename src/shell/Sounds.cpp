@@ -3,7 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
-#include "shell/SettingValues.h"
+#include "common/SettingKeys.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -11,10 +11,7 @@
 
 const QStringList &Sounds::names()
 {
-    static const QStringList n{QStringLiteral("AddItem"), QStringLiteral("DLComplete"), QStringLiteral("Alert"),
-                               QStringLiteral("ClockAlarm"), QStringLiteral("General"), QStringLiteral("Win"),
-                               QStringLiteral("Lose")};
-    return n;
+    return Keys::Sounds::events();
 }
 
 Sounds::Sounds(AppState &state, QObject *parent) : QObject(parent), m_state(state) {}
@@ -27,14 +24,12 @@ QString Sounds::soundFile(const QString &SndFn) const
 
 bool Sounds::soundOn() const
 {
-    return SettingValues::readBool(&m_state.settings, QStringLiteral("Options"), QStringLiteral("Sound"),
-                                   QStringLiteral("0"))
-        .value_or(false);
+    return Keys::Options::Sound.get(m_state.settings);
 }
 
 QString Sounds::soundName(const QString &key) const
 {
-    return SettingValues::readText(&m_state.settings, QStringLiteral("Sounds"), key, key);
+    return Keys::Sounds::of(key).get(m_state.settings);
 }
 
 void Sounds::playEvent(const QString &key)
@@ -94,11 +89,11 @@ bool Sounds::Toggle_Sound()
 {
     IniFile &s = m_state.settings;
     if (soundOn()) {
-        s.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("0"));
+        Keys::Options::Sound.set(s, false);
         m_state.status(QStringLiteral("Sound is Off...."));
         return false;
     }
-    s.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("1"));
+    Keys::Options::Sound.set(s, true);
     m_state.status(QStringLiteral("Sound is On...."));
     SoundEffects(soundName(QStringLiteral("General")), 1);
     return true;

@@ -1,8 +1,7 @@
 #include "shell/WindowGeometry.h"
 
 #include "common/IniFile.h"
-#include "common/SettingsSections.h"
-#include "shell/SettingValues.h"
+#include "common/SettingKeys.h"
 
 #include <cmath>
 
@@ -13,10 +12,10 @@ qint64 centred(qint64 screen, qint64 size)
 }
 
 // The stored coordinate, or the centred one when it is missing, unreadable or puts the window off the screen.
-qint64 axis(const IniFile *settings, const QString &key, qint64 screen, qint64 size)
+qint64 axis(const IniFile *settings, const Setting<qint64> &key, qint64 screen, qint64 size)
 {
     const qint64 mid = centred(screen, size);
-    const auto stored = SettingValues::readInt(settings, OptionsSection, key, QString::number(mid));
+    const auto stored = settings ? key.withDefault(mid).read(*settings) : std::optional<qint64>(mid);
     if (!stored || *stored < 0 || *stored > screen - size)
         return mid;
     return *stored;
@@ -27,19 +26,16 @@ namespace WindowGeometry {
 
 TwipsRect loadNormal(const IniFile *settings, qint64 screenWidth, qint64 screenHeight)
 {
+    using Keys::Options::NormalHeight, Keys::Options::NormalWidth;
     TwipsRect r;
-    r.width = SettingValues::readInt(settings, OptionsSection, QStringLiteral("NormalWidth"),
-                                     QString::number(DefaultWidth))
-                  .value_or(DefaultWidth);
-    r.height = SettingValues::readInt(settings, OptionsSection, QStringLiteral("NormalHeight"),
-                                      QString::number(DefaultHeight))
-                   .value_or(DefaultHeight);
+    r.width = settings ? NormalWidth.get(*settings) : NormalWidth.defaultValue();
+    r.height = settings ? NormalHeight.get(*settings) : NormalHeight.defaultValue();
     if (r.width <= 0)
-        r.width = DefaultWidth;
+        r.width = NormalWidth.defaultValue();
     if (r.height <= 0)
-        r.height = DefaultHeight;
-    r.top = axis(settings, QStringLiteral("NormalTop"), screenHeight, r.height);
-    r.left = axis(settings, QStringLiteral("NormalLeft"), screenWidth, r.width);
+        r.height = NormalHeight.defaultValue();
+    r.top = axis(settings, Keys::Options::NormalTop, screenHeight, r.height);
+    r.left = axis(settings, Keys::Options::NormalLeft, screenWidth, r.width);
     return r;
 }
 
@@ -47,22 +43,22 @@ void saveNormal(IniFile *settings, const TwipsRect &rect)
 {
     if (!settings)
         return;
-    settings->setValue(OptionsSection, QStringLiteral("NormalWidth"), QString::number(rect.width));
-    settings->setValue(OptionsSection, QStringLiteral("NormalHeight"), QString::number(rect.height));
-    settings->setValue(OptionsSection, QStringLiteral("NormalTop"), QString::number(rect.top));
-    settings->setValue(OptionsSection, QStringLiteral("NormalLeft"), QString::number(rect.left));
+    Keys::Options::NormalWidth.set(*settings, rect.width);
+    Keys::Options::NormalHeight.set(*settings, rect.height);
+    Keys::Options::NormalTop.set(*settings, rect.top);
+    Keys::Options::NormalLeft.set(*settings, rect.left);
 }
 
 int loadState(const IniFile *settings)
 {
-    const auto s = SettingValues::readInt(settings, OptionsSection, QStringLiteral("WindowState"), QStringLiteral("0"));
+    const auto s = settings ? Keys::Options::WindowState.read(*settings) : std::optional<qint64>(0);
     return s && *s >= 0 && *s <= 2 ? int(*s) : 0;
 }
 
 void saveState(IniFile *settings, int state)
 {
     if (settings)
-        settings->setValue(OptionsSection, QStringLiteral("WindowState"), QString::number(state));
+        Keys::Options::WindowState.set(*settings, state);
 }
 
 int toPixels(qint64 twips, double dpi)

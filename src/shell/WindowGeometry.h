@@ -16,9 +16,6 @@ struct TwipsRect
 };
 
 namespace WindowGeometry {
-constexpr qint64 DefaultWidth = 10000;
-constexpr qint64 DefaultHeight = 5100;
-
 // The stored size (default 10000 by 5100) and place. A place that would put the top or left edge off
 // the screen, or the bottom or right edge past it, is replaced by the centred place on that axis only.
 // The screen's size is in twips too.

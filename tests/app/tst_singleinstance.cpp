@@ -1,3 +1,4 @@
+#include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/Wait.h"
 #include "shell/SingleInstance.h"
@@ -27,6 +28,8 @@ private slots:
 private:
     QProcessEnvironment env(const QString &home) const;
     QProcess *start(const QString &home);
+    // A profile that has been through its first start (a fresh one opens the first-run wizard and waits).
+    static void setUp(const QString &home);
     QString logText(const QString &home) const;
 
     std::unique_ptr<QTemporaryDir> m_runtime;
@@ -74,6 +77,12 @@ QProcess *TestSingleInstance::start(const QString &home)
     return p;
 }
 
+void TestSingleInstance::setUp(const QString &home)
+{
+    IniFile(home + QStringLiteral("/QLRev12.ini")).setValue(QStringLiteral("Options"), QStringLiteral("Refresh"),
+                                                            QStringLiteral("60"));
+}
+
 QString TestSingleInstance::logText(const QString &home) const
 {
     QFile f(home + QStringLiteral("/OperationLog.txt"));
@@ -99,6 +108,7 @@ void TestSingleInstance::secondStartAsksTheFirstAndEnds()
 
 void TestSingleInstance::secondStartOfTheProgramLeavesTheFirstRunning()
 {
+    setUp(m_home->path());
     QProcess *first = start(m_home->path());
     QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); })));
     // The first start goes on with its start-up duties (time-zone check and the like) for a moment:
@@ -139,6 +149,7 @@ void TestSingleInstance::secondStartOfTheProgramLeavesTheFirstRunning()
 
 void TestSingleInstance::lockOfAStartThatIsGoneIsTakenOver()
 {
+    setUp(m_home->path());
     QProcess *crashed = start(m_home->path());
     QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); })));
     // Killed outright: its lock file and socket stay behind.
@@ -154,6 +165,8 @@ void TestSingleInstance::lockOfAStartThatIsGoneIsTakenOver()
 void TestSingleInstance::otherProfilesRunSideBySide()
 {
     QTemporaryDir otherHome;
+    setUp(m_home->path());
+    setUp(otherHome.path());
     QProcess *first = start(m_home->path());
     QProcess *other = start(otherHome.path());
     QVERIFY(QCoro::waitFor(waitUntil(20000, [&] {

@@ -1,6 +1,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
+#include "common/SettingKeys.h"
 #include "net/PasswordStore.h"
 #include "support/Profile.h"
 
@@ -35,6 +36,7 @@ private slots:
     void otherUsersKeyOpensNothing();
     void keyFileIsPrivate();
     void otherSecrets();
+    void secretKeysAreStoredProtected();
 
 private:
     std::unique_ptr<Profile<>> m_home;
@@ -215,6 +217,29 @@ void TestPasswordStore::otherSecrets()
     QCOMPARE(store.readSecret(sealed), QStringLiteral("mail pass"));
     QCOMPARE(store.readSecret(QStringLiteral("QLP1:AAAA")), QString());
     QCOMPARE(store.unprotect(QStringLiteral("not protected")), std::nullopt);
+}
+
+void TestPasswordStore::secretKeysAreStoredProtected()
+{
+    PasswordStore store(m_paths, m_settings);
+    QVERIFY(store.store(Keys::Remote::ActPass, QStringLiteral("mail pass")));
+    const QString stored = m_settings->value(QStringLiteral("Remote"), QStringLiteral("ActPass"));
+    QVERIFY(PasswordStore::isProtected(stored));
+    QVERIFY(!stored.contains(QStringLiteral("mail pass")));
+    QCOMPARE(store.read(Keys::Remote::ActPass), QStringLiteral("mail pass"));
+    // A value an earlier version stored in the clear is read as it is, and stored protected at its
+    // next change.
+    m_settings->setValue(QStringLiteral("DUN"), QStringLiteral("Password"), QStringLiteral("dial pass"));
+    QCOMPARE(store.read(Keys::DUN::Password), QStringLiteral("dial pass"));
+    QVERIFY(store.store(Keys::DUN::Password, QStringLiteral("new dial pass")));
+    QVERIFY(PasswordStore::isProtected(m_settings->value(QStringLiteral("DUN"), QStringLiteral("Password"))));
+    // An emptied box stores an empty value.
+    QVERIFY(store.store(Keys::DUN::Password, QString()));
+    QCOMPARE(m_settings->value(QStringLiteral("DUN"), QStringLiteral("Password"), QStringLiteral("x")), QString());
+    // Without a key that can be made, nothing is stored and the old value stays.
+    PasswordStore keyless(Paths::forHome(QStringLiteral("/proc/no-such-home")), m_settings);
+    QVERIFY(!keyless.store(Keys::Remote::ActPass, QStringLiteral("other")));
+    QCOMPARE(m_settings->value(QStringLiteral("Remote"), QStringLiteral("ActPass")), stored);
 }
 
 QTEST_GUILESS_MAIN(TestPasswordStore)

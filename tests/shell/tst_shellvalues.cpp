@@ -1,10 +1,10 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "common/Setting.h"
 #include "common/WindowPort.h"
 #include "core/AuctionItem.h"
 #include "shell/AutoUpdate.h"
 #include "shell/ExitCheck.h"
-#include "shell/SettingValues.h"
 #include "shell/ShellState.h"
 #include "shell/WindowGeometry.h"
 #include "support/Profile.h"
@@ -51,7 +51,7 @@ void TestShellValues::booleans()
 {
     QFETCH(QString, text);
     QFETCH(int, expected);
-    const auto b = SettingValues::toBool(text);
+    const auto b = SettingText::toBool(text);
     QCOMPARE(b ? int(*b) : -1, expected);
 }
 

@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
+#include "common/SettingKeys.h"
 #include "common/SystemInfo.h"
 #include "engine/ClockSync.h"
 #include "engine/MailQueues.h"
@@ -15,7 +16,6 @@
 #include "shell/AutoUpdate.h"
 #include "shell/ClockFormat.h"
 #include "shell/MainLoad.h"
-#include "shell/SettingValues.h"
 #include "shell/ui/StatusLine.h"
 #include "shell/ui/Tray.h"
 
@@ -104,9 +104,7 @@ QCoro::Task<> MainWindow::startupDuties()
     if (!self)
         co_return;
     if (!m_hooks.connected || m_hooks.connected()) {
-        if (SettingValues::readBool(&c.settings(), QStringLiteral("Options"), QStringLiteral("ClockSet"),
-                                    QStringLiteral("False"))
-                .value_or(false))
+        if (Keys::Options::ClockSet.get(c.settings()))
             co_await c.clockSync().SetSysClock();
         if (!self)
             co_return;
@@ -126,11 +124,10 @@ QCoro::Task<> MainWindow::startupDuties()
 void MainWindow::showUpdateNotes()
 {
     IniFile &s = m_core.settings();
-    const auto status = SettingValues::readInt(&s, QStringLiteral("Options"), QStringLiteral("UpdateStatus"),
-                                               QStringLiteral("0"));
+    const auto status = Keys::Options::UpdateStatus.read(s);
     if (!status || *status != 1)
         return;
-    s.setValue(QStringLiteral("Options"), QStringLiteral("UpdateStatus"), QStringLiteral("0"));
+    Keys::Options::UpdateStatus.set(s, 0);
     const QString notes = m_core.paths().data(QStringLiteral("UpdateSynop.txt"));
     QFile f(notes);
     if (f.open(QIODevice::ReadOnly)) {

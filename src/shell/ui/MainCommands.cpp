@@ -4,6 +4,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
+#include "common/SettingKeys.h"
 #include "common/ui/WindowHelpers.h"
 #include "core/ItemList.h"
 #include "engine/BidPlacement.h"
@@ -55,8 +56,7 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
     } else if (Key == QLatin1String("ViewItem")) {
         ViewEbayItem();
     } else if (Key == QLatin1String("Home")) {
-        openPage(m_core.settings().value(QStringLiteral("Locale"), QStringLiteral("HomeSite"),
-                                         SiteTable::row(0, &m_core.settings()).value(0)));
+        openPage(Keys::Locale::HomeSite.getOr(m_core.settings(), SiteTable::row(0, &m_core.settings()).value(0)));
     } else if (Key == QLatin1String("Search")) {
         if (m_hooks.searchPage)
             m_hooks.searchPage();
@@ -112,16 +112,15 @@ void MainWindow::ViewEbayItem()
     const QString number = m_itemNumBox->text().trimmed();
     if (!isItemNumber(number))
         return;
-    const QString cgi = m_core.settings().value(QStringLiteral("Locale"), QStringLiteral("CGI"),
-                                                SiteTable::row(0, &m_core.settings()).value(5));
+    const QString cgi = Keys::Locale::CGI.getOr(m_core.settings(), SiteTable::row(0, &m_core.settings()).value(5));
     openPage(cgi + QStringLiteral("ws/eBayISAPI.dll?ViewItem&item=") + number);
 }
 
 void MainWindow::openPage(const QString &url)
 {
     IniFile &s = m_core.settings();
-    if (s.value(QStringLiteral("Options"), QStringLiteral("AltBrowser"), QStringLiteral("0")) == QLatin1String("1")) {
-        if (!openAltBrowser(s.value(QStringLiteral("Options"), QStringLiteral("AltBrowserPath")), url))
+    if (Keys::Options::AltBrowser.get(s)) {
+        if (!openAltBrowser(Keys::Options::AltBrowserPath.get(s), url))
             setStatus(QStringLiteral("Error! Can't Run Alternate Browser..."));
         return;
     }

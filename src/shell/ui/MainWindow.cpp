@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 #include "common/Version.h"
 #include "core/ItemList.h"
 #include "engine/AutoDial.h"
@@ -11,7 +12,6 @@
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ui/ItemGridView.h"
 #include "shell/AppCore.h"
-#include "shell/SettingValues.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/SoundPlayer.h"
@@ -203,9 +203,7 @@ bool MainWindow::hidesWhenMinimised() const
 {
     if (!m_tray->isAdded())
         return false;
-    return !SettingValues::readBool(&m_core.settings(), QStringLiteral("Options"), QStringLiteral("Taskbar"),
-                                    QStringLiteral("0"))
-                .value_or(false);
+    return !Keys::Options::Taskbar.get(m_core.settings());
 }
 
 void MainWindow::hideToTray()

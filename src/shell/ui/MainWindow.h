@@ -34,7 +34,7 @@ public:
     // (and its toolbar button or menu entry disabled).
     struct Hooks
     {
-        std::function<void()> loginDialog;    // the login dialog, modal
+        std::function<bool()> loginDialog;    // the login dialog, modal; false: Exit, the run ends
         std::function<void()> firstRunWizard; // the first-run wizard, modal; it restarts both timers
         std::function<void()> setupDialog;    // the Setup dialog, modeless
         std::function<bool()> setupVisible;   // the Setup dialog is open
@@ -58,7 +58,8 @@ public:
     AppCore &core() { return m_core; }
 
     // ---- The load, the tick and the end of the run ----
-    void Form_Load();
+    // False when the run ends before it began (Exit in the login dialog): nothing was loaded.
+    bool Form_Load();
     // The files the run can't write, in the status line and the log, and in a message once the
     // window is up.
     void reportUnwritableFiles();
@@ -116,6 +117,8 @@ public:
     // The grid drawn again from the item list.
     void reloadGrid();
     void setMainEnabled(bool on);
+    // The grid's and the item-number box's background take the grid colour (Options\ColorGrid).
+    void applyGridColours();
     void setDisplayTimeEnabled(bool on);
     // The connection picture: 17 not connected, 18 dialling, 19 connected.
     void showPhone(int image);

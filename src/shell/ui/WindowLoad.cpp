@@ -4,6 +4,7 @@
 #include "common/AppState.h"
 #include "common/CryptoServices.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 #include "common/TimeZoneValues.h"
 #include "common/ui/WindowHelpers.h"
 #include "common/Version.h"
@@ -15,7 +16,6 @@
 #include "itemlist/ui/ItemGridView.h"
 #include "shell/AppCore.h"
 #include "shell/MainLoad.h"
-#include "shell/SettingValues.h"
 #include "shell/ui/StatusLine.h"
 #include "shell/ui/Toolbar.h"
 #include "shell/ui/Tray.h"
@@ -26,19 +26,15 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace {
-const QString Options = QStringLiteral("Options");
-} // namespace
-
-void MainWindow::Form_Load()
+bool MainWindow::Form_Load()
 {
     AppCore &c = m_core;
     AppState &state = c.state();
     IniFile &s = c.settings();
 
     // The member, and the login dialog when the member asks for one.
-    if (MainLoad::loadUser(c) && m_hooks.loginDialog)
-        m_hooks.loginDialog();
+    if (MainLoad::loadUser(c) && m_hooks.loginDialog && !m_hooks.loginDialog())
+        return false;
 
     // Debug mode keeps the stored sessions; a normal run starts without them.
     MainLoad::loadDebugMode(c);
@@ -53,20 +49,15 @@ void MainWindow::Form_Load()
     Get_Time_Zone(state);
     MainLoad::loadDialValues(c);
 
-    if (const auto on = SettingValues::readBool(&s, Options, QStringLiteral("Sound"), QStringLiteral("1")))
+    if (const auto on = Keys::Options::SoundIconAtStartUp.read(s))
         m_statusLine->showSound(*on);
-    if (const auto on = SettingValues::readBool(&s, QStringLiteral("Remote"), QStringLiteral("EnableRem"),
-                                                QStringLiteral("0")))
+    if (const auto on = Keys::Remote::EnableRem.read(s))
         m_statusLine->showRemote(*on);
 
     ItemGridData &grid = c.grid();
     grid.colors.load(&s);
-    for (QWidget *w : {static_cast<QWidget *>(m_gridView), static_cast<QWidget *>(m_itemNumBox)}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Base, ItemGridModel::windowsColor(grid.colors.ColorGrid));
-        w->setPalette(p);
-    }
-    if (const auto on = SettingValues::readBool(&s, Options, QStringLiteral("AutoAdd"), QStringLiteral("0")); on && *on)
+    applyGridColours();
+    if (Keys::Options::AutoAdd.get(s))
         c.shell().AutoAddOn = true;
 
     m_toolbar->setTooltip(4, MainLoad::refreshButtonTip(s, m_toolbar->button(4)->toolTip()));
@@ -80,7 +71,7 @@ void MainWindow::Form_Load()
     m_toolbar->setTooltip(7, state.HomeButtonTip);
     m_toolbar->setTooltip(8, state.SearchButtonTip);
     MainLoad::loadClockFormat(c);
-    if (const auto endTimes = SettingValues::readInt(&s, Options, QStringLiteral("AEType"), QStringLiteral("0")))
+    if (const auto endTimes = Keys::Options::AEType.read(s))
         grid.setShowEndTime(int(*endTimes));
 
     // Categories, the item list and the grid.
@@ -90,8 +81,7 @@ void MainWindow::Form_Load()
     reloadGrid();
 
     // Automatic refresh from the start when so set.
-    if (const auto on = SettingValues::readBool(&s, Options, QStringLiteral("AutoUpdateStart"), QStringLiteral("0"));
-        on && *on)
+    if (Keys::Options::AutoUpdateStart.get(s))
         MnuSubToggleUpdate_Click();
     else
         c.shell().AutoUpdateMins = 0;
@@ -103,12 +93,12 @@ void MainWindow::Form_Load()
                               QStringLiteral("This Program Requires Internet Explorer Version 5.5 or Later with 128 "
                                              "bit encryption."));
 
-    if (const auto on = SettingValues::readBool(&s, Options, QStringLiteral("Taskbar"), QStringLiteral("0")); on && *on)
+    if (Keys::Options::Taskbar.get(s))
         Set_Taskbar_Button(this, true);
 
     updateCommandStates();
     applyWindowState();
-    s.setValue(Options, QStringLiteral("WHwnd"), QString::number(quintptr(winId())));
+    Keys::Options::WHwnd.set(s, QString::number(quintptr(winId())));
     if (QWindow *w = windowHandle())
         w->installEventFilter(this);
 
@@ -117,6 +107,16 @@ void MainWindow::Form_Load()
     c.shell().StartupPending = true;
     m_loaded = true;
     reportUnwritableFiles();
+    return true;
+}
+
+void MainWindow::applyGridColours()
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_gridView), static_cast<QWidget *>(m_itemNumBox)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, ItemGridModel::windowsColor(m_core.grid().colors.ColorGrid));
+        w->setPalette(p);
+    }
 }
 
 void MainWindow::reportUnwritableFiles()

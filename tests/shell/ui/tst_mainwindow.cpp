@@ -57,6 +57,7 @@ private slots:
     void cookieJarKeptOnlyInDebugMode();
     void firstTickDoesTheStartUpDuties();
     void firstRunTickRunsOnlyTheWizard();
+    void loginExitEndsTheRunBeforeTheWindow();
     void exitStoresThePlaceAndEndsTheLog();
     void exitWhileMaximisedKeepsTheNormalPlace();
     void exitAsksWhileSnipesArePending_data();
@@ -327,6 +328,31 @@ void TestMainWindow::firstRunTickRunsOnlyTheWizard()
     f.window->DisplayTime_Timer();
     QCOMPARE(wizards, 1);
     QCOMPARE(opLogLines(logPath).size(), 1);
+}
+
+void TestMainWindow::loginExitEndsTheRunBeforeTheWindow()
+{
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("amy"));
+    f.settings().setValue(QStringLiteral("LogIn"), QStringLiteral("amy"), QStringLiteral("1"));
+    f.window = std::make_unique<MainWindow>(*f.core);
+    int asked = 0;
+    f.window->hooks().loginDialog = [&] {
+        ++asked;
+        return false;
+    };
+    QVERIFY(!f.window->Form_Load());
+    QCOMPARE(asked, 1);
+    QVERIFY(!f.window->isVisible());
+    QVERIFY(!f.window->displayTime().isActive());
+    QVERIFY(!f.core->scheduler().isRunning());
+
+    // A member taken in the dialog: the load goes on.
+    f.window = std::make_unique<MainWindow>(*f.core);
+    f.window->hooks().loginDialog = [&] { return true; };
+    QVERIFY(f.window->Form_Load());
+    QVERIFY(f.window->isVisible());
+    f.window->displayTime().stop();
+    f.core->scheduler().stop();
 }
 
 void TestMainWindow::exitStoresThePlaceAndEndsTheLog()

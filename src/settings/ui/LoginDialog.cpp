@@ -1,0 +1,76 @@
+#include "settings/ui/LoginDialog.h"
+
+#include "common/AppState.h"
+#include "shell/AppCore.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+LoginDialog::LoginDialog(AppCore &core, SetupPrompts *prompts, QWidget *parent)
+    : QDialog(parent)
+    , m_core(core)
+    , m_prompts(prompts ? *prompts : m_defaultPrompts)
+    , m_accounts(core.state(), core.categories())
+    , m_list(new QListWidget(this))
+    , m_pass(new QLineEdit(this))
+    , m_login(new QPushButton(QStringLiteral("Login"), this))
+    , m_exit(new QPushButton(QStringLiteral("Exit"), this))
+{
+    setWindowTitle(QStringLiteral("Quillon II") + QStringLiteral(" Login"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    m_pass->setEchoMode(QLineEdit::Password);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("A Login Password is Required for this User!"), this));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("User:"), m_list);
+    form->addRow(QStringLiteral("User Password:"), m_pass);
+    layout->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_login);
+    buttons->addWidget(m_exit);
+    layout->addLayout(buttons);
+    m_login->setDefault(true);
+
+    m_timer1.setSingleShot(true);
+    m_timer1.setInterval(CloseDelayMs);
+    connect(&m_timer1, &QTimer::timeout, this, &QDialog::accept);
+    connect(m_list, &QListWidget::itemClicked, this, &LoginDialog::UserListbox_Click);
+    connect(m_login, &QPushButton::clicked, this, &LoginDialog::LoginCmd_Click);
+    connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_list->addItems(m_accounts.members());
+    const auto found = m_list->findItems(core.state().UserID, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!found.isEmpty()) {
+        m_list->setCurrentItem(found.first());
+        UserListbox_Click();
+    }
+}
+
+void LoginDialog::UserListbox_Click()
+{
+    const QListWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return;
+    const QString member = item->text();
+    if (m_accounts.requiresPassword(member)) {
+        m_accounts.admit(member);
+        return;
+    }
+    m_accounts.makeCurrent(member);
+    m_timer1.start();
+}
+
+void LoginDialog::LoginCmd_Click()
+{
+    const QString &member = m_core.state().UserID;
+    if (m_accounts.requiresPassword(member) && m_pass->text() != m_accounts.password(member)) {
+        m_prompts.message(this, QStringLiteral("Invalid Password!"), QStringLiteral("Invalid Password"));
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,251 @@
+// The first-run wizard: its pages and checks, the connection and sign-in test against the simulated site,
+// Finish with and without an account; and the whole way from an empty profile through the wizard to a
+// snipe the program places and wins on the simulated site, with nothing written into the settings by hand
+// but the site's addresses.
+#include "support/CoreProfile.h"
+
+#include "ScriptedPrompts.h"
+
+#include "common/SettingKeys.h"
+#include "common/Wait.h"
+#include "core/AddItem.h"
+#include "core/AuctionItem.h"
+#include "core/ItemList.h"
+#include "engine/BidSetup.h"
+#include "engine/Scheduler.h"
+#include "net/PasswordStore.h"
+#include "sandbox/Auctions.h"
+#include "sandbox/BidPages.h"
+#include "sandbox/ItemPages.h"
+#include "sandbox/ProxyBidding.h"
+#include "sandbox/SignInPages.h"
+#include "settings/ui/FirstRunWizard.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <ctime>
+
+namespace {
+const QString crlf = QStringLiteral("\r\n");
+}
+
+class TestFirstRunWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { m_p.reset(); }
+    void pagesAndAccountChecks();
+    void signInTest();
+    void noConnection();
+    void finishWithoutAccount();
+    void fromAnEmptyProfileToAWonSnipe();
+
+private:
+    std::unique_ptr<FirstRunWizard> wizard()
+    {
+        auto w = std::make_unique<FirstRunWizard>(*m_p->core, &m_prompts);
+        w->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        w->setTestPauseMs(0);
+        return w;
+    }
+    // The account typed on page 1.
+    static void typeAccount(FirstRunWizard &w, const QString &member, const QString &password, const QString &confirm)
+    {
+        QTest::keyClicks(w.UsersIDbox(), member);
+        QTest::keyClicks(w.UsersPassBox(), password);
+        QTest::keyClicks(w.UsersConfirmBox(), confirm);
+    }
+
+    std::unique_ptr<CoreProfile> m_p;
+    ScriptedPrompts m_prompts;
+};
+
+void TestFirstRunWizard::initTestCase()
+{
+    qputenv("TZ", "America/New_York");
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestFirstRunWizard::init()
+{
+    m_p = std::make_unique<CoreProfile>();
+    m_prompts = ScriptedPrompts();
+}
+
+void TestFirstRunWizard::pagesAndAccountChecks()
+{
+    auto w = wizard();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Quillon II New Installation Setup"));
+    QCOMPARE(w->page(), 0);
+    QVERIFY(!w->BackBtn()->isEnabled());
+    QCOMPARE(w->labCountry()->text(), QStringLiteral("eBay Site: eBay United States"));
+    QVERIFY(w->TZoneLab()->text().startsWith(QStringLiteral("Time Zone: ")));
+    w->NextBtn()->click();
+    QCOMPARE(w->page(), 1);
+    QVERIFY(w->BackBtn()->isEnabled());
+
+    typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("p"));
+    QCOMPARE(w->confirmColour(), 255u);
+    w->NextBtn()->click();
+    QCOMPARE(w->page(), 1);
+    QCOMPARE(m_prompts.messages,
+             QStringList{QStringLiteral("Quillon II|Confirmation Password Doesn't Match Users Password")});
+    QTest::keyClicks(w->UsersConfirmBox(), QStringLiteral("w"));
+    QCOMPARE(w->confirmColour(), 40960u);
+    w->NextBtn()->click();
+    QCOMPARE(w->page(), 2);
+    QVERIFY(w->ADType(0)->isChecked());
+    w->NextBtn()->click();
+    QCOMPARE(w->page(), 3);
+    QVERIFY(!w->NextBtn()->isEnabled());
+    w->BackBtn()->click();
+    QCOMPARE(w->page(), 2);
+    // Nothing is stored before Finish.
+    QVERIFY(!QFile::exists(m_p->paths.settingsFile));
+}
+
+void TestFirstRunWizard::signInTest()
+{
+    sandbox::SignInPages::install(m_p->site);
+    m_p->start();
+    auto w = wizard();
+    typeAccount(*w, QStringLiteral("Bob"), QStringLiteral("wrong"), QStringLiteral("wrong"));
+
+    // The site refuses the password: the account is not kept, the page text comes back.
+    w->cmdTest()->click();
+    QVERIFY(!w->Finish()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
+    QVERIFY(!m_p->settings().contains(QStringLiteral("Users"), QStringLiteral("bob")));
+    QCOMPARE(w->Setup(3)->text(), FirstRunWizard::pageText(3));
+    QCOMPARE(m_prompts.texts(), QStringList{FirstRunWizard::SignInFailureText + QStringLiteral("Userid: Bob") + crlf
+                                            + QStringLiteral("Password: *****") + crlf});
+
+    w->UsersPassBox()->setText(QStringLiteral("pw"));
+    w->UsersConfirmBox()->setText(QStringLiteral("pw"));
+    w->cmdTest()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
+    QCOMPARE(w->Setup(3)->text(), QStringLiteral("Checking Internet Connection....") + crlf
+                                      + QStringLiteral("Internet Connection OK....") + crlf
+                                      + QStringLiteral("eBay Sign In Initiated for bob") + crlf
+                                      + QStringLiteral("eBay Sign In Succeeded....") + crlf
+                                      + QStringLiteral("Test Completed....") + crlf);
+    // The tested account stays, protected.
+    QVERIFY(PasswordStore::isProtected(m_p->settings().value(QStringLiteral("Users"), QStringLiteral("bob"))));
+    QCOMPARE(m_prompts.messages.size(), 1);
+}
+
+void TestFirstRunWizard::noConnection()
+{
+    auto w = wizard();
+    w->setOnlineCheck([] { return false; });
+    typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("pw"));
+    w->cmdTest()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
+    QCOMPARE(w->Setup(3)->text(), QStringLiteral("Checking Internet Connection....") + crlf
+                                      + QStringLiteral("Internet Connection Failed....") + crlf);
+    QCOMPARE(m_prompts.texts(), QStringList{FirstRunWizard::ConnectionFailureText});
+    QVERIFY(!QFile::exists(m_p->paths.settingsFile));
+}
+
+void TestFirstRunWizard::finishWithoutAccount()
+{
+    auto w = wizard();
+    w->Finish()->click();
+    QCOMPARE(m_prompts.questions,
+             QStringList{QStringLiteral("Setup Error|Your User ID and Password has not been properly setup! Do you still "
+                                        "wish to exit?")});
+    QCOMPARE(w->page(), 0);
+    QVERIFY(!QFile::exists(m_p->paths.settingsFile));
+
+    m_prompts.yesNo = {true};
+    w->Finish()->click();
+    QCOMPARE(w->page(), 4);
+    QCOMPARE(w->Finish()->text(), QStringLiteral("Exit"));
+    QVERIFY(w->NextBtn()->isHidden());
+    QVERIFY(w->BackBtn()->isHidden());
+    QVERIFY(m_p->state().UserID.isEmpty());
+    QVERIFY(m_p->settings().keys(QStringLiteral("Users")).isEmpty());
+    QCOMPARE(Keys::Options::Sound.text(m_p->settings()), QStringLiteral("1"));
+    w->open();
+    w->Finish()->click();
+    QCOMPARE(w->result(), int(QDialog::Accepted));
+}
+
+void TestFirstRunWizard::fromAnEmptyProfileToAWonSnipe()
+{
+    sandbox::ItemPages::install(m_p->site);
+    sandbox::SignInPages::install(m_p->site);
+    sandbox::BidPages::install(m_p->site);
+    sandbox::ProxyBidding::install(m_p->site);
+    m_p->start();
+    AppCore &core = *m_p->core;
+    AppState &state = m_p->state();
+    state.ShortDateFmt = QStringLiteral("M/d/yyyy");
+    state.HourFormat = 2;
+
+    // The wizard, as a new user goes through it: the account, DSL, the test, Finish, Exit.
+    {
+        auto w = wizard();
+        w->NextBtn()->click();
+        typeAccount(*w, QStringLiteral("Bob"), QStringLiteral("pw"), QStringLiteral("pw"));
+        w->NextBtn()->click();
+        w->ADType(0)->click();
+        w->NextBtn()->click();
+        w->cmdTest()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
+        QVERIFY(w->Setup(3)->text().contains(QStringLiteral("eBay Sign In Succeeded....")));
+        w->Finish()->click();
+        QCOMPARE(w->page(), 4);
+        QVERIFY(w->finished().accountStored);
+        w->Finish()->click();
+    }
+    QVERIFY(m_prompts.messages.isEmpty());
+    QCOMPARE(state.UserID, QStringLiteral("bob"));
+    QCOMPARE(state.CurrentCategory, QStringLiteral("General"));
+    QCOMPARE(Keys::Options::AutoDialType.get(m_p->settings()), qint64(2));
+    QCOMPARE(Keys::Locale::SiteIndex.get(m_p->settings()), qint64(0));
+
+    // An auction on the site, added by its number and sniped with the program's bid set-up.
+    const QString number = QStringLiteral("4500000042");
+    sandbox::Auction a;
+    a.item = number;
+    a.title = QStringLiteral("Brass compass");
+    a.endMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + 14) * 1000;
+    sandbox::Auctions::of(m_p->site).set(a);
+    core.items().Load_Auction_Items();
+    QCoro::waitFor(core.adder().Add_Auction_Item(number));
+    QCOMPARE(int(state.AddResult), int(AppState::AddOutcome::Added));
+    QCOMPARE(core.items().ItemCount(), 1);
+
+    BidSetup setup(state, core.items(), BidSetup::Selection{{number}, number, false});
+    const BidSetup::Opening opening = setup.Form_Load(false);
+    QVERIFY(!opening.autoDialEnabled); // DSL: nothing to dial
+    BidSetup::Entry entry;
+    entry.MaxBidAmt = QStringLiteral("25.00");
+    entry.ItemQtyBox = QStringLiteral("1");
+    entry.leadSecs = 4;
+    entry.autoDialEnabled = opening.autoDialEnabled;
+    QCOMPARE(int(setup.OKBid(entry, [](const BidNotice &) { return false; }).outcome), int(BidSetup::Outcome::Done));
+
+    core.scheduler().start();
+    const auto record = [&]() -> const AuctionItem * {
+        const int i = core.items().indexOf(number);
+        return i ? &core.items()[i] : nullptr;
+    };
+    const auto completed = [&] { return record() && record()->BidStatus == SnipeStatus::Completed; };
+    const bool done = QCoro::waitFor(waitUntil(60000, completed));
+    core.scheduler().stop();
+    QVERIFY2(done, "the snipe did not reach its final result");
+    QCOMPARE(record()->HighBidder, QStringLiteral("bob"));
+    QVERIFY(!sandbox::BidPages::placements(m_p->site).isEmpty());
+}
+
+QTEST_MAIN(TestFirstRunWizard)
+#include "tst_firstrunwizard.moc"
