@@ -745,6 +745,12 @@ void TestBidding::answerReader_data()
     QTest::newRow("sign-in page") << "<html><head><title> Sign In </title></head><body>Sign in</body></html>"
                                   << int(POutcome::SignInPage)
                                   << "Error! Bid Not Accepted - Sign In Page Returned - Item 123 - See Bid Results";
+    QTest::newRow("sign-in page holding a success phrase")
+        << "<html><head><title>Sign In</title></head><body><p>You are the current high bidder</p></body></html>"
+        << int(POutcome::SignInPage) << "Error! Bid Not Accepted - Sign In Page Returned - Item 123 - See Bid Results";
+    QTest::newRow("sign-in page holding the outbid sentence")
+        << "<html><head><title>Sign In</title></head><body><p>You have been outbid by another bidder.</p></body></html>"
+        << int(POutcome::SignInPage) << "Error! Bid Not Accepted - Sign In Page Returned - Item 123 - See Bid Results";
     QTest::newRow("empty") << "" << int(POutcome::NoAnswer) << "Error! No Bid Results Returned! - bob - Item 123";
 }
 
