@@ -26,6 +26,11 @@ inline const Setting<bool> AltBrowser{Section, QStringLiteral("AltBrowser"), fal
 inline const Setting<QString> AltBrowserPath{Section, QStringLiteral("AltBrowserPath"), {}};
 // 1: item numbers found on the clipboard are added.
 inline const Setting<bool> AutoAdd{Section, QStringLiteral("AutoAdd"), false};
+// The whole of one site exchange may take at most this long, tries, redirects and a trickling body
+// included (0 or less, or over a day: the default); and the largest answer body taken, in bytes, far
+// above any real item page.
+inline const Setting<qint64> ExchangeDeadlineSecs{Section, QStringLiteral("ExchangeDeadlineSecs"), 120};
+inline const Setting<qint64> MaxPageBytes{Section, QStringLiteral("MaxPageBytes"), 4 * 1024 * 1024};
 // 1: the item comment window opens after an item has been added. The comment window's own box shows it
 // ticked when the key is missing.
 inline const Setting<bool> AutoComment{Section, QStringLiteral("AutoComment"), false};

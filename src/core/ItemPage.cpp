@@ -121,7 +121,9 @@ QCoro::Task<QString> ItemPageFetcher::freshGet(QString URL, CancelGroup group, b
         reply->deleteLater();
     });
 
-    // Like the exchange: the download fails when nothing moves for the time-out.
+    // Like the exchange: the download fails when nothing moves for the time-out, when it is not done
+    // by the exchange's deadline (a trickle moves the idle timer, not that), or when the page grows
+    // past the exchange's size cap.
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(m_exchange.timeoutMs());
@@ -130,7 +132,25 @@ QCoro::Task<QString> ItemPageFetcher::freshGet(QString URL, CancelGroup group, b
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &idle, progress);
     QObject::connect(reply, &QNetworkReply::readyRead, &idle, progress);
     QObject::connect(reply, &QNetworkReply::redirected, &idle, progress);
+    bool pastDeadline = false;
+    QTimer overall;
+    overall.setSingleShot(true);
+    overall.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&overall, &QTimer::timeout, reply, [&pastDeadline, reply] {
+        pastDeadline = true;
+        reply->abort();
+    });
+    const qint64 maxBytes = m_exchange.maxPageBytes();
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &idle,
+                     [&tooLarge, maxBytes, reply](qint64 received, qint64 total) {
+                         if ((received > maxBytes || total > maxBytes) && !tooLarge) {
+                             tooLarge = true;
+                             reply->abort();
+                         }
+                     });
     idle.start();
+    overall.start(int(m_exchange.deadlineMs()));
 
     // The user's cancel is a flag of the program's state: looked at every 20 ms.
     QTimer cancelWatch;
@@ -146,9 +166,20 @@ QCoro::Task<QString> ItemPageFetcher::freshGet(QString URL, CancelGroup group, b
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     idle.stop();
+    overall.stop();
     cancelWatch.stop();
     if (*cancelled)
         co_return QString();
+    if (pastDeadline) {
+        m_state.log(QStringLiteral("Item Page Download Failed - No Complete Page Within ")
+                    + QString::number(m_exchange.deadlineMs() / 1000) + QStringLiteral(" Seconds"));
+        co_return QString();
+    }
+    if (tooLarge) {
+        m_state.log(QStringLiteral("Item Page Download Failed - Page Larger Than ") + QString::number(maxBytes)
+                    + QStringLiteral(" Bytes"));
+        co_return QString();
+    }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 400 || reply->error() != QNetworkReply::NoError)

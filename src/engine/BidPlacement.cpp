@@ -126,6 +126,13 @@ PlacementResult BidPlacement::readAnswer(const QString &page, const QString &ite
         r.text = PlacementText::noResults(member, itemNumber);
         return r;
     }
+    // The sign-in page comes first: a session that ran out gets the sign-in page, which may well hold
+    // a success phrase of its own (a teaser, a quoted earlier bid); that is no confirmed bid.
+    if (Get_Page_Title(page).compare(QLatin1String("Sign In"), Qt::CaseInsensitive) == 0) {
+        r.outcome = Outcome::SignInPage;
+        r.text = PlacementText::signInPage(itemNumber);
+        return r;
+    }
     const QString text = PageText::ParseDocument(page);
     const qsizetype outbid = text.indexOf(kOutbid, 0, Qt::CaseInsensitive);
     if (outbid >= 0) {
@@ -145,9 +152,6 @@ PlacementResult BidPlacement::readAnswer(const QString &page, const QString &ite
     } else if (text.contains(kEnded, Qt::CaseInsensitive)) {
         r.outcome = Outcome::Ended;
         r.text = PlacementText::Ended;
-    } else if (Get_Page_Title(page).compare(QLatin1String("Sign In"), Qt::CaseInsensitive) == 0) {
-        r.outcome = Outcome::SignInPage;
-        r.text = PlacementText::signInPage(itemNumber);
     } else {
         r.outcome = Outcome::Unknown;
         r.text = PlacementText::unknown(itemNumber);

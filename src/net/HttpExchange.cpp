@@ -228,6 +228,19 @@ QString HttpExchange::httpLogPath() const
     return m_state.paths.data(QStringLiteral("Debug/HttpLog.txt"));
 }
 
+qint64 HttpExchange::maxPageBytes() const
+{
+    const qint64 v = Keys::Options::MaxPageBytes.get(m_state.settings);
+    return v > 0 ? v : DefaultMaxPageBytes;
+}
+
+qint64 HttpExchange::deadlineMs() const
+{
+    const qint64 v = Keys::Options::ExchangeDeadlineSecs.get(m_state.settings);
+    // Past a day is no deadline anyone meant (and keeps the product in range).
+    return (v > 0 && v <= 86400 ? v : DefaultDeadlineSecs) * 1000;
+}
+
 bool HttpExchange::userCancelled(CancelGroup group) const
 {
     return group == CancelGroup::Download && m_state.CancelDownload
@@ -310,12 +323,16 @@ QCoro::Task<HttpResult> HttpExchange::Http_Request(HttpRequest request)
     m_running.append(run.get());
     const auto unregister = qScopeGuard([this, r = run.get()] { m_running.removeOne(r); });
 
+    const QDeadlineTimer deadline(deadlineMs());
     for (int attempt = 1;; ++attempt) {
         HttpResult fresh;
         fresh.url = result.url;
         result = fresh;
-        if (co_await sendOnce(request, target, *run, result) == TryEnd::Answered)
+        const TryEnd end = co_await sendOnce(request, target, *run, result, deadline);
+        if (end == TryEnd::Answered)
             break;
+        if (end == TryEnd::Final)
+            co_return result;
         if (run->cancelled) {
             result.cancelled = true;
             co_return result;
@@ -325,7 +342,8 @@ QCoro::Task<HttpResult> HttpExchange::Http_Request(HttpRequest request)
             co_return result;
         }
         // A request sent once only (a bid) is never sent again once it may have reached the site.
-        if (attempt >= 2 || ((request.flags & HttpFlags::SendOnce) && run->sent)) {
+        if (attempt >= 2 || ((request.flags & HttpFlags::SendOnce) && run->sent)
+            || deadline.remainingTime() <= m_retryDelayMs) {
             m_state.log(QStringLiteral("Http Send Request Failed - ") + result.InetError);
             co_return result;
         }
@@ -351,8 +369,9 @@ QCoro::Task<HttpResult> HttpExchange::Http_Request(HttpRequest request)
 }
 
 QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &request, const Target &first, Running &run,
-                                                         HttpResult &result)
+                                                         HttpResult &result, const QDeadlineTimer &deadline)
 {
+    const qint64 maxBytes = maxPageBytes();
     const SiteHosts hosts(&m_state.settings);
     bool post = request.method != QLatin1String("GET");
     QByteArray body = post ? Win1252::fromUnicode(request.PostData) : QByteArray();
@@ -407,6 +426,8 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
         // headers are in and no body is wanted (aborted, as the exchange needs nothing more of it).
         bool timedOut = false;
         bool headersOnly = false;
+        bool pastDeadline = false;
+        bool tooLarge = false;
         QTimer idle;
         idle.setSingleShot(true);
         idle.setInterval(m_timeoutMs);
@@ -414,6 +435,20 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
             timedOut = true;
             reply->abort();
         });
+        // The whole exchange's deadline: no byte that trickles in moves it.
+        QTimer overall;
+        overall.setSingleShot(true);
+        overall.setTimerType(Qt::CoarseTimer);
+        connect(&overall, &QTimer::timeout, reply, [&pastDeadline, reply] {
+            pastDeadline = true;
+            reply->abort();
+        });
+        const auto overCap = [&tooLarge, maxBytes, readBody, reply](qint64 bytes) {
+            if (readBody && bytes > maxBytes && !tooLarge) {
+                tooLarge = true;
+                reply->abort();
+            }
+        };
         const auto headersIn = [reply] {
             return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
         };
@@ -426,10 +461,13 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
                 reply->abort();
             }
         });
-        connect(reply, &QNetworkReply::readyRead, &idle, [&idle, &received, reply] {
+        connect(reply, &QNetworkReply::readyRead, &idle, [&idle, &received, overCap, reply] {
             idle.start();
             received += reply->readAll();
+            overCap(received.size());
         });
+        // A declared length over the cap ends it before the body comes.
+        connect(reply, &QNetworkReply::downloadProgress, &idle, [overCap](qint64, qint64 total) { overCap(total); });
         connect(reply, &QNetworkReply::uploadProgress, &idle, [&idle, &run](qint64 sent, qint64) {
             idle.start();
             if (sent > 0)
@@ -445,13 +483,33 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
             }
         });
         idle.start();
+        overall.start(int(qMax<qint64>(0, deadline.remainingTime())));
         if (run.group != CancelGroup::None)
             cancelWatch.start();
 
         if (!reply->isFinished())
             co_await qCoro(reply, &QNetworkReply::finished);
         idle.stop();
+        overall.stop();
         cancelWatch.stop();
+
+        // A page cut at a limit is no page: a failure, and not tried again.
+        if (pastDeadline && !run.cancelled) {
+            result = HttpResult{};
+            result.url = Strip_URL_Scheme(request.url);
+            result.InetError = QString::fromLatin1(InetErrors::Timeout);
+            m_state.log(QStringLiteral("Http Request Failed - No Complete Answer Within ")
+                        + QString::number(deadlineMs() / 1000) + QStringLiteral(" Seconds - ") + SiteHosts::hostPortOf(url));
+            co_return TryEnd::Final;
+        }
+        if (tooLarge && !run.cancelled) {
+            result = HttpResult{};
+            result.url = Strip_URL_Scheme(request.url);
+            result.InetError = QString::fromLatin1(InetErrors::InvalidResponse);
+            m_state.log(QStringLiteral("Http Request Failed - Page Larger Than ") + QString::number(maxBytes)
+                        + QStringLiteral(" Bytes - ") + SiteHosts::hostPortOf(url));
+            co_return TryEnd::Final;
+        }
 
         if (!headersIn()) {
             if (run.cancelled)
@@ -480,6 +538,13 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
                 if (status != 307 && status != 308 && post) {
                     post = false;
                     body.clear();
+                }
+                // A 307/308 sends the same form again: never to a host that is not the site's.
+                if (post && !hosts.isSiteHost(SiteHosts::hostPortOf(next))) {
+                    result.InetError = QString::fromLatin1(InetErrors::RedirectFailed);
+                    m_state.log(QStringLiteral("Http Redirect Not Followed - A Form Would Go To ")
+                                + SiteHosts::hostPortOf(next) + QStringLiteral(", Not A Site Host"));
+                    co_return TryEnd::Final;
                 }
                 url = next;
                 continue;

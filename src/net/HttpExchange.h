@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -63,6 +64,9 @@ struct HttpResult
 // Content-Type (also on a GET), the member's Cookie (only to the configured site hosts, and only when
 // the member has cookies), User-Agent "Mozilla/4.0". A try that gets no answer is repeated once after
 // about two seconds, except when there is no connection at all ("12007").
+//
+// A body (a form, perhaps with a password) goes only to the site's hosts: a 307/308 redirect that would
+// carry it to any other host is not followed; the exchange fails ("12156") with a log line.
 class HttpExchange : public QObject
 {
     Q_OBJECT
@@ -88,6 +92,17 @@ public:
     // Time without progress after which a try fails with "12002" (30000 ms).
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
+    // Limits of one exchange, settings read at each exchange (a value of 0 or less, or none, gives
+    // the default). The largest answer body taken, in bytes (Options\MaxPageBytes, 4 MiB: far above
+    // any item page); a larger one fails the exchange. The time one exchange may take in all, tries,
+    // redirects and a trickling body included (Options\ExchangeDeadlineSecs, 120 s); the idle time-out
+    // above restarts on every byte, this one doesn't. Either failure is logged and not tried again.
+    // The item page's direct download keeps the same limits.
+    static constexpr qint64 DefaultMaxPageBytes = 4 * 1024 * 1024;
+    static constexpr int DefaultDeadlineSecs = 120;
+    qint64 maxPageBytes() const;
+    qint64 deadlineMs() const;
+
     // Pause before the second try (2000 ms).
     void setRetryDelayMs(int ms) { m_retryDelayMs = ms; }
     int retryDelayMs() const { return m_retryDelayMs; }
@@ -103,9 +118,10 @@ public:
 private:
     struct Running;
     struct Target;
-    enum class TryEnd { Answered, Failed };
+    enum class TryEnd { Answered, Failed, Final }; // Final: a failure that no second try mends
 
-    QCoro::Task<TryEnd> sendOnce(const HttpRequest &request, const Target &first, Running &run, HttpResult &result);
+    QCoro::Task<TryEnd> sendOnce(const HttpRequest &request, const Target &first, Running &run, HttpResult &result,
+                                 const QDeadlineTimer &deadline);
     bool cancelRequested(const Running &run) const;
 
     AppState &m_state;

@@ -13,6 +13,7 @@ inline constexpr const char *CannotConnect = "12029";    // connection refused
 inline constexpr const char *ConnectionAborted = "12030"; // closed by the other side
 inline constexpr const char *ConnectionReset = "12031";  // reset by the other side
 inline constexpr const char *InvalidResponse = "12152";  // not an HTTP answer
+inline constexpr const char *RedirectFailed = "12156";   // a redirect that may not be followed
 inline constexpr const char *SecureFailure = "12157";    // TLS handshake or certificate check failed
 inline constexpr const char *InternalError = "12004";    // anything else
 } // namespace InetErrors

@@ -180,7 +180,7 @@ QCoro::Task<SignInResult> SignIn::SignIn_User(QString UserID, QString SignInItem
         co_return result;
     }
 
-    // No redirect: the sign-in page shown again is a refusal; anything else is no sign-in either.
+    // No redirect: the sign-in page shown again is a refusal.
     const QString title = Get_Page_Title(answer.PageHTML);
     if (title.compare(QLatin1String("Sign In"), Qt::CaseInsensitive) == 0
         || PageText::ParseDocument(answer.PageHTML).contains(RefusalText, Qt::CaseInsensitive)) {
@@ -189,9 +189,14 @@ QCoro::Task<SignInResult> SignIn::SignIn_User(QString UserID, QString SignInItem
         result.outcome = SignInResult::Outcome::Refused;
         co_return result;
     }
+    // A plain page that sends the member nowhere is taken as signed in: the validation that follows
+    // checks the session anyway, and a refusal here would stop its repair and miss the snipe. An
+    // error status is no page of that kind.
     m_state.log(prefix + QStringLiteral(" - Sign In - No ReDirect"));
-    m_state.status(kFailedStatus);
     result.outcome = SignInResult::Outcome::NoRedirect;
+    result.ok = answer.HttpStatus >= 200 && answer.HttpStatus < 300;
+    if (!result.ok)
+        m_state.status(kFailedStatus);
     co_return result;
 }
 

@@ -15,7 +15,7 @@ struct SignInResult
         NoAnswer,        // the credential request got no answer (see InetError)
         Succeeded,       // the site sent the member on to the member area
         Refused,         // the site sent the request back to its sign-in page, or showed it again
-        NoRedirect,      // an answer that sends the member nowhere and is no sign-in page
+        NoRedirect,      // an answer that sends the member nowhere and is no sign-in page (ok when 2xx)
         UnknownRedirect, // sent somewhere that is neither the member area nor the sign-in page
     };
 
@@ -36,9 +36,10 @@ public:
     // questions builds the problem report a sign-in test puts on the clipboard.
     SignIn(AppState &state, HttpExchange &http, Questions &questions);
 
-    // Signs the member in: the sign-in page, then the member ID and stored password. Success only
-    // when the site redirects to the member-area host; a refusal, an answer without a redirect and a
-    // redirect anywhere else are failures. SignInItem (the item a bid validation signs in for) goes
+    // Signs the member in: the sign-in page, then the member ID and stored password. Success when
+    // the site redirects to the member-area host, or answers with a plain page (2xx) that is not the
+    // sign-in page ("No ReDirect": the validation that follows checks the session); a refusal, an
+    // error status and a redirect anywhere else are failures. SignInItem (the item a bid validation signs in for) goes
     // into the log lines. While AppState::SignInTest is set, the test report goes to the clipboard
     // on a refusal. AppState::Downloading is set meanwhile and given back its earlier value.
     QCoro::Task<SignInResult> SignIn_User(QString UserID, QString SignInItem = {});

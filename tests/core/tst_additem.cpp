@@ -442,6 +442,13 @@ void TestAddItem::failuresAddNothing_data()
                                   << QStringLiteral("Invalid Item - 6006");
     QTest::newRow("no member") << QStringLiteral("nouser") << QStringLiteral("No User is Selected! Can not Add Item!")
                                << QString() << QString();
+    // Hostile pages: larger than the size cap, or trickling past the deadline, on both roads.
+    QTest::newRow("page over the size cap") << QStringLiteral("big") << QStringLiteral("Error! Item Download Failed!")
+                                            << QStringLiteral("Item Page Download Failed - Page Larger Than 30000 Bytes")
+                                            << QString();
+    QTest::newRow("page past the deadline") << QStringLiteral("trickle") << QStringLiteral("Error! Item Download Failed!")
+                                            << QStringLiteral("Item Page Download Failed - No Complete Page Within 1 Seconds")
+                                            << QString();
 }
 
 void TestAddItem::failuresAddNothing()
@@ -451,7 +458,14 @@ void TestAddItem::failuresAddNothing()
     QFETCH(QString, logLine);
     QFETCH(QString, balloonTitle);
     if (failure != QLatin1String("unknown"))
-        f->auction(QStringLiteral("6006"), json({{"bids", 1}, {"highBidder", "a"}}));
+        f->auction(QStringLiteral("6006"), json({{"bids", 1}, {"highBidder", "a"}, {"longPage", failure == QLatin1String("big")}}));
+    if (failure == QLatin1String("big"))
+        f->settings.setValue(QStringLiteral("Options"), QStringLiteral("MaxPageBytes"), QStringLiteral("30000"));
+    if (failure == QLatin1String("trickle")) {
+        f->settings.setValue(QStringLiteral("Options"), QStringLiteral("ExchangeDeadlineSecs"), QStringLiteral("1"));
+        f->exchange.setTimeoutMs(60000);
+        f->site.addKnob(Knob::fromJson({{"host", "item"}, {"stallAfter", 500}, {"stallMs", 30000}}));
+    }
     if (failure == QLatin1String("drop")) {
         Knob k;
         k.host = QStringLiteral("item");
@@ -480,6 +494,13 @@ void TestAddItem::failuresAddNothing()
     QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Buzzx1")});
     QVERIFY2(f->opLogLines().contains(logLine), qPrintable(f->opLogLines().join(QLatin1Char('|'))));
+    if (failure == QLatin1String("big") || failure == QLatin1String("trickle")) {
+        // The direct download, then the program's own exchange: each asked once and cut at its limit.
+        QCOMPARE(f->itemRequests().size(), 2);
+        const QString why = failure == QLatin1String("big") ? QStringLiteral("Http Request Failed - Page Larger Than 30000 Bytes - ")
+                                                            : QStringLiteral("Http Request Failed - No Complete Answer Within 1 Seconds - ");
+        QVERIFY(f->opLogLines().contains(why + f->site.hostPort(QStringLiteral("item"))));
+    }
     if (!balloonTitle.isEmpty()) {
         QCOMPARE(f->ui.balloons.constLast().title, balloonTitle);
         QCOMPARE(f->ui.balloons.constLast().text, status);

@@ -271,6 +271,52 @@ private slots:
         QVERIFY(p.placements(stalledValidation).isEmpty());
     }
 
+    // An add whose item page trickles in holds the program's exchanges until their deadline; a snipe
+    // that falls due meanwhile leaves in its second all the same, while the add is still waiting.
+    void tricklingPageHoldsNoSnipe()
+    {
+        Program p;
+        p.settings.setValue(QStringLiteral("Options"), QStringLiteral("ExchangeDeadlineSecs"), QStringLiteral("2"));
+        p.http.setTimeoutMs(30000);
+        const QString snipe = QStringLiteral("4510000011"), slow = QStringLiteral("4510000012");
+        const qint64 base = QDateTime::currentMSecsSinceEpoch();
+        const qint64 endMs = wholeSecondsAhead(base, 4);
+        p.snipe(snipe, endMs, 2, QStringLiteral("20.00"));
+        Auction a;
+        a.item = slow;
+        a.title = QStringLiteral("Item ") + slow;
+        a.endMs = wholeSecondsAhead(base, 900);
+        a.startPrice = a.price = 100;
+        p.auctions.set(a);
+        sandbox::Knob trickle;
+        trickle.host = QStringLiteral("item");
+        trickle.item = slow.toLatin1();
+        trickle.stallAfter = 200;
+        p.site.addKnob(trickle);
+
+        QCoro::Task<> adding = p.adder.Add_Auction_Item(slow);
+        p.engine.scheduler().start();
+        const auto placed = [&] { return !p.placements(snipe).isEmpty() && p.item(snipe).BidStatus == SnipeStatus::BidPlaced; };
+        const bool wasPlaced = QCoro::waitFor(waitUntil(10000, placed));
+        const bool addStillWaiting = !adding.isReady();
+        p.engine.scheduler().stop();
+        QCoro::waitFor(std::move(adding));
+
+        QVERIFY2(wasPlaced, "the snipe was not placed");
+        QVERIFY(addStillWaiting);
+        const QList<QJsonObject> seen = p.placements(snipe);
+        QCOMPARE(seen.size(), 1);
+        const qint64 arrivalMs = qint64(seen.first().value(QLatin1String("arrivalUs")).toDouble()) / 1000;
+        const qint64 dueMs = endMs - 2000;
+        QVERIFY2(arrivalMs >= dueMs && arrivalMs < dueMs + 1000, "not placed in its second");
+        // The add ended at its limits: the direct download, then the exchange, each cut at the deadline.
+        QCOMPARE(p.state.AddResult, AppState::AddOutcome::Failed);
+        int pageRequests = 0;
+        for (const Request &r : p.site.requests(QStringLiteral("item")))
+            pageRequests += r.param("item") == slow.toLatin1() ? 1 : 0;
+        QCOMPARE(pageRequests, 2);
+    }
+
 private:
     // Each placement reached the site at or after its lead time, and before the end.
     static void checkTiming(Program &p, const QString &n, qint64 endMs, int lead)

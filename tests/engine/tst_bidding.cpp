@@ -438,10 +438,12 @@ void TestBidding::signInRepair_data()
     QTest::addColumn<int>("validations"); // validation requests sent
     QTest::addColumn<int>("signIns");     // credential requests sent
     QTest::addColumn<bool>("validated");
+    QTest::addColumn<bool>("plainAnswer"); // the sign-in answers with a plain page, no redirect
 
-    QTest::newRow("one sign-in page: signed in again, tried again") << 1 << false << 2 << 2 << true;
-    QTest::newRow("sign-in page twice: stays Validating Bid") << 2 << false << 2 << 2 << false;
-    QTest::newRow("sign-in refused: no session, no second try") << 0 << true << 1 << 2 << false;
+    QTest::newRow("one sign-in page: signed in again, tried again") << 1 << false << 2 << 2 << true << false;
+    QTest::newRow("sign-in page twice: stays Validating Bid") << 2 << false << 2 << 2 << false << false;
+    QTest::newRow("sign-in refused: no session, no second try") << 0 << true << 1 << 2 << false << false;
+    QTest::newRow("sign-in answered by a plain page: tried again") << 1 << false << 2 << 2 << true << true;
 }
 
 void TestBidding::signInRepair()
@@ -451,7 +453,10 @@ void TestBidding::signInRepair()
     QFETCH(int, validations);
     QFETCH(int, signIns);
     QFETCH(bool, validated);
+    QFETCH(bool, plainAnswer);
 
+    if (plainAnswer)
+        f->command({{"cmd", "signin"}, {"answer", "noredirect"}});
     if (signInPages)
         f->command({{"cmd", "bidpages"}, {"validate", "signin"}, {"times", signInPages}});
     f->members.setRefuseSignIn(refuse);
@@ -745,6 +750,12 @@ void TestBidding::answerReader_data()
     QTest::newRow("sign-in page") << "<html><head><title> Sign In </title></head><body>Sign in</body></html>"
                                   << int(POutcome::SignInPage)
                                   << "Error! Bid Not Accepted - Sign In Page Returned - Item 123 - See Bid Results";
+    QTest::newRow("sign-in page holding a success phrase")
+        << "<html><head><title>Sign In</title></head><body><p>You are the current high bidder</p></body></html>"
+        << int(POutcome::SignInPage) << "Error! Bid Not Accepted - Sign In Page Returned - Item 123 - See Bid Results";
+    QTest::newRow("sign-in page holding the outbid sentence")
+        << "<html><head><title>Sign In</title></head><body><p>You have been outbid by another bidder.</p></body></html>"
+        << int(POutcome::SignInPage) << "Error! Bid Not Accepted - Sign In Page Returned - Item 123 - See Bid Results";
     QTest::newRow("empty") << "" << int(POutcome::NoAnswer) << "Error! No Bid Results Returned! - bob - Item 123";
 }
 

@@ -61,9 +61,13 @@ private slots:
     void passwordOnlyInBody();
     void redirects_data();
     void redirects();
+    void formNeverLeavesTheSite_data();
+    void formNeverLeavesTheSite();
     void errorStatusIsAnAnswer_data();
     void errorStatusIsAnAnswer();
     void bodyCutShort();
+    void pageLimits_data();
+    void pageLimits();
     void retriesOnceAfterAPause();
     void failsAfterTwoTries_data();
     void failsAfterTwoTries();
@@ -207,6 +211,48 @@ void TestHttpExchange::redirects()
     QCOMPARE(r.PageHTML.isEmpty(), !(flags & HttpFlags::ReadBody));
 }
 
+// A hostile answer: the bid host sends the placement form, password and all, on to a host that is
+// not the site's with a redirect that keeps the body. The form never goes there; the exchange fails
+// and says why. A redirect that drops the body (303) may still be followed.
+void TestHttpExchange::formNeverLeavesTheSite_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("307") << 307 << 6 << false;
+    QTest::newRow("308") << 308 << 6 << false;
+    QTest::newRow("307, sent once") << 307 << (6 | HttpFlags::SendOnce) << false;
+    QTest::newRow("303 becomes a GET without the form") << 303 << 6 << true;
+}
+
+void TestHttpExchange::formNeverLeavesTheSite()
+{
+    QFETCH(int, status);
+    QFETCH(int, flags);
+    QFETCH(bool, followed);
+    const QString away = f->at(QStringLiteral("update"), QStringLiteral("/test/echo"));
+    const QString form = QStringLiteral("&MfcISAPICommand=MakeBid&item=1&maxbid=1.00&userid=bob&pass=secret");
+    const QString url = f->at(QStringLiteral("bid"), QStringLiteral("/test/redirect?status=")) + QString::number(status)
+                        + QStringLiteral("&to=") + QString::fromLatin1(QUrl::toPercentEncoding(away));
+    const HttpResult r = QCoro::waitFor(
+        f->exchange.Http_Request(url + form, QStringLiteral("POST"), QStringLiteral("bob"), flags, form));
+
+    QVERIFY(f->site.requests(QStringLiteral("bid")).size() == 1);
+    const QList<Request> elsewhere = f->site.requests(QStringLiteral("update"));
+    for (const Request &got : elsewhere) {
+        QVERIFY(got.body.isEmpty());
+        QVERIFY(!got.target.contains("pass"));
+    }
+    QCOMPARE(elsewhere.size(), followed ? 1 : 0);
+    QCOMPARE(r.ok, followed);
+    if (!followed) {
+        QCOMPARE(r.InetError, QStringLiteral("12156"));
+        QCOMPARE(f->opLogLines(), QStringList{QStringLiteral("Http Redirect Not Followed - A Form Would Go To ")
+                                              + f->site.hostPort(QStringLiteral("update"))
+                                              + QStringLiteral(", Not A Site Host")});
+    }
+}
+
 void TestHttpExchange::errorStatusIsAnAnswer_data()
 {
     QTest::addColumn<QString>("path");
@@ -245,6 +291,46 @@ void TestHttpExchange::bodyCutShort()
     QCOMPARE(r.body.size(), 500);
     QVERIFY(r.PageHTML.startsWith(QStringLiteral("<html><body><p>Lorem")));
     QCOMPARE(f->site.log().size(), 1);
+}
+
+// Hostile answers: a page far larger than any item page, and one that trickles in (here it stops
+// mid-body under an idle time-out longer than the deadline, as a byte every few seconds would keep
+// it). Either fails the exchange at its limit, with a log line, and is not asked for again.
+void TestHttpExchange::pageLimits_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("stall");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("page at the cap") << 20000 << false << true << "0" << "";
+    QTest::newRow("page over the cap") << 20001 << false << false << "12152" << "Http Request Failed - Page Larger Than 20000 Bytes - ";
+    QTest::newRow("body past the deadline") << 5000 << true << false << "12002"
+                                            << "Http Request Failed - No Complete Answer Within 1 Seconds - ";
+}
+
+void TestHttpExchange::pageLimits()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, stall);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+    QFETCH(QString, logged);
+    f->settings.setValue(QStringLiteral("Options"), QStringLiteral("MaxPageBytes"), QStringLiteral("20000"));
+    f->settings.setValue(QStringLiteral("Options"), QStringLiteral("ExchangeDeadlineSecs"), QStringLiteral("1"));
+    f->exchange.setTimeoutMs(60000);
+    f->exchange.setRetryDelayMs(50);
+    if (stall)
+        f->site.addKnob(Knob::fromJson({{"host", "item"}, {"path", "/test/big"}, {"stallAfter", 500}, {"stallMs", 30000}}));
+
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(
+        f->at(QStringLiteral("item"), QStringLiteral("/test/big?bytes=")) + QString::number(bytes), QStringLiteral("GET"),
+        QStringLiteral("bob"), 6));
+    QCOMPARE(r.ok, ok);
+    QCOMPARE(r.InetError, error);
+    QCOMPARE(r.body.size(), ok ? bytes : 0);
+    QCOMPARE(f->site.log().size(), 1);
+    QCOMPARE(f->opLogLines(), logged.isEmpty() ? QStringList{} : QStringList{logged + f->site.hostPort(QStringLiteral("item"))});
 }
 
 void TestHttpExchange::retriesOnceAfterAPause()

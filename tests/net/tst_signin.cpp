@@ -201,12 +201,15 @@ void TestSignIn::refused()
 void TestSignIn::answerWithoutRedirect_data()
 {
     QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QStringList>("logged");
-    QTest::newRow("a page that signs nobody in")
-        << true << int(Outcome::NoRedirect) << QStringList{QStringLiteral("eBay Sign In Initiated for bob - Sign In - No ReDirect")};
+    // A plain page is taken as signed in: the validation that follows checks the session.
+    QTest::newRow("a plain page, no redirect")
+        << true << true << int(Outcome::NoRedirect)
+        << QStringList{QStringLiteral("eBay Sign In Initiated for bob - Sign In - No ReDirect")};
     QTest::newRow("the sign-in page again")
-        << false << int(Outcome::Refused)
+        << false << false << int(Outcome::Refused)
         << QStringList{QStringLiteral("eBay Sign In Initiated for bob - Sign In Failed"),
                        QStringLiteral("eBay Sign In Failed - ReDirect to Sign In"), kRefusal};
 }
@@ -214,6 +217,7 @@ void TestSignIn::answerWithoutRedirect_data()
 void TestSignIn::answerWithoutRedirect()
 {
     QFETCH(bool, rightPassword);
+    QFETCH(bool, ok);
     QFETCH(int, outcome);
     QFETCH(QStringList, logged);
     f->command({{"cmd", "signin"}, {"answer", "noredirect"}});
@@ -221,10 +225,11 @@ void TestSignIn::answerWithoutRedirect()
         f->storePassword(QStringLiteral("bob"), QStringLiteral("guess"));
 
     const SignInResult r = QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob")));
-    QVERIFY(!r.ok);
+    QCOMPARE(r.ok, ok);
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(f->opLogLines(), logged);
-    QCOMPARE(f->port.status(), kFailed);
+    QCOMPARE(f->port.status(), ok ? QStringLiteral("eBay Sign In Initiated for bob") : kFailed);
+    QVERIFY(!f->state.Downloading);
     // The page was judged from the answer itself: nothing fetched after it.
     QCOMPARE(f->site.log().size(), 2);
 }
