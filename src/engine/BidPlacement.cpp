@@ -68,32 +68,77 @@ QString BidPlacement::placementForm(const QString &itemNumber, const QString &My
            + QStringLiteral("&mode=1");
 }
 
+QString BidPlacement::preparedKey(const QString &itemNumber, const QString &member)
+{
+    return itemNumber + QChar(0) + member;
+}
+
+bool BidPlacement::Request::builtFrom(const AuctionItem &item) const
+{
+    return item.MyBid == MyBid && item.BidQty == BidQty && item.BidKey == BidKey && item.BidUiid == BidUiid;
+}
+
+BidPlacement::Request BidPlacement::buildRequest(const AuctionItem &item, const QString &member) const
+{
+    Request r;
+    r.url = SiteHosts(&m_state.settings).host(SiteHosts::Bid) + SiteHosts::BidPath;
+    r.form = placementForm(item.ItemNumber, item.MyBid, item.BidQty, item.BidKey, item.BidUiid,
+                           Get_User_Password(m_state, member), member);
+    r.MyBid = item.MyBid;
+    r.BidQty = item.BidQty;
+    r.BidKey = item.BidKey;
+    r.BidUiid = item.BidUiid;
+    return r;
+}
+
+void BidPlacement::preparePlacement(const QString &itemNumber, const QString &member)
+{
+    const int i = m_items.indexOf(itemNumber, member);
+    if (i == 0)
+        return;
+    const AuctionItem &item = std::as_const(m_items)[i];
+    const QString key = preparedKey(itemNumber, member);
+    const auto kept = m_prepared.constFind(key);
+    if (kept != m_prepared.constEnd() && kept->builtFrom(item))
+        return;
+    m_prepared.insert(key, buildRequest(item, member));
+}
+
+bool BidPlacement::placementPrepared(const QString &itemNumber, const QString &member) const
+{
+    return m_prepared.contains(preparedKey(itemNumber, member));
+}
+
 QCoro::Task<PlacementResult> BidPlacement::Place_Bid(QString itemNumber, QString member)
 {
     PlacementResult result;
     const QString &n = itemNumber;
 
     int i = m_items.indexOf(n, member);
-    if (i == 0)
+    if (i == 0) {
+        m_prepared.remove(preparedKey(n, member));
         co_return result;
+    }
 
-    // Only what the request needs comes before it: one status text, one log line, the form.
-    const QString placing = PlacementText::placing(member, n);
-    m_state.status(placing);
-    m_state.log(placing);
-    const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Bid) + SiteHosts::BidPath;
     {
         AuctionItem &item = m_items[i];
-        const QString form = placementForm(item.ItemNumber, item.MyBid, item.BidQty, item.BidKey, item.BidUiid,
-                                           Get_User_Password(m_state, member), member);
+        // The request built on the scan before, unless the record changed since.
+        Request request = m_prepared.take(preparedKey(n, member));
+        if (request.url.isEmpty() || !request.builtFrom(item))
+            request = buildRequest(item, member);
         item.BidStatus = SnipeStatus::PlacingBid;
         // The form (password included) is the body; the address carries the path alone. No cancel of
-        // anyone else's may cut this exchange.
-        const HttpResult answer = co_await m_http.Http_Request(url, QStringLiteral("POST"), member,
-                                                      HttpFlags::FollowRedirects | HttpFlags::ReadBody
-                                                          | HttpFlags::SendOnce,
-                                                      form,
-                                                      CancelGroup::None);
+        // anyone else's may cut this exchange. The exchange starts at once and hands the request to
+        // the network before it first waits; the status and the log line come after that.
+        QCoro::Task<HttpResult> sending = m_http.Http_Request(request.url, QStringLiteral("POST"), member,
+                                                              HttpFlags::FollowRedirects | HttpFlags::ReadBody
+                                                                  | HttpFlags::SendOnce,
+                                                              request.form, CancelGroup::None);
+        request = Request();
+        const QString placing = PlacementText::placing(member, n);
+        m_state.status(placing);
+        m_state.log(placing);
+        const HttpResult answer = co_await std::move(sending);
         result = readAnswer(answer.PageHTML, n, member);
 
         // The list may have changed during the wait.

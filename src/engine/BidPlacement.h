@@ -1,9 +1,11 @@
 #pragma once
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
 
 class HttpExchange;
 class ItemList;
+struct AuctionItem;
 struct AppState;
 
 // What a placement answer says.
@@ -40,15 +42,25 @@ struct PlacementResult
 // status line and the log. An answer that names no known outcome (none at all, a sign-in page, any
 // other page) is reported as what it is, never as a placed bid. There is no second try.
 //
-// Nothing slow stands between the call and the request: the form is built and the status set, and
-// the request leaves; the saves and the reading of the answer come after it. The password goes only
-// into the request's body, never into its address, a log line, a status text or a file.
+// Nothing but the sending is left at the due moment: the request (address, form, password) is built
+// ahead, on the scan before (preparePlacement), and the status and the "Placing Bid" log line are
+// written once the request has been handed over; the saves and the reading of the answer come after
+// it. A request built ahead is used only while the record's bid, quantity, key and uiid are still the
+// ones it was built from; otherwise it is built at the due moment. The password goes only into the
+// request's body, never into its address, a log line, a status text or a file, and a request built
+// ahead is dropped once sent.
 class BidPlacement
 {
 public:
     BidPlacement(AppState &state, ItemList &items, HttpExchange &http);
 
     QCoro::Task<PlacementResult> Place_Bid(QString itemNumber, QString member);
+
+    // Builds the placement request of the member's validated bid on the item ahead of its due moment
+    // (again only when the record changed since). Nothing when the item is not in the list.
+    void preparePlacement(const QString &itemNumber, const QString &member);
+    // Whether a request built ahead is waiting for the item and member.
+    bool placementPrepared(const QString &itemNumber, const QString &member) const;
 
     // The form of the placement request, with its leading "?".
     static QString placementForm(const QString &itemNumber, const QString &MyBid, const QString &BidQty,
@@ -60,9 +72,21 @@ public:
     static PlacementResult readAnswer(const QString &page, const QString &itemNumber, const QString &member);
 
 private:
+    struct Request
+    {
+        QString url;
+        QString form;
+        // The record's values the form was built from.
+        QString MyBid, BidQty, BidKey, BidUiid;
+        bool builtFrom(const AuctionItem &item) const;
+    };
+    Request buildRequest(const AuctionItem &item, const QString &member) const;
+    static QString preparedKey(const QString &itemNumber, const QString &member);
+
     AppState &m_state;
     ItemList &m_items;
     HttpExchange &m_http;
+    QHash<QString, Request> m_prepared; // by item number and member
 };
 
 namespace PlacementText {

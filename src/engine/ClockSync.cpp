@@ -182,7 +182,13 @@ QCoro::Task<ClockSync::Reading> ClockSync::fromTimePage()
 void ClockSync::setAndReport(const Reading &reading, double elapsedSecs, bool nist)
 {
     Clock &clock = m_state.clock;
-    clock.setOffsetMs(clock.offsetMs() + reading.deltaMs);
+    // A reading is only as exact as its whole second and the way there and back allow. An offset within
+    // that says nothing the clock doesn't already know (a system clock kept by NTP is within
+    // milliseconds), so taking it would only put the middle-of-the-second guess in the clock's place.
+    const qint64 uncertaintyMs = reading.roundTripMs / 2 + HalfSecond;
+    const bool applied = qAbs(reading.deltaMs) > uncertaintyMs;
+    if (applied)
+        clock.setOffsetMs(clock.offsetMs() + reading.deltaMs);
     Get_Time_Zone(m_state);
 
     const QString &sep = m_state.DecimalSep;
@@ -204,7 +210,8 @@ void ClockSync::setAndReport(const Reading &reading, double elapsedSecs, bool ni
     m_state.log(QStringLiteral("Program Clock Offset Now ") + signedSecs(clock.offsetMs())
                 + QStringLiteral(" Seconds - Difference Measured ") + signedSecs(reading.deltaMs)
                 + QStringLiteral(" Seconds - Round Trip ") + QString::number(reading.roundTripMs / 1000.0, 'f', 3)
-                + QStringLiteral(" Seconds"));
+                + QStringLiteral(" Seconds - Uncertainty ") + QString::number(uncertaintyMs / 1000.0, 'f', 3)
+                + (applied ? QStringLiteral(" Seconds - Applied") : QStringLiteral(" Seconds - Not Applied, Within Uncertainty")));
 }
 
 void ClockSync::fail()

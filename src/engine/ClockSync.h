@@ -13,7 +13,9 @@ class Questions;
 // the site's time page ("1") and corrects the program clock by the difference. The system clock is never
 // touched: the correction becomes the program clock's offset, which every remaining-time count uses.
 // Each reading is taken as the source's time at the middle of its exchange, so half the exchange's
-// round trip is added to it; a reading in whole seconds counts as the middle of its second.
+// round trip is added to it; a reading in whole seconds counts as the middle of its second. The
+// correction is made only when the measured difference is larger than the reading's own uncertainty
+// (half the round trip plus half a second); otherwise the clock stays as it is.
 //
 // Settings: Options\TimeSync; Hosts\Daytime0 .. Hosts\Daytime6 (host or host:port, tried in that
 // order) and Hosts\DaytimePort (default 13); the time page is on the site's time-page host

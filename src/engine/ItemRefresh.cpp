@@ -290,7 +290,10 @@ QCoro::Task<ItemRefresh::Step> ItemRefresh::refreshItem(ItemKey key, bool run)
         co_return Step::Next;
 
     if (!page.ok()) {
-        if (m_connected && !m_connected()) {
+        bool online = true;
+        if (m_connected)
+            online = co_await m_connected();
+        if (!online) {
             m_state.status(NoConnectionText);
             m_state.log(QStringLiteral("Error! Item Update Failed! - No Internet Connection! - ") + n);
             co_return Step::Stop;

@@ -48,9 +48,10 @@ public:
                 ClockSync &clockSync, ItemGridData &grid, GridInteraction &interaction, ItemNumberBox &numberBox,
                 QObject *parent = nullptr);
 
-    // The connection test after a failed fetch: true when the site's web host can be reached. Without
-    // one the connection counts as present.
-    void setConnectionTest(std::function<bool()> test) { m_connected = std::move(test); }
+    // The connection test after a failed fetch: true when the site's web host can be reached. It is a
+    // wait of its own (up to seconds offline), so it runs as one. Without one the connection counts as
+    // present.
+    void setConnectionTest(std::function<QCoro::Task<bool>()> test) { m_connected = std::move(test); }
 
     // The refresh run. Its scope is Options\AutoUpdateOpt (0 all, 1 the current category
     // AppState::CurrentCategory, 2 the item in the item-number box), or all items for a run started by
@@ -99,7 +100,7 @@ private:
     ItemGridData &m_grid;
     GridInteraction &m_interaction;
     ItemNumberBox &m_numberBox;
-    std::function<bool()> m_connected;
+    std::function<QCoro::Task<bool>()> m_connected;
     bool m_running = false;
     bool m_selectedRunning = false;
 };

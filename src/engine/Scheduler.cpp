@@ -179,6 +179,10 @@ void Scheduler::phaseBidSteps(Walk &w)
             if (!(item = refind(w, number, member, &index)))
                 continue;
         }
+        // The second before the due moment: the request is built now, so at the due moment it only
+        // has to leave.
+        if (secs == qint64(item->BidSecs) + 1 && item->BidStatus == SnipeStatus::BidValidated)
+            m_actions.preparePlacement(item->ItemNumber, item->ItemUserID);
         if (secs > 0 && secs <= qint64(item->BidSecs) + 60 && item->BidStatus == SnipeStatus::BidPending) {
             const QString number = item->ItemNumber, member = item->ItemUserID;
             m_actions.Validate_Bid(number, member);

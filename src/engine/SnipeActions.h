@@ -18,6 +18,13 @@ public:
     // Places the validated bid; sets "Placing Bid" before its first wait, ends with "Bid Placed" and
     // lead time 0 whatever the answer, and saves the item file.
     virtual QCoro::Task<> Place_Bid(QString itemNumber, QString member) = 0;
+    // Builds the placement request of a validated bid on the scan before its due moment, so that
+    // nothing but the sending is left at that moment. Never waits.
+    virtual void preparePlacement(const QString &itemNumber, const QString &member)
+    {
+        Q_UNUSED(itemNumber);
+        Q_UNUSED(member);
+    }
     // Sets the program clock (before the first bid of a stretch when Options\ClockSet is on).
     virtual QCoro::Task<> SetSysClock() = 0;
     // Plays a named sound a number of times without waiting for it.

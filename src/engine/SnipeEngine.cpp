@@ -59,6 +59,11 @@ QCoro::Task<> SnipeEngine::Place_Bid(QString itemNumber, QString member)
     co_await m_placement->Place_Bid(itemNumber, member);
 }
 
+void SnipeEngine::preparePlacement(const QString &itemNumber, const QString &member)
+{
+    m_placement->preparePlacement(itemNumber, member);
+}
+
 QCoro::Task<> SnipeEngine::SetSysClock()
 {
     co_await m_clockSync.SetSysClock();

@@ -76,6 +76,7 @@ public:
     // ---- SnipeActions ----
     QCoro::Task<> Validate_Bid(QString itemNumber, QString member) override;
     QCoro::Task<> Place_Bid(QString itemNumber, QString member) override;
+    void preparePlacement(const QString &itemNumber, const QString &member) override;
     QCoro::Task<> SetSysClock() override;
     void SoundEffects(const QString &soundName, int loops) override;
     void Save_Auction_Items(bool BackUp) override;

@@ -21,6 +21,7 @@
 #include "itemlist/ItemDelete.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
+#include "net/ConnectionCheck.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
@@ -71,6 +72,9 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     // next one.
     connect(&m_engine->validation(), &BidValidation::validated, m_grid.get(), &ItemGridData::paintValidated);
     connect(&m_engine->refresh(), &ItemRefresh::runEnded, this, [this] { m_autoUpdate->restart(); });
+    // A failed page read asks whether the site can be reached at all: offline a refresh run stops
+    // instead of failing item after item.
+    m_engine->refresh().setConnectionTest([this] { return GetConStatusAlt(m_state); });
 }
 
 AppCore::~AppCore()

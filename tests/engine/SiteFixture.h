@@ -86,7 +86,7 @@ struct Fixture : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost
         start();
         exchange.setTimeoutMs(5000);
         exchange.setRetryDelayMs(50);
-        refresh.setConnectionTest([this] { return connected; });
+        refresh.setConnectionTest([this]() -> QCoro::Task<bool> { co_return connected; });
         QObject::connect(&refresh, &ItemRefresh::runEnded, &refresh, [this] { ++countdownResets; });
         QObject::connect(&refresh, &ItemRefresh::bidFormLabels, &refresh,
                          [this](const QString &minBid, const QString &highBid) { bidFormLabels << minBid << highBid; });

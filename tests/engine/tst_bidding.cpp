@@ -181,6 +181,8 @@ private slots:
     void adultLogin_data();
     void adultLogin();
     void placementFields();
+    void placementBuiltAhead_data();
+    void placementBuiltAhead();
     void placementOutcomes_data();
     void placementOutcomes();
     void placementWithoutAnswer_data();
@@ -539,6 +541,50 @@ void TestBidding::placementFields()
                           QStringLiteral("You are the current high bidder - See Bid Results")}));
     // The site took it: bob leads.
     QCOMPARE(f->auctions.find(kItem)->highBidder, kBob);
+}
+
+void TestBidding::placementBuiltAhead_data()
+{
+    QTest::addColumn<bool>("builtAhead");
+    QTest::addColumn<QString>("raisedTo"); // the bid set after the request was built; "" unchanged
+    QTest::addColumn<QByteArray>("maxbid");
+
+    QTest::newRow("built ahead") << true << QString() << QByteArray("1,234.50");
+    QTest::newRow("built ahead, bid raised since") << true << QStringLiteral("1,300.00") << QByteArray("1,300.00");
+    QTest::newRow("built at the due moment") << false << QString() << QByteArray("1,234.50");
+}
+
+void TestBidding::placementBuiltAhead()
+{
+    // A request built ahead is sent as built while the record is as it was; the status and the log
+    // line come once the request has been handed over.
+    QFETCH(bool, builtAhead);
+    QFETCH(QString, raisedTo);
+    QFETCH(QByteArray, maxbid);
+    QCOMPARE(f->validate().outcome, VOutcome::Validated);
+    if (builtAhead) {
+        f->placement.preparePlacement(kItem, kBob);
+        QVERIFY(f->placement.placementPrepared(kItem, kBob));
+    }
+    if (!raisedTo.isEmpty())
+        f->item().MyBid = raisedTo;
+    f->site.clearLog();
+    int runningAtPlacing = -1;
+    f->hooks.whileStatus = [&](const QString &text) {
+        if (text == PlacementText::placing(kBob, kItem))
+            runningAtPlacing = f->exchange.running();
+    };
+
+    QCOMPARE(f->place().outcome, POutcome::HighBidder);
+
+    QCOMPARE(runningAtPlacing, 1);
+    QCOMPARE(f->bidRequests().size(), 1);
+    QCOMPARE(f->bidRequests().constFirst().param("maxbid"), maxbid);
+    QCOMPARE(f->bidRequests().constFirst().param("pass"), Fixture::password().toLatin1());
+    QVERIFY(!f->placement.placementPrepared(kItem, kBob));
+    const QStringList log = f->opLogLines();
+    QCOMPARE(log.mid(log.size() - 3),
+             (QStringList{PlacementText::placing(kBob, kItem), PlacementText::placed(kItem), PlacementText::HighBidder}));
 }
 
 void TestBidding::placementOutcomes_data()

@@ -137,6 +137,8 @@ private slots:
     void noServerAnswers();
     void unreadableReplyEndsRun();
     void halfRoundTripCorrection();
+    void correctionBeyondUncertainty_data();
+    void correctionBeyondUncertainty();
     void detailedReport();
     void busyRefuses();
 
@@ -432,6 +434,56 @@ void TestClockSync::halfRoundTripCorrection()
     const auto m = roundTrip.match(f.log());
     QVERIFY(m.hasMatch());
     QVERIFY2(m.captured(1).toDouble() >= 2.9, qPrintable(m.captured(0)));
+}
+
+void TestClockSync::correctionBeyondUncertainty_data()
+{
+    // A source in whole seconds can't tell a clock that is already right from one up to half a second
+    // off: such a reading leaves the clock alone; a larger difference is taken.
+    QTest::addColumn<bool>("timePage");
+    QTest::addColumn<qint64>("programOffsetMs");
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("daytime, clocks agree: kept") << false << qint64(0) << false;
+    QTest::newRow("time page, clocks agree: kept") << true << qint64(0) << false;
+    QTest::newRow("daytime, program 1.5 s ahead: applied") << false << qint64(1500) << true;
+    QTest::newRow("time page, program 1.5 s ahead: applied") << true << qint64(1500) << true;
+}
+
+void TestClockSync::correctionBeyondUncertainty()
+{
+    QFETCH(bool, timePage);
+    QFETCH(qint64, programOffsetMs);
+    QFETCH(bool, applied);
+    TimeSite ts;
+    std::unique_ptr<DaytimeServer> server;
+    Fixture f;
+    f.clock.setOffsetMs(programOffsetMs);
+    if (timePage) {
+        QVERIFY(ts.start());
+        f.sync.setTimePagePauseMs(100);
+        f.useTimePage(ts.site);
+    } else {
+        server = startServer(DaytimeServer::Mode::Standard);
+        QVERIFY(server);
+        f.setServers({server->port()});
+    }
+
+    QCoro::waitFor(f.sync.SetSysClock());
+
+    if (applied)
+        QVERIFY2(offsetFits(f.clock.offsetMs(), 0), qPrintable(QString::number(f.clock.offsetMs())));
+    else
+        QCOMPARE(f.clock.offsetMs(), programOffsetMs);
+    if (!applied)
+        QCOMPARE(f.ui.status(), QStringLiteral("Clock Set, 0 Seconds Difference."));
+    const QString log = f.log();
+    static const QRegularExpression line(QStringLiteral(
+        "Program Clock Offset Now [-+]\\d+\\.\\d{3} Seconds - Difference Measured [-+]\\d+\\.\\d{3} Seconds - Round Trip "
+        "\\d+\\.\\d{3} Seconds - Uncertainty \\d+\\.\\d{3} Seconds - (Applied|Not Applied, Within Uncertainty)\r\n"));
+    const auto m = line.match(log);
+    QVERIFY2(m.hasMatch(), qPrintable(log));
+    QCOMPARE(m.captured(1) == QLatin1String("Applied"), applied);
 }
 
 void TestClockSync::detailedReport()

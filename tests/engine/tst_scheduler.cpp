@@ -110,6 +110,8 @@ public:
         return macroEvents;
     }
     void PlayMacro() override { calls << QStringLiteral("PlayMacro"); }
+    QStringList prepared; // placement requests built ahead, apart from the calls
+    void preparePlacement(const QString &n, const QString &) override { prepared << n; }
 };
 
 // Program clock at a whole second plus 700 ms, so a count that truncates instead of counting second
@@ -175,6 +177,8 @@ private slots:
     void initTestCase();
     void bidStepEdges_data();
     void bidStepEdges();
+    void placementBuiltTheSecondBefore_data();
+    void placementBuiltTheSecondBefore();
     void lateSetUpTakesThreeScans();
     void twoItemsOneWarning();
     void runningRefreshCancelledForBid();
@@ -255,6 +259,31 @@ void TestScheduler::bidStepEdges()
     QCOMPARE(rig.state.BidImminent, imminent);
     QCOMPARE(rig.logTexts().contains(QStringLiteral("Item Closed - No Bid Placed - 100")),
              secs <= -10 && lead > 0 && status != SnipeStatus::PlacingBid);
+}
+
+void TestScheduler::placementBuiltTheSecondBefore_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("secs");
+    QTest::addColumn<bool>("prepared");
+
+    QTest::newRow("validated, lead+2: not yet") << "Bid Validated" << 32 << false;
+    QTest::newRow("validated, lead+1: built") << "Bid Validated" << 31 << true;
+    QTest::newRow("validated, lead: placed") << "Bid Validated" << 30 << false;
+    QTest::newRow("pending, lead+1: nothing to build") << "BidPending" << 31 << false;
+}
+
+void TestScheduler::placementBuiltTheSecondBefore()
+{
+    // The scan in the second before the due moment builds the request, so at the moment itself only
+    // the sending is left.
+    QFETCH(QString, status);
+    QFETCH(int, secs);
+    QFETCH(bool, prepared);
+    Rig rig;
+    rig.add(QStringLiteral("100"), secs, 30, status);
+    rig.scheduler.ScanItems_Timer();
+    QCOMPARE(rig.fake.prepared, prepared ? QStringList{QStringLiteral("100")} : QStringList());
 }
 
 void TestScheduler::lateSetUpTakesThreeScans()

@@ -36,6 +36,8 @@ struct RecordingPort : Base
     {
         Base::setStatus(text);
         statuses.append(text);
+        if (whileStatus)
+            whileStatus(text);
     }
     void playSound(const QString &name, int loops) override
     {
@@ -91,6 +93,7 @@ struct RecordingPort : Base
     bool answerYes = true;             // what every yes/no question is answered
     QString inputAnswer;               // what every input box is answered
     std::function<void()> whileAsking; // runs while a box is open (the event loop runs under it)
+    std::function<void(const QString &)> whileStatus; // runs as each status text is set
     QStringList questions;             // "<title>|<text>"
     QStringList inputs;                // "<title>|<prompt>|<preset>"
     int shift = 0;                     // keyShift()
