@@ -114,7 +114,7 @@ void TestConnectionCheck::refreshRunOffline()
     Program p(webReachable);
     QVERIFY(p.dir.isValid());
     ItemList &items = p.core->items();
-    for (const QString number : {QStringLiteral("4500000001"), QStringLiteral("4500000002")})
+    for (const QString &number : {QStringLiteral("4500000001"), QStringLiteral("4500000002")})
         items.append(ItemBuilder(number).title(QStringLiteral("Item ") + number).category(QStringLiteral("General")));
 
     QCOMPARE(int(QCoro::waitFor(p.core->refresh().UpdateItems(0))), outcome);
