@@ -1,5 +1,6 @@
 #include "sandbox/Auctions.h"
 #include "sandbox/BidPages.h"
+#include "sandbox/FeedbackPages.h"
 #include "sandbox/DaytimeServer.h"
 #include "sandbox/ItemPages.h"
 #include "sandbox/Members.h"
@@ -112,6 +113,7 @@ int main(int argc, char **argv)
     sandbox::ItemPages::install(site);
     sandbox::SignInPages::install(site);
     sandbox::BidPages::install(site);
+    sandbox::FeedbackPages::install(site);
     sandbox::TimePage timePage(site);
     sandbox::DaytimeServer daytime;
     if (parser.isSet(demo))
