@@ -7,6 +7,7 @@
 #include "sandbox/FeedbackPages.h"
 #include "sandbox/SignInPages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -24,6 +25,9 @@ class TestFeedback : public QObject
 private slots:
     void fetchReadsTheSitesList_data();
     void fetchReadsTheSitesList();
+    void whatAListPageCanSay_data();
+    void whatAListPageCanSay();
+    void theNextPageFollowsOnceFeedbackIsLeft();
     void aSignInPageInBetweenIsNoList();
     void aFailedSignInFetchesNothing();
     void marks_data();
@@ -177,6 +181,59 @@ void TestFeedback::fetchReadsTheSitesList()
     QVERIFY(sandbox::Members::of(f.site).memberForCookies(gets.first()).has_value());
 }
 
+void TestFeedback::whatAListPageCanSay_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<int>("count"); // -1: the table from before stays
+    QTest::addColumn<QString>("status");
+
+    const QByteArray fields = "<input name=\"ouser0\" value=\"sam\"><input name=\"i0\" value=\"1001\">"
+                              "<input name=\"transactid0\" value=\"71\">";
+    QTest::newRow("fields") << fields << 1 << "Download Completed....";
+    QTest::newRow("fields beside 'No Item(s) Found'") << fields + "<p>NO ITEM(S) FOUND</p>" << 0
+                                                      << "You Have No Feedback to Leave....";
+    QTest::newRow("no complete field set") << QByteArray("<input name=\"ouser0\" value=\"sam\">") << 0
+                                           << "You Have No Feedback to Leave....";
+    QTest::newRow("an empty answer") << QByteArray() << -1 << "Failed to Retrieve Transactions....";
+    QTest::newRow("a sign-in page") << QByteArray("<html><head><title>Sign In</title></head>" + fields + "</html>") << -1
+                                    << "Failed to Retrieve Transactions....";
+}
+
+void TestFeedback::whatAListPageCanSay()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(int, count);
+    QFETCH(QString, status);
+
+    Fixture f;
+    f.transaction(QStringLiteral("ann|2002|Chair"), QStringLiteral("81"));
+    f.transaction(QStringLiteral("joe|2003|Cup"), QStringLiteral("82"));
+    QVERIFY(f.fetch());
+    // From now on the list's address answers with this page (a route added later answers first).
+    f.site.on(QStringLiteral("feedback"), "GET", "/ws1/eBayISAPI.dll?LeaveFeedbackShow",
+              [page](const Request &) -> std::optional<sandbox::Response> { return sandbox::Response::html(page); });
+    QCOMPARE(f.fetch(), count > 0);
+    QCOMPARE(f.port.feedback.last(), status);
+    // A page that lists nothing empties the table (what it held would be sent again otherwise); a
+    // page that could not be read leaves it.
+    QCOMPARE(f.feedback.count(), count < 0 ? 2 : count);
+}
+
+void TestFeedback::theNextPageFollowsOnceFeedbackIsLeft()
+{
+    Fixture f;
+    f.command({{"cmd", "feedback"}, {"pageSize", 2}});
+    f.transaction(QStringLiteral("sam|1001|Lamp"), QStringLiteral("71"));
+    f.transaction(QStringLiteral("ann|1002|Chair"), QStringLiteral("72"));
+    f.transaction(QStringLiteral("joe|1003|Cup"), QStringLiteral("73"));
+    QVERIFY(f.fetch());
+    QCOMPARE(f.feedback.count(), 2);
+    f.feedback.FBItems_Click(0, 1, 2, false);
+    QCOMPARE(f.leave(), Result::Accepted);
+    QCOMPARE(f.left(), (QStringList{"71:positive:", "72:positive:"}));
+    QCOMPARE(f.rows(), QStringList{"joe|1003|73|Cup"});
+}
+
 void TestFeedback::aSignInPageInBetweenIsNoList()
 {
     Fixture f;
@@ -260,6 +317,9 @@ void TestFeedback::marks()
 void TestFeedback::leaveSendsEveryRowEncoded()
 {
     Fixture f;
+    // In debug mode both pages are kept.
+    f.state.DebugMode = true;
+    QVERIFY(QDir().mkpath(f.paths.data(QStringLiteral("Debug"))));
     f.transaction(QStringLiteral("sam|1001|Lamp"), QStringLiteral("71"));
     f.transaction(QStringLiteral("ann|1002|Chair"), QStringLiteral("72"));
     f.transaction(QStringLiteral("joe|1003|Cup"), QStringLiteral("73"));
@@ -292,6 +352,8 @@ void TestFeedback::leaveSendsEveryRowEncoded()
     QCOMPARE(f.rows(), QStringList{"ann|1002|72|Chair"});
     QCOMPARE(f.port.feedback.last(), QStringLiteral("Download Completed...."));
     QVERIFY(!f.state.Downloading);
+    QVERIFY(QFile::exists(f.paths.data(QStringLiteral("Debug/FBGET.txt"))));
+    QVERIFY(QFile::exists(f.paths.data(QStringLiteral("Debug/FBPOST.txt"))));
 }
 
 void TestFeedback::noMarksAsksAboutNoneAndSendsEveryRow()

@@ -49,6 +49,16 @@ void addDemo(sandbox::Site &site)
         }
         sandbox::Auctions::of(site).set(a);
     }
+    // Finished purchases of the demo member that wait for feedback.
+    const char *const sellers[][3] = {{"clock_seller", "110000000091", "Wall clock, oak case"},
+                                      {"book_barn", "110000000092", "Box of paperbacks"},
+                                      {"camera_shop", "110000000093", "Camera strap, leather"}};
+    for (const auto &s : sellers)
+        site.command({{QLatin1String("cmd"), QStringLiteral("transaction")},
+                      {QLatin1String("member"), QStringLiteral("demo")},
+                      {QLatin1String("other"), QString::fromLatin1(s[0])},
+                      {QLatin1String("item"), QString::fromLatin1(s[1])},
+                      {QLatin1String("name"), QString::fromLatin1(s[2])}});
 }
 
 bool writePorts(const QJsonObject &ports, const QString &path)

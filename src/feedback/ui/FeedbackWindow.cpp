@@ -4,7 +4,6 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -152,7 +151,11 @@ FeedbackWindow::FeedbackWindow(Feedback &feedback, const QString &UserID, quint3
     setRunning(m_feedback.running());
 }
 
-FeedbackWindow::~FeedbackWindow() = default;
+FeedbackWindow::~FeedbackWindow()
+{
+    // However the window went (Esc hides it without a close event), its fetch goes with it.
+    m_feedback.cancelFetch();
+}
 
 QRadioButton *FeedbackWindow::typeButton(int index) const
 {

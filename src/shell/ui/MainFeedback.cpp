@@ -60,6 +60,9 @@ void MainWindow::MnuTitleGetTransactions_Click()
         return;
     const quint32 colour = Keys::Options::ColorGrid.get(m_core.settings()).value;
     FeedbackWindow window(m_core.feedback(), m_core.state().UserID, colour, this);
+    // Above every other window while it is open (a flag changed while it runs would hide it, and
+    // hiding a modal window ends it).
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     m_feedbackWindow = &window;
     window.exec();
 }
