@@ -33,6 +33,8 @@ enum class CancelGroup {
     // Item refreshes and imports: stopped by cancel(Download), and by the user's cancel of a running
     // refresh (CancelDownload while UpdatingItems or UpdatingSelected).
     Download,
+    // The feedback window's fetch of transactions: stopped by cancel(Feedback), the window's cancel.
+    Feedback,
 };
 
 struct HttpRequest

@@ -15,6 +15,8 @@
 #include "engine/Scheduler.h"
 #include "engine/SnipeEngine.h"
 #include "engine/TimeZoneWatch.h"
+#include "feedback/Feedback.h"
+#include "feedback/FeedbackMenu.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridHost.h"
 #include "itemlist/GridInteraction.h"
@@ -75,6 +77,9 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     // A failed page read asks whether the site can be reached at all: offline a refresh run stops
     // instead of failing item after item.
     m_engine->refresh().setConnectionTest([this] { return GetConStatusAlt(m_state); });
+
+    m_feedback = std::make_unique<Feedback>(m_state, *m_http, *m_signIn, m_window, m_window, m_window);
+    m_feedbackMenu = std::make_unique<FeedbackMenu>(m_state, m_window);
 }
 
 AppCore::~AppCore()

@@ -16,6 +16,8 @@ class BidValidation;
 class Categories;
 class ClockSync;
 class CookieJar;
+class Feedback;
+class FeedbackMenu;
 class FinalResults;
 class GridHost;
 class GridInteraction;
@@ -86,6 +88,10 @@ public:
     AutoDial &autoDial();
     MailQueues &queues() { return *m_queues; }
 
+    // The feedback window's work (its table lasts the run) and the Feedback menu.
+    Feedback &feedback() { return *m_feedback; }
+    FeedbackMenu &feedbackMenu() { return *m_feedbackMenu; }
+
     // The window's side of the wiring: the one place where the window port is attached. The core is
     // built before the window (and runs without one in tests), so its parts are built with the relay
     // (WindowRelay) and the window attaches itself to it once it is built; the attachment it holds
@@ -138,4 +144,6 @@ private:
     std::unique_ptr<GridInteraction> m_gridInteraction;
     std::unique_ptr<ItemDelete> m_itemDelete;
     std::unique_ptr<SnipeEngine> m_engine;
+    std::unique_ptr<Feedback> m_feedback;
+    std::unique_ptr<FeedbackMenu> m_feedbackMenu;
 };

@@ -112,7 +112,7 @@ void MainWindow::buildWidgets()
     // empties it.
     connect(highBidderLab, &ClickLabel::clicked, this, [this] { m_core.gridInteraction().HighBidderLab_Click(); });
     m_itemNumBox->installEventFilter(this);
-    m_labSeller = new QLabel(QStringLiteral("Seller:"), central);
+    m_labSeller = new ClickLabel(QStringLiteral("Seller:"), central);
     m_labSeller->setObjectName(QStringLiteral("labSeller"));
     row->addWidget(m_itemNumLab);
     row->addWidget(m_itemNumBox);
@@ -156,6 +156,7 @@ void MainWindow::buildMenus()
     m_categoriesMenu = menuBar()->addMenu(QStringLiteral("&Categories"));
     connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::categoriesChanged);
     rebuildCategoryMenus();
+    buildFeedbackMenu();
 }
 
 double MainWindow::dpiX() const

@@ -11,6 +11,7 @@
 #include <functional>
 
 class BidForm;
+class FeedbackWindow;
 class ItemGridView;
 class QLabel;
 class QLineEdit;
@@ -88,6 +89,11 @@ public:
     void MnuTitleKOT_Click();
     void MnuExit_Click();
     void ViewEbayItem();
+    // The Feedback menu (MainFeedback.cpp); a click on the "Seller:" label is "Sellers Feedback".
+    void MnuTitleGetTransactions_Click();
+    void MnuTitleHiBiddersFB_Click();
+    void MnuTitleSellersFB_Click();
+    void MnuTitleMyFeedback_Click();
     // Opens a site page in the alternate browser (Options\AltBrowser "1") or the desktop's browser.
     void openPage(const QString &url);
 
@@ -101,6 +107,9 @@ public:
     QTimer &displayTime() { return m_displayTime; }
     QMenu *fileMenu() const { return m_fileMenu; }
     QMenu *categoriesMenu() const { return m_categoriesMenu; }
+    QMenu *feedbackMenu() const { return m_feedbackMenu; }
+    // The feedback window while it is open.
+    FeedbackWindow *feedbackWindow() const;
     ItemGridView *gridView() const { return m_gridView; }
     // The bid set-up dialog while it is open.
     BidForm *bidForm() const;
@@ -131,6 +140,7 @@ public:
     void showBalloon(const QString &text, const QString &title, int icon) override;
     void playSound(const QString &name, int loops) override;
     void message(const QString &text) override;
+    void setFeedbackStatus(const QString &text) override;
     void setItemNumBox(const QString &text) override;
     void setClipboardText(const QString &text) override;
     void stopSound() override;
@@ -176,6 +186,7 @@ protected:
 private:
     void buildWidgets();
     void buildMenus();
+    void buildFeedbackMenu();
     void applyGeometry();
     void applyWindowState();
     QCoro::Task<> startupDuties();
@@ -212,6 +223,8 @@ private:
     StatusLine *m_statusLine = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_categoriesMenu = nullptr;
+    QMenu *m_feedbackMenu = nullptr;
+    QPointer<FeedbackWindow> m_feedbackWindow; // while it is open
     QMenu *m_itemPopup = nullptr;
     Tray *m_tray = nullptr;
     SoundPlayer *m_player = nullptr;
