@@ -12,6 +12,7 @@
 
 class BidForm;
 class ItemGridView;
+class MainMenus;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -49,6 +50,8 @@ public:
         std::function<void()> bidResults;     // the saved bid answer of the item in the number box
         std::function<void()> bidHistory;     // the bid history page of the selected item
         std::function<void()> logEntries;     // the selected item's lines of the operation log
+        std::function<void()> removeBrowserRegistrations; // the uninstall: the browser extension's entries go
+        std::function<void(bool direct)> serviceUpdate;   // "Check for Updates" from the service prompt
     };
 
     explicit MainWindow(AppCore &core, QWidget *parent = nullptr);
@@ -101,6 +104,8 @@ public:
     QTimer &displayTime() { return m_displayTime; }
     QMenu *fileMenu() const { return m_fileMenu; }
     QMenu *categoriesMenu() const { return m_categoriesMenu; }
+    // View, My eBay, Links, Searches, Help and Debug, Auto Run and the tray's Auto Add.
+    MainMenus *menus() const { return m_menus; }
     ItemGridView *gridView() const { return m_gridView; }
     // The bid set-up dialog while it is open.
     BidForm *bidForm() const;
@@ -151,6 +156,7 @@ public:
                                              bool FontFlag) override;
     void addComment(const QString &itemNumber) override;
     int keyShift() const override;
+    QString problemReport() override;
     bool mainWindowVisible() const override;
     void setMainWindowVisible(bool on) override;
 
@@ -212,6 +218,7 @@ private:
     StatusLine *m_statusLine = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_categoriesMenu = nullptr;
+    MainMenus *m_menus = nullptr;
     QMenu *m_itemPopup = nullptr;
     Tray *m_tray = nullptr;
     SoundPlayer *m_player = nullptr;

@@ -1,0 +1,681 @@
+#include "shell/ui/MainMenus.h"
+
+#include "common/AppState.h"
+#include "common/CrLf.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/SettingKeys.h"
+#include "common/Version.h"
+#include "common/Win1252.h"
+#include "core/DebugEndTimes.h"
+#include "core/ItemList.h"
+#include "engine/AutoDial.h"
+#include "itemlist/ItemGridData.h"
+#include "net/SiteHosts.h"
+#include "net/SiteTable.h"
+#include "shell/AppCore.h"
+#include "shell/DebugMode.h"
+#include "shell/Sounds.h"
+#include "shell/SupportReports.h"
+#include "shell/Uninstall.h"
+#include "shell/ui/AboutBox.h"
+#include "shell/ui/AddLinkDialog.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/StatusLine.h"
+#include "shell/ui/Tray.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QUrl>
+
+namespace {
+const QString LogCloseStatus = QStringLiteral("DOUBLE-CLICK LOG TO CLOSE");
+
+// The debug menu's switches: caption, control name and setting.
+struct DebugSwitch
+{
+    const char *caption;
+    const char *control;
+    const Setting<bool> *key;
+};
+const DebugSwitch debugSwitches[] = {
+    {"Http Logging", "MnuDBHttpEnabled", &Keys::Debug::HTTP},
+    {"Validate Logging", "MnuDBValidatePage", &Keys::Debug::ValidateItemPage},
+    {"Add Item Logging", "MnuDBAddItemPage", &Keys::Debug::AddItemPage},
+    {"Update Item Logging", "MnuDBUpdateItemPage", &Keys::Debug::UpdateItemPage},
+    {"Incremental File Naming", "MnuDBIncrementalFN", &Keys::Debug::IFN},
+    {"Set Non-Session Mode", "MnuDBNonSession", &Keys::Debug::NonSession},
+};
+
+QAction *addEntry(QMenu *menu, const QString &caption, const char *name)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+bool openUrl(AppState &state, const QUrl &url)
+{
+    if (QDesktopServices::openUrl(url))
+        return true;
+    state.status(QStringLiteral("Error! Can't Open ") + url.toDisplayString());
+    state.log(QStringLiteral("Error! Can't Open - ") + url.toDisplayString());
+    return false;
+}
+} // namespace
+
+MainMenus::MainMenus(MainWindow &window, AppCore &core)
+    : QObject(&window)
+    , m_window(window)
+    , m_core(core)
+    , m_lists(core.settings())
+    , m_autoRunFile(core.settings(), AutoRun::defaultFolder(), QCoreApplication::applicationFilePath())
+    , m_contact(core.state())
+{
+    buildFileEntries();
+    buildView();
+    buildPages();
+    buildHelp();
+    buildDebug();
+
+    MainWindow::Hooks &hooks = window.hooks();
+    hooks.searchPage = [this] { MnuSubeBaySearch_Click(); };
+    hooks.bidHistory = [this] { MnuSubPopupItemBids_Click(); };
+    hooks.logEntries = [this] { MnuSubPopupLog_Click(); };
+
+    QPlainTextEdit *box = window.opLogBox();
+    box->viewport()->installEventFilter(this);
+    box->installEventFilter(this);
+}
+
+// ---- Building ----
+
+void MainMenus::buildFileEntries()
+{
+    QMenu *file = m_window.fileMenu();
+    QMenu *autoRun = new QMenu(QStringLiteral("Auto Run"), file);
+    autoRun->menuAction()->setObjectName(QStringLiteral("MnuAutoRun"));
+    const QString captions[2] = {QStringLiteral("Normal"), QStringLiteral("Minimized")};
+    for (int i = 0; i < 2; ++i) {
+        m_autoRun[i] = addEntry(autoRun, captions[i], "MnuAutoRunOpt");
+        m_autoRun[i]->setCheckable(true);
+        connect(m_autoRun[i], &QAction::triggered, this, [this, i] { MnuAutoRunOpt_Click(i); });
+    }
+    const QList<QAction *> entries = file->actions();
+    file->insertMenu(entries.size() > 1 ? entries.at(1) : nullptr, autoRun);
+
+    Tray *tray = m_window.tray();
+    m_autoAdd = new QAction(QStringLiteral("Auto Add"), tray->menu());
+    m_autoAdd->setObjectName(QStringLiteral("MnuTitleAutoAdd"));
+    m_autoAdd->setCheckable(true);
+    connect(m_autoAdd, &QAction::triggered, this, &MainMenus::MnuTitleAutoAdd_Click);
+    const QList<QAction *> trayEntries = tray->menu()->actions();
+    tray->menu()->insertAction(trayEntries.isEmpty() ? nullptr : trayEntries.first(), m_autoAdd);
+    tray->menu()->insertSeparator(trayEntries.isEmpty() ? nullptr : trayEntries.first());
+}
+
+void MainMenus::buildView()
+{
+    m_view = new QMenu(QStringLiteral("&View"), &m_window);
+    m_fullScreen = addEntry(m_view, QStringLiteral("IE Full Screen"), "mnuToggleIEFS");
+    m_fullScreen->setCheckable(true);
+    connect(m_fullScreen, &QAction::triggered, this, &MainMenus::mnuToggleIEFS_Click);
+    m_view->addSeparator();
+    connect(addEntry(m_view, QStringLiteral("Operations Log"), "MnuSubViewOpLog"), &QAction::triggered, this,
+            [this] { showLog(LogViewer::Operations); });
+    connect(addEntry(m_view, QStringLiteral("Item History Log"), "MnuSubHistoryLog"), &QAction::triggered, this,
+            [this] { showLog(LogViewer::History); });
+    QMenu *clear = m_view->addMenu(QStringLiteral("Clear Log"));
+    clear->menuAction()->setObjectName(QStringLiteral("MnuSubClrLog"));
+    connect(addEntry(clear, QStringLiteral("Operations"), "MnuSubClrOpLog"), &QAction::triggered, this,
+            [this] { clearLog(LogViewer::Operations); });
+    connect(addEntry(clear, QStringLiteral("Item History"), "MnuSubClrHistoryLog"), &QAction::triggered, this,
+            [this] { clearLog(LogViewer::History); });
+    m_window.menuBar()->insertMenu(m_window.categoriesMenu()->menuAction(), m_view);
+}
+
+void MainMenus::buildPages()
+{
+    QMenuBar *bar = m_window.menuBar();
+    m_myEbay = bar->addMenu(QStringLiteral("&My eBay"));
+    connect(addEntry(m_myEbay, QStringLiteral("Go to My eBay"), "MnuSubDME"), &QAction::triggered, this,
+            &MainMenus::MnuSubDME_Click);
+    m_links = bar->addMenu(QStringLiteral("&Links"));
+    m_links->menuAction()->setObjectName(QStringLiteral("MnuTitleLinks"));
+    m_searches = bar->addMenu(QStringLiteral("&Searches"));
+    m_searches->menuAction()->setObjectName(QStringLiteral("MnuTitleSearches"));
+    Load_Links_Menu();
+    Load_Search_Menu();
+}
+
+void MainMenus::buildHelp()
+{
+    m_help = m_window.menuBar()->addMenu(QStringLiteral("&Help"));
+    const struct
+    {
+        const char *caption;
+        const char *name;
+        void (MainMenus::*handler)();
+    } entries[] = {
+        {"Getting Started", "MnuSubGS", &MainMenus::MnuSubGS_Click},
+        {"Help Manual", "MnuTitleHelp", &MainMenus::MnuTitleHelp_Click},
+        {nullptr, nullptr, nullptr},
+        {"Contact Us", "MnuTitleContact", nullptr},
+        {"Report a Problem", "MnuTitleReportProblem", nullptr},
+        {"System Information", "MnuSubSystemInfo", &MainMenus::MnuSubSystemInfo_Click},
+        {nullptr, nullptr, nullptr},
+        {"Uninstall Quillon II", "MnuTitleUninstall", &MainMenus::MnuTitleUninstall_Click},
+        {nullptr, nullptr, nullptr},
+        {"About Quillon II", "MnuSubAbout", &MainMenus::MnuSubAbout_Click},
+    };
+    for (const auto &e : entries) {
+        if (!e.caption) {
+            m_help->addSeparator();
+            continue;
+        }
+        QAction *a = addEntry(m_help, QString::fromLatin1(e.caption), e.name);
+        if (e.handler)
+            connect(a, &QAction::triggered, this, e.handler);
+    }
+    connect(m_help->findChild<QAction *>(QStringLiteral("MnuTitleContact")), &QAction::triggered, this,
+            [this] { MnuTitleContact_Click(); });
+    connect(m_help->findChild<QAction *>(QStringLiteral("MnuTitleReportProblem")), &QAction::triggered, this,
+            [this] { MnuTitleReportProblem_Click(); });
+}
+
+void MainMenus::buildDebug()
+{
+    m_debug = m_window.menuBar()->addMenu(QStringLiteral("&Debug"));
+    m_debug->menuAction()->setObjectName(QStringLiteral("MnuDB"));
+    AppState &state = m_core.state();
+    connect(addEntry(m_debug, QStringLiteral("View Logs"), "MnuDBViewLogs"), &QAction::triggered, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(&m_window, QString(), DebugMode::folder(m_core.state()),
+                                                          QStringLiteral("All Files (*)"));
+        if (!file.isEmpty())
+            openUrl(m_core.state(), QUrl::fromLocalFile(file));
+    });
+    connect(addEntry(m_debug, QStringLiteral("View Cookies"), "MnuDBViewCookies"), &QAction::triggered, this,
+            [&state] { openUrl(state, QUrl::fromLocalFile(DebugMode::cookieJarFile(state))); });
+    const auto addSwitch = [this, &state](const DebugSwitch &sw) {
+        QAction *a = addEntry(m_debug, QString::fromLatin1(sw.caption), sw.control);
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [&state, key = sw.key](bool on) { key->set(state.settings, on); });
+    };
+    for (int i = 0; i < 5; ++i)
+        addSwitch(debugSwitches[i]);
+    connect(addEntry(m_debug, QStringLiteral("Set Items Ending Dates"), "MnuDBSetEndingDate"), &QAction::triggered,
+            this, &MainMenus::MnuDBSetEndingDate_Click);
+    m_debug->addSeparator();
+    connect(addEntry(m_debug, QStringLiteral("Clear Logs"), "MnuDBClearLogs"), &QAction::triggered, this,
+            &MainMenus::MnuDBClearLogs_Click);
+    connect(addEntry(m_debug, QStringLiteral("Clear Cookies"), "MnuDBClearCookies"), &QAction::triggered, this,
+            [&state] { DebugMode::clearCookies(state); });
+    m_suspend = addEntry(m_debug, QStringLiteral("Suspend Debug Mode"), "MnuDBSuspend");
+    m_suspend->setCheckable(true);
+    connect(m_suspend, &QAction::triggered, this, &MainMenus::MnuDBSuspend_Click);
+    addSwitch(debugSwitches[5]);
+    connect(addEntry(m_debug, QStringLiteral("Exit Debug Mode"), "MnuDBExit"), &QAction::triggered, this,
+            &MainMenus::MnuDBExit_Click);
+    m_debug->menuAction()->setVisible(false);
+}
+
+void MainMenus::Form_Load()
+{
+    const IniFile &s = m_core.settings();
+    m_autoAdd->setChecked(Keys::Options::AutoAdd.get(s));
+    const int autoRun = m_autoRunFile.current();
+    for (int i = 0; i < 2; ++i)
+        m_autoRun[i]->setChecked(i == autoRun);
+    m_fullScreen->setChecked(Keys::Options::IEFull.get(s));
+    if (m_core.state().DebugMode)
+        showDebugMenu(true);
+}
+
+QAction *MainMenus::debugEntry(const QString &caption) const
+{
+    for (QAction *a : m_debug->actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+// ---- Pages ----
+
+QString MainMenus::altBrowserFileAddress(const QString &path)
+{
+    QString address = path;
+    address.replace(QLatin1Char(' '), QStringLiteral("%20"));
+    address.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QStringLiteral("file://") + address;
+}
+
+void MainMenus::openLocalPage(const QString &path)
+{
+    IniFile &s = m_core.settings();
+    if (Keys::Options::AltBrowser.get(s)) {
+        m_window.openPage(altBrowserFileAddress(path));
+        return;
+    }
+    m_window.openBrowserWindow(QUrl::fromLocalFile(path).toString());
+}
+
+void MainMenus::MnuSubDME_Click()
+{
+    m_window.openPage(Keys::Locale::MyeBay.getOr(m_core.settings(), SiteTable::row(0, &m_core.settings()).value(7)));
+}
+
+QString MainMenus::selectedItemNumber() const
+{
+    const ItemGridData &grid = m_core.grid();
+    const QVector<int> &map = grid.GridRowMap();
+    if (grid.SelectedRow < 1 || grid.SelectedRow >= map.size())
+        return {};
+    const int index = map.at(grid.SelectedRow);
+    const ItemList &items = m_core.items();
+    return index >= 0 && index < items.ItemCount() ? items[index].ItemNumber : QString();
+}
+
+void MainMenus::MnuSubPopupItemBids_Click()
+{
+    const QString number = selectedItemNumber();
+    if (number.isEmpty())
+        return;
+    const SiteHosts hosts(&m_core.settings());
+    m_window.openPage(hosts.address(SiteHosts::Bid) + QStringLiteral("/ws/eBayISAPI.dll?ViewBids&item=") + number);
+}
+
+void MainMenus::MnuSubGS_Click()
+{
+    openLocalPage(m_core.paths().share(QStringLiteral("Help/Getting Started.Htm")));
+}
+
+void MainMenus::MnuTitleHelp_Click()
+{
+    openLocalPage(m_core.paths().share(QStringLiteral("Help/QLIIHelp.Htm")));
+}
+
+void MainMenus::mnuToggleIEFS_Click()
+{
+    const bool on = !Keys::Options::IEFull.get(m_core.settings());
+    Keys::Options::IEFull.set(m_core.settings(), on);
+    m_fullScreen->setChecked(on);
+}
+
+QCoro::Task<> MainMenus::MnuTitleContact_Click()
+{
+    const QString email = co_await m_contact.fetch();
+    if (email.isEmpty()) {
+        QMessageBox::information(&m_window, Product::Name, QStringLiteral("Can't Retrieve Contact Email Address!"));
+        co_return;
+    }
+    openUrl(m_core.state(), QUrl(ContactAddress::mailtoAddress(email)));
+}
+
+// ---- Links and searches ----
+
+namespace {
+// Fills a submenu with one entry per name; each calls back with its name.
+template<class F>
+void fillNames(QMenu *menu, const QStringList &names, const char *control, F onChoice, QObject *context)
+{
+    for (const QString &name : names) {
+        QAction *a = menu->addAction(name);
+        a->setObjectName(QString::fromLatin1(control));
+        QObject::connect(a, &QAction::triggered, context, [onChoice, name] { onChoice(name); });
+    }
+}
+} // namespace
+
+void MainMenus::Load_Links_Menu()
+{
+    m_links->clear();
+    connect(addEntry(m_links, QStringLiteral("Add New Link"), "MnuSubAddLink"), &QAction::triggered, this,
+            &MainMenus::MnuSubAddLink_Click);
+    QMenu *remove = m_links->addMenu(QStringLiteral("Remove Link"));
+    remove->menuAction()->setObjectName(QStringLiteral("MnuTitleRemoveLink"));
+    m_links->addSeparator();
+    const QStringList names = m_lists.names(LinkLists::Link);
+    fillNames(remove, names, "MnuSubRemoveLink", [this](const QString &n) { removeEntry(LinkLists::Link, n); }, this);
+    fillNames(m_links, names, "MnuSubLinks", [this](const QString &n) { openEntry(LinkLists::Link, n); }, this);
+}
+
+void MainMenus::Load_Search_Menu()
+{
+    m_searches->clear();
+    connect(addEntry(m_searches, QStringLiteral("Add New Search"), "MnuSubAddSearch"), &QAction::triggered, this,
+            &MainMenus::MnuSubAddSearch_Click);
+    QMenu *chooseDefault = m_searches->addMenu(QStringLiteral("Set as Default"));
+    chooseDefault->menuAction()->setObjectName(QStringLiteral("MnuTitleDefaultSearch"));
+    QMenu *remove = m_searches->addMenu(QStringLiteral("Remove Search"));
+    remove->menuAction()->setObjectName(QStringLiteral("MnuTitleRemoveSearch"));
+    m_searches->addSeparator();
+    const QStringList names = m_lists.names(LinkLists::Search);
+    const QString current = m_lists.defaultSearch();
+    fillNames(chooseDefault, names, "MnuSubDefaultSearch", [this](const QString &n) { MnuSubDefaultSearch_Click(n); },
+              this);
+    for (QAction *a : chooseDefault->actions()) {
+        a->setCheckable(true);
+        a->setChecked(a->text() == current);
+    }
+    fillNames(remove, names, "MnuSubRemoveSearch", [this](const QString &n) { removeEntry(LinkLists::Search, n); },
+              this);
+    fillNames(m_searches, names, "MnuSubSearches", [this](const QString &n) { openEntry(LinkLists::Search, n); }, this);
+}
+
+void MainMenus::MnuSubAddLink_Click()
+{
+    AddLinkDialog dialog(m_lists, LinkLists::Link, &m_window);
+    if (dialog.exec() == QDialog::Accepted)
+        Load_Links_Menu();
+}
+
+void MainMenus::MnuSubAddSearch_Click()
+{
+    AddLinkDialog dialog(m_lists, LinkLists::Search, &m_window);
+    if (dialog.exec() == QDialog::Accepted)
+        Load_Search_Menu();
+}
+
+void MainMenus::openEntry(LinkLists::Kind kind, const QString &name)
+{
+    if (!name.isEmpty())
+        m_window.openPage(m_lists.address(kind, name));
+}
+
+void MainMenus::removeEntry(LinkLists::Kind kind, const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::NoIcon, LinkLists::removeTitle(kind), LinkLists::removeQuestion(kind, name),
+                    QMessageBox::Yes | QMessageBox::No, &m_window);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::No)
+        return;
+    m_lists.remove(kind, name);
+    if (kind == LinkLists::Link)
+        Load_Links_Menu();
+    else
+        Load_Search_Menu();
+}
+
+void MainMenus::MnuSubDefaultSearch_Click(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    m_lists.chooseDefault(name);
+    Load_Search_Menu();
+}
+
+void MainMenus::MnuSubeBaySearch_Click()
+{
+    m_window.openPage(m_lists.searchButtonPage(Keys::Options::AltBrowser.get(m_core.settings())));
+}
+
+// ---- Log viewers ----
+
+void MainMenus::showLogBox(const QString &text)
+{
+    QPlainTextEdit *box = m_window.opLogBox();
+    box->setPlainText(text);
+    if (auto *stack = qobject_cast<QStackedWidget *>(box->parentWidget()))
+        stack->setCurrentWidget(box);
+}
+
+bool MainMenus::logBoxShown() const
+{
+    QPlainTextEdit *box = m_window.opLogBox();
+    auto *stack = qobject_cast<QStackedWidget *>(box->parentWidget());
+    return stack && stack->currentWidget() == box;
+}
+
+void MainMenus::OpLog_DblClick()
+{
+    QPlainTextEdit *box = m_window.opLogBox();
+    if (auto *stack = qobject_cast<QStackedWidget *>(box->parentWidget()))
+        stack->setCurrentIndex(0);
+    m_window.setStatus(QString());
+}
+
+void MainMenus::showLog(LogViewer::Log log)
+{
+    QString error;
+    const QString text = LogViewer::show(m_core.state(), log, &error);
+    if (!error.isEmpty()) {
+        m_window.setStatus(error);
+        return;
+    }
+    showLogBox(text);
+    m_window.setStatus(LogCloseStatus);
+}
+
+void MainMenus::clearLog(LogViewer::Log log)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Clear Log"), LogViewer::clearQuestion(log),
+                    QMessageBox::Yes | QMessageBox::No, &m_window);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::No)
+        return;
+    LogViewer::clear(m_core.state(), log);
+    if (logBoxShown())
+        m_window.opLogBox()->setPlainText(LogViewer::clearedDisplay(log));
+}
+
+void MainMenus::MnuSubPopupLog_Click()
+{
+    const QString number = selectedItemNumber();
+    const auto entries = LogViewer::itemEntries(m_core.state(), number);
+    if (!entries) {
+        QApplication::beep();
+        m_window.setStatus(QStringLiteral("No Log Entries Found For Item ") + number);
+        return;
+    }
+    showLogBox(*entries);
+}
+
+bool MainMenus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick
+        && (watched == m_window.opLogBox() || watched == m_window.opLogBox()->viewport())) {
+        OpLog_DblClick();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Switches ----
+
+void MainMenus::MnuTitleAutoAdd_Click()
+{
+    const bool on = !m_core.shell().AutoAddOn;
+    m_autoAdd->setChecked(on);
+    if (on)
+        QGuiApplication::clipboard()->clear(); // what it held before is no new item
+    Keys::Options::AutoAdd.set(m_core.settings(), on);
+    m_core.shell().AutoAddOn = on;
+}
+
+void MainMenus::MnuAutoRunOpt_Click(int index)
+{
+    const bool written = m_autoRunFile.MnuAutoRunOpt_Click(index);
+    const int now = m_autoRunFile.current();
+    for (int i = 0; i < 2; ++i)
+        m_autoRun[i]->setChecked(i == now);
+    if (!written) {
+        m_window.setStatus(QStringLiteral("Error! Can't Write Autostart Entry..."));
+        m_core.state().log(QStringLiteral("Error! Can't Write Autostart Entry - ") + m_autoRunFile.entryPath());
+    }
+}
+
+// ---- Support ----
+
+bool MainMenus::connectedNow() const
+{
+    const auto &connected = m_window.hooks().connected;
+    return !connected || connected();
+}
+
+QString MainMenus::problemReport(bool signInTest)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const SupportReports::Facts facts =
+        SupportReports::measure(screen ? screen->size() : QSize(), m_core.autoDial().backend());
+    static const QString types[4] = {QStringLiteral("Internet Explorer"), QStringLiteral("Dial-Up"),
+                                     QStringLiteral("DSL or Cable"), QStringLiteral("Macro")};
+    const int type = m_core.state().DialType;
+    return SupportReports::ProblemReport(m_core.state(), facts, m_contact.ContactEmail(), signInTest, connectedNow(),
+                                         type >= 0 && type < 4 ? types[type] : QString());
+}
+
+QString MainMenus::signInTestReport()
+{
+    return problemReport(true);
+}
+
+void MainMenus::MnuSubSystemInfo_Click()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    m_window.setStatus(LogCloseStatus);
+    showLogBox(SupportReports::SystemInfo(
+        m_core.state(), SupportReports::measure(screen ? screen->size() : QSize(), m_core.autoDial().backend())));
+}
+
+QCoro::Task<> MainMenus::MnuTitleReportProblem_Click()
+{
+    m_window.setStatus(QStringLiteral("Retrieving System Information.... "));
+    m_window.repaint();
+    if ((co_await m_contact.fetch()).isEmpty())
+        QMessageBox::information(&m_window, Product::Name, QStringLiteral("Can't Retrieve Destination Email Address!"));
+    AppState &state = m_core.state();
+    const QString report = problemReport(state.SignInTest);
+    if (state.SignInTest) {
+        QGuiApplication::clipboard()->setText(report);
+        co_return;
+    }
+    const QString path = m_core.paths().data(QStringLiteral("Report.txt"));
+    QSaveFile file(path);
+    bool opened = file.open(QIODevice::WriteOnly) && file.write(Win1252::fromUnicode(report + CrLf)) >= 0
+                  && file.commit();
+    opened = opened && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!opened) {
+        QGuiApplication::clipboard()->setText(report);
+        QMessageBox::information(
+            &m_window, QStringLiteral("Quillon - Report a Problem"),
+            QStringLiteral("Your System Information has been gathered and copied to your Clipboard. Please "
+                           "paste this information into the message area of your email program. "
+                           "Submit this and any additional information that describes the problem to the email "
+                           "address provided.")
+                + CrLf + CrLf);
+    }
+}
+
+void MainMenus::MnuTitleUninstall_Click()
+{
+    QMessageBox box(QMessageBox::Question, Uninstall::Title, Uninstall::question(),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &m_window);
+    box.setDefaultButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+        return;
+    Uninstall::removeTraces(m_core.state(), m_autoRunFile, answer == QMessageBox::Yes);
+    if (m_window.hooks().removeBrowserRegistrations)
+        m_window.hooks().removeBrowserRegistrations();
+    QMessageBox::information(&m_window, Uninstall::Title, Uninstall::packageNote());
+    m_core.shell().SkipExitCheck = true;
+    m_window.MnuExit_Click();
+}
+
+void MainMenus::MnuSubAbout_Click()
+{
+    ShellState &shell = m_core.shell();
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    const bool ctrlShift = shell.KeyShift == 3 || (held & Qt::ControlModifier && held & Qt::ShiftModifier);
+    if (ctrlShift) {
+        shell.KeyShift = 0;
+        const QString answer = m_window.inputBox(QString(), QStringLiteral(":)"), QString());
+        switch (DebugMode::serviceCode(m_core.settings(), answer)) {
+        case DebugMode::ServiceCode::Debug:
+            DebugMode::enter(m_core.state());
+            showDebugMenu(true);
+            return;
+        case DebugMode::ServiceCode::DirectUpdate:
+        case DebugMode::ServiceCode::InformationUpdate:
+            if (m_window.hooks().serviceUpdate)
+                m_window.hooks().serviceUpdate(DebugMode::serviceCode(m_core.settings(), answer)
+                                               == DebugMode::ServiceCode::DirectUpdate);
+            return;
+        case DebugMode::ServiceCode::None:
+            break;
+        }
+    }
+    AboutBox about(m_core.paths(), Keys::Options::Installed.getOr(m_core.settings(), QStringLiteral("01/01/00")),
+                   &m_window);
+    emit aboutShown(&about);
+    about.exec();
+}
+
+// ---- Debug ----
+
+void MainMenus::showDebugMenu(bool on)
+{
+    if (on) {
+        // The switches show their settings; the validation switch always starts off.
+        const IniFile &s = m_core.settings();
+        for (const DebugSwitch &sw : debugSwitches) {
+            QAction *a = debugEntry(QString::fromLatin1(sw.caption));
+            const QSignalBlocker quiet(a);
+            a->setChecked(sw.key != &Keys::Debug::ValidateItemPage && sw.key->get(s));
+        }
+        m_suspend->setChecked(false);
+    }
+    m_debug->menuAction()->setVisible(on);
+}
+
+void MainMenus::MnuDBSetEndingDate_Click()
+{
+    ItemGridData &grid = m_core.grid();
+    bool ok = false;
+    const int count = m_window.inputBox(QStringLiteral("Enter Item Count"), Product::Name,
+                                        QString::number(grid.GridRowCount())).toInt(&ok);
+    if (!ok || count < 1)
+        return;
+    const int lead = m_window.inputBox(QStringLiteral("Enter Lead Time"), Product::Name, QStringLiteral("70")).toInt(&ok);
+    if (!ok)
+        return;
+    const int step =
+        m_window.inputBox(QStringLiteral("Enter Item Intervals"), Product::Name, QStringLiteral("10")).toInt(&ok);
+    if (!ok)
+        return;
+    Set_Debug_End_Times(m_core.items(), grid.GridRowMap(), m_core.clock(), m_core.state().ShortDateFmt, count, lead,
+                        step);
+    m_window.reloadGrid();
+}
+
+void MainMenus::MnuDBClearLogs_Click()
+{
+    DebugMode::clearLogs(m_core.state());
+    m_core.sounds().SoundEffects(QStringLiteral("AddItem"), 1);
+}
+
+void MainMenus::MnuDBSuspend_Click()
+{
+    // Checked means suspended.
+    const bool suspend = m_core.state().DebugMode;
+    m_suspend->setChecked(suspend);
+    m_core.state().DebugMode = !suspend;
+}
+
+void MainMenus::MnuDBExit_Click()
+{
+    DebugMode::exit(m_core.state());
+    m_debug->menuAction()->setVisible(false);
+}
