@@ -154,8 +154,7 @@ void MainMenus::buildPages()
     m_links->menuAction()->setObjectName(QStringLiteral("MnuTitleLinks"));
     m_searches = bar->addMenu(QStringLiteral("&Searches"));
     m_searches->menuAction()->setObjectName(QStringLiteral("MnuTitleSearches"));
-    Load_Links_Menu();
-    Load_Search_Menu();
+    buildLinkMenus();
 }
 
 void MainMenus::buildHelp()
@@ -277,12 +276,9 @@ void MainMenus::MnuSubDME_Click()
 QString MainMenus::selectedItemNumber() const
 {
     const ItemGridData &grid = m_core.grid();
-    const QVector<int> &map = grid.GridRowMap();
-    if (grid.SelectedRow < 1 || grid.SelectedRow >= map.size())
-        return {};
-    const int index = map.at(grid.SelectedRow);
+    const int index = grid.itemAt(grid.SelectedRow);
     const ItemList &items = m_core.items();
-    return index >= 0 && index < items.ItemCount() ? items[index].ItemNumber : QString();
+    return index >= 1 && index <= items.ItemCount() ? items[index].ItemNumber : QString();
 }
 
 void MainMenus::MnuSubPopupItemBids_Click()
@@ -334,41 +330,66 @@ void fillNames(QMenu *menu, const QStringList &names, const char *control, F onC
         QObject::connect(a, &QAction::triggered, context, [onChoice, name] { onChoice(name); });
     }
 }
+
+
+// The name entries of a menu go (after the given entry, or all); later, since the entry that asked for
+// the rebuild may be one of them.
+void clearNames(QMenu *menu, QAction *after = nullptr)
+{
+    QList<QAction *> entries = menu->actions();
+    if (after)
+        entries = entries.mid(entries.indexOf(after) + 1);
+    for (QAction *a : entries) {
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+}
 } // namespace
+
+void MainMenus::buildLinkMenus()
+{
+    connect(addEntry(m_links, QStringLiteral("Add New Link"), "MnuSubAddLink"), &QAction::triggered, this,
+            &MainMenus::MnuSubAddLink_Click);
+    m_removeLink = m_links->addMenu(QStringLiteral("Remove Link"));
+    m_removeLink->menuAction()->setObjectName(QStringLiteral("MnuTitleRemoveLink"));
+    m_linksEnd = m_links->addSeparator();
+
+    connect(addEntry(m_searches, QStringLiteral("Add New Search"), "MnuSubAddSearch"), &QAction::triggered, this,
+            &MainMenus::MnuSubAddSearch_Click);
+    m_defaultSearch = m_searches->addMenu(QStringLiteral("Set as Default"));
+    m_defaultSearch->menuAction()->setObjectName(QStringLiteral("MnuTitleDefaultSearch"));
+    m_removeSearch = m_searches->addMenu(QStringLiteral("Remove Search"));
+    m_removeSearch->menuAction()->setObjectName(QStringLiteral("MnuTitleRemoveSearch"));
+    m_searchesEnd = m_searches->addSeparator();
+    Load_Links_Menu();
+    Load_Search_Menu();
+}
 
 void MainMenus::Load_Links_Menu()
 {
-    m_links->clear();
-    connect(addEntry(m_links, QStringLiteral("Add New Link"), "MnuSubAddLink"), &QAction::triggered, this,
-            &MainMenus::MnuSubAddLink_Click);
-    QMenu *remove = m_links->addMenu(QStringLiteral("Remove Link"));
-    remove->menuAction()->setObjectName(QStringLiteral("MnuTitleRemoveLink"));
-    m_links->addSeparator();
+    clearNames(m_removeLink);
+    clearNames(m_links, m_linksEnd);
     const QStringList names = m_lists.names(LinkLists::Link);
-    fillNames(remove, names, "MnuSubRemoveLink", [this](const QString &n) { removeEntry(LinkLists::Link, n); }, this);
+    fillNames(m_removeLink, names, "MnuSubRemoveLink", [this](const QString &n) { removeEntry(LinkLists::Link, n); },
+              this);
     fillNames(m_links, names, "MnuSubLinks", [this](const QString &n) { openEntry(LinkLists::Link, n); }, this);
 }
 
 void MainMenus::Load_Search_Menu()
 {
-    m_searches->clear();
-    connect(addEntry(m_searches, QStringLiteral("Add New Search"), "MnuSubAddSearch"), &QAction::triggered, this,
-            &MainMenus::MnuSubAddSearch_Click);
-    QMenu *chooseDefault = m_searches->addMenu(QStringLiteral("Set as Default"));
-    chooseDefault->menuAction()->setObjectName(QStringLiteral("MnuTitleDefaultSearch"));
-    QMenu *remove = m_searches->addMenu(QStringLiteral("Remove Search"));
-    remove->menuAction()->setObjectName(QStringLiteral("MnuTitleRemoveSearch"));
-    m_searches->addSeparator();
+    clearNames(m_defaultSearch);
+    clearNames(m_removeSearch);
+    clearNames(m_searches, m_searchesEnd);
     const QStringList names = m_lists.names(LinkLists::Search);
     const QString current = m_lists.defaultSearch();
-    fillNames(chooseDefault, names, "MnuSubDefaultSearch", [this](const QString &n) { MnuSubDefaultSearch_Click(n); },
+    fillNames(m_defaultSearch, names, "MnuSubDefaultSearch", [this](const QString &n) { MnuSubDefaultSearch_Click(n); },
               this);
-    for (QAction *a : chooseDefault->actions()) {
+    for (QAction *a : m_defaultSearch->actions()) {
         a->setCheckable(true);
         a->setChecked(a->text() == current);
     }
-    fillNames(remove, names, "MnuSubRemoveSearch", [this](const QString &n) { removeEntry(LinkLists::Search, n); },
-              this);
+    fillNames(m_removeSearch, names, "MnuSubRemoveSearch",
+              [this](const QString &n) { removeEntry(LinkLists::Search, n); }, this);
     fillNames(m_searches, names, "MnuSubSearches", [this](const QString &n) { openEntry(LinkLists::Search, n); }, this);
 }
 

@@ -98,6 +98,7 @@ private:
     void buildFileEntries();
     void buildView();
     void buildPages();
+    void buildLinkMenus();
     void buildHelp();
     void buildDebug();
     QString problemReport(bool signInTest);
@@ -113,6 +114,11 @@ private:
     QMenu *m_myEbay = nullptr;
     QMenu *m_links = nullptr;
     QMenu *m_searches = nullptr;
+    QMenu *m_removeLink = nullptr;
+    QMenu *m_defaultSearch = nullptr;
+    QMenu *m_removeSearch = nullptr;
+    QAction *m_linksEnd = nullptr;    // the separator above the links
+    QAction *m_searchesEnd = nullptr; // the separator above the searches
     QMenu *m_help = nullptr;
     QMenu *m_debug = nullptr;
     QAction *m_autoAdd = nullptr;
