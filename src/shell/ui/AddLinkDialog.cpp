@@ -3,6 +3,8 @@
 #include "common/ui/WindowHelpers.h"
 
 #include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,8 +22,8 @@ AddLinkDialog::AddLinkDialog(LinkLists &lists, LinkLists::Kind kind, QWidget *pa
     setWindowTitle(link ? QStringLiteral("Add New Link") : QStringLiteral("Add New Search"));
     m_url->setObjectName(QStringLiteral("txtLinkURL"));
     m_name->setObjectName(QStringLiteral("txtLinkName"));
-    // A link dropped from a browser replaces the box's text (a line edit takes dropped text as its own).
-    m_url->setDragEnabled(true);
+    // A link dropped from a browser replaces the box's text.
+    m_url->installEventFilter(this);
     m_url->setMinimumWidth(360);
 
     auto *layout = new QVBoxLayout(this);
@@ -36,6 +38,25 @@ AddLinkDialog::AddLinkDialog(LinkLists &lists, LinkLists::Kind kind, QWidget *pa
     connect(buttons, &QDialogButtonBox::accepted, this, &AddLinkDialog::cmdOK_Click);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+bool AddLinkDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_url && event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        txtLinkURL_OLEDragDrop(*drop->mimeData());
+        drop->acceptProposedAction();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AddLinkDialog::txtLinkURL_OLEDragDrop(const QMimeData &data)
+{
+    QString text = data.text();
+    if (text.isEmpty() && data.hasUrls())
+        text = data.urls().constFirst().toString();
+    m_url->setText(text.trimmed());
 }
 
 void AddLinkDialog::showEvent(QShowEvent *event)

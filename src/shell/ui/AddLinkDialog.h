@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QLineEdit;
+class QMimeData;
 
 // "Add New Link" / "Add New Search": an address (typed, or a link dragged from a browser and dropped on
 // the box) and a name. OK stores it in its list and accepts; a missing address or name, or a name the
@@ -17,8 +18,11 @@ public:
     QLineEdit *txtLinkURL() const { return m_url; }
     QLineEdit *txtLinkName() const { return m_name; }
     void cmdOK_Click();
+    // What a drop on the address box does: the dropped text (or first address) replaces the box's text.
+    void txtLinkURL_OLEDragDrop(const QMimeData &data);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

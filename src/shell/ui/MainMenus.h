@@ -11,6 +11,7 @@ class AppCore;
 class MainWindow;
 class QAction;
 class QMenu;
+class QUrl;
 
 // The main window's menus beyond File's basics and the categories: Auto Run in the File menu, the View
 // menu (browser window size, the log viewers), My eBay, Links, Searches, Help (pages, contact, support
@@ -95,6 +96,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static inline const QString LogCloseStatus = QStringLiteral("DOUBLE-CLICK LOG TO CLOSE");
+    static QAction *addEntry(QMenu *menu, const QString &caption, const char *name);
+    // Opens a document with the desktop's program for it; one that can't be opened is said.
+    bool openDocument(const QUrl &url);
     void buildFileEntries();
     void buildView();
     void buildPages();

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 
 #include <functional>
@@ -249,7 +250,11 @@ void TestMainMenus::linksAddedRemovedAndDefaultSearch()
             auto *d = qobject_cast<AddLinkDialog *>(wd);
             if (!d)
                 return false;
-            d->txtLinkURL()->setText(url);
+            // The address is dropped from a browser onto what the box held.
+            d->txtLinkURL()->setText(QStringLiteral("typed before"));
+            QMimeData data;
+            data.setText(url);
+            d->txtLinkURL_OLEDragDrop(data);
             d->txtLinkName()->setText(name);
             // Queued: OK may open a message box of its own, which the next step answers.
             QTimer::singleShot(0, d, [d] { d->cmdOK_Click(); });
@@ -265,6 +270,7 @@ void TestMainMenus::linksAddedRemovedAndDefaultSearch()
     answers.arm({fillAndOk(QStringLiteral("http://a.example"), QStringLiteral("Alpha"))});
     action(menus().linksMenu(), QStringLiteral("MnuSubAddLink"))->trigger();
     QCOMPARE(captions(menus().linksMenu()), (QStringList{"Add New Link", "Remove Link", "Alpha", "beta"}));
+    QCOMPARE(LinkLists(f.settings()).address(LinkLists::Link, QStringLiteral("beta")), QStringLiteral("http://b.example"));
 
     // Removing asks; No keeps it, Yes removes it.
     QMenu *remove = action(menus().linksMenu(), QStringLiteral("MnuTitleRemoveLink"))->menu();
