@@ -396,8 +396,9 @@ void TestMainMenus::problemReportAndContact()
 {
     sandbox::Site site;
     QVERIFY(site.start());
-    site.on(QStringLiteral("update"), "GET", "/contact.txt", [](const sandbox::Request &) {
-        return std::optional<sandbox::Response>(sandbox::Response::html("help@example.com"));
+    int status = 404;
+    site.on(QStringLiteral("update"), "GET", "/contact.txt", [&status](const sandbox::Request &) {
+        return std::optional<sandbox::Response>(sandbox::Response::html("help@example.com", status));
     });
     Keys::Options::ContactURL.set(f.settings(), site.url(QStringLiteral("update")) + QStringLiteral("/contact.txt"));
     QVERIFY(f.load());
@@ -409,6 +410,19 @@ void TestMainMenus::problemReportAndContact()
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     });
 
+    // No address from the server: said; no mail, and the report goes on without an address.
+    ModalAnswers answers;
+    answers.arm({ModalAnswers::box(QMessageBox::Ok), ModalAnswers::box(QMessageBox::Ok)});
+    QCoro::waitFor(menus().MnuTitleContact_Click());
+    QCoro::waitFor(menus().MnuTitleReportProblem_Click());
+    QCOMPARE(answers.seen, (QStringList{Product::Name + QStringLiteral(": Can't Retrieve Contact Email Address!"),
+                                        Product::Name + QStringLiteral(": Can't Retrieve Destination Email Address!")}));
+    QCOMPARE(desktop.urls.size(), 1); // the report only
+    QVERIFY(readFile(f.core->paths().data(QStringLiteral("Report.txt")))
+                .startsWith("Copy and submit to: \r\n\r\n---- Description of Problem ----"));
+    desktop.urls.clear();
+
+    status = 200;
     QCoro::waitFor(menus().MnuTitleContact_Click());
     QCOMPARE(desktop.urls, QStringList{QStringLiteral("mailto:help@example.com?subject=Contact Us:")});
 
