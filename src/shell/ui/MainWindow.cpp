@@ -13,6 +13,7 @@
 #include "itemlist/ui/ItemGridView.h"
 #include "shell/AppCore.h"
 #include "shell/Sounds.h"
+#include "shell/ui/MainMenus.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/SoundPlayer.h"
 #include "shell/ui/StatusLine.h"
@@ -157,6 +158,7 @@ void MainWindow::buildMenus()
     connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::categoriesChanged);
     rebuildCategoryMenus();
     buildFeedbackMenu();
+    m_menus = new MainMenus(*this, m_core);
 }
 
 double MainWindow::dpiX() const
@@ -328,6 +330,11 @@ void MainWindow::addComment(const QString &itemNumber)
 int MainWindow::keyShift() const
 {
     return m_core.shell().KeyShift;
+}
+
+QString MainWindow::problemReport()
+{
+    return m_menus->signInTestReport();
 }
 
 void MainWindow::setClipboardText(const QString &text)

@@ -13,6 +13,7 @@
 class BidForm;
 class FeedbackWindow;
 class ItemGridView;
+class MainMenus;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -50,6 +51,8 @@ public:
         std::function<void()> bidResults;     // the saved bid answer of the item in the number box
         std::function<void()> bidHistory;     // the bid history page of the selected item
         std::function<void()> logEntries;     // the selected item's lines of the operation log
+        std::function<void()> removeBrowserRegistrations; // the uninstall: the browser extension's entries go
+        std::function<void(bool direct)> serviceUpdate;   // "Check for Updates" from the service prompt
     };
 
     explicit MainWindow(AppCore &core, QWidget *parent = nullptr);
@@ -110,6 +113,8 @@ public:
     QMenu *feedbackMenu() const { return m_feedbackMenu; }
     // The feedback window while it is open.
     FeedbackWindow *feedbackWindow() const;
+    // View, My eBay, Links, Searches, Help and Debug, Auto Run and the tray's Auto Add.
+    MainMenus *menus() const { return m_menus; }
     ItemGridView *gridView() const { return m_gridView; }
     // The bid set-up dialog while it is open.
     BidForm *bidForm() const;
@@ -161,6 +166,7 @@ public:
                                              bool FontFlag) override;
     void addComment(const QString &itemNumber) override;
     int keyShift() const override;
+    QString problemReport() override;
     bool mainWindowVisible() const override;
     void setMainWindowVisible(bool on) override;
 
@@ -225,6 +231,7 @@ private:
     QMenu *m_categoriesMenu = nullptr;
     QMenu *m_feedbackMenu = nullptr;
     QPointer<FeedbackWindow> m_feedbackWindow; // while it is open
+    MainMenus *m_menus = nullptr;
     QMenu *m_itemPopup = nullptr;
     Tray *m_tray = nullptr;
     SoundPlayer *m_player = nullptr;
