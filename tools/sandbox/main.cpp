@@ -6,6 +6,7 @@
 #include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
 #include "sandbox/TimePage.h"
+#include "sandbox/UpdateHost.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -113,6 +114,7 @@ int main(int argc, char **argv)
     sandbox::SignInPages::install(site);
     sandbox::BidPages::install(site);
     sandbox::TimePage timePage(site);
+    sandbox::UpdateHost updateHost(site);
     sandbox::DaytimeServer daytime;
     if (parser.isSet(demo))
         addDemo(site);
