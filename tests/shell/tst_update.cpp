@@ -102,6 +102,9 @@ private slots:
     void refusedDownloadsWriteNothing_data();
     void refusedDownloadsWriteNothing();
     void missingUpdaterClosesTheWindow();
+    void updaterIsRefreshedOnlyWhenSigned_data();
+    void updaterIsRefreshedOnlyWhenSigned();
+    void slowServerIsNoAnswer();
     void cancelStopsTheDownload();
     void onlySecureOrLoopbackAddressesAreFetched_data();
     void onlySecureOrLoopbackAddressesAreFetched();
@@ -402,6 +405,58 @@ void TestUpdate::missingUpdaterClosesTheWindow()
     QCOMPARE(boxes.first().at(1).toString(), QStringLiteral("Error! Update File \"") + u.program.updater + QStringLiteral("\" Missing."));
     QCOMPARE(closed.size(), 1);
     QCOMPARE(u.host.fileFetches(), 0);
+}
+
+void TestUpdate::updaterIsRefreshedOnlyWhenSigned_data()
+{
+    QTest::addColumn<bool>("tampered");
+    QTest::newRow("signed") << false;
+    QTest::newRow("changed after signing") << true;
+}
+
+void TestUpdate::updaterIsRefreshedOnlyWhenSigned()
+{
+    QFETCH(bool, tampered);
+    UpdateSite u;
+    Release r = UpdateSite::release();
+    const QString argsFile = u.updaterArgs + QStringLiteral(".new");
+    r.updater = "#!/bin/sh\necho \"$@\" > '" + argsFile.toUtf8() + "'\n";
+    u.host.setVersion("2.0.0.31");
+    u.host.publish(r, u.keys.second);
+    if (tampered) // a route added later answers first: one byte more than the signed updater
+        u.site.on(QStringLiteral("update"), "GET", sandbox::UpdateHost::UpdaterPath,
+                  [&](const sandbox::Request &) -> std::optional<sandbox::Response> {
+                      return sandbox::Response::text(r.updater + "#");
+                  });
+    QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), Check::Downloader);
+    const QByteArray oldUpdater = fileBytes(u.program.updater);
+    auto d = u.download();
+    QSignalSpy boxes(d.get(), &UpdateDownload::errorBox);
+    const Download outcome = QCoro::waitFor(d->Update_Click());
+    if (tampered) {
+        QCOMPARE(outcome, Download::UpdaterRefreshFailed);
+        QCOMPARE(boxes.last().at(1).toString(), QStringLiteral("Error Downloading Program Updater..."));
+        QCOMPARE(fileBytes(u.program.updater), oldUpdater);
+        QVERIFY(!QFile::exists(u.folder() + QStringLiteral("/quillon")));
+    } else {
+        QCOMPARE(outcome, Download::Started);
+        QCOMPARE(fileBytes(u.program.updater), r.updater);
+        // The fresh updater is the one started.
+        QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return QFile::exists(argsFile); })));
+    }
+}
+
+void TestUpdate::slowServerIsNoAnswer()
+{
+    UpdateSite u;
+    u.server.setTimeoutMs(300);
+    sandbox::Knob k;
+    k.host = QStringLiteral("update");
+    k.pathPrefix = sandbox::UpdateHost::VersionPath;
+    k.delayMs = 3000;
+    u.site.addKnob(k);
+    QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), Check::VersionError);
+    QCOMPARE(u.port.messages, QStringList{QStringLiteral("Error Retrieving Version Level....")});
 }
 
 void TestUpdate::cancelStopsTheDownload()
