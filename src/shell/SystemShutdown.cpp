@@ -19,13 +19,13 @@
 
 namespace {
 
-const QString Service = QStringLiteral("org.freedesktop.login1");
-const QString ManagerPath = QStringLiteral("/org/freedesktop/login1");
-const QString Manager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString LogindService = QStringLiteral("org.freedesktop.login1");
+const QString LogindPath = QStringLiteral("/org/freedesktop/login1");
+const QString LogindManager = QStringLiteral("org.freedesktop.login1.Manager");
 
-QCoro::Task<QDBusMessage> call(QDBusConnection bus, QString method, QVariantList args = {})
+QCoro::Task<QDBusMessage> callLogind(QDBusConnection bus, QString method, QVariantList args = {})
 {
-    QDBusMessage m = QDBusMessage::createMethodCall(Service, ManagerPath, Manager, method);
+    QDBusMessage m = QDBusMessage::createMethodCall(LogindService, LogindPath, LogindManager, method);
     m.setArguments(args);
     QDBusPendingCallWatcher watcher(bus.asyncCall(m, 25000));
     if (!watcher.isFinished())
@@ -34,7 +34,7 @@ QCoro::Task<QDBusMessage> call(QDBusConnection bus, QString method, QVariantList
 }
 
 // The blocking shutdown inhibitors, "who: why" each.
-QStringList blockers(const QDBusMessage &reply)
+QStringList shutdownBlockers(const QDBusMessage &reply)
 {
     QStringList found;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -96,7 +96,7 @@ QCoro::Task<ExitWindows::Outcome> ExitWindows::ShutDownWin(int Mode)
 
     bool interactive = false;
     if (!can.isEmpty()) {
-        const QDBusMessage answer = co_await call(bus, can);
+        const QDBusMessage answer = co_await callLogind(bus, can);
         if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
             co_return Outcome{Result::Failed, can + QStringLiteral(": ") + answer.errorMessage()};
         const QString allowed = answer.arguments().constFirst().toString();
@@ -105,14 +105,14 @@ QCoro::Task<ExitWindows::Outcome> ExitWindows::ShutDownWin(int Mode)
             co_return Outcome{Result::Refused, can + QStringLiteral(" answered \"") + allowed + QLatin1Char('"')};
         interactive = allowed == QLatin1String("challenge");
 
-        const QStringList blocking = blockers(co_await call(bus, QStringLiteral("ListInhibitors")));
+        const QStringList blocking = shutdownBlockers(co_await callLogind(bus, QStringLiteral("ListInhibitors")));
         if (!blocking.isEmpty())
             co_return Outcome{Result::Inhibited, QStringLiteral("blocked by ") + blocking.join(QStringLiteral(", "))};
     }
 
     const QVariantList args = Mode == 0 ? QVariantList{qEnvironmentVariable("XDG_SESSION_ID")}
                                         : QVariantList{interactive};
-    const QDBusMessage done = co_await call(bus, act, args);
+    const QDBusMessage done = co_await callLogind(bus, act, args);
     if (done.type() != QDBusMessage::ReplyMessage)
         co_return Outcome{Result::Failed, act + QStringLiteral(": ") + done.errorMessage()};
     co_return Outcome{Result::Requested, act};

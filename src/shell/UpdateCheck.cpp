@@ -21,10 +21,10 @@
 
 namespace {
 
-const QString UpdateFolder = QStringLiteral("Update Files");
+const QString UpdateFilesFolder = QStringLiteral("Update Files");
 
 // A version answer as a version number: digits and dots only, nothing after them.
-std::optional<QVersionNumber> versionOf(const QString &text)
+std::optional<QVersionNumber> versionNumberOf(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral("^\\d+(\\.\\d+)*$"));
     if (!form.match(text).hasMatch())
@@ -33,7 +33,7 @@ std::optional<QVersionNumber> versionOf(const QString &text)
 }
 
 // The time of the last check as it was stored (the system's general date-and-time text).
-std::optional<QDateTime> storedTime(const QString &text)
+std::optional<QDateTime> storedCheckTime(const QString &text)
 {
     const QLocale loc = QLocale::system();
     QString time = loc.timeFormat(QLocale::LongFormat);
@@ -60,8 +60,8 @@ bool UpdateCheck::isNewer(const QString &programVersion, const QString &serverVe
 {
     if (programVersion == serverVersion)
         return false;
-    const auto mine = versionOf(programVersion);
-    const auto theirs = versionOf(serverVersion);
+    const auto mine = versionNumberOf(programVersion);
+    const auto theirs = versionNumberOf(serverVersion);
     return mine && theirs && QVersionNumber::compare(*theirs, *mine) > 0;
 }
 
@@ -87,7 +87,7 @@ QCoro::Task<QString> UpdateCheck::versionRequest(QString url, QByteArray agent)
 
 bool UpdateCheck::lastCheckIsRecent() const
 {
-    const auto last = storedTime(Keys::Options::VerChkTime.get(m_state.settings));
+    const auto last = storedCheckTime(Keys::Options::VerChkTime.get(m_state.settings));
     if (!last)
         return false;
     const QDateTime now = m_state.now().toLocalTime();
@@ -152,7 +152,7 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::MnuTitleUpdateFile_Click()
             m_state.notices.message(QStringLiteral("Error Retrieving Version Level...."));
             co_return Outcome::VersionError;
         }
-        if (answer.size() > 10 || !versionOf(answer)) {
+        if (answer.size() > 10 || !versionNumberOf(answer)) {
             m_state.notices.message(QStringLiteral("Error Invalid Version Level...."));
             co_return Outcome::InvalidVersion;
         }
@@ -193,7 +193,7 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetchInfo(bool reinstallTest)
     }
 
     // Only now is the folder replaced: an update that can't be trusted leaves it as it was.
-    const QString folder = m_state.paths.data(UpdateFolder);
+    const QString folder = m_state.paths.data(UpdateFilesFolder);
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     writeWholeFile(folder + QLatin1Char('/') + UpdateVerify::InfoFile, info.body + "\r\n");

@@ -29,7 +29,7 @@
 
 namespace {
 
-QString adlerOf(const QByteArray &bytes)
+QString updateFileCrc(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return QStringLiteral("00000001");
@@ -46,6 +46,18 @@ UpdateDownload::UpdateDownload(AppState &state, ShellState &shell, UpdateServer 
     , m_server(server)
     , m_program(std::move(program))
 {
+}
+
+QString UpdateDownload::progressText(qint64 elapsedSecs, const QString &speed)
+{
+    return QStringLiteral("Downloading Update....") + CrLf + CrLf + QStringLiteral("Elapsed Time: ")
+           + QString::number(elapsedSecs / 60) + QStringLiteral(" Minute, ") + QString::number(elapsedSecs % 60)
+           + QStringLiteral(" Seconds") + CrLf + CrLf + QStringLiteral("Speed: ") + speed + QStringLiteral(" kbps");
+}
+
+QString UpdateDownload::speedText(qint64 bytes, qint64 elapsedSecs)
+{
+    return QString::number(double(bytes) / double(qMax<qint64>(elapsedSecs, 1)) / 1000.0, 'f', 1);
 }
 
 QString UpdateDownload::folder() const
@@ -115,12 +127,9 @@ QCoro::Task<bool> UpdateDownload::fetchFile(QString url, QString name, qint64 si
         ++pieces;
         const qint64 secs = started.elapsed() / 1000;
         if (pieces % 20 == 0 && secs >= 1)
-            speed = QString::number(double(body.size()) / double(secs) / 1000.0, 'f', 1);
+            speed = speedText(body.size(), secs);
         const int percent = size > 0 ? int(body.size() * 100 / size) : 100;
-        emit progress(percent, QStringLiteral("Downloading Update....") + CrLf + CrLf + QStringLiteral("Elapsed Time: ")
-                                   + QString::number(secs / 60) + QStringLiteral(" Minute, ") + QString::number(secs % 60)
-                                   + QStringLiteral(" Seconds") + CrLf + CrLf + QStringLiteral("Speed: ") + speed
-                                   + QStringLiteral(" kbps"));
+        emit progress(percent, progressText(secs, speed));
     };
     // With this as their context, the handlers go with the download should it go first.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this, onHeaders);
@@ -144,9 +153,9 @@ QCoro::Task<bool> UpdateDownload::fetchFile(QString url, QString name, qint64 si
         m_state.status(QStringLiteral("Update Error! Update Cancelled!"));
         co_return false;
     }
-    if (!crc.isEmpty() && adlerOf(body) != crc) {
+    if (!crc.isEmpty() && updateFileCrc(body) != crc) {
         emit errorBox(QStringLiteral("Checksum Error - Update Cancelled"),
-                      fileLine + QStringLiteral("Checksum - Expected: ") + crc + QStringLiteral(" - Actual: ") + adlerOf(body));
+                      fileLine + QStringLiteral("Checksum - Expected: ") + crc + QStringLiteral(" - Actual: ") + updateFileCrc(body));
         co_return false;
     }
     if (sha256.size() != 64 || UpdateVerify::sha256Hex(body) != sha256) {

@@ -55,6 +55,11 @@ public:
         m_beforeRestartMs = beforeRestart;
     }
 
+    // The window's text while a file comes in; the speed in thousands of bytes a second, one decimal
+    // (empty until first measured).
+    static QString progressText(qint64 elapsedSecs, const QString &speed);
+    static QString speedText(qint64 bytes, qint64 elapsedSecs);
+
     // The folder "Update Files".
     QString folder() const;
 

@@ -106,6 +106,8 @@ private slots:
     void updaterIsRefreshedOnlyWhenSigned();
     void slowServerIsNoAnswer();
     void cancelStopsTheDownload();
+    void progressTexts_data();
+    void progressTexts();
     void onlySecureOrLoopbackAddressesAreFetched_data();
     void onlySecureOrLoopbackAddressesAreFetched();
 };
@@ -483,6 +485,28 @@ void TestUpdate::cancelStopsTheDownload()
     QCOMPARE(u.host.fileFetches(), 1);
     QVERIFY(!QFile::exists(u.folder() + QStringLiteral("/quillon")));
     QVERIFY(!QFile::exists(u.updaterArgs));
+}
+
+void TestUpdate::progressTexts_data()
+{
+    QTest::addColumn<qint64>("secs");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    const QString crlf = QStringLiteral("\r\n");
+    QTest::newRow("70 s") << qint64(70) << qint64(700000)
+                          << "Downloading Update...." + crlf + crlf + "Elapsed Time: 1 Minute, 10 Seconds" + crlf + crlf
+                                 + "Speed: 10.0 kbps";
+    QTest::newRow("under a minute") << qint64(9) << qint64(1000)
+                                    << "Downloading Update...." + crlf + crlf + "Elapsed Time: 0 Minute, 9 Seconds"
+                                           + crlf + crlf + "Speed: 0.1 kbps";
+}
+
+void TestUpdate::progressTexts()
+{
+    QFETCH(qint64, secs);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(UpdateDownload::progressText(secs, UpdateDownload::speedText(bytes, secs)), text);
 }
 
 void TestUpdate::onlySecureOrLoopbackAddressesAreFetched_data()

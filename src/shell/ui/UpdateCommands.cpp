@@ -12,7 +12,7 @@
 namespace {
 
 // The Help menu, made when the window has none yet.
-QMenu *helpMenu(MainWindow &window)
+QMenu *helpMenuOf(MainWindow &window)
 {
     for (QAction *a : window.menuBar()->actions())
         if (a->menu() && a->text().remove(QLatin1Char('&')).compare(QLatin1String("Help"), Qt::CaseInsensitive) == 0)
@@ -29,7 +29,7 @@ UpdateCommands::UpdateCommands(MainWindow &window, UpdateDownload::Program progr
     , m_server(window.core().state())
     , m_check(window.core().state(), m_server, window, window)
 {
-    m_checkForUpdates = helpMenu(window)->addAction(QStringLiteral("Check for Updates"));
+    m_checkForUpdates = helpMenuOf(window)->addAction(QStringLiteral("Check for Updates"));
     connect(m_checkForUpdates, &QAction::triggered, this, [this] { m_check.MnuTitleUpdateFile_Click(); });
     connect(&m_check, &UpdateCheck::downloaderRequested, this, &UpdateCommands::openDownloader);
 
