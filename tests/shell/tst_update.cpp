@@ -93,6 +93,8 @@ private slots:
     void revisedVersionAnswers_data();
     void revisedVersionAnswers();
     void requestsCarryTheirUserAgent();
+    void updateSourceModes_data();
+    void updateSourceModes();
     void startUpCheckAsksAndRecordsTheCheck();
     void onlyASignedInformationReplacesTheFolder_data();
     void onlyASignedInformationReplacesTheFolder();
@@ -206,6 +208,30 @@ void TestUpdate::requestsCarryTheirUserAgent()
     };
     QCOMPARE(agents(sandbox::UpdateHost::VersionPath), (QList<QByteArray>{"M-30-1", "A-30-1"}));
     QCOMPARE(agents(sandbox::UpdateHost::RevisionPath), QList<QByteArray>{"30-1"});
+}
+
+void TestUpdate::updateSourceModes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<Check>("outcome");
+    // The update needs a re-install: only the information mode still asks about it.
+    QTest::newRow("direct") << UpdateCheck::DirectMode << Check::Downloader;
+    QTest::newRow("information") << UpdateCheck::InformationMode << Check::ReinstallCancelled;
+}
+
+void TestUpdate::updateSourceModes()
+{
+    QFETCH(QString, mode);
+    QFETCH(Check, outcome);
+    UpdateSite u;
+    Release r = UpdateSite::release();
+    r.url = QStringLiteral("https://example.com/setup.deb");
+    u.host.publish(r, u.keys.second); // the server's version is the program's own
+    u.port.answerYes = false;
+    u.check.UpdateSource = mode;
+    QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), outcome);
+    QVERIFY(u.check.UpdateSource.isEmpty());
+    QVERIFY(u.site.requests(QStringLiteral("update"), sandbox::UpdateHost::VersionPath).isEmpty());
 }
 
 void TestUpdate::startUpCheckAsksAndRecordsTheCheck()
