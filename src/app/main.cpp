@@ -6,11 +6,13 @@
 #include "settings/ui/LoginDialog.h"
 #include "settings/ui/SetupDialog.h"
 #include "shell/AppCore.h"
+#include "shell/Installation.h"
 #include "shell/SingleInstance.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/StatusLine.h"
 #include "shell/ui/Toolbar.h"
+#include "shell/ui/UpdateCommands.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -62,6 +64,7 @@ int main(int argc, char **argv)
     AppCore core(paths);
     core.shell().CmdLine = args.mid(1).join(QLatin1Char(' '));
     core.shell().FirstRun = core.isFirstRun();
+    recordInstallation(core.settings(), core.state().now());
 
     MainWindow window(core);
     MainWindow::Hooks &hooks = window.hooks();
@@ -88,6 +91,7 @@ int main(int argc, char **argv)
         dialog->show();
     };
     hooks.setupVisible = [&setup] { return setup && setup->isVisible(); };
+    new UpdateCommands(window, UpdateCommands::thisProgram());
 
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::showFromOtherStart);
     QObject::connect(&window, &MainWindow::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);

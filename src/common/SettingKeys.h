@@ -126,6 +126,12 @@ inline const Setting<qint64> TimeSync{Section, QStringLiteral("TimeSync"), 0};
 // History of applied program updates; 1 = an update has just been installed (the first tick shows its
 // notes and stores 0); time of the last version check.
 inline const Setting<QString> UpdateHistory{Section, QStringLiteral("UpdateHistory"), {}};
+// The Ed25519 public key (Base64) that program updates must be signed with; empty: the built-in key
+// (UpdateVerify::DefaultPublicKey), so a key can be replaced without a new program.
+inline const Setting<QString> UpdatePublicKey{Section, QStringLiteral("UpdatePublicKey"), {}};
+// The update server's base address; empty: the program's own (its text table). HTTPS, except plain
+// http:// to a loopback host (the simulated site).
+inline const Setting<QString> UpdateServer{Section, QStringLiteral("UpdateServer"), {}};
 inline const Setting<qint64> UpdateStatus{Section, QStringLiteral("UpdateStatus"), 0};
 inline const Setting<QString> VerChkTime{Section, QStringLiteral("VerChkTime"), QStringLiteral("1")};
 // The main window's handle, written at start-up.

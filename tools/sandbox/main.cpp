@@ -7,6 +7,7 @@
 #include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
 #include "sandbox/TimePage.h"
+#include "sandbox/UpdateHost.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -125,6 +126,7 @@ int main(int argc, char **argv)
     sandbox::BidPages::install(site);
     sandbox::FeedbackPages::install(site);
     sandbox::TimePage timePage(site);
+    sandbox::UpdateHost updateHost(site);
     sandbox::DaytimeServer daytime;
     if (parser.isSet(demo))
         addDemo(site);

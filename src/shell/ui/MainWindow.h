@@ -41,7 +41,7 @@ public:
         std::function<void()> setupDialog;    // the Setup dialog, modeless
         std::function<bool()> setupVisible;   // the Setup dialog is open
         std::function<bool()> connected;      // the computer is online (unset: assumed online)
-        std::function<bool()> versionCheck;   // the start-up version check; true when an update now ends the run
+        std::function<QCoro::Task<bool>()> versionCheck; // the start-up version check; true when an update now ends the run
         std::function<void()> clipboardIntake; // hand-over and clipboard intake, comment capture
         std::function<void()> alarms;          // item alarms and the row flash
         std::function<void()> shutdownCountdown;  // the shutdown count-down after the result mails
