@@ -21,6 +21,10 @@
 #include "itemlist/ItemDelete.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
+#include "mail/MailTest.h"
+#include "mail/RemoteControl.h"
+#include "mail/ResultMails.h"
+#include "mail/SmtpClient.h"
 #include "net/ConnectionCheck.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
@@ -75,6 +79,11 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     // A failed page read asks whether the site can be reached at all: offline a refresh run stops
     // instead of failing item after item.
     m_engine->refresh().setConnectionTest([this] { return GetConStatusAlt(m_state); });
+
+    m_smtp = std::make_unique<SmtpClient>(m_state);
+    m_resultMails = std::make_unique<ResultMails>(m_state, *m_items, *m_queues, *m_smtp, m_window);
+    m_remote = std::make_unique<RemoteControl>(m_state, *m_items, *m_adder, *m_smtp);
+    m_mailTest = std::make_unique<MailTest>(m_state, *m_smtp, m_window);
 }
 
 AppCore::~AppCore()

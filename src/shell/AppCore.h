@@ -29,11 +29,15 @@ class ItemOrder;
 class ItemPageFetcher;
 class ItemRefresh;
 class MailQueues;
+class MailTest;
 class OpLog;
 class RemainingTime;
 class RemainingTimeText;
+class RemoteControl;
+class ResultMails;
 class Scheduler;
 class SignIn;
+class SmtpClient;
 class SnipeEngine;
 class Sounds;
 class TimeZoneWatch;
@@ -85,6 +89,12 @@ public:
     TimeZoneWatch &timeZoneWatch();
     AutoDial &autoDial();
     MailQueues &queues() { return *m_queues; }
+
+    // Mail: the outgoing mails, the result and outbid mails, remote control, the mail test.
+    SmtpClient &smtp() { return *m_smtp; }
+    ResultMails &resultMails() { return *m_resultMails; }
+    RemoteControl &remoteControl() { return *m_remote; }
+    MailTest &mailTest() { return *m_mailTest; }
 
     // The window's side of the wiring: the one place where the window port is attached. The core is
     // built before the window (and runs without one in tests), so its parts are built with the relay
@@ -138,4 +148,8 @@ private:
     std::unique_ptr<GridInteraction> m_gridInteraction;
     std::unique_ptr<ItemDelete> m_itemDelete;
     std::unique_ptr<SnipeEngine> m_engine;
+    std::unique_ptr<SmtpClient> m_smtp;
+    std::unique_ptr<ResultMails> m_resultMails;
+    std::unique_ptr<RemoteControl> m_remote;
+    std::unique_ptr<MailTest> m_mailTest;
 };

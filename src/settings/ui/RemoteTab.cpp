@@ -3,6 +3,8 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "mail/MailTest.h"
+#include "mail/RemoteControl.h"
 #include "net/PasswordStore.h"
 #include "settings/SetupRules.h"
 #include "settings/ui/SetupPrompts.h"
@@ -113,6 +115,9 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
         });
     };
     accountText(m_actName, Keys::Remote::ActName, QStringLiteral("The account name"));
+    // The test mail goes to the account: without a name there is nobody to send it to.
+    connect(m_actName, &QLineEdit::textChanged, this, [this](const QString &t) { m_testMail->setEnabled(!t.isEmpty()); });
+    connect(m_testMail, &QPushButton::clicked, this, [this] { QCoro::connect(m_c.core.mailTest().TestEmail(), this, [] {}); });
     accountText(m_pop3Server, Keys::Remote::ActPOP3Server, QStringLiteral("The incoming server"));
     accountText(m_smtpServer, Keys::Remote::ActSMTPServer, QStringLiteral("The outgoing server"));
     connect(m_actPass, &QLineEdit::textEdited, this, [this, &state] {
@@ -136,6 +141,7 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     connect(m_enableRem, &QCheckBox::clicked, this, [this, &s](bool on) {
         Keys::Remote::EnableRem.set(s, on);
         emit m_c.effects.remoteIconChanged(true, on);
+        m_c.core.remoteControl().switchChanged();
     });
     connect(m_subject, &QLineEdit::textEdited, this, [this, &s] {
         storeText(m_subject, QStringLiteral("The subject"), [&](const QString &t) { Keys::Remote::RemSubject.set(s, t); },
