@@ -8,6 +8,7 @@
 
 #include "common/SettingKeys.h"
 #include "engine/MailQueues.h"
+#include "mail/MailTest.h"
 #include "mail/ResultMails.h"
 #include "mail/SmtpClient.h"
 #include "net/PasswordStore.h"
@@ -329,6 +330,51 @@ private slots:
         if (scripted && sent)
             QCOMPARE(scripted->commands.mid(0, 2), (QStringList{QStringLiteral("EHLO ") + QHostInfo::localHostName(),
                                                                QStringLiteral("AUTH LOGIN")}));
+    }
+
+    // The Setup dialog's test: the sample mail, and the box that tells how it went.
+    void mailTest_data()
+    {
+        QTest::addColumn<QString>("server");  // real, wrong password, nobody
+        QTest::addColumn<QString>("name");    // the account name
+        QTest::addColumn<QString>("typed");   // the address typed when the name is none
+        QTest::addColumn<QString>("message"); // the closing box ("" = none)
+        QTest::newRow("sent to the account") << QStringLiteral("real") << kAccount << QString() << MailTest::SentText;
+        QTest::newRow("sent to the typed address") << QStringLiteral("real") << QStringLiteral("quillon") << kAccount
+                                                   << MailTest::SentText;
+        QTest::newRow("no address typed") << QStringLiteral("real") << QStringLiteral("quillon") << QString() << QString();
+        QTest::newRow("no account name") << QStringLiteral("real") << QString() << QString() << MailTest::NoAccountText;
+        QTest::newRow("refused login") << QStringLiteral("wrong password") << kAccount << QString()
+                                       << QStringLiteral("535 5.7.8 Authentication credentials invalid");
+        QTest::newRow("unreachable server") << QStringLiteral("nobody") << kAccount << QString()
+                                            << QStringLiteral("Error! 10061 - Connection refused");
+    }
+    void mailTest()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        SmtpPeer peer;
+        QVERIFY(peer.start(name.isEmpty() ? kAccount : name, kAccountPassword));
+        Fixture f;
+        f.account(server == QLatin1String("nobody") ? mailpeers::freePort() : peer.port,
+                  server == QLatin1String("wrong password") ? QStringLiteral("nope") : kAccountPassword);
+        Keys::Remote::ActName.set(f.settings, name);
+        f.port.inputAnswer = typed;
+        MailTest test(f.state, f.smtp, f.port);
+        QCoro::waitFor(test.TestEmail());
+        QCOMPARE(f.port.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(f.port.inputs.size(), name.isEmpty() || name.contains(QLatin1Char('@')) ? 0 : 1);
+        if (message == MailTest::SentText) {
+            QCOMPARE(f.port.questions, QStringList{MailTest::ExplanationTitle + QLatin1Char('|') + MailTest::ExplanationText});
+            QVERIFY(peer.waitForMails(1));
+            QCOMPARE(header(peer.mails()[0], QStringLiteral("X-Envelope-To")), kAccount);
+            QCOMPARE(header(peer.mails()[0], QStringLiteral("Subject")), QStringLiteral("Quillon Bid Notification"));
+            QVERIFY(body(peer.mails()[0]).startsWith(QStringLiteral("*** Standard Bid Results Email Example ***\r\n\r\n"
+                                                                    "User ID: Your USERID\r\n")));
+            QVERIFY(body(peer.mails()[0]).contains(QStringLiteral("\r\n*** Short Version ***\r\n\r\nItem: 1234567890\r\n")));
+        }
     }
 
     void recipientWithLineBreakNeverReachesTheServer()
