@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
@@ -337,6 +338,41 @@ private slots:
         QVERIFY(p.port.statuses.contains(Pop3Client::TimeoutText));
         // A check that timed out leaves polling on.
         QVERIFY(p.remote.timerActive());
+    }
+
+    // The countdown: busy minutes don't count, the switch keeps the count, an incomplete account
+    // switches remote control off.
+    void pollingCountdown()
+    {
+        Program p;
+        p.account(mailpeers::freePort(), mailpeers::freePort());
+        Keys::Remote::EmailChkInterval.set(p.settings, QStringLiteral("3"));
+        p.remote.startPolling();
+        QVERIFY(p.remote.timerActive());
+        QCOMPARE(p.remote.EmailChkCountdown, 3);
+        p.state.BidImminent = true;
+        p.remote.EmailCheckTimer_Timer();
+        p.state.BidImminent = false;
+        p.state.Downloading = true;
+        p.remote.EmailCheckTimer_Timer();
+        p.state.Downloading = false;
+        QCOMPARE(p.remote.EmailChkCountdown, 3);
+        p.remote.EmailCheckTimer_Timer();
+        QCOMPARE(p.remote.EmailChkCountdown, 2);
+
+        p.remote.EmailIcon_Click();
+        QVERIFY(!p.remote.timerActive());
+        QCOMPARE(p.port.status(), QStringLiteral("Remote Access is Off..."));
+        p.remote.EmailIcon_Click();
+        QVERIFY(p.remote.timerActive());
+        QCOMPARE(p.remote.EmailChkCountdown, 2);
+
+        QSignalSpy icon(&p.remote, &RemoteControl::iconChanged);
+        Keys::Remote::ActSMTPServer.set(p.settings, QString());
+        QVERIFY(!p.remote.Check_Remote_Account());
+        QVERIFY(!p.remote.timerActive());
+        QCOMPARE(Keys::Remote::EnableRem.text(p.settings), QStringLiteral("0"));
+        QCOMPARE(icon.takeLast(), (QVariantList{false, false}));
     }
 
     // ExeFiles.ini decides what a mail may start: only the user's own file, writable by nobody else.
