@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTest>
 
@@ -338,6 +339,32 @@ private slots:
         QVERIFY(p.port.statuses.contains(Pop3Client::TimeoutText));
         // A check that timed out leaves polling on.
         QVERIFY(p.remote.timerActive());
+    }
+
+    // Servers that offer encryption get the passwords only encrypted: STLS for POP3, STARTTLS for
+    // SMTP, each server's certificate checked (a certificate nobody vouches for ends the dialogue).
+    void encryptedWhenOffered()
+    {
+        SmtpPeer smtpPeer;
+        Pop3Peer pop3Peer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword, true));
+        QVERIFY(pop3Peer.start(kAccount, kAccountPassword, true));
+        Program p;
+        p.account(pop3Peer.port, smtpPeer.port);
+        Keys::Remote::AllowPlainAuth.set(p.settings, false);
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        QVERIFY(trusting.addCaCertificates(mailpeers::certFile()));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n"))));
+        p.check();
+        QVERIFY(smtpPeer.waitForMails(1));
+        QCOMPARE(mailHeader(smtpPeer.mails()[0], QStringLiteral("Subject")), QStringLiteral("QLII Item List"));
+
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY(!QCoro::waitFor(p.smtp.SendSMTPMail(kBobAddress, QStringLiteral("s"), QStringLiteral("b"))));
+        QVERIFY2(p.smtp.SMTPReply().startsWith(QStringLiteral("Error! ")), qPrintable(p.smtp.SMTPReply()));
+        QCOMPARE(smtpPeer.mails().size(), 1);
     }
 
     // The countdown: busy minutes don't count, the switch keeps the count, an incomplete account

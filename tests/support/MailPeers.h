@@ -42,6 +42,17 @@ inline bool listening(quint16 port, int timeoutMs)
     return QCoro::waitFor(waitUntil(timeoutMs, accepts));
 }
 
+// The loopback certificate both peers use for TLS, and its key; a test that trusts it adds the
+// certificate to the default TLS configuration.
+inline QString certFile()
+{
+    return QStringLiteral(QUILLON_TEST_DATA "/mail/loopback-cert.pem");
+}
+inline QString keyFile()
+{
+    return QStringLiteral(QUILLON_TEST_DATA "/mail/loopback-key.pem");
+}
+
 } // namespace mailpeers
 
 struct SmtpPeer
@@ -50,11 +61,14 @@ struct SmtpPeer
     QProcess process;
     quint16 port = 0;
 
-    bool start(const QString &user, const QString &password)
+    // tls: offer STARTTLS with the loopback certificate (tests/data/mail) and take AUTH only after it.
+    bool start(const QString &user, const QString &password, bool tls = false)
     {
         port = mailpeers::freePort();
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(QUILLON_SMTP_PEER), QString::number(port), dir.path(), user, password});
+        QStringList args{QStringLiteral(QUILLON_SMTP_PEER), QString::number(port), dir.path(), user, password};
+        if (tls)
+            args << mailpeers::certFile() << mailpeers::keyFile();
+        process.start(QStringLiteral("/usr/bin/python3"), args);
         if (!process.waitForStarted(5000))
             return false;
         const auto ready = [this] { return process.canReadLine() || process.state() == QProcess::NotRunning; };
@@ -97,7 +111,8 @@ struct Pop3Peer
 
     QString maildir() const { return dir.path() + QStringLiteral("/Maildir"); }
 
-    bool start(const QString &user, const QString &password)
+    // tls: offer STLS with the loopback certificate and refuse a password sent before it.
+    bool start(const QString &user, const QString &password, bool tls = false)
     {
         port = mailpeers::freePort();
         const QString base = dir.path();
@@ -127,7 +142,7 @@ struct Pop3Peer
             ::chmod(QFile::encodeName(passwd.fileName()).constData(), 0644);
         const QString conf = QStringLiteral(
                                  "base_dir = %1/run\nstate_dir = %1/state\nlog_path = %1/dovecot.log\n"
-                                 "protocols = pop3\nlisten = 127.0.0.1\nssl = no\ndisable_plaintext_auth = no\n"
+                                 "protocols = pop3\nlisten = 127.0.0.1\n%8"
                                  "auth_mechanisms = plain\ndefault_internal_user = %2\ndefault_internal_group = %3\n"
                                  "default_login_user = %4\n"
                                  "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %1/passwd\n}\n"
@@ -137,7 +152,11 @@ struct Pop3Peer
                                  "  inet_listener pop3s {\n    port = 0\n  }\n  chroot =\n}\n"
                                  "service anvil {\n  chroot =\n}\n")
                                  .arg(base, internalUser, internalGroup, loginUser, mailUid, mailGid)
-                                 .arg(port);
+                                 .arg(port)
+                                 .arg(tls ? QStringLiteral("ssl = yes\nssl_cert = <%1\nssl_key = <%2\n"
+                                                           "disable_plaintext_auth = yes\n")
+                                                .arg(mailpeers::certFile(), mailpeers::keyFile())
+                                          : QStringLiteral("ssl = no\ndisable_plaintext_auth = no\n"));
         QFile f(base + QStringLiteral("/dovecot.conf"));
         f.open(QIODevice::WriteOnly);
         f.write(conf.toUtf8());

@@ -1,10 +1,12 @@
 """A real SMTP server for the mail tests: aiosmtpd on a loopback port, AUTH LOGIN/PLAIN against one
 account, each accepted mail stored as <n>.eml in a folder (the envelope as X-Envelope-* lines first).
 
-usage: smtp_peer.py PORT FOLDER USER PASSWORD
+usage: smtp_peer.py PORT FOLDER USER PASSWORD [CERT KEY]
+With CERT and KEY it offers STARTTLS and takes AUTH only once the connection is encrypted.
 Prints "READY" once it listens; ends when its standard input closes.
 """
 import os
+import ssl
 import sys
 
 from aiosmtpd.controller import Controller
@@ -37,8 +39,13 @@ def main():
         # Not "handled": the server itself answers a refusal with its 535.
         return AuthResult(success=ok, handled=False)
 
+    tls = {}
+    if len(sys.argv) > 6:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(sys.argv[5], sys.argv[6])
+        tls = {"tls_context": context, "require_starttls": False}
     controller = Controller(Store(folder), hostname="127.0.0.1", port=port,
-                            authenticator=authenticator, auth_require_tls=False)
+                            authenticator=authenticator, auth_require_tls=bool(tls), **tls)
     controller.start()
     print("READY", flush=True)
     sys.stdin.read()
