@@ -13,7 +13,6 @@
 RemoteControl::RemoteControl(AppState &state, ItemList &items, ItemAdder &adder, SmtpClient &smtp, QObject *parent)
     : QObject(parent)
     , m_state(state)
-    , m_items(items)
     , m_smtp(smtp)
     , m_pop3(state)
     , m_actions(state, items, adder, smtp)

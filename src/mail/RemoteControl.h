@@ -63,7 +63,6 @@ private:
     void resume();
 
     AppState &m_state;
-    ItemList &m_items;
     SmtpClient &m_smtp;
     Pop3Client m_pop3;
     RemoteActions m_actions;

@@ -225,8 +225,8 @@ private slots:
         QCOMPARE(header(mails[1], QStringLiteral("X-Envelope-To")), QStringLiteral("alice@cell.test"));
         QCOMPARE(body(mails[1]), QStringLiteral("Item: 4500000002\r\nClosing Bid: US $25.00\r\nYour Bid: 20.00 - LOST\r\n\r\n\r\n"));
 
-        // Each body as built, then the empty line that every mail's text ends with.
-        // One outbid notice per address, listing both items in queue order.
+        // One outbid notice per address, listing both items in queue order (each mail's text ends with
+        // an empty line after its body).
         for (int k : {2, 3}) {
             QCOMPARE(header(mails[k], QStringLiteral("Subject")), QStringLiteral("Quillon OutBid Notification"));
             QCOMPARE(body(mails[k]),

@@ -533,6 +533,8 @@ void TestSetupDialog::remoteTabRoundTrip()
 
         QSignalSpy icon(&dialog->effects(), &SetupEffects::remoteIconChanged);
         QTest::keyClicks(tab->ActName(), QStringLiteral("me@example.org"));
+        // With an account name there is an address to send the test mail to.
+        QVERIFY(tab->cmdTestEmail()->isEnabled());
         QTest::keyClicks(tab->ActPOP3Server(), QStringLiteral("pop.example.org"));
         QTest::keyClicks(tab->ActSMTPServer(), QStringLiteral("smtp.example.org"));
         QVERIFY(tab->chkEnableRem()->isHidden());
