@@ -118,13 +118,13 @@ QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body
     };
 
     m_state.status(QStringLiteral("Sending Email Message..."));
-    socket.open(server, quint16(port), port == 465);
+    // A recipient that is not one plain address would put a command or header line of its own.
+    if (!MailAddress::isPlainAddress(To))
+        failure = QStringLiteral("Error! Invalid Email Address - ") + MailAddress::oneLine(To);
+    else
+        socket.open(server, quint16(port), port == 465);
     const QByteArray hostName = QHostInfo::localHostName().toUtf8();
-    do {
-        if (!MailAddress::isPlainAddress(To)) {
-            failure = QStringLiteral("Error! Invalid Email Address - ") + MailAddress::oneLine(To);
-            break;
-        }
+    while (failure.isEmpty()) {
         if (!(failure = co_await expect(QStringLiteral("220"))).isEmpty())
             break;
         socket.sendLine("EHLO " + hostName);
@@ -188,7 +188,8 @@ QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body
             break;
         socket.sendLine("QUIT");
         co_await socket.reply(Framing::Smtp, silence);
-    } while (false);
+        break;
+    }
     socket.close();
     if (!self)
         co_return false;

@@ -83,6 +83,7 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     m_smtpServer = new QLineEdit(m_panels[2]);
     m_smtpPort = new QLineEdit(m_panels[2]);
     m_authReq = new QCheckBox(QStringLiteral("Outgoing Email Server Requires Authentication "), m_panels[2]);
+    m_allowPlain = new QCheckBox(QStringLiteral("Send Password To Servers Without Encryption"), m_panels[2]);
     m_testMail = new QPushButton(QStringLiteral("Test"), m_panels[2]);
     m_testMail->setEnabled(false);
     auto *account = new QFormLayout(m_panels[2]);
@@ -93,6 +94,7 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     account->addRow(QStringLiteral("Outgoing Email Server:"), m_smtpServer);
     account->addRow(QStringLiteral("Outgoing Email Port:"), m_smtpPort);
     account->addRow(m_authReq);
+    account->addRow(m_allowPlain);
     account->addRow(m_testMail);
 
     auto *layout = new QVBoxLayout(this);
@@ -135,6 +137,7 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     connect(m_pop3Port, &QLineEdit::editingFinished, this, [this] { portLostFocus(m_pop3Port, Keys::Remote::ActPOP3Port); });
     connect(m_smtpPort, &QLineEdit::editingFinished, this, [this] { portLostFocus(m_smtpPort, Keys::Remote::ActSMTPPort); });
     connect(m_authReq, &QCheckBox::clicked, this, [&s](bool on) { Keys::Remote::AuthReq.set(s, on); });
+    connect(m_allowPlain, &QCheckBox::clicked, this, [&s](bool on) { Keys::Remote::AllowPlainAuth.set(s, on); });
 
     // Remote control.
     connect(m_validOnly, &QCheckBox::clicked, this, [&s](bool on) { Keys::Remote::ValidEM.set(s, on); });
@@ -203,6 +206,7 @@ void RemoteTab::load()
     m_actName->setText(R::ActName.get(s));
     m_actPass->setText(store.read(R::ActPass));
     m_authReq->setChecked(R::AuthReq.read(s).value_or(false));
+    m_allowPlain->setChecked(R::AllowPlainAuth.get(s));
     m_subject->setText(R::RemSubject.get(s));
     m_interval->setText(R::EmailChkInterval.get(s));
     m_validOnly->setChecked(R::ValidEM.read(s).value_or(false));

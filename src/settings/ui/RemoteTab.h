@@ -48,6 +48,8 @@ public:
     QLineEdit *ActSMTPServer() const { return m_smtpServer; }
     QLineEdit *ActSMTPPort() const { return m_smtpPort; }
     QCheckBox *chkAuthReq() const { return m_authReq; }
+    // The user's explicit leave to send the account's password to a server that offers no encryption.
+    QCheckBox *chkAllowPlain() const { return m_allowPlain; }
     QPushButton *cmdTestEmail() const { return m_testMail; }
 
 private:
@@ -78,6 +80,7 @@ private:
     QLineEdit *m_smtpServer;
     QLineEdit *m_smtpPort;
     QCheckBox *m_authReq;
+    QCheckBox *m_allowPlain;
     QPushButton *m_testMail;
     bool m_checking = false;
 };

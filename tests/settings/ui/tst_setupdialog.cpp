@@ -535,6 +535,9 @@ void TestSetupDialog::remoteTabRoundTrip()
         QTest::keyClicks(tab->ActName(), QStringLiteral("me@example.org"));
         // With an account name there is an address to send the test mail to.
         QVERIFY(tab->cmdTestEmail()->isEnabled());
+        QVERIFY(!tab->chkAllowPlain()->isChecked());
+        tab->chkAllowPlain()->click();
+        QCOMPARE(value("Remote", QStringLiteral("AllowPlainAuth")), QStringLiteral("1"));
         QTest::keyClicks(tab->ActPOP3Server(), QStringLiteral("pop.example.org"));
         QTest::keyClicks(tab->ActSMTPServer(), QStringLiteral("smtp.example.org"));
         QVERIFY(tab->chkEnableRem()->isHidden());
