@@ -367,6 +367,33 @@ private slots:
         QCOMPARE(smtpPeer.mails().size(), 1);
     }
 
+    // How a look into the mailbox ends when it can't: the status line and the log say why, and polling
+    // goes on.
+    void mailboxRefusals_data()
+    {
+        QTest::addColumn<QString>("server"); // wrong password, nobody, plain refused
+        QTest::addColumn<QString>("text");   // the start of the status line and log line
+        QTest::newRow("refused login") << QStringLiteral("wrong password") << QStringLiteral("-ERR [AUTH] Authentication failed.");
+        QTest::newRow("nobody listening") << QStringLiteral("nobody") << QStringLiteral("Error 10061, ");
+        QTest::newRow("no encryption, plain not allowed") << QStringLiteral("plain refused") << Pop3Client::PlainRefusedText;
+    }
+    void mailboxRefusals()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, text);
+        Pop3Peer pop3Peer;
+        QVERIFY(pop3Peer.start(kAccount, server == QLatin1String("wrong password") ? QStringLiteral("other") : kAccountPassword));
+        Program p;
+        p.account(server == QLatin1String("nobody") ? mailpeers::freePort() : pop3Peer.port, mailpeers::freePort());
+        Keys::Remote::AllowPlainAuth.set(p.settings, server != QLatin1String("plain refused"));
+        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n"))));
+        p.check();
+        QVERIFY2(p.port.status().startsWith(text), qPrintable(p.port.status()));
+        QVERIFY(p.opLogLines().contains(p.port.status()));
+        QVERIFY(p.remote.timerActive());
+        QVERIFY(!QFile::exists(p.paths.data(QStringLiteral("POPList.txt"))));
+    }
+
     // The countdown: busy minutes don't count, the switch keeps the count, an incomplete account
     // switches remote control off.
     void pollingCountdown()
