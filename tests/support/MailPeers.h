@@ -147,7 +147,7 @@ struct Pop3Peer
                                  "default_login_user = %4\n"
                                  "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %1/passwd\n}\n"
                                  "userdb {\n  driver = static\n  args = uid=%5 gid=%6 home=%1/home\n}\n"
-                                 "mail_location = maildir:%1/Maildir\n"
+                                 "mail_location = maildir:%1/Maildir\nfirst_valid_uid = %5\nfirst_valid_gid = %6\n"
                                  "service pop3-login {\n  inet_listener pop3 {\n    port = %7\n  }\n"
                                  "  inet_listener pop3s {\n    port = 0\n  }\n  chroot =\n}\n"
                                  "service anvil {\n  chroot =\n}\n")
