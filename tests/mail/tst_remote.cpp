@@ -236,6 +236,9 @@ private slots:
         QTest::newRow("amount the dialog refuses") << bob << requestBody(QStringLiteral("Item: 4500000011\r\nBid: 50&key=1\r\n"))
                                                    << false << QStringLiteral("Remote Bid Refused - 4500000011 - Improper Bid Amount")
                                                    << QStringLiteral("QLII Remote Reply");
+        QTest::newRow("cancel of an item not listed") << bob << requestBody(QStringLiteral("Item: 4500000099\r\nBid: cancel\r\n"))
+                                                      << false << QStringLiteral("Remote Bid Cancel Refused - 4500000099 Not Listed")
+                                                      << QStringLiteral("QLII Remote Reply");
         QTest::newRow("item number that is not one") << bob << requestBody(QStringLiteral("Item: ../4500000012\r\nBid: 50\r\n"))
                                                      << false << QStringLiteral("Remote Bid Refused - Invalid Item Number")
                                                      << QStringLiteral("QLII Remote Reply");
@@ -279,6 +282,48 @@ private slots:
             QCOMPARE(mailHeader(smtpPeer.mails().first(), QStringLiteral("Subject")), answer);
             QCOMPARE(mailHeader(smtpPeer.mails().first(), QStringLiteral("X-Envelope-To")), kBobAddress);
         }
+    }
+
+    // Requests on listed items, from two addresses of the member: each address gets its own reply.
+    void cancelAndChangeAnsweredPerSender()
+    {
+        SmtpPeer smtpPeer;
+        Pop3Peer pop3Peer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
+        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
+        Program p;
+        p.account(pop3Peer.port, smtpPeer.port);
+        const QString work = QStringLiteral("bob@work.test");
+        Keys::Member::Email(1).of(kBob).set(p.settings, work);
+        const QString other = QStringLiteral("4500000012");
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        p.listed(other, wholeSecondsAhead(7200), QStringLiteral("11.00"), 5);
+        p.items[1].IntelliBidFlag = 1;
+        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
+                                     requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: Cancel\r\n"))));
+        pop3Peer.deliver(requestMail(QStringLiteral("<") + work + QStringLiteral(">"),
+                                     requestBody(QStringLiteral("Item: ") + other + QStringLiteral("\r\nBid: 1250\r\n"))));
+        p.check();
+
+        const AuctionItem &cancelled = p.item(kListed);
+        QVERIFY(cancelled.MyBid.isEmpty());
+        QCOMPARE(cancelled.BidSecs, 0);
+        QCOMPARE(cancelled.IntelliBidFlag, qint16(0));
+        QVERIFY(cancelled.NotifyFlags.isEmpty());
+        const AuctionItem &changed = p.item(other);
+        QCOMPARE(changed.MyBid, QStringLiteral("1,250.00"));
+        QCOMPARE(changed.BidSecs, 4);
+        QCOMPARE(changed.NotifyFlags, QStringLiteral("1"));
+        QCOMPARE(p.stored(other).MyBid, QStringLiteral("1,250.00"));
+
+        QVERIFY(smtpPeer.waitForMails(2));
+        const QStringList mails = smtpPeer.mails();
+        QCOMPARE(mailHeader(mails[0], QStringLiteral("X-Envelope-To")), kBobAddress);
+        QVERIFY(mailBody(mails[0]).startsWith(QStringLiteral("Item ") + kListed + QStringLiteral(" Bid Cancelled - ")));
+        QVERIFY(!mailBody(mails[0]).contains(QStringLiteral("User ID:")));
+        QCOMPARE(mailHeader(mails[1], QStringLiteral("X-Envelope-To")), work);
+        QVERIFY(mailBody(mails[1]).startsWith(QStringLiteral("Item ") + other + QStringLiteral(" Bid Changed - ")));
+        QVERIFY(mailBody(mails[1]).contains(QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 1,250.00\r\n")));
     }
 
     // A mail already handled is not carried out again, also after the program restarts with the

@@ -270,6 +270,23 @@ private slots:
         QVERIFY(peer.waitForMails(1));
     }
 
+    // The engine queues a result and starts the queue's timer; when it runs out the mail goes.
+    void timerStartsTheSender()
+    {
+        SmtpPeer peer;
+        QVERIFY(peer.start(kAccount, kAccountPassword));
+        Fixture f;
+        f.account(peer.port);
+        f.member(QStringLiteral("alice"), {QStringLiteral("alice@work.test")}, {true});
+        f.state.UserID = QStringLiteral("alice");
+        f.addItems(1);
+        f.queues.setSendDelayMs(50);
+        f.queues.queueBidResult(1, {QStringLiteral("4500000001"), QStringLiteral("alice")});
+        f.queues.restartSendBidResultsTimer();
+        QVERIFY(peer.waitForMails(1));
+        QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.queues.bidResultsEmpty() && !f.mails.running(); })));
+    }
+
     void cancelDropsTheQueue()
     {
         Fixture f;
