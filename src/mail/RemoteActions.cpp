@@ -1,6 +1,7 @@
 #include "mail/RemoteActions.h"
 
 #include "common/AppState.h"
+#include "common/CrLf.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
 #include "common/Wait.h"
@@ -14,10 +15,6 @@
 #include <QPointer>
 
 const QString RemoteActions::ReplySubject = QStringLiteral("QLII Remote Reply");
-
-namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-}
 
 RemoteActions::RemoteActions(AppState &state, ItemList &items, ItemAdder &adder, SmtpClient &smtp, QObject *parent)
     : QObject(parent)
@@ -68,17 +65,17 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
         const QString amount = cancel ? QString() : normaliseBidAmount(r.value);
         int i = isItemNumber(r.item) ? m_items.indexOf(r.item) : 0;
         if (!isItemNumber(r.item)) {
-            entry = QStringLiteral("Error Adding Item ") + r.item + QStringLiteral(" - ") + date + kCrLf
-                    + QStringLiteral("Error: Invalid Item Number") + kCrLf + kCrLf;
+            entry = QStringLiteral("Error Adding Item ") + r.item + QStringLiteral(" - ") + date + CrLf
+                    + QStringLiteral("Error: Invalid Item Number") + CrLf + CrLf;
             m_state.log(QStringLiteral("Remote Bid Refused - Invalid Item Number - ") + r.member);
         } else if (!cancel && amount.isEmpty()) {
-            entry = QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Not Set - ") + date + kCrLf
-                    + BidSetupText::ImproperAmount.text + kCrLf + kCrLf;
+            entry = QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Not Set - ") + date + CrLf
+                    + BidSetupText::ImproperAmount.text + CrLf + CrLf;
             m_state.log(QStringLiteral("Remote Bid Refused - ") + r.item + QStringLiteral(" - Improper Bid Amount - ")
                         + r.member);
         } else if (cancel && i == 0) {
-            entry = QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Not Cancelled - ") + date + kCrLf
-                    + QStringLiteral("Error: Item Not Listed") + kCrLf + kCrLf;
+            entry = QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Not Cancelled - ") + date + CrLf
+                    + QStringLiteral("Error: Item Not Listed") + CrLf + CrLf;
             m_state.log(QStringLiteral("Remote Bid Cancel Refused - ") + r.item + QStringLiteral(" Not Listed - ")
                         + r.member);
         } else if (cancel) {
@@ -95,7 +92,7 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             m_items.notifyChanged();
             m_state.log(QStringLiteral("Remote Bid Cancelled - ") + r.item + QStringLiteral(" - ") + r.member);
             co_await pauseMs(pause);
-            entry = QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Cancelled - ") + date + kCrLf + kCrLf;
+            entry = QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Cancelled - ") + date + CrLf + CrLf;
         } else {
             const bool listed = i != 0;
             if (!listed) {
@@ -107,7 +104,7 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
                 if (m_state.AddResult != AppState::AddOutcome::Added || i == 0) {
                     const QString why = m_state.AddResult == AppState::AddOutcome::Failed ? QStringLiteral("FAILED")
                                                                                            : QString();
-                    text += QStringLiteral("Error Adding Item ") + r.item + QStringLiteral(" - ") + date + kCrLf
+                    text += QStringLiteral("Error Adding Item ") + r.item + QStringLiteral(" - ") + date + CrLf
                             + QStringLiteral("Error: ") + why;
                     co_await reply(r.sender, ReplySubject, text);
                     if (!self)
@@ -138,12 +135,12 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             m_items.Save_Auction_Items(false);
             m_items.notifyChanged();
             co_await pauseMs(listed ? pause : m_smtp.timings.afterAddMs);
-            entry = listed ? QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Changed - ") + date + kCrLf
-                                 + QStringLiteral("User ID: ") + r.member + kCrLf + QStringLiteral("Bid Set At: ")
-                                 + amount + kCrLf + kCrLf
-                           : QStringLiteral("Item ") + r.item + QStringLiteral(" Added - ") + date + kCrLf
-                                 + QStringLiteral("User ID: ") + r.member + kCrLf + QStringLiteral("Bid Set At: ")
-                                 + amount + kCrLf + QStringLiteral("Current Bid: ") + curBid + kCrLf + kCrLf;
+            entry = listed ? QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Changed - ") + date + CrLf
+                                 + QStringLiteral("User ID: ") + r.member + CrLf + QStringLiteral("Bid Set At: ")
+                                 + amount + CrLf + CrLf
+                           : QStringLiteral("Item ") + r.item + QStringLiteral(" Added - ") + date + CrLf
+                                 + QStringLiteral("User ID: ") + r.member + CrLf + QStringLiteral("Bid Set At: ")
+                                 + amount + CrLf + QStringLiteral("Current Bid: ") + curBid + CrLf + CrLf;
         }
         if (!self)
             co_return;
@@ -163,9 +160,9 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
 QString RemoteActions::listBlock(int i) const
 {
     const AuctionItem &it = m_items[i];
-    return QStringLiteral("Item: ") + it.ItemNumber + kCrLf + QStringLiteral("Title: ") + it.Title.toLower() + kCrLf
-           + QStringLiteral("Ends: ") + it.EndTime + kCrLf + QStringLiteral("Bids: ") + it.NumBids + kCrLf
-           + QStringLiteral("My Bid: ") + it.MyBid + kCrLf + QStringLiteral("High Bid: ") + it.CurBid + kCrLf + kCrLf;
+    return QStringLiteral("Item: ") + it.ItemNumber + CrLf + QStringLiteral("Title: ") + it.Title.toLower() + CrLf
+           + QStringLiteral("Ends: ") + it.EndTime + CrLf + QStringLiteral("Bids: ") + it.NumBids + CrLf
+           + QStringLiteral("My Bid: ") + it.MyBid + CrLf + QStringLiteral("High Bid: ") + it.CurBid + CrLf + CrLf;
 }
 
 QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QString RemCmd)
@@ -180,7 +177,7 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
     const QString command = RemCmd.toUpper();
     if (command == QLatin1String("LIST")) {
         QString body = QStringLiteral("All Current Listings - ") + QString::number(m_items.ItemCount())
-                       + QStringLiteral(" Items") + kCrLf + kCrLf;
+                       + QStringLiteral(" Items") + CrLf + CrLf;
         for (int i = 1; i <= m_items.ItemCount(); ++i)
             body += listBlock(i);
         m_state.log(QStringLiteral("Remote List Command Requested By ") + User);
@@ -197,7 +194,7 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
         m_state.log(QStringLiteral("Remote List Category Command Requested By ") + User);
         co_await reply(EOrg, QStringLiteral("QLII Category List"),
                        QStringLiteral("Listings For Category \"") + category + QStringLiteral("\" - ")
-                           + QString::number(count) + QStringLiteral(" Items") + kCrLf + kCrLf + blocks);
+                           + QString::number(count) + QStringLiteral(" Items") + CrLf + CrLf + blocks);
     } else if (command == QLatin1String("SHUTDOWN")) {
         m_state.log(QStringLiteral("Remote Shutdown Command Initiated By ") + User);
         co_await reply(EOrg, QStringLiteral("Quillon Shutdown Response"),

@@ -1,6 +1,7 @@
 #include "mail/ResultMails.h"
 
 #include "common/AppState.h"
+#include "common/CrLf.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
@@ -16,10 +17,6 @@
 const QString ResultMails::WarningText = QStringLiteral("Warning! A Bid Notification Email Will Be Sent In:");
 const QString ResultMails::ResultSubject = QStringLiteral("Quillon Bid Notification");
 const QString ResultMails::OutbidSubject = QStringLiteral("Quillon OutBid Notification");
-
-namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-}
 
 ResultMails::ResultMails(AppState &state, ItemList &items, MailQueues &queues, SmtpClient &smtp,
                          Questions &questions, QObject *parent)
@@ -42,19 +39,19 @@ QString ResultMails::bidResultBody(const AuctionItem &item, bool shortForm)
     const bool won = item.HighBidder.compare(item.ItemUserID, Qt::CaseInsensitive) == 0;
     const QString yourBid = QStringLiteral("Your Bid: ") + item.MyBid + (won ? QStringLiteral(" - WON") : QStringLiteral(" - LOST"));
     if (shortForm)
-        return QStringLiteral("Item: ") + item.ItemNumber + kCrLf + QStringLiteral("Closing Bid: ") + item.CurBid + kCrLf
-               + yourBid + kCrLf;
-    return QStringLiteral("User ID: ") + item.ItemUserID + kCrLf + QStringLiteral("Item #: ") + item.ItemNumber + kCrLf
-           + QStringLiteral("Item Name: ") + item.Title + kCrLf + QStringLiteral("Item Ended: ") + item.EndTime + kCrLf
-           + QStringLiteral("Number of Bids: ") + item.NumBids + kCrLf + QStringLiteral("Closing Bid: ") + item.CurBid
-           + kCrLf + yourBid + kCrLf + QStringLiteral("Winning Bidder: ") + item.HighBidder + kCrLf
-           + QStringLiteral("Seller: ") + item.Seller + kCrLf;
+        return QStringLiteral("Item: ") + item.ItemNumber + CrLf + QStringLiteral("Closing Bid: ") + item.CurBid + CrLf
+               + yourBid + CrLf;
+    return QStringLiteral("User ID: ") + item.ItemUserID + CrLf + QStringLiteral("Item #: ") + item.ItemNumber + CrLf
+           + QStringLiteral("Item Name: ") + item.Title + CrLf + QStringLiteral("Item Ended: ") + item.EndTime + CrLf
+           + QStringLiteral("Number of Bids: ") + item.NumBids + CrLf + QStringLiteral("Closing Bid: ") + item.CurBid
+           + CrLf + yourBid + CrLf + QStringLiteral("Winning Bidder: ") + item.HighBidder + CrLf
+           + QStringLiteral("Seller: ") + item.Seller + CrLf;
 }
 
 QString ResultMails::outbidLine(const AuctionItem &item)
 {
     return QStringLiteral("Outbid Notice on Item: ") + item.ItemNumber + QStringLiteral(", Current Bid = ") + item.CurBid
-           + QStringLiteral(", Your Bid = ") + item.MyBid + kCrLf;
+           + QStringLiteral(", Your Bid = ") + item.MyBid + CrLf;
 }
 
 QCoro::Task<bool> ResultMails::acquire()
