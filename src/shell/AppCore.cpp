@@ -24,6 +24,10 @@
 #include "itemlist/ItemDelete.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
+#include "mail/MailTest.h"
+#include "mail/RemoteControl.h"
+#include "mail/ResultMails.h"
+#include "mail/SmtpClient.h"
 #include "net/ConnectionCheck.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
@@ -84,6 +88,10 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
 
     m_feedback = std::make_unique<Feedback>(m_state, *m_http, *m_signIn, m_window, m_window, m_window);
     m_feedbackMenu = std::make_unique<FeedbackMenu>(m_state, m_window);
+    m_smtp = std::make_unique<SmtpClient>(m_state);
+    m_resultMails = std::make_unique<ResultMails>(m_state, *m_items, *m_queues, *m_smtp, m_window);
+    m_remote = std::make_unique<RemoteControl>(m_state, *m_items, *m_adder, *m_smtp);
+    m_mailTest = std::make_unique<MailTest>(m_state, *m_smtp, m_window);
 }
 
 AppCore::~AppCore()
