@@ -13,6 +13,8 @@
 #include "dialup/DialingMacro.h"
 #include "net/PasswordStore.h"
 
+#include <QPointer>
+
 namespace {
 const QString kEstablished = QStringLiteral("Connection Established....");
 const QString kQuitting = QStringLiteral("Failed to Connect....  Quiting....");
@@ -89,8 +91,9 @@ void AutoDial::openHomePage(const QString &url)
 
 int AutoDial::ConnectMacroEvents()
 {
-    m_macro = std::make_unique<ConnectMacro>(
-        ConnectMacro::load(m_state.paths.data(ConnectMacro::fileName())));
+    QByteArray key = PasswordStore(m_state.paths, &m_state.settings).purposeKey(ConnectMacro::KeyContext);
+    m_macro = std::make_unique<ConnectMacro>(ConnectMacro::load(m_state.paths.data(ConnectMacro::fileName()), key));
+    key.fill('\0');
     return m_macro->events();
 }
 
@@ -102,11 +105,30 @@ void AutoDial::PlayMacro()
         notAvailable(QStringLiteral("Macro Dial"));
         return;
     }
+    // The replay runs on from the main loop; the scan that started it goes on meanwhile.
+    playHidden(*m_macro);
+}
+
+QCoro::Task<> AutoDial::playMacroHidden()
+{
+    if (!m_macro)
+        ConnectMacroEvents();
+    if (!m_player) {
+        notAvailable(QStringLiteral("Macro Dial"));
+        co_return;
+    }
+    co_await playHidden(*m_macro);
+}
+
+QCoro::Task<> AutoDial::playHidden(ConnectMacro macro)
+{
+    QPointer<AutoDial> self(this);
     const bool visible = m_questions.mainWindowVisible();
     if (visible)
         m_questions.setMainWindowVisible(false);
-    m_player->PlayMacro(*m_macro);
-    if (visible)
+    co_await m_player->PlayMacro(macro);
+    macro.wipe();
+    if (self && visible)
         m_questions.setMainWindowVisible(true);
 }
 

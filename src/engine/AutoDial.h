@@ -1,4 +1,6 @@
 #pragma once
+#include "dialup/DialingMacro.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
@@ -17,7 +19,6 @@ template<class T>
 class Setting;
 struct Secret;
 struct AppState;
-struct ConnectMacro;
 
 // Opening a connection ahead of the bids that ask for it, and closing it again after their end: what
 // the scheduler's auto-dial phase hands out, done on the system's connection manager (DialBackend).
@@ -64,8 +65,11 @@ public:
     void openHomePage(const QString &url);
     // Dial type 3: reads "Connect.mac"; the number of events it holds.
     int ConnectMacroEvents();
-    // Dial type 3: plays the macro read last, the main window hidden meanwhile when it is shown.
+    // Dial type 3: starts playing the macro read last, the main window hidden meanwhile when it is shown;
+    // returns at once, the replay going on from the main loop.
     void PlayMacro();
+    // Plays the macro read last with the main window hidden meanwhile; ends when the replay has.
+    QCoro::Task<> playMacroHidden();
 
     // ---- The timers ----
     QCoro::Task<> SyncAutoDial_Timer();
@@ -105,6 +109,7 @@ signals:
 private:
     void announce(bool toLog);
     QCoro::Task<> dialNow();
+    QCoro::Task<> playHidden(ConnectMacro macro);
     int remainingSecsOfDialItem();
     void notAvailable(const QString &what);
     QString secret(const Setting<Secret> &key) const;

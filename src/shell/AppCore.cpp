@@ -7,6 +7,8 @@
 #include "core/ItemOrder.h"
 #include "core/ItemPage.h"
 #include "core/RemainingTime.h"
+#include "dialup/NetworkManagerDial.h"
+#include "dialup/X11Macro.h"
 #include "engine/AutoDial.h"
 #include "engine/BidValidation.h"
 #include "engine/MailQueues.h"
@@ -75,6 +77,15 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     // A failed page read asks whether the site can be reached at all: offline a refresh run stops
     // instead of failing item after item.
     m_engine->refresh().setConnectionTest([this] { return GetConStatusAlt(m_state); });
+    // The desktop's connection manager and input player; where there is none, the dial steps say
+    // "not available" when they are needed.
+    m_dialUp = std::make_unique<NetworkManagerDial>();
+    if (m_dialUp->available())
+        m_engine->autoDial().setBackend(m_dialUp.get());
+    if (macroUnsupportedReason().isEmpty()) {
+        m_macroPlayer = std::make_unique<X11MacroPlayer>();
+        m_engine->autoDial().setMacroPlayer(m_macroPlayer.get());
+    }
 }
 
 AppCore::~AppCore()

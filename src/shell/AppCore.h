@@ -10,6 +10,8 @@
 #include "shell/WindowRelay.h"
 
 class AutoDial;
+class MacroPlayer;
+class NetworkManagerDial;
 class AutoUpdate;
 class BidPlacement;
 class BidValidation;
@@ -137,5 +139,7 @@ private:
     std::unique_ptr<Categories> m_categories;
     std::unique_ptr<GridInteraction> m_gridInteraction;
     std::unique_ptr<ItemDelete> m_itemDelete;
+    std::unique_ptr<NetworkManagerDial> m_dialUp;
+    std::unique_ptr<MacroPlayer> m_macroPlayer;
     std::unique_ptr<SnipeEngine> m_engine;
 };
