@@ -109,7 +109,7 @@ private slots:
         qunsetenv("XDG_SESSION_TYPE");
         m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                               QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp")});
+                                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QVERIFY(m_xvfb.waitForReadyRead(20000));
         const QByteArray display = m_xvfb.readLine().trimmed();
         QVERIFY(!display.isEmpty());
