@@ -267,10 +267,11 @@ QCoro::Task<int> NetworkManagerDial::dial(DialParams params)
             break;
         co_await pauseMs(kPollMs);
     }
+    // A failed attempt is hung up before the result is given: one still coming up after the time
+    // allowed (given up like an unanswered call), and one NetworkManager keeps listing as ended.
+    QDBusMessage off = method(kManagerPath, kManager, QStringLiteral("DeactivateConnection"));
+    off << QVariant::fromValue(QDBusObjectPath(active));
     if (state < kDeactivated) {
-        // Still coming up after the time allowed: given up like an unanswered call.
-        QDBusMessage off = method(kManagerPath, kManager, QStringLiteral("DeactivateConnection"));
-        off << QVariant::fromValue(QDBusObjectPath(active));
         co_await m_bus.asyncCall(off, kCallMs);
         co_return NoAnswer;
     }
@@ -280,6 +281,7 @@ QCoro::Task<int> NetworkManagerDial::dial(DialParams params)
             getProperty(devices.first(), kDeviceIface, QStringLiteral("StateReason")), kCallMs)));
     const QVariant activeReason = valueOf(co_await m_bus.asyncCall(
         getProperty(active, kActiveIface, QStringLiteral("StateReason")), kCallMs));
+    co_await m_bus.asyncCall(off, kCallMs);
     co_return resultOf(activeReason.toUInt(), deviceReason);
 }
 

@@ -336,6 +336,44 @@ QCoro::Task<> AutoDial::HangupTimer_Timer()
     }
 }
 
+QCoro::Task<> AutoDial::MnuSubConnect_Click()
+{
+    QPointer<AutoDial> self(this);
+    m_state.log(QStringLiteral("Manual Dial Initiated"));
+    m_state.status(QStringLiteral("Attempting to Connect...."));
+    co_await pauseMs(m_manualPauseMs);
+    if (!self)
+        co_return;
+    bool up = false;
+    switch (m_state.DialType) {
+    case 0:
+        up = co_await InternetAutodial();
+        break;
+    case 1:
+        up = co_await Dial_DUN() == DialBackend::Connected;
+        break;
+    case 3:
+        if (ConnectMacroEvents() > 0)
+            co_await playMacroHidden();
+        co_return;
+    default:
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_state.status(up ? kEstablished : QStringLiteral("Manual Dial Failed to Connect...."));
+    m_state.log(up ? QStringLiteral("Connection Established") : QStringLiteral("Manual Dial Failed to Connect"));
+}
+
+QCoro::Task<> AutoDial::MnuSubHangup_Click()
+{
+    QPointer<AutoDial> self(this);
+    m_state.status(QStringLiteral("Hanging up...."));
+    co_await pauseMs(m_manualPauseMs);
+    if (self)
+        co_await Hangup_All();
+}
+
 void AutoDial::escapePressed()
 {
     if (m_state.AutoDialBusy)

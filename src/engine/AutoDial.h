@@ -77,6 +77,14 @@ public:
     bool syncAutoDialActive() const { return m_syncTimer.isActive(); }
     bool hangupTimerActive() const { return m_hangupTimer.isActive(); }
 
+    // ---- The main window's "Connect" and "Hangup" ----
+    // Connects by the connection type: the default connection, the dial-up entry or the macro (DSL or
+    // cable: nothing). The outcome of the first two goes to the status line and the log; the dial state,
+    // the connection picture and the timed hang-up are left alone.
+    QCoro::Task<> MnuSubConnect_Click();
+    // Hangs up every dial-up connection after a second's notice; a running timed hang-up keeps running.
+    QCoro::Task<> MnuSubHangup_Click();
+
     // Esc on the main window: cancels a running dial at the dialler's next tick, and the timed hang-up
     // at once (the connection stays up).
     void escapePressed();
@@ -97,6 +105,7 @@ public:
     void setTickMs(int ms);
     void setHangupSettleMs(int ms) { m_settleMs = ms; }
     void setRedialPauseMs(int ms) { m_redialPauseMs = ms; }
+    void setManualPauseMs(int ms) { m_manualPauseMs = ms; }
 
     // Dialler state (for the status and tests).
     int DialAttemptsLeft() const { return m_attemptsLeft; }
@@ -129,6 +138,7 @@ private:
     int m_redialSecs = 0;
     int m_settleMs = HangupSettleMs;
     int m_redialPauseMs = RedialPauseMs;
+    int m_manualPauseMs = 1000; // the notice before a manual connect or hang-up
     std::unique_ptr<ConnectMacro> m_macro;
     QSet<QString> m_reported;
 };

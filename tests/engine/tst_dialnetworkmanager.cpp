@@ -218,6 +218,71 @@ private slots:
         QCOMPARE(sent.value(QStringLiteral("connection")).value(QStringLiteral("id")).toString(), QStringLiteral("MyISP"));
     }
 
+    // The default connection: networking switched off is switched on, and the PC is on line once
+    // NetworkManager says so; when it does not come up in time, the open fails.
+    void defaultConnectionIsBroughtUp()
+    {
+        Fixture f;
+        QVERIFY(f.start());
+        QDBusMessage off = f.nm.mockCall(QStringLiteral("SetNetworkingEnabled"));
+        off << false;
+        f.nm.call(off);
+        QDBusMessage down = f.nm.mockCall(QStringLiteral("SetGlobalConnectionState"));
+        down << 20u;
+        f.nm.call(down);
+        QVERIFY(!f.backend->connected());
+        QVERIFY(QCoro::waitFor(f.backend->InternetAutodial()));
+        QVERIFY(f.backend->connected());
+
+        // Networking on, but nothing comes up.
+        f.nm.call(down);
+        f.backend->setActivationTimeoutMs(300);
+        QVERIFY(!QCoro::waitFor(f.backend->InternetAutodial()));
+    }
+
+    // The main window's "Connect" by connection type, and "Hangup".
+    void manualConnectAndHangup_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<uint>>("activations");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("active");
+        QTest::newRow("dial-up") << 1 << QList<uint>{} << QStringLiteral("Connection Established....")
+                                 << QStringLiteral("Connection Established") << 1;
+        QTest::newRow("dial-up refused") << 1 << QList<uint>{24} << QStringLiteral("Manual Dial Failed to Connect....")
+                                         << QStringLiteral("Manual Dial Failed to Connect") << 0;
+        QTest::newRow("default connection") << 0 << QList<uint>{} << QStringLiteral("Connection Established....")
+                                            << QStringLiteral("Connection Established") << 0;
+        QTest::newRow("dsl") << 2 << QList<uint>{} << QStringLiteral("Attempting to Connect....")
+                             << QStringLiteral("Manual Dial Initiated") << 0;
+    }
+    void manualConnectAndHangup()
+    {
+        QFETCH(int, type);
+        QFETCH(QList<uint>, activations);
+        QFETCH(QString, status);
+        QFETCH(QString, logged);
+        QFETCH(int, active);
+        Fixture f;
+        QVERIFY(f.start());
+        f.nm.scriptActivations(activations);
+        f.state.DialType = type;
+        f.dial.setManualPauseMs(0);
+        QCoro::waitFor(f.dial.MnuSubConnect_Click());
+        QCOMPARE(f.hooks.statuses.last(), status);
+        QCOMPARE(f.opLogLines().last(), logged);
+        QVERIFY(f.opLogLines().contains(QStringLiteral("Manual Dial Initiated")));
+        // A refused activation is hung up at once; a good one stays up.
+        QCOMPARE(f.nm.activeConnections().size(), qsizetype(active));
+        QVERIFY(!f.state.AutoConnected);
+        QVERIFY(!f.dial.hangupTimerActive());
+
+        QCoro::waitFor(f.dial.MnuSubHangup_Click());
+        QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Hanging up...."));
+        QVERIFY(f.nm.activeConnections().isEmpty());
+    }
+
     // Without NetworkManager on the bus, or without a bus at all, the backend says so at once.
     void missingManagerIsNotAvailable()
     {

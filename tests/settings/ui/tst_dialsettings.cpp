@@ -3,6 +3,7 @@
 #include "support/NetworkManagerMock.h"
 
 #include "common/SettingKeys.h"
+#include "dialup/NetworkManagerDial.h"
 #include "engine/AutoDial.h"
 #include "net/PasswordStore.h"
 #include "settings/ConnectionTest.h"
@@ -192,6 +193,37 @@ private slots:
         QCOMPARE(transcript(test, run), expected);
         QVERIFY(!test.TestMode());
         QVERIFY(d.nm.activeConnections().isEmpty());
+    }
+
+    // The default connection's test judges by the answer: a line that is up already answers at once, and
+    // is reported connected.
+    void defaultConnectionTest_data()
+    {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("up") << true
+                            << QStringLiteral("Connection Established....") + CRLF
+                                   + QStringLiteral("Test Completed! Disconnecting in 10 Seconds!") + CRLF;
+        QTest::newRow("down") << false << QStringLiteral("Failed to Connect, End Test") + CRLF;
+    }
+    void defaultConnectionTest()
+    {
+        QFETCH(bool, up);
+        QFETCH(QString, ending);
+        DialProfile d;
+        QVERIFY(d.start());
+        if (!up) {
+            QDBusMessage down = d.nm.mockCall(QStringLiteral("SetGlobalConnectionState"));
+            down << 20u;
+            d.nm.call(down);
+            dynamic_cast<NetworkManagerDial *>(d.p->core->autoDial().backend())->setActivationTimeoutMs(200);
+        }
+        ConnectionTest test(d.p->state(), d.p->core->autoDial());
+        test.setSecondMs(0);
+        const auto run = [&test] { return test.testDefaultConnection(); };
+        QCOMPARE(transcript(test, run), QStringLiteral("Testing Default Internet Explorer Connection.... ") + CRLF
+                                            + QStringLiteral("Dialing Connection.... ") + CRLF + ending);
+        QVERIFY(!test.TestMode());
     }
 
     // Through the Setup dialog: "Test" shows the panel with the transcript; "Cancel" during a pause ends
