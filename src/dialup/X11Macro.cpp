@@ -262,12 +262,17 @@ void X11MacroRecorder::readReplies()
     if (!m_session)
         return;
     XRecordProcessReplies(m_session->data);
-    if (m_session->stop)
-        StopMacroRecording();
+    if (m_session->stop) {
+        // Ended once this notification is over: its notifier goes with the session.
+        m_session->notifier->setEnabled(false);
+        QMetaObject::invokeMethod(this, &X11MacroRecorder::StopMacroRecording, Qt::QueuedConnection);
+    }
 }
 
 void X11MacroRecorder::StopMacroRecording()
 {
+    if (!m_session)
+        return;
     std::unique_ptr<Session> s = std::move(m_session);
     const int events = s->macro.events();
     const bool saved = s->macro.save(m_path, m_key);
