@@ -10,6 +10,8 @@
 #include "shell/WindowRelay.h"
 
 class AutoDial;
+class MacroPlayer;
+class NetworkManagerDial;
 class AutoUpdate;
 class BidPlacement;
 class BidValidation;
@@ -160,6 +162,8 @@ private:
     std::unique_ptr<GridInteraction> m_gridInteraction;
     std::unique_ptr<ItemDelete> m_itemDelete;
     std::unique_ptr<ItemAlarms> m_alarms;
+    std::unique_ptr<NetworkManagerDial> m_dialUp;
+    std::unique_ptr<MacroPlayer> m_macroPlayer;
     std::unique_ptr<SnipeEngine> m_engine;
     std::unique_ptr<Feedback> m_feedback;
     std::unique_ptr<FeedbackMenu> m_feedbackMenu;
