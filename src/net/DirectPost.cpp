@@ -2,7 +2,6 @@
 
 #include "net/LoopbackProxyFactory.h"
 
-#include <QCoro/QCoroSignal>
 #include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QSslSocket>
@@ -10,6 +9,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <coroutine>
+#include <utility>
 
 namespace {
 using End = DirectPost::Answer::End;
@@ -34,6 +35,29 @@ bool ready(QTcpSocket *socket)
     auto *tls = qobject_cast<QSslSocket *>(socket);
     return !tls || tls->isEncrypted();
 }
+
+// Where an exchange waits for its end. Woken through the event loop, or at once when the program
+// closes (a wait woken only later would come back to parts that are gone by then).
+struct EndWait
+{
+    std::coroutine_handle<> waiting;
+    bool ended = false;
+
+    void wake()
+    {
+        if (std::coroutine_handle<> h = std::exchange(waiting, {}))
+            h.resume();
+    }
+
+    // What the exchange co_awaits. It points at the wait: the awaiter may be copied on its way in.
+    struct Awaiter
+    {
+        EndWait *w;
+        bool await_ready() const noexcept { return w->ended; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { w->waiting = h; }
+        void await_resume() const noexcept {}
+    };
+};
 
 // Reads an answer as its bytes arrive: the head (past any interim 1xx heads), then the body by its
 // framing.
@@ -225,13 +249,13 @@ QTcpSocket *DirectPost::open(const QUrl &url)
 {
     QTcpSocket *socket = nullptr;
     if (isSecure(url)) {
-        auto *tls = new QSslSocket(this);
+        auto *tls = new QSslSocket;
         tls->setProxy(QNetworkProxy::NoProxy);
         tls->setPeerVerifyName(url.host());
         tls->connectToHostEncrypted(url.host(), portOf(url));
         socket = tls;
     } else {
-        socket = new QTcpSocket(this);
+        socket = new QTcpSocket;
         socket->setProxy(QNetworkProxy::NoProxy);
         socket->connectToHost(url.host(), portOf(url));
     }
@@ -249,8 +273,7 @@ void DirectPost::dropStale()
             ++it;
             continue;
         }
-        if (s)
-            s->deleteLater();
+        delete s;
         it = m_prepared.erase(it);
     }
 }
@@ -293,8 +316,7 @@ void DirectPost::abortAll()
 {
     emit aborting();
     for (const Prepared &p : m_prepared)
-        if (p.socket)
-            p.socket->deleteLater();
+        delete p.socket.data();
     m_prepared.clear();
 }
 
@@ -304,20 +326,24 @@ QCoro::Task<DirectPost::Answer> DirectPost::post(QUrl url, QByteArray request, L
     QTcpSocket *socket = takePrepared(url);
     if (!socket)
         socket = open(url);
+    // The exchange owns its connection: never resumed from inside the socket's own signals, so it can
+    // go here.
     const auto release = qScopeGuard([socket] {
         socket->abort();
-        socket->deleteLater();
+        delete socket;
     });
 
-    directpost::Run run;
-    bool ended = false;
+    // The context of everything connected below: gone with the frame, and with it any wake still
+    // queued for it.
+    QObject run;
+    EndWait wait;
     // Resumed from the event loop, never from inside the socket's own signal.
-    const auto finish = [&a, &run, &ended](End end) {
-        if (ended)
+    const auto finish = [&a, &run, &wait](End end) {
+        if (wait.ended)
             return;
-        ended = true;
+        wait.ended = true;
         a.end = end;
-        QMetaObject::invokeMethod(&run, &directpost::Run::ended, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&run, [&wait] { wait.wake(); }, Qt::QueuedConnection);
     };
     AnswerReader reader(a, limits.readBody);
 
@@ -368,7 +394,14 @@ QCoro::Task<DirectPost::Answer> DirectPost::post(QUrl url, QByteArray request, L
     connect(socket, &QTcpSocket::errorOccurred, &run, lineClosed);
     connect(socket, &QTcpSocket::disconnected, &run,
             [lineClosed] { lineClosed(QAbstractSocket::RemoteHostClosedError); });
-    connect(this, &DirectPost::aborting, &run, [finish] { finish(End::Aborted); });
+    // The program is closing: the exchange ends now, even one whose end is already on its way through
+    // the event loop, while the parts it returns to are still there.
+    connect(this, &DirectPost::aborting, &run, [&a, &wait] {
+        if (!wait.ended)
+            a.end = End::Aborted;
+        wait.ended = true;
+        wait.wake();
+    });
 
     idle.start();
     overall.start(int(qMax<qint64>(0, limits.deadline.remainingTime())));
@@ -377,7 +410,6 @@ QCoro::Task<DirectPost::Answer> DirectPost::post(QUrl url, QByteArray request, L
     else if (socket->state() == QAbstractSocket::UnconnectedState)
         finish(End::Failed);
 
-    // Every end is announced through the event loop, so this wait is always woken.
-    co_await qCoro(&run, &directpost::Run::ended);
+    co_await EndWait::Awaiter{&wait};
     co_return a;
 }

@@ -16,17 +16,6 @@
 
 class QTcpSocket;
 
-namespace directpost {
-// One exchange under way: ends once, with the way it ended.
-class Run : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-signals:
-    void ended();
-};
-} // namespace directpost
 
 // A POST written by the program's own thread on a connection of its own, opened ahead of its moment.
 // A bid then leaves the instant it is due: no hand-over to the network thread and back for its body,

@@ -8,6 +8,7 @@
 #include "common/SettingKeys.h"
 #include "common/Version.h"
 #include "core/ItemList.h"
+#include "engine/AutoDial.h"
 #include "itemlist/ItemGridData.h"
 #include "net/SiteHosts.h"
 #include "net/SiteTable.h"
@@ -82,7 +83,22 @@ void MainMenus::buildFileEntries()
         connect(m_autoRun[i], &QAction::triggered, this, [this, i] { MnuAutoRunOpt_Click(i); });
     }
     const QList<QAction *> entries = file->actions();
-    file->insertMenu(entries.size() > 1 ? entries.at(1) : nullptr, autoRun);
+    QAction *afterAutoRun = entries.size() > 1 ? entries.at(1) : nullptr;
+    file->insertMenu(afterAutoRun, autoRun);
+
+    // Connecting and hanging up by hand, by the connection type; greyed where nothing is dialled.
+    auto *connectEntry = new QAction(QStringLiteral("Connect"), file);
+    connectEntry->setObjectName(QStringLiteral("MnuSubConnect"));
+    auto *hangupEntry = new QAction(QStringLiteral("Hangup"), file);
+    hangupEntry->setObjectName(QStringLiteral("MnuSubHangup"));
+    file->insertActions(afterAutoRun, {connectEntry, hangupEntry});
+    connect(connectEntry, &QAction::triggered, this, [this] { m_core.autoDial().MnuSubConnect_Click(); });
+    connect(hangupEntry, &QAction::triggered, this, [this] { m_core.autoDial().MnuSubHangup_Click(); });
+    connect(file, &QMenu::aboutToShow, this, [this, connectEntry, hangupEntry] {
+        const bool dials = Keys::Options::AutoDialType.get(m_core.settings()) != 2;
+        connectEntry->setEnabled(dials);
+        hangupEntry->setEnabled(dials);
+    });
 
     Tray *tray = m_window.tray();
     m_autoAdd = new QAction(QStringLiteral("Auto Add"), tray->menu());

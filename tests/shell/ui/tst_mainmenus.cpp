@@ -134,6 +134,8 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void everyEntryIsThereAndEnabled();
+    void connectAndHangupFollowTheConnectionType_data();
+    void connectAndHangupFollowTheConnectionType();
     void pagesOpenInTheAlternateBrowser_data();
     void pagesOpenInTheAlternateBrowser();
     void linksAddedRemovedAndDefaultSearch();
@@ -161,7 +163,7 @@ void TestMainMenus::everyEntryIsThereAndEnabled()
         if (a->isVisible())
             bar.append(a->text());
     QCOMPARE(bar, (QStringList{"&File", "&View", "&Categories", "Feedbac&k", "&My eBay", "&Links", "&Searches", "&Help"}));
-    QCOMPARE(captions(w.fileMenu()), (QStringList{"Keep On Top", "Auto Run", "Exit"}));
+    QCOMPARE(captions(w.fileMenu()), (QStringList{"Keep On Top", "Auto Run", "Connect", "Hangup", "Exit"}));
     QCOMPARE(captions(menus().viewMenu()),
              (QStringList{"IE Full Screen", "Operations Log", "Item History Log", "Clear Log"}));
     QCOMPARE(captions(menus().helpMenu()),
@@ -181,6 +183,30 @@ void TestMainMenus::everyEntryIsThereAndEnabled()
     for (const char *name : {"Help/Getting Started.Htm", "Help/QLIIHelp.Htm"})
         QVERIFY(QFileInfo::exists(f.core->paths().share(QString::fromLatin1(name))));
     QVERIFY(!QPixmap(f.core->paths().share(QStringLiteral("Help/ql2splash.gif"))).isNull());
+}
+
+void TestMainMenus::connectAndHangupFollowTheConnectionType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("default connection") << 0 << true;
+    QTest::newRow("dial-up entry") << 1 << true;
+    QTest::newRow("DSL or cable") << 2 << false;
+    QTest::newRow("dialing macro") << 3 << true;
+}
+
+void TestMainMenus::connectAndHangupFollowTheConnectionType()
+{
+    QFETCH(int, type);
+    QFETCH(bool, enabled);
+    QVERIFY(f.load());
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("AutoDialType"), QString::number(type));
+    emit f.window->fileMenu()->aboutToShow();
+    for (const char *name : {"MnuSubConnect", "MnuSubHangup"}) {
+        auto *entry = f.window->fileMenu()->findChild<QAction *>(QLatin1String(name));
+        QVERIFY(entry);
+        QCOMPARE(entry->isEnabled(), enabled);
+    }
 }
 
 void TestMainMenus::pagesOpenInTheAlternateBrowser_data()
