@@ -28,6 +28,7 @@
 #include "net/SignIn.h"
 #include "shell/AutoUpdate.h"
 #include "shell/ClipboardIntake.h"
+#include "shell/GroupAdd.h"
 #include "shell/Sounds.h"
 
 #include <QFileInfo>
@@ -55,6 +56,7 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_adder = std::make_unique<ItemAdder>(m_state, *m_items, *m_itemOrder, *m_http, *m_pages, *m_signIn, m_window,
                                           m_window);
     m_intake = std::make_unique<ClipboardIntake>(m_state, m_shell, m_window, *m_adder);
+    m_groupAdd = std::make_unique<GroupAdd>(m_state, m_window, *m_adder);
     m_queues = std::make_unique<MailQueues>();
 
     m_remainingText = std::make_unique<RemainingTimeText>(m_state, *m_items, *m_remaining);

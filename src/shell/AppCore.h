@@ -20,6 +20,7 @@ class CookieJar;
 class FinalResults;
 class GridHost;
 class GridInteraction;
+class GroupAdd;
 class HttpExchange;
 class IniFile;
 class ItemAdder;
@@ -70,6 +71,8 @@ public:
     ItemAdder &adder() { return *m_adder; }
     // Hand-over texts and copied item numbers (from the clipboard and the single-instance socket).
     ClipboardIntake &intake() { return *m_intake; }
+    // Many items at once from the boxes ticked on a listing page.
+    GroupAdd &groupAdd() { return *m_groupAdd; }
 
     // The item grid and the list commands around it.
     RemainingTimeText &remainingText() { return *m_remainingText; }
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<ItemOrder> m_itemOrder;
     std::unique_ptr<ItemAdder> m_adder;
     std::unique_ptr<ClipboardIntake> m_intake;
+    std::unique_ptr<GroupAdd> m_groupAdd;
     std::unique_ptr<MailQueues> m_queues;
     std::unique_ptr<RemainingTimeText> m_remainingText;
     std::unique_ptr<ItemGridData> m_grid;

@@ -1,5 +1,7 @@
 #include "shell/ui/MainWindow.h"
 
+#include "shell/ui/BrowserWindow.h"
+
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
@@ -44,6 +46,9 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_
     m_tray = new Tray(this);
     connect(m_tray, &Tray::leftClick, this, &MainWindow::trayLeftClick);
     connect(m_tray, &Tray::menuRequested, this, &MainWindow::trayMenuRequested);
+    QAction *trayGroupAdd = m_tray->menu()->addAction(QStringLiteral("Group Add"));
+    trayGroupAdd->setObjectName(QStringLiteral("MnuGrpAdd"));
+    connect(trayGroupAdd, &QAction::triggered, this, &MainWindow::MnuGrpAdd_Click);
     QAction *trayExit = m_tray->menu()->addAction(QStringLiteral("Exit"));
     trayExit->setObjectName(QStringLiteral("MnuSysTrayExit"));
     connect(trayExit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
@@ -70,6 +75,7 @@ MainWindow::~MainWindow()
 {
     m_displayTime.stop();
     m_core.sounds().setOutput(nullptr);
+    delete m_browser.data();
     // m_attachment, the last member, goes first and detaches the window from the core.
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 class BidForm;
+class BrowserWindow;
 class ItemGridView;
 class QLabel;
 class QLineEdit;
@@ -90,6 +91,12 @@ public:
     void ViewEbayItem();
     // Opens a site page in the alternate browser (Options\AltBrowser "1") or the desktop's browser.
     void openPage(const QString &url);
+    // The program's own browser window (made on first use) with a page.
+    void showInBrowserWindow(const QString &url);
+    BrowserWindow *browserWindow() const;
+    // "Group Add": the boxes ticked on the page of the program's browser window, added once the menu
+    // has closed.
+    void MnuGrpAdd_Click();
 
     // ---- Parts of the window ----
     Toolbar *toolbar() const { return m_toolbar; }
@@ -217,6 +224,8 @@ private:
     SoundPlayer *m_player = nullptr;
 
     QPointer<BidForm> m_bidForm; // the bid set-up dialog while it is open
+    QPointer<BrowserWindow> m_browser; // the program's own browser window, once opened
+    QCoro::Task<> groupAddRun();
     QTimer m_displayTime;
     int m_prevWindowState = 0; // the state before the icon minimised the window
     bool m_loaded = false;
