@@ -29,6 +29,7 @@ class ItemDelete;
 class ItemGridData;
 class ItemList;
 class ItemOrder;
+class ListTransfer;
 class ItemPageFetcher;
 class ItemRefresh;
 class MailQueues;
@@ -83,6 +84,8 @@ public:
     ItemDelete &itemDelete() { return *m_itemDelete; }
     // The end-of-auction alarms and the row flash of the one-second tick.
     ItemAlarms &alarms() { return *m_alarms; }
+    // Export, backup copy and import of the item list.
+    ListTransfer &listTransfer() { return *m_listTransfer; }
 
     // The bidding engine.
     SnipeEngine &engine() { return *m_engine; }
@@ -149,5 +152,6 @@ private:
     std::unique_ptr<GridInteraction> m_gridInteraction;
     std::unique_ptr<ItemDelete> m_itemDelete;
     std::unique_ptr<ItemAlarms> m_alarms;
+    std::unique_ptr<ListTransfer> m_listTransfer;
     std::unique_ptr<SnipeEngine> m_engine;
 };

@@ -151,6 +151,7 @@ void MainWindow::buildWidgets()
 void MainWindow::buildMenus()
 {
     m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    addListFileCommands(m_fileMenu);
     QAction *kot = m_fileMenu->addAction(QStringLiteral("Keep On Top"));
     kot->setObjectName(QStringLiteral("MnuTitleKOT"));
     connect(kot, &QAction::triggered, this, &MainWindow::MnuTitleKOT_Click);

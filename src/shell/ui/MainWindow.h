@@ -97,6 +97,12 @@ public:
     // "Group Add": the boxes ticked on the page of the program's browser window, added once the menu
     // has closed.
     void MnuGrpAdd_Click();
+    // The item list's files: exports, history export, backup copy and import.
+    void MnuSubExportTabTextfile_Click();
+    void MnuSubExportTextfile_Click();
+    void MnuTitleExportHistory_Click();
+    void MnuTitleSaveImport_Click();
+    void MnuTitleImportItems_Click();
 
     // ---- Parts of the window ----
     Toolbar *toolbar() const { return m_toolbar; }
@@ -226,6 +232,8 @@ private:
     QPointer<BidForm> m_bidForm; // the bid set-up dialog while it is open
     QPointer<BrowserWindow> m_browser; // the program's own browser window, once opened
     QCoro::Task<> groupAddRun();
+    void addListFileCommands(QMenu *fileMenu);
+    void exportList(int kind);
     QTimer m_displayTime;
     int m_prevWindowState = 0; // the state before the icon minimised the window
     bool m_loaded = false;

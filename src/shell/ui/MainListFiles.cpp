@@ -1,0 +1,112 @@
+// The File menu's commands that move the item list and its history in and out of the program.
+#include "shell/ui/MainWindow.h"
+
+#include "common/AppState.h"
+#include "itemlist/ListTransfer.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace {
+const QString Title = QStringLiteral("Quillon II");
+
+QAction *entry(QMenu *menu, const QString &caption, const char *name)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+} // namespace
+
+void MainWindow::addListFileCommands(QMenu *fileMenu)
+{
+    QMenu *exportAs = fileMenu->addMenu(QStringLiteral("Export Item List as"));
+    connect(entry(exportAs, QStringLiteral("Tab Delimited File (Excel)"), "MnuSubExportTabTextfile"),
+            &QAction::triggered, this, &MainWindow::MnuSubExportTabTextfile_Click);
+    connect(entry(exportAs, QStringLiteral("Text File"), "MnuSubExportTextfile"), &QAction::triggered, this,
+            &MainWindow::MnuSubExportTextfile_Click);
+    connect(entry(fileMenu, QStringLiteral("Export History Log"), "MnuTitleExportHistory"), &QAction::triggered,
+            this, &MainWindow::MnuTitleExportHistory_Click);
+    connect(entry(fileMenu, QStringLiteral("Save Auction Items"), "MnuTitleSaveImport"), &QAction::triggered, this,
+            &MainWindow::MnuTitleSaveImport_Click);
+    connect(entry(fileMenu, QStringLiteral("Import Auction Items"), "MnuTitleImportItems"), &QAction::triggered,
+            this, &MainWindow::MnuTitleImportItems_Click);
+    fileMenu->addSeparator();
+}
+
+void MainWindow::MnuSubExportTabTextfile_Click()
+{
+    exportList(int(ListTransfer::Kind::Tab));
+}
+
+void MainWindow::MnuSubExportTextfile_Click()
+{
+    exportList(int(ListTransfer::Kind::Text));
+}
+
+void MainWindow::exportList(int kind)
+{
+    ListTransfer &t = m_core.listTransfer();
+    if (!t.canExportList())
+        return;
+    setStatus(QStringLiteral("Exporting Auction Item List ") + itemNumBox());
+    const bool tab = kind == int(ListTransfer::Kind::Tab);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export Auction Item"), Title + QStringLiteral(" Item List") + (tab ? ".xls" : ".txt"),
+        tab ? QStringLiteral("Excel File (*.xls)") : QStringLiteral("Text File (*.txt)"));
+    if (path.isEmpty()) {
+        setStatus(QStringLiteral("List Export Failed....Cancelled"));
+        return;
+    }
+    t.exportList(ListTransfer::Kind(kind), path);
+}
+
+void MainWindow::MnuTitleExportHistory_Click()
+{
+    ListTransfer &t = m_core.listTransfer();
+    QByteArray history;
+    if (!t.historyText(history)) {
+        message(QStringLiteral("Export Cancelled, No History Log Found...."));
+        return;
+    }
+    setStatus(QStringLiteral("Export History Log"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export History Log"),
+                                                      Title + QStringLiteral(" History Log.txt"),
+                                                      QStringLiteral("Text File (*.txt)"));
+    if (path.isEmpty()) {
+        setStatus(QStringLiteral("Export Cancelled....Cancelled"));
+        return;
+    }
+    t.exportHistory(path);
+}
+
+void MainWindow::MnuTitleSaveImport_Click()
+{
+    ListTransfer &t = m_core.listTransfer();
+    QDir().mkpath(t.backupFolder());
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Auction Items"),
+                                                      t.backupFolder() + QLatin1Char('/') + t.defaultCopyName(),
+                                                      QStringLiteral("Data File (*.dat)"));
+    if (path.isEmpty()) {
+        setStatus(QStringLiteral("Cancelled"));
+        return;
+    }
+    t.saveCopy(path);
+}
+
+void MainWindow::MnuTitleImportItems_Click()
+{
+    ListTransfer &t = m_core.listTransfer();
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Auction Items"), t.backupFolder(),
+                                                      QStringLiteral("Data File (*.dat)"));
+    if (path.isEmpty()) {
+        setStatus(QStringLiteral("Cancelled"));
+        return;
+    }
+    const ListTransfer::ImportResult r = t.importItems(path);
+    if (!r.message.isEmpty())
+        message(r.message);
+}
