@@ -2,13 +2,18 @@
 #include "shell/ui/MainWindow.h"
 
 #include "common/AppState.h"
+#include "core/ItemList.h"
+#include "itemlist/Categories.h"
+#include "itemlist/ItemGridData.h"
 #include "itemlist/ListTransfer.h"
+#include "shell/ui/ItemPrint.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPrinter>
 
 namespace {
 const QString Title = QStringLiteral("Quillon II");
@@ -34,6 +39,13 @@ void MainWindow::addListFileCommands(QMenu *fileMenu)
             &MainWindow::MnuTitleSaveImport_Click);
     connect(entry(fileMenu, QStringLiteral("Import Auction Items"), "MnuTitleImportItems"), &QAction::triggered,
             this, &MainWindow::MnuTitleImportItems_Click);
+    QMenu *print = fileMenu->addMenu(QStringLiteral("Print"));
+    connect(entry(print, QStringLiteral("All Items"), "MnuSubPrintAll"), &QAction::triggered, this,
+            &MainWindow::MnuSubPrintAll_Click);
+    connect(entry(print, QStringLiteral("Category Items"), "MnuSubPrintCat"), &QAction::triggered, this,
+            &MainWindow::MnuSubPrintCat_Click);
+    connect(entry(print, QStringLiteral("Selected Item"), "MnuSubPrintSel"), &QAction::triggered, this,
+            &MainWindow::MnuSubPrintSel_Click);
     fileMenu->addSeparator();
 }
 
@@ -109,4 +121,56 @@ void MainWindow::MnuTitleImportItems_Click()
     const ListTransfer::ImportResult r = t.importItems(path);
     if (!r.message.isEmpty())
         message(r.message);
+}
+
+void MainWindow::MnuSubPrintAll_Click()
+{
+    const ItemList &items = m_core.items();
+    if (items.ItemCount() == 0)
+        return;
+    QList<AuctionItem> chosen;
+    for (int i = 1; i <= items.ItemCount(); ++i)
+        chosen.append(items[i]);
+    printList(chosen, QStringLiteral("Print All Items"));
+}
+
+void MainWindow::MnuSubPrintCat_Click()
+{
+    const ItemList &items = m_core.items();
+    if (m_core.grid().GridRowCount() == 0)
+        return;
+    const QString category = m_core.categories().currentName();
+    QList<AuctionItem> chosen;
+    for (int i = 1; i <= items.ItemCount(); ++i)
+        if (items[i].Category == category)
+            chosen.append(items[i]);
+    printList(chosen, QStringLiteral("Print Category Items"));
+}
+
+void MainWindow::MnuSubPrintSel_Click()
+{
+    const ItemGridData &grid = m_core.grid();
+    if (grid.GridRowCount() == 0)
+        return;
+    const int i = grid.itemAt(grid.SelectedRow);
+    if (i < 1 || i > m_core.items().ItemCount())
+        return;
+    printList({m_core.items()[i]}, QStringLiteral("Print Selected Item"));
+}
+
+void MainWindow::printList(const QList<AuctionItem> &items, const QString &title)
+{
+    const AppState &state = m_core.state();
+    if (state.Downloading || state.UpdatingItems) {
+        setStatus(ListTransfer::BusyText);
+        return;
+    }
+    if (QMessageBox::question(this, title, QStringLiteral("Ready Printer, Press OK when ready"),
+                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        != QMessageBox::Ok)
+        return;
+    // The items were copied before the question: the list may change while it is open.
+    QPrinter printer;
+    printer.setDocName(title);
+    ItemPrint::printItems(printer, items);
 }

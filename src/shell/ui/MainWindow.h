@@ -1,4 +1,5 @@
 #pragma once
+#include "core/AuctionItem.h"
 #include "itemlist/GridHost.h"
 #include "shell/AppCore.h"
 #include "shell/WindowGeometry.h"
@@ -103,6 +104,10 @@ public:
     void MnuTitleExportHistory_Click();
     void MnuTitleSaveImport_Click();
     void MnuTitleImportItems_Click();
+    // Printing item blocks: every item, the current category's, the selected row's.
+    void MnuSubPrintAll_Click();
+    void MnuSubPrintCat_Click();
+    void MnuSubPrintSel_Click();
 
     // ---- Parts of the window ----
     Toolbar *toolbar() const { return m_toolbar; }
@@ -234,6 +239,7 @@ private:
     QCoro::Task<> groupAddRun();
     void addListFileCommands(QMenu *fileMenu);
     void exportList(int kind);
+    void printList(const QList<AuctionItem> &items, const QString &title);
     QTimer m_displayTime;
     int m_prevWindowState = 0; // the state before the icon minimised the window
     bool m_loaded = false;
