@@ -22,6 +22,7 @@
 #include "itemlist/ItemDelete.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ListTransfer.h"
+#include "itemlist/MyEbayImport.h"
 #include "itemlist/RemainingTimeText.h"
 #include "net/ConnectionCheck.h"
 #include "net/CookieJar.h"
@@ -71,6 +72,8 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_itemDelete = std::make_unique<ItemDelete>(m_state, *m_items);
     m_alarms = std::make_unique<ItemAlarms>(m_state, *m_items, *m_remaining, *m_gridInteraction, *m_grid);
     m_listTransfer = std::make_unique<ListTransfer>(m_state, *m_items, *m_grid, *m_categories);
+    m_myEbayImport = std::make_unique<MyEbayImport>(m_state, *m_items, *m_http, *m_signIn, *m_adder, *m_categories,
+                                                    m_window);
 
     m_engine = std::make_unique<SnipeEngine>(m_state, *m_items, *m_http,
                                              SnipeEngine::Parts{*m_remaining, *m_signIn, *m_clockSync, *m_pages,

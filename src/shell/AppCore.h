@@ -30,6 +30,7 @@ class ItemGridData;
 class ItemList;
 class ItemOrder;
 class ListTransfer;
+class MyEbayImport;
 class ItemPageFetcher;
 class ItemRefresh;
 class MailQueues;
@@ -86,6 +87,8 @@ public:
     ItemAlarms &alarms() { return *m_alarms; }
     // Export, backup copy and import of the item list.
     ListTransfer &listTransfer() { return *m_listTransfer; }
+    // The member's My eBay lists into the item list.
+    MyEbayImport &myEbayImport() { return *m_myEbayImport; }
 
     // The bidding engine.
     SnipeEngine &engine() { return *m_engine; }
@@ -153,5 +156,6 @@ private:
     std::unique_ptr<ItemDelete> m_itemDelete;
     std::unique_ptr<ItemAlarms> m_alarms;
     std::unique_ptr<ListTransfer> m_listTransfer;
+    std::unique_ptr<MyEbayImport> m_myEbayImport;
     std::unique_ptr<SnipeEngine> m_engine;
 };

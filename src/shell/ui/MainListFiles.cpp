@@ -6,12 +6,14 @@
 #include "itemlist/Categories.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ListTransfer.h"
+#include "itemlist/MyEbayImport.h"
 #include "shell/ui/ItemPrint.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinter>
 
@@ -173,4 +175,22 @@ void MainWindow::printList(const QList<AuctionItem> &items, const QString &title
     QPrinter printer;
     printer.setDocName(title);
     ItemPrint::printItems(printer, items);
+}
+
+void MainWindow::addMyEbayMenu()
+{
+    QMenu *myEbay = menuBar()->addMenu(QStringLiteral("My eBay"));
+    myEbay->setObjectName(QStringLiteral("MnuTitleME"));
+    QMenu *add = myEbay->addMenu(QStringLiteral("Add My eBay Items"));
+    add->setObjectName(QStringLiteral("MnuSubMEAI"));
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = add->addAction(MyEbayImport::Lists[i].name);
+        a->setObjectName(QStringLiteral("MnuSubAMEI_%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] { MnuSubAMEI_Click(i); });
+    }
+}
+
+void MainWindow::MnuSubAMEI_Click(int Index)
+{
+    m_core.myEbayImport().MnuSubAMEI_Click(Index);
 }

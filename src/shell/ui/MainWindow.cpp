@@ -160,6 +160,7 @@ void MainWindow::buildMenus()
     exit->setObjectName(QStringLiteral("MnuExit"));
     connect(exit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
 
+    addMyEbayMenu();
     m_categoriesMenu = menuBar()->addMenu(QStringLiteral("&Categories"));
     connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::categoriesChanged);
     rebuildCategoryMenus();

@@ -108,6 +108,8 @@ public:
     void MnuSubPrintAll_Click();
     void MnuSubPrintCat_Click();
     void MnuSubPrintSel_Click();
+    // "Add My eBay Items": 0 bidding, 1 selling, 2 sold, 3 watching.
+    void MnuSubAMEI_Click(int Index);
 
     // ---- Parts of the window ----
     Toolbar *toolbar() const { return m_toolbar; }
@@ -238,6 +240,7 @@ private:
     QPointer<BrowserWindow> m_browser; // the program's own browser window, once opened
     QCoro::Task<> groupAddRun();
     void addListFileCommands(QMenu *fileMenu);
+    void addMyEbayMenu();
     void exportList(int kind);
     void printList(const QList<AuctionItem> &items, const QString &title);
     QTimer m_displayTime;
