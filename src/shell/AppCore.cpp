@@ -23,6 +23,7 @@
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ListTransfer.h"
 #include "itemlist/MyEbayImport.h"
+#include "itemlist/PageExport.h"
 #include "itemlist/RemainingTimeText.h"
 #include "net/ConnectionCheck.h"
 #include "net/CookieJar.h"
@@ -74,6 +75,7 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_listTransfer = std::make_unique<ListTransfer>(m_state, *m_items, *m_grid, *m_categories);
     m_myEbayImport = std::make_unique<MyEbayImport>(m_state, *m_items, *m_http, *m_signIn, *m_adder, *m_categories,
                                                     m_window);
+    m_pageExport = std::make_unique<PageExport>(m_state, *m_http);
 
     m_engine = std::make_unique<SnipeEngine>(m_state, *m_items, *m_http,
                                              SnipeEngine::Parts{*m_remaining, *m_signIn, *m_clockSync, *m_pages,

@@ -31,6 +31,7 @@ class ItemList;
 class ItemOrder;
 class ListTransfer;
 class MyEbayImport;
+class PageExport;
 class ItemPageFetcher;
 class ItemRefresh;
 class MailQueues;
@@ -89,6 +90,8 @@ public:
     ListTransfer &listTransfer() { return *m_listTransfer; }
     // The member's My eBay lists into the item list.
     MyEbayImport &myEbayImport() { return *m_myEbayImport; }
+    // An item's archived page exported into a folder.
+    PageExport &pageExport() { return *m_pageExport; }
 
     // The bidding engine.
     SnipeEngine &engine() { return *m_engine; }
@@ -157,5 +160,6 @@ private:
     std::unique_ptr<ItemAlarms> m_alarms;
     std::unique_ptr<ListTransfer> m_listTransfer;
     std::unique_ptr<MyEbayImport> m_myEbayImport;
+    std::unique_ptr<PageExport> m_pageExport;
     std::unique_ptr<SnipeEngine> m_engine;
 };

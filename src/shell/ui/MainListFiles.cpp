@@ -7,11 +7,13 @@
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ListTransfer.h"
 #include "itemlist/MyEbayImport.h"
+#include "itemlist/PageExport.h"
 #include "shell/ui/ItemPrint.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -41,6 +43,14 @@ void MainWindow::addListFileCommands(QMenu *fileMenu)
             &MainWindow::MnuTitleSaveImport_Click);
     connect(entry(fileMenu, QStringLiteral("Import Auction Items"), "MnuTitleImportItems"), &QAction::triggered,
             this, &MainWindow::MnuTitleImportItems_Click);
+    QMenu *exportItem = fileMenu->addMenu(QStringLiteral("Export Item as"));
+    exportItem->setObjectName(QStringLiteral("MnuTitleExport"));
+    const QString exportCaptions[] = {QStringLiteral("Web Page Text Only"), QStringLiteral("Web Page Text and Images")};
+    for (int i = 0; i < 2; ++i) {
+        QAction *a = exportItem->addAction(exportCaptions[i]);
+        a->setObjectName(QStringLiteral("MnuSubExport_%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] { MnuSubExport_Click(i); });
+    }
     QMenu *print = fileMenu->addMenu(QStringLiteral("Print"));
     connect(entry(print, QStringLiteral("All Items"), "MnuSubPrintAll"), &QAction::triggered, this,
             &MainWindow::MnuSubPrintAll_Click);
@@ -193,4 +203,25 @@ void MainWindow::addMyEbayMenu()
 void MainWindow::MnuSubAMEI_Click(int Index)
 {
     m_core.myEbayImport().MnuSubAMEI_Click(Index);
+}
+
+void MainWindow::MnuSubExport_Click(int Index)
+{
+    const AppState &state = m_core.state();
+    if (state.Downloading || state.UpdatingItems) {
+        setStatus(ListTransfer::BusyText);
+        return;
+    }
+    const QString n = itemNumBox().trimmed();
+    if (m_core.grid().GridRowCount() == 0 || n.isEmpty())
+        return;
+    setStatus(QStringLiteral("Exporting Auction Item ") + n);
+    // The chosen name becomes the export's folder, and the page inside it takes the same name.
+    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Export Auction Item"), n,
+                                                        QStringLiteral("All Files (*.*);;Web Page (*.html)"));
+    if (chosen.isEmpty()) {
+        setStatus(QStringLiteral("Export Failed....Cancelled"));
+        return;
+    }
+    m_core.pageExport().MnuSubExport_Click(Index, n, chosen, QFileInfo(chosen).fileName());
 }

@@ -110,6 +110,8 @@ public:
     void MnuSubPrintSel_Click();
     // "Add My eBay Items": 0 bidding, 1 selling, 2 sold, 3 watching.
     void MnuSubAMEI_Click(int Index);
+    // "Export Item as": 0 the archived page alone, 1 with its images.
+    void MnuSubExport_Click(int Index);
 
     // ---- Parts of the window ----
     Toolbar *toolbar() const { return m_toolbar; }
