@@ -8,12 +8,16 @@
 #include "itemlist/ListTransfer.h"
 #include "itemlist/MyEbayImport.h"
 #include "itemlist/PageExport.h"
+#include "common/IniFile.h"
+#include "common/SettingKeys.h"
+#include "core/SavedItemPage.h"
 #include "shell/ui/ItemPrint.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QUrl>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -189,6 +193,15 @@ void MainWindow::printList(const QList<AuctionItem> &items, const QString &title
 
 void MainWindow::addMyEbayMenu()
 {
+    QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("MnuTitleView"));
+    connect(entry(view, QStringLiteral("Archived Item Page"), "MnuTitleShowItem"), &QAction::triggered, this,
+            &MainWindow::MnuTitleShowItem_Click);
+    connect(entry(view, QStringLiteral("Archived Items"), "MnuTitleShowArchived"), &QAction::triggered, this,
+            &MainWindow::MnuTitleShowArchived_Click);
+    if (!m_hooks.bidResults)
+        m_hooks.bidResults = [this] { MnuSubPopupBidResults_Click(); };
+
     QMenu *myEbay = menuBar()->addMenu(QStringLiteral("My eBay"));
     myEbay->setObjectName(QStringLiteral("MnuTitleME"));
     QMenu *add = myEbay->addMenu(QStringLiteral("Add My eBay Items"));
@@ -224,4 +237,57 @@ void MainWindow::MnuSubExport_Click(int Index)
         return;
     }
     m_core.pageExport().MnuSubExport_Click(Index, n, chosen, QFileInfo(chosen).fileName());
+}
+
+void MainWindow::MnuSubPopupBidResults_Click()
+{
+    showArchived(QStringLiteral("BR"), QStringLiteral("No Bid Results Found...."));
+}
+
+void MainWindow::MnuTitleShowItem_Click()
+{
+    showArchived(QString(), QStringLiteral("No Item Found...."));
+}
+
+void MainWindow::showArchived(const QString &suffix, const QString &missingText)
+{
+    const AppState &state = m_core.state();
+    if (state.Downloading || state.UpdatingItems) {
+        setStatus(ListTransfer::BusyText);
+        return;
+    }
+    const QString n = itemNumBox().trimmed();
+    if (n.isEmpty())
+        return;
+    // Only a number names a file: anything else in the box finds no page.
+    const QString path = savedPagePath(state, n, suffix);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        setStatus(missingText);
+        return;
+    }
+    file.close();
+    const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    IniFile &s = m_core.settings();
+    if (Keys::Options::AltBrowser.get(s)) {
+        if (!openAltBrowser(Keys::Options::AltBrowserPath.get(s), url))
+            setStatus(QStringLiteral("Error! Can't Run Alternate Browser..."));
+        return;
+    }
+    showInBrowserWindow(url);
+}
+
+void MainWindow::MnuTitleShowArchived_Click()
+{
+    const AppState &state = m_core.state();
+    if (state.Downloading || state.UpdatingItems) {
+        setStatus(ListTransfer::BusyText);
+        return;
+    }
+    QString filter = QStringLiteral("Web Page (*.html)");
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("All Files (*.*);;Web Page (*.html)"), &filter);
+    if (path.isEmpty())
+        return;
+    showInBrowserWindow(QUrl::fromLocalFile(path).toString());
 }

@@ -112,6 +112,11 @@ public:
     void MnuSubAMEI_Click(int Index);
     // "Export Item as": 0 the archived page alone, 1 with its images.
     void MnuSubExport_Click(int Index);
+    // The archived pages of the item in the number box: its last bid answer, its last item page; any
+    // saved page the user picks. Shown in the program's browser window (or the alternate browser).
+    void MnuSubPopupBidResults_Click();
+    void MnuTitleShowItem_Click();
+    void MnuTitleShowArchived_Click();
 
     // ---- Parts of the window ----
     Toolbar *toolbar() const { return m_toolbar; }
@@ -243,6 +248,7 @@ private:
     QCoro::Task<> groupAddRun();
     void addListFileCommands(QMenu *fileMenu);
     void addMyEbayMenu();
+    void showArchived(const QString &suffix, const QString &missingText);
     void exportList(int kind);
     void printList(const QList<AuctionItem> &items, const QString &title);
     QTimer m_displayTime;
