@@ -51,6 +51,8 @@ void showSettingsEffects(SetupEffects &effects, MainWindow &window)
 
 int main(int argc, char **argv)
 {
+    // The program's browser window (Qt WebEngine) shares the window system's drawing contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon"));
     // The window may hide in the notification area and boxes come and go: only the unload ends the run.

@@ -25,6 +25,9 @@
 #include "itemlist/ItemAlarms.h"
 #include "itemlist/ItemDelete.h"
 #include "itemlist/ItemGridData.h"
+#include "itemlist/ListTransfer.h"
+#include "itemlist/MyEbayImport.h"
+#include "itemlist/PageExport.h"
 #include "itemlist/RemainingTimeText.h"
 #include "mail/MailTest.h"
 #include "mail/RemoteControl.h"
@@ -36,6 +39,7 @@
 #include "net/SignIn.h"
 #include "shell/AutoUpdate.h"
 #include "shell/ClipboardIntake.h"
+#include "shell/GroupAdd.h"
 #include "shell/Sounds.h"
 
 #include <QFileInfo>
@@ -63,6 +67,7 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_adder = std::make_unique<ItemAdder>(m_state, *m_items, *m_itemOrder, *m_http, *m_pages, *m_signIn, m_window,
                                           m_window);
     m_intake = std::make_unique<ClipboardIntake>(m_state, m_shell, m_window, *m_adder);
+    m_groupAdd = std::make_unique<GroupAdd>(m_state, m_window, *m_adder);
     m_queues = std::make_unique<MailQueues>();
 
     m_remainingText = std::make_unique<RemainingTimeText>(m_state, *m_items, *m_remaining);
@@ -75,6 +80,10 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
                                                           *m_remainingText, m_window);
     m_itemDelete = std::make_unique<ItemDelete>(m_state, *m_items);
     m_alarms = std::make_unique<ItemAlarms>(m_state, *m_items, *m_remaining, *m_gridInteraction, *m_grid);
+    m_listTransfer = std::make_unique<ListTransfer>(m_state, *m_items, *m_grid, *m_categories);
+    m_myEbayImport = std::make_unique<MyEbayImport>(m_state, *m_items, *m_http, *m_signIn, *m_adder, *m_categories,
+                                                    m_window);
+    m_pageExport = std::make_unique<PageExport>(m_state, *m_http);
 
     m_engine = std::make_unique<SnipeEngine>(m_state, *m_items, *m_http,
                                              SnipeEngine::Parts{*m_remaining, *m_signIn, *m_clockSync, *m_pages,

@@ -24,6 +24,7 @@ class FeedbackMenu;
 class FinalResults;
 class GridHost;
 class GridInteraction;
+class GroupAdd;
 class HttpExchange;
 class IniFile;
 class ItemAdder;
@@ -32,6 +33,9 @@ class ItemDelete;
 class ItemGridData;
 class ItemList;
 class ItemOrder;
+class ListTransfer;
+class MyEbayImport;
+class PageExport;
 class ItemPageFetcher;
 class ItemRefresh;
 class MailQueues;
@@ -78,6 +82,8 @@ public:
     ItemAdder &adder() { return *m_adder; }
     // Hand-over texts and copied item numbers (from the clipboard and the single-instance socket).
     ClipboardIntake &intake() { return *m_intake; }
+    // Many items at once from the boxes ticked on a listing page.
+    GroupAdd &groupAdd() { return *m_groupAdd; }
 
     // The item grid and the list commands around it.
     RemainingTimeText &remainingText() { return *m_remainingText; }
@@ -88,6 +94,12 @@ public:
     ItemDelete &itemDelete() { return *m_itemDelete; }
     // The end-of-auction alarms and the row flash of the one-second tick.
     ItemAlarms &alarms() { return *m_alarms; }
+    // Export, backup copy and import of the item list.
+    ListTransfer &listTransfer() { return *m_listTransfer; }
+    // The member's My eBay lists into the item list.
+    MyEbayImport &myEbayImport() { return *m_myEbayImport; }
+    // An item's archived page exported into a folder.
+    PageExport &pageExport() { return *m_pageExport; }
 
     // The bidding engine.
     SnipeEngine &engine() { return *m_engine; }
@@ -155,6 +167,7 @@ private:
     std::unique_ptr<ItemOrder> m_itemOrder;
     std::unique_ptr<ItemAdder> m_adder;
     std::unique_ptr<ClipboardIntake> m_intake;
+    std::unique_ptr<GroupAdd> m_groupAdd;
     std::unique_ptr<MailQueues> m_queues;
     std::unique_ptr<RemainingTimeText> m_remainingText;
     std::unique_ptr<ItemGridData> m_grid;
@@ -164,6 +177,9 @@ private:
     std::unique_ptr<ItemAlarms> m_alarms;
     std::unique_ptr<NetworkManagerDial> m_dialUp;
     std::unique_ptr<MacroPlayer> m_macroPlayer;
+    std::unique_ptr<ListTransfer> m_listTransfer;
+    std::unique_ptr<MyEbayImport> m_myEbayImport;
+    std::unique_ptr<PageExport> m_pageExport;
     std::unique_ptr<SnipeEngine> m_engine;
     std::unique_ptr<Feedback> m_feedback;
     std::unique_ptr<FeedbackMenu> m_feedbackMenu;

@@ -1,5 +1,7 @@
 #include "shell/ui/MainWindow.h"
 
+#include "shell/ui/BrowserWindow.h"
+
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
@@ -46,6 +48,9 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_
     m_tray = new Tray(this);
     connect(m_tray, &Tray::leftClick, this, &MainWindow::trayLeftClick);
     connect(m_tray, &Tray::menuRequested, this, &MainWindow::trayMenuRequested);
+    QAction *trayGroupAdd = m_tray->menu()->addAction(QStringLiteral("Group Add"));
+    trayGroupAdd->setObjectName(QStringLiteral("MnuGrpAdd"));
+    connect(trayGroupAdd, &QAction::triggered, this, &MainWindow::MnuGrpAdd_Click);
     QAction *trayExit = m_tray->menu()->addAction(QStringLiteral("Exit"));
     trayExit->setObjectName(QStringLiteral("MnuSysTrayExit"));
     connect(trayExit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
@@ -72,6 +77,7 @@ MainWindow::~MainWindow()
 {
     m_displayTime.stop();
     m_core.sounds().setOutput(nullptr);
+    delete m_browser.data();
     // m_attachment, the last member, goes first and detaches the window from the core.
 }
 
@@ -152,6 +158,7 @@ void MainWindow::buildWidgets()
 void MainWindow::buildMenus()
 {
     m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    addListFileCommands(m_fileMenu);
     QAction *kot = m_fileMenu->addAction(QStringLiteral("Keep On Top"));
     kot->setObjectName(QStringLiteral("MnuTitleKOT"));
     connect(kot, &QAction::triggered, this, &MainWindow::MnuTitleKOT_Click);
@@ -160,6 +167,7 @@ void MainWindow::buildMenus()
     exit->setObjectName(QStringLiteral("MnuExit"));
     connect(exit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
 
+    addMyEbayMenu();
     m_categoriesMenu = menuBar()->addMenu(QStringLiteral("&Categories"));
     connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::categoriesChanged);
     rebuildCategoryMenus();

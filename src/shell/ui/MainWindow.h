@@ -1,4 +1,5 @@
 #pragma once
+#include "core/AuctionItem.h"
 #include "itemlist/GridHost.h"
 #include "shell/AppCore.h"
 #include "shell/WindowGeometry.h"
@@ -11,6 +12,7 @@
 #include <functional>
 
 class BidForm;
+class BrowserWindow;
 class FeedbackWindow;
 class ItemGridView;
 class MainMenus;
@@ -99,6 +101,31 @@ public:
     void MnuTitleMyFeedback_Click();
     // Opens a site page in the alternate browser (Options\AltBrowser "1") or the desktop's browser.
     void openPage(const QString &url);
+    // The program's own browser window (made on first use) with a page.
+    void showInBrowserWindow(const QString &url);
+    BrowserWindow *browserWindow() const;
+    // "Group Add": the boxes ticked on the page of the program's browser window, added once the menu
+    // has closed.
+    void MnuGrpAdd_Click();
+    // The item list's files: exports, history export, backup copy and import.
+    void MnuSubExportTabTextfile_Click();
+    void MnuSubExportTextfile_Click();
+    void MnuTitleExportHistory_Click();
+    void MnuTitleSaveImport_Click();
+    void MnuTitleImportItems_Click();
+    // Printing item blocks: every item, the current category's, the selected row's.
+    void MnuSubPrintAll_Click();
+    void MnuSubPrintCat_Click();
+    void MnuSubPrintSel_Click();
+    // "Add My eBay Items": 0 bidding, 1 selling, 2 sold, 3 watching.
+    void MnuSubAMEI_Click(int Index);
+    // "Export Item as": 0 the archived page alone, 1 with its images.
+    void MnuSubExport_Click(int Index);
+    // The archived pages of the item in the number box: its last bid answer, its last item page; any
+    // saved page the user picks. Shown in the program's browser window (or the alternate browser).
+    void MnuSubPopupBidResults_Click();
+    void MnuTitleShowItem_Click();
+    void MnuTitleShowArchived_Click();
 
     // ---- Parts of the window ----
     Toolbar *toolbar() const { return m_toolbar; }
@@ -237,6 +264,13 @@ private:
     SoundPlayer *m_player = nullptr;
 
     QPointer<BidForm> m_bidForm; // the bid set-up dialog while it is open
+    QPointer<BrowserWindow> m_browser; // the program's own browser window, once opened
+    QCoro::Task<> groupAddRun();
+    void addListFileCommands(QMenu *fileMenu);
+    void addMyEbayMenu();
+    void showArchived(const QString &suffix, const QString &missingText);
+    void exportList(int kind);
+    void printList(const QList<AuctionItem> &items, const QString &title);
     QTimer m_displayTime;
     int m_prevWindowState = 0; // the state before the icon minimised the window
     bool m_loaded = false;

@@ -1,0 +1,153 @@
+#include "itemlist/PageExport.h"
+
+#include "common/AppState.h"
+#include "common/Wait.h"
+#include "core/SavedItemPage.h"
+#include "net/HttpExchange.h"
+#include "net/SiteHosts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+bool isImageAddress(const QString &address)
+{
+    for (const char *end : {"GIF", "JPG", "JPEG", "GIF\\", "JPG\\", "JPEG\\"})
+        if (address.endsWith(QLatin1String(end), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+} // namespace
+
+PageExport::PageExport(AppState &state, HttpExchange &http) : m_state(state), m_http(http) {}
+
+QString PageExport::safeFileName(const QString &address)
+{
+    QString name = address;
+    if (name.endsWith(QLatin1Char('\\')))
+        name.chop(1);
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    QString safe;
+    for (const QChar c : name)
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-')
+            || c == QLatin1Char('_'))
+            safe.append(c);
+    while (safe.startsWith(QLatin1Char('.')))
+        safe.remove(0, 1);
+    return safe;
+}
+
+bool PageExport::ChkArcImages(const QString &ImagePath, const QString &Image)
+{
+    const QStringList files = QDir(ImagePath).entryList({QStringLiteral("*.gif"), QStringLiteral("*.jpg"),
+                                                         QStringLiteral("*.jpeg")},
+                                                        QDir::Files);
+    return files.contains(Image);
+}
+
+bool PageExport::mayFetch(const QString &address) const
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    return SiteHosts(&m_state.settings).isSiteHost(SiteHosts::hostPortOf(url));
+}
+
+QCoro::Task<QString> PageExport::Save_WebPage_Images(QString HtmlPage, QString SaveImagePath)
+{
+    qsizetype p = 0;
+    while (true) {
+        const qsizetype src = HtmlPage.indexOf(QLatin1String("src="), p, Qt::CaseInsensitive);
+        if (src < 0)
+            break;
+        p = src + 4;
+        QString address;
+        const QChar q = p < HtmlPage.size() ? HtmlPage.at(p) : QChar();
+        if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && HtmlPage.mid(p + 1, 4) == QLatin1String("http")) {
+            const qsizetype close = HtmlPage.indexOf(q, p + 1);
+            if (close < 0)
+                break;
+            address = HtmlPage.mid(p + 1, close - p - 1);
+            p = close;
+        } else if (HtmlPage.mid(p, 4) == QLatin1String("http")) {
+            const qsizetype gt = HtmlPage.indexOf(QLatin1Char('>'), p);
+            if (gt < 0)
+                break;
+            address = HtmlPage.mid(p, gt - p);
+            while (address.endsWith(QLatin1Char(' ')))
+                address.chop(1);
+            p += address.size();
+        } else {
+            continue;
+        }
+        if (!isImageAddress(address))
+            continue;
+        const QString name = safeFileName(address);
+        if (name.isEmpty() || !mayFetch(address))
+            continue;
+        if (!ChkArcImages(SaveImagePath, name) && !m_state.CancelDownload) {
+            m_state.status(QStringLiteral("Downloading Images for Export.... ") + name);
+            HttpRequest request;
+            request.url = address;
+            request.cancelGroup = CancelGroup::Download;
+            const HttpResult image = co_await m_http.Http_Request(request);
+            if (image.ok && image.HttpStatus == 200) {
+                QSaveFile f(SaveImagePath + QLatin1Char('/') + name);
+                if (f.open(QIODevice::WriteOnly)) {
+                    f.write(image.body);
+                    f.commit();
+                }
+            }
+        }
+        // A script string's closing backslash stays in the page.
+        const QString linked = address.endsWith(QLatin1Char('\\')) ? name + QLatin1Char('\\') : name;
+        HtmlPage.replace(address, linked, Qt::CaseInsensitive);
+        // Scanning goes on behind this "src=", which now names the local file.
+        p = src + 4;
+    }
+    co_return HtmlPage;
+}
+
+QCoro::Task<bool> PageExport::MnuSubExport_Click(int Index, QString n, QString folderPath, QString title)
+{
+    if (m_state.Downloading || m_state.UpdatingItems) {
+        m_state.status(QStringLiteral("Busy, Download In Progress...."));
+        co_return false;
+    }
+    m_state.status(QStringLiteral("Exporting Auction Item ") + n);
+    // The page's own name in its folder: a base name only.
+    const QString base = safeFileName(title).isEmpty() ? n : safeFileName(title);
+    if (!QDir().mkpath(folderPath)) {
+        m_state.status(QStringLiteral("Export Failed....Can't make the folder ") + folderPath);
+        co_return false;
+    }
+    QFile page(savedPagePath(m_state, n));
+    if (!page.open(QIODevice::ReadOnly)) {
+        m_state.status(QStringLiteral("Export Failed....No archived page of item ") + n);
+        co_return false;
+    }
+    QString html = QString::fromLatin1(page.readAll());
+    page.close();
+    if (Index == 1) {
+        m_state.UpdatingItems = true;
+        html = co_await Save_WebPage_Images(html, folderPath);
+        m_state.UpdatingItems = false;
+        if (m_state.CancelDownload) {
+            m_state.CancelDownload = false;
+            m_state.status(QStringLiteral("Item Export Cancelled...."));
+        }
+        html += QStringLiteral("\r\n");
+    }
+    QSaveFile out(folderPath + QLatin1Char('/') + base + QStringLiteral(".html"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(html.toLatin1()) < 0 || !out.commit()) {
+        m_state.status(QStringLiteral("Export Failed....Can't write ") + out.fileName());
+        co_return false;
+    }
+    if (m_state.notices.status() != QLatin1String("Item Export Cancelled...."))
+        m_state.status(QStringLiteral("Item Export Complete...."));
+    co_return true;
+}

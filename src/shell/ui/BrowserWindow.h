@@ -1,0 +1,33 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QMainWindow>
+#include <QStringList>
+
+class QWebEngineView;
+
+// The program's own browser window (Qt WebEngine): site pages the program opens for the user, and the
+// page the group add reads. What the user ticked on a listing page is read from the live page, not from
+// its markup: a box ticked after the page loaded exists only in the page's state.
+class BrowserWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit BrowserWindow(QWidget *parent = nullptr);
+
+    // Shows the window with a page.
+    void openUrl(const QString &url);
+    // The page has finished loading (or failed to).
+    bool isLoading() const { return m_loading; }
+    QWebEngineView *view() const { return m_view; }
+
+    // The values of the ticked "coitem" boxes of the page shown, in page order (letter case of the
+    // name ignored); empty when no page is shown or it can't be read within timeoutMs.
+    QCoro::Task<QStringList> checkedItemBoxes(int timeoutMs = 10000);
+
+signals:
+    void loadFinished(bool ok);
+
+private:
+    QWebEngineView *m_view = nullptr;
+    bool m_loading = false;
+};

@@ -1,0 +1,293 @@
+// The File menu's commands that move the item list and its history in and out of the program.
+#include "shell/ui/MainWindow.h"
+
+#include "common/AppState.h"
+#include "core/ItemList.h"
+#include "itemlist/Categories.h"
+#include "itemlist/ItemGridData.h"
+#include "itemlist/ListTransfer.h"
+#include "itemlist/MyEbayImport.h"
+#include "itemlist/PageExport.h"
+#include "common/IniFile.h"
+#include "common/SettingKeys.h"
+#include "core/SavedItemPage.h"
+#include "shell/ui/ItemPrint.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrinter>
+
+namespace {
+const QString Title = QStringLiteral("Quillon II");
+
+QAction *entry(QMenu *menu, const QString &caption, const char *name)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+} // namespace
+
+void MainWindow::addListFileCommands(QMenu *fileMenu)
+{
+    QMenu *exportAs = fileMenu->addMenu(QStringLiteral("Export Item List as"));
+    connect(entry(exportAs, QStringLiteral("Tab Delimited File (Excel)"), "MnuSubExportTabTextfile"),
+            &QAction::triggered, this, &MainWindow::MnuSubExportTabTextfile_Click);
+    connect(entry(exportAs, QStringLiteral("Text File"), "MnuSubExportTextfile"), &QAction::triggered, this,
+            &MainWindow::MnuSubExportTextfile_Click);
+    connect(entry(fileMenu, QStringLiteral("Export History Log"), "MnuTitleExportHistory"), &QAction::triggered,
+            this, &MainWindow::MnuTitleExportHistory_Click);
+    connect(entry(fileMenu, QStringLiteral("Save Auction Items"), "MnuTitleSaveImport"), &QAction::triggered, this,
+            &MainWindow::MnuTitleSaveImport_Click);
+    connect(entry(fileMenu, QStringLiteral("Import Auction Items"), "MnuTitleImportItems"), &QAction::triggered,
+            this, &MainWindow::MnuTitleImportItems_Click);
+    QMenu *exportItem = fileMenu->addMenu(QStringLiteral("Export Item as"));
+    exportItem->setObjectName(QStringLiteral("MnuTitleExport"));
+    const QString exportCaptions[] = {QStringLiteral("Web Page Text Only"), QStringLiteral("Web Page Text and Images")};
+    for (int i = 0; i < 2; ++i) {
+        QAction *a = exportItem->addAction(exportCaptions[i]);
+        a->setObjectName(QStringLiteral("MnuSubExport_%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] { MnuSubExport_Click(i); });
+    }
+    QMenu *print = fileMenu->addMenu(QStringLiteral("Print"));
+    connect(entry(print, QStringLiteral("All Items"), "MnuSubPrintAll"), &QAction::triggered, this,
+            &MainWindow::MnuSubPrintAll_Click);
+    connect(entry(print, QStringLiteral("Category Items"), "MnuSubPrintCat"), &QAction::triggered, this,
+            &MainWindow::MnuSubPrintCat_Click);
+    connect(entry(print, QStringLiteral("Selected Item"), "MnuSubPrintSel"), &QAction::triggered, this,
+            &MainWindow::MnuSubPrintSel_Click);
+    fileMenu->addSeparator();
+}
+
+void MainWindow::MnuSubExportTabTextfile_Click()
+{
+    exportList(int(ListTransfer::Kind::Tab));
+}
+
+void MainWindow::MnuSubExportTextfile_Click()
+{
+    exportList(int(ListTransfer::Kind::Text));
+}
+
+void MainWindow::exportList(int kind)
+{
+    ListTransfer &t = m_core.listTransfer();
+    if (!t.canExportList())
+        return;
+    setStatus(QStringLiteral("Exporting Auction Item List ") + itemNumBox());
+    const bool tab = kind == int(ListTransfer::Kind::Tab);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export Auction Item"), Title + QStringLiteral(" Item List") + (tab ? ".xls" : ".txt"),
+        tab ? QStringLiteral("Excel File (*.xls)") : QStringLiteral("Text File (*.txt)"));
+    if (path.isEmpty()) {
+        setStatus(QStringLiteral("List Export Failed....Cancelled"));
+        return;
+    }
+    t.exportList(ListTransfer::Kind(kind), path);
+}
+
+void MainWindow::MnuTitleExportHistory_Click()
+{
+    ListTransfer &t = m_core.listTransfer();
+    QByteArray history;
+    if (!t.historyText(history)) {
+        message(QStringLiteral("Export Cancelled, No History Log Found...."));
+        return;
+    }
+    setStatus(QStringLiteral("Export History Log"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export History Log"),
+                                                      Title + QStringLiteral(" History Log.txt"),
+                                                      QStringLiteral("Text File (*.txt)"));
+    if (path.isEmpty()) {
+        setStatus(QStringLiteral("Export Cancelled....Cancelled"));
+        return;
+    }
+    t.exportHistory(path);
+}
+
+void MainWindow::MnuTitleSaveImport_Click()
+{
+    ListTransfer &t = m_core.listTransfer();
+    QDir().mkpath(t.backupFolder());
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Auction Items"),
+                                                      t.backupFolder() + QLatin1Char('/') + t.defaultCopyName(),
+                                                      QStringLiteral("Data File (*.dat)"));
+    if (path.isEmpty()) {
+        setStatus(QStringLiteral("Cancelled"));
+        return;
+    }
+    t.saveCopy(path);
+}
+
+void MainWindow::MnuTitleImportItems_Click()
+{
+    ListTransfer &t = m_core.listTransfer();
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Auction Items"), t.backupFolder(),
+                                                      QStringLiteral("Data File (*.dat)"));
+    if (path.isEmpty()) {
+        setStatus(QStringLiteral("Cancelled"));
+        return;
+    }
+    const ListTransfer::ImportResult r = t.importItems(path);
+    if (!r.message.isEmpty())
+        message(r.message);
+}
+
+void MainWindow::MnuSubPrintAll_Click()
+{
+    const ItemList &items = m_core.items();
+    if (items.ItemCount() == 0)
+        return;
+    QList<AuctionItem> chosen;
+    for (int i = 1; i <= items.ItemCount(); ++i)
+        chosen.append(items[i]);
+    printList(chosen, QStringLiteral("Print All Items"));
+}
+
+void MainWindow::MnuSubPrintCat_Click()
+{
+    const ItemList &items = m_core.items();
+    if (m_core.grid().GridRowCount() == 0)
+        return;
+    const QString category = m_core.categories().currentName();
+    QList<AuctionItem> chosen;
+    for (int i = 1; i <= items.ItemCount(); ++i)
+        if (items[i].Category == category)
+            chosen.append(items[i]);
+    printList(chosen, QStringLiteral("Print Category Items"));
+}
+
+void MainWindow::MnuSubPrintSel_Click()
+{
+    const ItemGridData &grid = m_core.grid();
+    if (grid.GridRowCount() == 0)
+        return;
+    const int i = grid.itemAt(grid.SelectedRow);
+    if (i < 1 || i > m_core.items().ItemCount())
+        return;
+    printList({m_core.items()[i]}, QStringLiteral("Print Selected Item"));
+}
+
+void MainWindow::printList(const QList<AuctionItem> &items, const QString &title)
+{
+    const AppState &state = m_core.state();
+    if (state.Downloading || state.UpdatingItems) {
+        setStatus(ListTransfer::BusyText);
+        return;
+    }
+    if (QMessageBox::question(this, title, QStringLiteral("Ready Printer, Press OK when ready"),
+                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        != QMessageBox::Ok)
+        return;
+    // The items were copied before the question: the list may change while it is open.
+    QPrinter printer;
+    printer.setDocName(title);
+    ItemPrint::printItems(printer, items);
+}
+
+void MainWindow::addMyEbayMenu()
+{
+    QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("MnuTitleView"));
+    connect(entry(view, QStringLiteral("Archived Item Page"), "MnuTitleShowItem"), &QAction::triggered, this,
+            &MainWindow::MnuTitleShowItem_Click);
+    connect(entry(view, QStringLiteral("Archived Items"), "MnuTitleShowArchived"), &QAction::triggered, this,
+            &MainWindow::MnuTitleShowArchived_Click);
+    if (!m_hooks.bidResults)
+        m_hooks.bidResults = [this] { MnuSubPopupBidResults_Click(); };
+
+    QMenu *myEbay = menuBar()->addMenu(QStringLiteral("My eBay"));
+    myEbay->setObjectName(QStringLiteral("MnuTitleME"));
+    QMenu *add = myEbay->addMenu(QStringLiteral("Add My eBay Items"));
+    add->setObjectName(QStringLiteral("MnuSubMEAI"));
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = add->addAction(MyEbayImport::Lists[i].name);
+        a->setObjectName(QStringLiteral("MnuSubAMEI_%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] { MnuSubAMEI_Click(i); });
+    }
+}
+
+void MainWindow::MnuSubAMEI_Click(int Index)
+{
+    m_core.myEbayImport().MnuSubAMEI_Click(Index);
+}
+
+void MainWindow::MnuSubExport_Click(int Index)
+{
+    const AppState &state = m_core.state();
+    if (state.Downloading || state.UpdatingItems) {
+        setStatus(ListTransfer::BusyText);
+        return;
+    }
+    const QString n = itemNumBox().trimmed();
+    if (m_core.grid().GridRowCount() == 0 || n.isEmpty())
+        return;
+    setStatus(QStringLiteral("Exporting Auction Item ") + n);
+    // The chosen name becomes the export's folder, and the page inside it takes the same name.
+    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Export Auction Item"), n,
+                                                        QStringLiteral("All Files (*.*);;Web Page (*.html)"));
+    if (chosen.isEmpty()) {
+        setStatus(QStringLiteral("Export Failed....Cancelled"));
+        return;
+    }
+    m_core.pageExport().MnuSubExport_Click(Index, n, chosen, QFileInfo(chosen).fileName());
+}
+
+void MainWindow::MnuSubPopupBidResults_Click()
+{
+    showArchived(QStringLiteral("BR"), QStringLiteral("No Bid Results Found...."));
+}
+
+void MainWindow::MnuTitleShowItem_Click()
+{
+    showArchived(QString(), QStringLiteral("No Item Found...."));
+}
+
+void MainWindow::showArchived(const QString &suffix, const QString &missingText)
+{
+    const AppState &state = m_core.state();
+    if (state.Downloading || state.UpdatingItems) {
+        setStatus(ListTransfer::BusyText);
+        return;
+    }
+    const QString n = itemNumBox().trimmed();
+    if (n.isEmpty())
+        return;
+    // Only a number names a file: anything else in the box finds no page.
+    const QString path = savedPagePath(state, n, suffix);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        setStatus(missingText);
+        return;
+    }
+    file.close();
+    const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    IniFile &s = m_core.settings();
+    if (Keys::Options::AltBrowser.get(s)) {
+        if (!openAltBrowser(Keys::Options::AltBrowserPath.get(s), url))
+            setStatus(QStringLiteral("Error! Can't Run Alternate Browser..."));
+        return;
+    }
+    showInBrowserWindow(url);
+}
+
+void MainWindow::MnuTitleShowArchived_Click()
+{
+    const AppState &state = m_core.state();
+    if (state.Downloading || state.UpdatingItems) {
+        setStatus(ListTransfer::BusyText);
+        return;
+    }
+    QString filter = QStringLiteral("Web Page (*.html)");
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("All Files (*.*);;Web Page (*.html)"), &filter);
+    if (path.isEmpty())
+        return;
+    showInBrowserWindow(QUrl::fromLocalFile(path).toString());
+}

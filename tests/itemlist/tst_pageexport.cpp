@@ -1,0 +1,116 @@
+#include "support/SiteProfile.h"
+
+#include "common/Wait.h"
+#include "itemlist/PageExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+struct Fixture : SiteProfile<Clock>
+{
+    PageExport exporter{state, exchange};
+
+    Fixture()
+    {
+        // Images on the item host; a 1x1 GIF's bytes stand for each.
+        site.on(QStringLiteral("item"), "GET", "/img/", [](const sandbox::Request &) -> std::optional<sandbox::Response> {
+            sandbox::Response r;
+            r.body = QByteArrayLiteral("GIF89a-image");
+            r.header("Content-Type", "image/gif");
+            return r;
+        });
+        start({SiteHosts::Item});
+        exchange.setTimeoutMs(5000);
+        exchange.setRetryDelayMs(50);
+        QDir(paths.dataDir).mkpath(QStringLiteral("Saved Items"));
+    }
+    QString item() const { return site.url(QStringLiteral("item")); }
+    void archive(const QString &n, const QString &html)
+    {
+        QFile f(paths.data(QStringLiteral("Saved Items/") + n + QStringLiteral(".html")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(html.toLatin1());
+    }
+    int imageFetches() const { return int(site.requests(QStringLiteral("item"), "/img/").size()); }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+// An item's archived page exported into a folder, alone or with its images.
+class TestPageExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void safeFileNames_data();
+    void safeFileNames();
+    void imagesOfThePageHosts();
+    void pageAloneUnderASafeName();
+};
+
+void TestPageExport::safeFileNames_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "http://pics/x/pic.GIF" << "pic.GIF";
+    QTest::newRow("script string") << "http://pics/x/pic.jpg\\" << "pic.jpg";
+    QTest::newRow("dots and separators") << "http://pics/x/..%2F..%2Fevil.gif" << "2F..2Fevil.gif";
+    QTest::newRow("leading dots dropped") << "http://pics/..gif" << "gif";
+    QTest::newRow("nothing left") << "http://pics/%%%" << "";
+}
+
+void TestPageExport::safeFileNames()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    QCOMPARE(PageExport::safeFileName(address), name);
+}
+
+void TestPageExport::imagesOfThePageHosts()
+{
+    Fixture f;
+    const QString host = f.item();
+    const QString page = "<img src=\"" + host + "/img/pic.GIF\"><img src=\"" + host + "/img/pic.GIF\">"
+                         + "<img src=" + host + "/img/b.jpg >"
+                         + "<img src=\"" + host + "/img/c.png\"><img src=\"HTTP://x/d.gif\">"
+                         + "<img src=\"http://elsewhere.example/e.gif\"><img src=\"file:///etc/f.gif\">";
+    f.archive(QStringLiteral("4500000001"), page);
+    const QString folder = f.dir.filePath(QStringLiteral("export/Lamp"));
+
+    QVERIFY(QCoro::waitFor(f.exporter.MnuSubExport_Click(1, QStringLiteral("4500000001"), folder, QStringLiteral("Lamp"))));
+    QCOMPARE(f.port.status(), QStringLiteral("Item Export Complete...."));
+    const QString written = QString::fromLatin1(readAll(folder + QStringLiteral("/Lamp.html")));
+    QCOMPARE(written, "<img src=\"pic.GIF\"><img src=\"pic.GIF\"><img src=b.jpg >"
+                      "<img src=\"" + host + "/img/c.png\"><img src=\"HTTP://x/d.gif\">"
+                      "<img src=\"http://elsewhere.example/e.gif\"><img src=\"file:///etc/f.gif\">\r\n");
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"Lamp.html", "b.jpg", "pic.GIF"}));
+    QCOMPARE(readAll(folder + QStringLiteral("/pic.GIF")), QByteArray("GIF89a-image"));
+    // Once each; and not again into the same folder.
+    QCOMPARE(f.imageFetches(), 2);
+    QVERIFY(QCoro::waitFor(f.exporter.MnuSubExport_Click(1, QStringLiteral("4500000001"), folder, QStringLiteral("Lamp"))));
+    QCOMPARE(f.imageFetches(), 2);
+}
+
+void TestPageExport::pageAloneUnderASafeName()
+{
+    Fixture f;
+    f.archive(QStringLiteral("4500000001"), QStringLiteral("<img src=\"") + f.item() + QStringLiteral("/img/a.gif\">"));
+    const QString folder = f.dir.filePath(QStringLiteral("out"));
+    QVERIFY(QCoro::waitFor(
+        f.exporter.MnuSubExport_Click(0, QStringLiteral("4500000001"), folder, QStringLiteral("../../Lamp"))));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Lamp.html"});
+    QCOMPARE(f.imageFetches(), 0);
+
+    // No archived page: said, nothing written.
+    QVERIFY(!QCoro::waitFor(f.exporter.MnuSubExport_Click(0, QStringLiteral("4500000002"), folder, QStringLiteral("x"))));
+    QCOMPARE(f.port.status(), QStringLiteral("Export Failed....No archived page of item 4500000002"));
+}
+
+QTEST_GUILESS_MAIN(TestPageExport)
+#include "tst_pageexport.moc"

@@ -1,0 +1,60 @@
+#include "shell/ui/MainWindowFixture.h"
+
+#include "common/AppState.h"
+#include "shell/ui/StatusLine.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace fixture;
+
+// The archived pages of the item in the number box, when there are none to show.
+class TestArchivedPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { useUtcAndEnglish(); }
+    void init() { QVERIFY(f.init()); }
+    void cleanup() { f.cleanup(); }
+    void missingPages_data();
+    void missingPages();
+
+private:
+    WindowFixture f;
+};
+
+void TestArchivedPages::missingPages_data()
+{
+    QTest::addColumn<bool>("bidAnswer"); // the bid answer, else the item page
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("no bid answer") << true << "4500000001" << false << "No Bid Results Found....";
+    QTest::newRow("no item page") << false << "4500000001" << false << "No Item Found....";
+    QTest::newRow("not a number names no file") << false << "../OperationLog.txt" << false << "No Item Found....";
+    QTest::newRow("empty box: nothing") << false << "" << false << "";
+    QTest::newRow("busy") << false << "4500000001" << true << "Busy, Download In Progress....";
+}
+
+void TestArchivedPages::missingPages()
+{
+    QFETCH(bool, bidAnswer);
+    QFETCH(QString, box);
+    QFETCH(bool, busy);
+    QFETCH(QString, status);
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    w.setStatus(QString());
+    w.itemNumBoxWidget()->setText(box);
+    f.core->state().Downloading = busy;
+    if (bidAnswer)
+        w.MnuSubPopupBidResults_Click();
+    else
+        w.MnuTitleShowItem_Click();
+    f.core->state().Downloading = false;
+    QCOMPARE(w.statusLine()->MsgLab()->text(), status);
+    QVERIFY(!w.browserWindow());
+}
+
+QTEST_MAIN(TestArchivedPages)
+#include "tst_archivedpages.moc"
