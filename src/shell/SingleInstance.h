@@ -1,4 +1,6 @@
 #pragma once
+#include "common/InstanceSocket.h"
+
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -28,7 +30,7 @@ public:
     bool askFirstToShow(int waitMs = 2000);
 
     QString lockPath() const { return m_dir + QLatin1Char('/') + m_name + QStringLiteral(".lock"); }
-    QString socketPath() const { return m_dir + QLatin1Char('/') + m_name + QStringLiteral(".sock"); }
+    QString socketPath() const { return InstanceSocket::socketPath(m_dir, m_name); }
 
     // The request and its answer on the socket.
     static inline const QByteArray ShowRequest = QByteArrayLiteral("SHOW\n");
