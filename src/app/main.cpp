@@ -6,6 +6,7 @@
 #include "settings/ui/LoginDialog.h"
 #include "settings/ui/SetupDialog.h"
 #include "shell/AppCore.h"
+#include "shell/MenuExt.h"
 #include "shell/SingleInstance.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MainWindow.h"
@@ -69,6 +70,8 @@ int main(int argc, char **argv)
     hooks.firstRunWizard = [&core, &window] {
         {
             FirstRunWizard wizard(core);
+            // Finish registers the browser's hand-over entry (the host manifests) once.
+            wizard.setMenuRegistration([] { MenuExt::Register_Menu_Ext(); });
             wizard.exec();
         }
         window.statusLine()->showSound(core.sounds().soundOn());

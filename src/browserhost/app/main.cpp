@@ -20,8 +20,7 @@ constexpr int ClipboardKeepMs = 60000;
 
 bool haveDisplay()
 {
-    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
-           || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    return qEnvironmentVariableIsSet("DISPLAY");
 }
 } // namespace
 
@@ -29,10 +28,15 @@ int main(int argc, char **argv)
 {
     // A browser that has gone away must not end the host in the middle of a hand-over.
     std::signal(SIGPIPE, SIG_IGN);
-    // Without a display there is no clipboard; the socket hand-over works all the same.
-    const bool gui = haveDisplay();
+    // The clipboard is an X11 one (a window-less program can't own a Wayland clipboard). Without a
+    // display there is none; the socket hand-over works all the same. A display that can't be reached
+    // must not end the host: the platform falls back to one without a clipboard.
+    bool gui = haveDisplay();
+    if (gui && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
     std::unique_ptr<QCoreApplication> app = gui ? std::make_unique<QGuiApplication>(argc, argv)
                                                 : std::make_unique<QCoreApplication>(argc, argv);
+    gui = gui && QGuiApplication::platformName() == QLatin1String("xcb");
     QCoreApplication::setApplicationName(QStringLiteral("quillon-browserhost"));
 
     // The browser's arguments (its extension's origin) never choose the profile: the environment does,
