@@ -23,6 +23,7 @@
 #include <QWebSocket>
 
 #include <csignal>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -124,29 +125,34 @@ public:
     }
 
     // Evaluates an expression (a promise is waited for) in a target; its value, or the exception's text.
+    // The connection stays open: a service worker with DevTools attached is never stopped for idling.
     QJsonValue evaluate(const QString &socketUrl, const QString &expression, int waitMs = 60000)
     {
-        QWebSocket socket;
-        QJsonObject answer;
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) {
-            const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-            if (o.value(QLatin1String("id")).toInt() == 1)
-                answer = o;
-        });
-        socket.open(QUrl(socketUrl));
-        if (!QCoro::waitFor(waitUntil(10000, [&] { return socket.state() == QAbstractSocket::ConnectedState; })))
+        std::unique_ptr<QWebSocket> &socket = m_sockets[socketUrl];
+        if (!socket) {
+            socket = std::make_unique<QWebSocket>();
+            QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [this](const QString &text) {
+                const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+                if (o.contains(QLatin1String("id")))
+                    m_answers.insert(o.value(QLatin1String("id")).toInt(), o);
+            });
+            socket->open(QUrl(socketUrl));
+        }
+        QWebSocket *ws = socket.get();
+        if (!QCoro::waitFor(waitUntil(10000, [ws] { return ws->state() == QAbstractSocket::ConnectedState; })))
             return QStringLiteral("no DevTools connection");
+        const int id = ++m_lastId;
         const QJsonObject params{{QStringLiteral("expression"), expression},
                                  {QStringLiteral("awaitPromise"), true},
                                  {QStringLiteral("returnByValue"), true}};
-        socket.sendTextMessage(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("id"), 1},
+        ws->sendTextMessage(QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
                                       {QStringLiteral("method"), QStringLiteral("Runtime.evaluate")},
                                       {QStringLiteral("params"), params}})
                 .toJson(QJsonDocument::Compact)));
-        QCoro::waitFor(waitUntil(waitMs, [&] { return !answer.isEmpty(); }));
-        socket.close();
-        const QJsonObject result = answer.value(QLatin1String("result")).toObject();
+        if (!QCoro::waitFor(waitUntil(waitMs, [this, id] { return m_answers.contains(id); })))
+            return QStringLiteral("no answer from DevTools");
+        const QJsonObject result = m_answers.take(id).value(QLatin1String("result")).toObject();
         if (result.contains(QLatin1String("exceptionDetails")))
             return QString::fromUtf8(QJsonDocument(result.value(QLatin1String("exceptionDetails")).toObject()).toJson());
         return result.value(QLatin1String("result")).toObject().value(QLatin1String("value"));
@@ -158,6 +164,9 @@ private:
     Process m_process;
     QNetworkAccessManager m_nam;
     int m_port = 0;
+    std::map<QString, std::unique_ptr<QWebSocket>> m_sockets;
+    QHash<int, QJsonObject> m_answers;
+    int m_lastId = 0;
 };
 
 } // namespace
@@ -231,9 +240,6 @@ void TestE2eBrowser::initTestCase()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    m_env = env;
-    QVERIFY(m_chromium.start(m_dir.filePath(QStringLiteral("config/chromium")), extension, env));
-
     // The program's profile on the site, as the demo makes it.
     QProcess profile;
     profile.setProcessEnvironment(env);
@@ -243,9 +249,18 @@ void TestE2eBrowser::initTestCase()
                    m_dir.filePath(QStringLiteral("ports.json"))});
     QVERIFY(profile.waitForFinished(120000));
     QCOMPARE(profile.exitCode(), 0);
+    m_env = env;
+    QVERIFY(m_chromium.start(m_dir.filePath(QStringLiteral("config/chromium")), extension, env));
+
     m_worker = m_chromium.targetSocket(QStringLiteral("service_worker"),
                                        QStringLiteral("chrome-extension://") + MenuExt::ChromiumExtensionId);
     QVERIFY2(!m_worker.isEmpty(), "the extension's service worker did not start");
+    // Attached from here on, the worker stays up for the whole test; the entry's command is there once
+    // its script has run.
+    const auto ready = [this] {
+        return m_chromium.evaluate(m_worker, QStringLiteral("typeof addAuctionItem")) == QJsonValue(QStringLiteral("function"));
+    };
+    QVERIFY(QCoro::waitFor(waitUntil(20000, ready)));
 }
 
 QString TestE2eBrowser::socketPath() const
