@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cstring>
@@ -25,6 +26,7 @@ private slots:
     void pageIsHandedToTheRunningProgram();
     void badInputEndsWithALogLine_data();
     void badInputEndsWithALogLine();
+    void noProgramLeavesTheTextOnTheX11Clipboard();
 
 private:
     // Runs the host (a copy without an installed program beside it) on the bytes; its answers and log.
@@ -35,6 +37,8 @@ private:
         QString log;
     };
     Run runHost(const QByteArray &input);
+    // The host's environment: the test's profile and runtime folder, no display.
+    QProcessEnvironment hostEnvironment() const;
     static QByteArray framed(const QByteArray &json);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -62,16 +66,21 @@ void TestBrowserHostSession::init()
                                               InstanceSocket::instanceName(Paths::forHome(m_dir->filePath(QStringLiteral("home")))));
 }
 
-TestBrowserHostSession::Run TestBrowserHostSession::runHost(const QByteArray &input)
+QProcessEnvironment TestBrowserHostSession::hostEnvironment() const
 {
-    QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("QUILLON_HOME"), m_dir->filePath(QStringLiteral("home")));
     // No display: no clipboard to wait on.
     for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(var));
-    host.setProcessEnvironment(env);
+    return env;
+}
+
+TestBrowserHostSession::Run TestBrowserHostSession::runHost(const QByteArray &input)
+{
+    QProcess host;
+    host.setProcessEnvironment(hostEnvironment());
     host.start(m_dir->filePath(QStringLiteral("bin/quillon-browserhost")), {QStringLiteral("chrome-extension://x/")});
     Run run;
     if (!host.waitForStarted(10000))
@@ -164,6 +173,57 @@ void TestBrowserHostSession::badInputEndsWithALogLine()
     QVERIFY2(run.log.contains(logLine), qPrintable(run.log));
     // Nothing but the installed program is ever started, and there is none: nothing ran.
     QVERIFY(!QFileInfo::exists(m_socketPath));
+}
+
+void TestBrowserHostSession::noProgramLeavesTheTextOnTheX11Clipboard()
+{
+    // A virtual X display of the test's own.
+    QProcess xvfb;
+    xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                        QStringLiteral("320x200x24")});
+    QVERIFY(xvfb.waitForStarted(5000));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return xvfb.canReadLine(); })));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
+    const auto endXvfb = qScopeGuard([&] {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    });
+
+    QProcess host;
+    QProcessEnvironment env = hostEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    host.setProcessEnvironment(env);
+    host.start(m_dir->filePath(QStringLiteral("bin/quillon-browserhost")), {});
+    QVERIFY(host.waitForStarted(10000));
+    const auto endHost = qScopeGuard([&] {
+        host.kill();
+        host.waitForFinished(5000);
+    });
+    host.write(framed(R"({"selection":" 123456789 "})"));
+    host.closeWriteChannel();
+    QByteArray answer;
+    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] {
+        answer += host.readAllStandardOutput();
+        return answer.contains(R"({"result":"clipboard"})");
+    })));
+
+    // Another program on the display reads the text, then puts its own text there: the host, no
+    // longer the clipboard's owner, ends.
+    const auto clipboard = [&](const QString &script) {
+        QProcess tk;
+        tk.setProcessEnvironment(env);
+        tk.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import tkinter\nr = tkinter.Tk()\nr.withdraw()\n") + script});
+        tk.waitForFinished(20000);
+        return QString::fromUtf8(tk.readAllStandardOutput());
+    };
+    QCOMPARE(clipboard(QStringLiteral("print(r.clipboard_get(), end='')")), QStringLiteral("QLAUCNUM-N123456789"));
+    QCOMPARE(host.state(), QProcess::Running);
+    clipboard(QStringLiteral("r.clipboard_clear()\nr.clipboard_append('other')\nr.update()"));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return host.state() == QProcess::NotRunning; })));
+    QCOMPARE(host.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBrowserHostSession)
