@@ -23,5 +23,7 @@ if(TARGET tst_e2e_browser)
   add_dependencies(tst_e2e_browser quillon)
 endif()
 
-install(TARGETS quillon-browserhost RUNTIME DESTINATION bin)
-install(DIRECTORY browser/extension/ DESTINATION share/quillon/browser-extension)
+# The package: the host beside the program it starts, the extension with the package's browser files.
+include(GNUInstallDirs)
+install(TARGETS quillon-browserhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY browser/extension/ DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillon/browser/extension)

@@ -2,18 +2,26 @@
 #include "common/Paths.h"
 #include "common/ui/WindowHelpers.h"
 #include "engine/Scheduler.h"
+#include "itemlist/ItemAlarms.h"
+#include "itemlist/ui/AlarmDialog.h"
 #include "settings/ui/FirstRunWizard.h"
 #include "settings/ui/LoginDialog.h"
 #include "settings/ui/SetupDialog.h"
 #include "shell/AppCore.h"
+#include "shell/Installation.h"
+#include "shell/ClipboardIntake.h"
 #include "shell/MenuExt.h"
 #include "shell/SingleInstance.h"
 #include "shell/Sounds.h"
+#include "shell/ui/ClipboardWatch.h"
+#include "shell/ui/CommentWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/StatusLine.h"
 #include "shell/ui/Toolbar.h"
+#include "shell/ui/UpdateCommands.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPointer>
 
 namespace {
@@ -63,6 +71,7 @@ int main(int argc, char **argv)
     AppCore core(paths);
     core.shell().CmdLine = args.mid(1).join(QLatin1Char(' '));
     core.shell().FirstRun = core.isFirstRun();
+    recordInstallation(core.settings(), core.state().now());
 
     MainWindow window(core);
     MainWindow::Hooks &hooks = window.hooks();
@@ -91,8 +100,31 @@ int main(int argc, char **argv)
         dialog->show();
     };
     hooks.setupVisible = [&setup] { return setup && setup->isVisible(); };
+    hooks.removeBrowserRegistrations = [] { MenuExt::removeMenuExt(); };
+    new UpdateCommands(window, UpdateCommands::thisProgram());
 
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::showFromOtherStart);
+    // Hand-overs come from the clipboard and over the single-instance socket alike.
+    auto *comment = new CommentWindow(core, &window);
+    hooks.comment = [comment](const QString &itemNumber) { comment->Add_Comment(itemNumber); };
+    ClipboardWatch clipboard(core.intake(), *QApplication::clipboard(), comment);
+    hooks.clipboardIntake = [&clipboard] { clipboard.poll(); };
+    QObject::connect(&instance, &SingleInstance::handOverReceived, &core.intake(),
+                     [&core](const QString &text) { core.intake().take(text); });
+    QObject::connect(&core.intake(), &ClipboardIntake::minimiseRequested, &window, &QWidget::showMinimized);
+    hooks.alarmWindow = [&core, &window] {
+        AlarmDialog dialog(core.settings(), &window);
+        dialog.exec();
+    };
+    hooks.alarms = [&core] {
+        core.alarms().scan();
+        core.alarms().flash();
+    };
+    // An alarm brings a window hidden in the notification area back to the front (a minimised one stays).
+    QObject::connect(&core.alarms(), &ItemAlarms::alarmFired, &window, [&window] {
+        if (!window.isVisible())
+            window.showFromOtherStart();
+    });
     QObject::connect(&window, &MainWindow::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // The end of the desktop session ends the run as the window's own exit would.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {

@@ -70,6 +70,9 @@ inline const Setting<qint64> CommentPosLeft{Section, QStringLiteral("CommentPosL
 inline const Setting<qint64> CommentPosTop{Section, QStringLiteral("CommentPosTop"), 0};
 // Minutes before an auction end at which the automatic dial starts (5 to 60).
 inline const Setting<qint64> ConnectTime{Section, QStringLiteral("ConnectTime"), 5};
+// Where "Contact Us" and the problem report fetch the maker's contact mail address (the whole answer).
+inline const Setting<QString> ContactURL{Section, QStringLiteral("ContactURL"),
+                                         QStringLiteral("https://update.quillon.invalid/contact.txt")};
 // Name of the Searches entry the toolbar's search button uses; empty: the site's search page.
 inline const Setting<QString> DefaultSearch{Section, QStringLiteral("DefaultSearch"), {}};
 // Minutes after an auction end at which the automatic hang-up comes (1 to 60).
@@ -105,6 +108,13 @@ inline const Setting<qint64> WindowState{Section, QStringLiteral("WindowState"),
 inline const Setting<qint64> Refresh{Section, QStringLiteral("Refresh"), 0};
 inline const Setting<qint64> RefreshInSetup = Refresh.withDefault(60);
 inline constexpr qint64 RefreshAtStartUp = 60;
+// The About box's service prompt: the debug code (typed with the version's last two digits after it) and
+// the two codes that start an update without the version check (direct) or with the update information.
+inline const Setting<QString> ServiceDebugCode{Section, QStringLiteral("ServiceDebugCode"), QStringLiteral("QLDEBUG")};
+inline const Setting<QString> ServiceDirectUpdateCode{Section, QStringLiteral("ServiceDirectUpdateCode"),
+                                                      QStringLiteral("QLDU")};
+inline const Setting<QString> ServiceInformationUpdateCode{Section, QStringLiteral("ServiceInformationUpdateCode"),
+                                                           QStringLiteral("QLIU")};
 // 1: sound effects on. A missing key: every sound request plays nothing, while the status line's sound
 // icon starts on.
 inline const Setting<bool> Sound{Section, QStringLiteral("Sound"), false};
@@ -116,6 +126,12 @@ inline const Setting<qint64> TimeSync{Section, QStringLiteral("TimeSync"), 0};
 // History of applied program updates; 1 = an update has just been installed (the first tick shows its
 // notes and stores 0); time of the last version check.
 inline const Setting<QString> UpdateHistory{Section, QStringLiteral("UpdateHistory"), {}};
+// The Ed25519 public key (Base64) that program updates must be signed with; empty: the built-in key
+// (UpdateVerify::DefaultPublicKey), so a key can be replaced without a new program.
+inline const Setting<QString> UpdatePublicKey{Section, QStringLiteral("UpdatePublicKey"), {}};
+// The update server's base address; empty: the program's own (its text table). HTTPS, except plain
+// http:// to a loopback host (the simulated site).
+inline const Setting<QString> UpdateServer{Section, QStringLiteral("UpdateServer"), {}};
 inline const Setting<qint64> UpdateStatus{Section, QStringLiteral("UpdateStatus"), 0};
 inline const Setting<QString> VerChkTime{Section, QStringLiteral("VerChkTime"), QStringLiteral("1")};
 // The main window's handle, written at start-up.

@@ -101,7 +101,10 @@ void BidPlacement::preparePlacement(const QString &itemNumber, const QString &me
     const auto kept = m_prepared.constFind(key);
     if (kept != m_prepared.constEnd() && kept->builtFrom(item))
         return;
-    m_prepared.insert(key, buildRequest(item, member));
+    const Request request = buildRequest(item, member);
+    m_prepared.insert(key, request);
+    // Its connection too: at the moment the form only has to be written.
+    m_http.prepareSendOnce(request.url);
 }
 
 bool BidPlacement::placementPrepared(const QString &itemNumber, const QString &member) const

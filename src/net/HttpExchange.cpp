@@ -9,6 +9,7 @@
 #include "net/CookieJar.h"
 #include "net/HttpLog.h"
 #include "net/InetErrors.h"
+#include "net/DirectPost.h"
 #include "net/LoopbackProxyFactory.h"
 #include "net/SiteHosts.h"
 #include "pagetext/PageCharset.h"
@@ -146,6 +147,27 @@ QString errorCode(QNetworkReply::NetworkError e)
     }
 }
 
+QString socketErrorCode(QAbstractSocket::SocketError e)
+{
+    switch (e) {
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::NetworkError:
+        return QString::fromLatin1(InetErrors::NoConnection);
+    case QAbstractSocket::ConnectionRefusedError:
+        return QString::fromLatin1(InetErrors::CannotConnect);
+    case QAbstractSocket::SocketTimeoutError:
+        return QString::fromLatin1(InetErrors::Timeout);
+    case QAbstractSocket::RemoteHostClosedError:
+        return QString::fromLatin1(InetErrors::ConnectionReset);
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QString::fromLatin1(InetErrors::SecureFailure);
+    default:
+        return QString::fromLatin1(InetErrors::InternalError);
+    }
+}
+
 // The answer's head as the site sent it: status line, one line per header (a header sent several
 // times, such as Set-Cookie, one line each), and the closing empty line.
 QString rawHeadersOf(QNetworkReply *reply, int status)
@@ -180,6 +202,7 @@ HttpExchange::~HttpExchange()
 void HttpExchange::shutdown()
 {
     m_closing = true;
+    m_direct.abortAll();
     const QList<Running *> running = m_running;
     for (Running *r : running) {
         r->cancelled = true;
@@ -368,6 +391,20 @@ QCoro::Task<HttpResult> HttpExchange::Http_Request(HttpRequest request)
     co_return result;
 }
 
+// What one hop of an exchange brought back, whichever road it took.
+struct HttpExchange::Hop
+{
+    bool headersIn = false;
+    int status = 0;
+    QString rawHeaders;
+    QByteArray location;
+    QByteArray contentType;
+    QByteArray body;
+    QString error; // the InetErrors code when no head came
+    bool pastDeadline = false;
+    bool tooLarge = false;
+};
+
 QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &request, const Target &first, Running &run,
                                                          HttpResult &result, const QDeadlineTimer &deadline)
 {
@@ -381,120 +418,29 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
 
     for (int hop = 0;; ++hop) {
         const bool siteHost = hosts.isSiteHost(SiteHosts::hostPortOf(url));
-        QNetworkRequest q(url);
-        q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        q.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        q.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        q.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        q.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        q.setRawHeader("Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
-        q.setRawHeader("Referer", referer);
-        q.setRawHeader("Accept-Language", "en-us");
-        q.setRawHeader("Connection", "Keep-Alive");
-        q.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+        Headers headers{{"Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"},
+                        {"Referer", referer},
+                        {"Accept-Language", "en-us"},
+                        {"Connection", "Keep-Alive"},
+                        {"Content-Type", "application/x-www-form-urlencoded"}};
         const QString cookies = siteHost ? m_jar.cookieValue(request.UserID) : QString();
         if (!cookies.isEmpty())
-            q.setRawHeader("Cookie", Win1252::fromUnicode(cookies));
-        q.setRawHeader("User-Agent", "Mozilla/4.0");
+            headers.append(qMakePair(QByteArray("Cookie"), Win1252::fromUnicode(cookies)));
+        headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("Mozilla/4.0")));
 
-        QNetworkReply *reply = nullptr;
-        if (post && (request.flags & HttpFlags::SendOnce)) {
-            // The network layer quietly sends a request again on a fresh connection when the first one
-            // was reset, if it can rewind the body. A body it can't rewind goes out once; a reset is
-            // then the failure it is.
-            q.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-            q.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-            auto *once = new OnceBody(body);
-            reply = managerWithRoom()->post(q, once);
-            once->setParent(reply);
-        } else {
-            QNetworkAccessManager *nam = managerWithRoom();
-            reply = post ? nam->post(q, body) : nam->get(q);
-        }
-        run.reply = reply;
-        ++m_open[reply->manager()];
-        const auto release = qScopeGuard([this, &run, reply] {
-            --m_open[reply->manager()];
-            run.reply = nullptr;
-            if (!reply->isFinished())
-                reply->abort();
-            reply->deleteLater();
-        });
-
-        // Every way a try ends comes out as the reply's finished(): the answer is complete, the
-        // connection failed, nothing moved for the time-out (aborted), a cancel (aborted), or the
-        // headers are in and no body is wanted (aborted, as the exchange needs nothing more of it).
-        bool timedOut = false;
-        bool headersOnly = false;
-        bool pastDeadline = false;
-        bool tooLarge = false;
-        QTimer idle;
-        idle.setSingleShot(true);
-        idle.setInterval(m_timeoutMs);
-        connect(&idle, &QTimer::timeout, reply, [&timedOut, reply] {
-            timedOut = true;
-            reply->abort();
-        });
-        // The whole exchange's deadline: no byte that trickles in moves it.
-        QTimer overall;
-        overall.setSingleShot(true);
-        overall.setTimerType(Qt::CoarseTimer);
-        connect(&overall, &QTimer::timeout, reply, [&pastDeadline, reply] {
-            pastDeadline = true;
-            reply->abort();
-        });
-        const auto overCap = [&tooLarge, maxBytes, readBody, reply](qint64 bytes) {
-            if (readBody && bytes > maxBytes && !tooLarge) {
-                tooLarge = true;
-                reply->abort();
-            }
-        };
-        const auto headersIn = [reply] {
-            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        };
-        // Body bytes are taken as they come, so a body cut short still yields what arrived.
-        QByteArray received;
-        connect(reply, &QNetworkReply::metaDataChanged, &idle, [&idle, &headersOnly, readBody, headersIn, reply] {
-            idle.start();
-            if (!readBody && headersIn() && !headersOnly) {
-                headersOnly = true;
-                reply->abort();
-            }
-        });
-        connect(reply, &QNetworkReply::readyRead, &idle, [&idle, &received, overCap, reply] {
-            idle.start();
-            received += reply->readAll();
-            overCap(received.size());
-        });
-        // A declared length over the cap ends it before the body comes.
-        connect(reply, &QNetworkReply::downloadProgress, &idle, [overCap](qint64, qint64 total) { overCap(total); });
-        connect(reply, &QNetworkReply::uploadProgress, &idle, [&idle, &run](qint64 sent, qint64) {
-            idle.start();
-            if (sent > 0)
-                run.sent = true;
-        });
-        // The user's cancel is a flag of the program's state: looked at every 20 ms.
-        QTimer cancelWatch;
-        cancelWatch.setInterval(20);
-        connect(&cancelWatch, &QTimer::timeout, reply, [this, &run, reply] {
-            if (cancelRequested(run) && !run.cancelled) {
-                run.cancelled = true;
-                reply->abort();
-            }
-        });
-        idle.start();
-        overall.start(int(qMax<qint64>(0, deadline.remainingTime())));
-        if (run.group != CancelGroup::None)
-            cancelWatch.start();
-
-        if (!reply->isFinished())
-            co_await qCoro(reply, &QNetworkReply::finished);
-        idle.stop();
-        overall.stop();
-        cancelWatch.stop();
+        // A form sent once (a bid) goes on a connection of the program's own, opened ahead.
+        const bool direct = post && (request.flags & HttpFlags::SendOnce) && run.group == CancelGroup::None
+                            && DirectPost::suits(url);
+        // (Two statements: the compiler we build with mishandles a co_await inside a conditional
+        // expression.)
+        Hop answer;
+        if (direct)
+            answer = co_await viaDirect(url, headers, body, run, readBody, maxBytes, deadline);
+        else
+            answer = co_await viaManager(url, headers, post, body, request.flags, run, readBody, maxBytes, deadline);
 
         // A page cut at a limit is no page: a failure, and not tried again.
-        if (pastDeadline && !run.cancelled) {
+        if (answer.pastDeadline && !run.cancelled) {
             result = HttpResult{};
             result.url = Strip_URL_Scheme(request.url);
             result.InetError = QString::fromLatin1(InetErrors::Timeout);
@@ -502,7 +448,7 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
                         + QString::number(deadlineMs() / 1000) + QStringLiteral(" Seconds - ") + SiteHosts::hostPortOf(url));
             co_return TryEnd::Final;
         }
-        if (tooLarge && !run.cancelled) {
+        if (answer.tooLarge && !run.cancelled) {
             result = HttpResult{};
             result.url = Strip_URL_Scheme(request.url);
             result.InetError = QString::fromLatin1(InetErrors::InvalidResponse);
@@ -511,22 +457,19 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
             co_return TryEnd::Final;
         }
 
-        if (!headersIn()) {
-            if (run.cancelled)
-                result.InetError = QString::fromLatin1(InetErrors::Cancelled);
-            else
-                result.InetError = timedOut ? QString::fromLatin1(InetErrors::Timeout) : errorCode(reply->error());
+        if (!answer.headersIn) {
+            result.InetError = run.cancelled ? QString::fromLatin1(InetErrors::Cancelled) : answer.error;
             co_return TryEnd::Failed;
         }
 
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = answer.status;
         result.HttpStatus = status;
-        result.RawHeaders = rawHeadersOf(reply, status);
+        result.RawHeaders = answer.rawHeaders;
         result.InetError = QString::fromLatin1(InetErrors::None);
         if (siteHost)
             m_jar.Save_Cookies(result.RawHeaders, request.UserID);
 
-        const QByteArray location = reply->rawHeader("Location");
+        const QByteArray &location = answer.location;
         const bool redirect = (status >= 301 && status <= 303) || status == 307 || status == 308;
         if ((request.flags & HttpFlags::FollowRedirects) && redirect && !location.isEmpty() && hop < maxRedirects
             && !run.cancelled) {
@@ -557,11 +500,196 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
             if (run.cancelled) {
                 result.cancelled = true;
             } else {
-                // An answer cut off (aborted) keeps what had arrived.
-                result.body = reply->isOpen() ? received + reply->readAll() : received;
-                result.PageHTML = PageCharset::decode(result.body, reply->rawHeader("Content-Type"));
+                result.body = answer.body;
+                result.PageHTML = PageCharset::decode(result.body, answer.contentType);
             }
         }
         co_return TryEnd::Answered;
     }
+}
+
+QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers headers, bool post, QByteArray body,
+                                                        int flags, Running &run, bool readBody, qint64 maxBytes,
+                                                        QDeadlineTimer deadline)
+{
+    QNetworkRequest q(url);
+    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    q.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    q.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    q.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    q.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (const auto &h : headers)
+        q.setRawHeader(h.first, h.second);
+
+    QNetworkReply *reply = nullptr;
+    if (post && (flags & HttpFlags::SendOnce)) {
+        // The network layer quietly sends a request again on a fresh connection when the first one
+        // was reset, if it can rewind the body. A body it can't rewind goes out once; a reset is
+        // then the failure it is.
+        q.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        q.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        auto *once = new OnceBody(body);
+        reply = managerWithRoom()->post(q, once);
+        once->setParent(reply);
+    } else {
+        QNetworkAccessManager *nam = managerWithRoom();
+        reply = post ? nam->post(q, body) : nam->get(q);
+    }
+    run.reply = reply;
+    ++m_open[reply->manager()];
+    const auto release = qScopeGuard([this, &run, reply] {
+        --m_open[reply->manager()];
+        run.reply = nullptr;
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    });
+
+    // Every way a try ends comes out as the reply's finished(): the answer is complete, the
+    // connection failed, nothing moved for the time-out (aborted), a cancel (aborted), or the
+    // headers are in and no body is wanted (aborted, as the exchange needs nothing more of it).
+    bool timedOut = false;
+    bool headersOnly = false;
+    bool pastDeadline = false;
+    bool tooLarge = false;
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(m_timeoutMs);
+    connect(&idle, &QTimer::timeout, reply, [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    // The whole exchange's deadline: no byte that trickles in moves it.
+    QTimer overall;
+    overall.setSingleShot(true);
+    overall.setTimerType(Qt::CoarseTimer);
+    connect(&overall, &QTimer::timeout, reply, [&pastDeadline, reply] {
+        pastDeadline = true;
+        reply->abort();
+    });
+    const auto overCap = [&tooLarge, maxBytes, readBody, reply](qint64 bytes) {
+        if (readBody && bytes > maxBytes && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    const auto headersIn = [reply] {
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    };
+    // Body bytes are taken as they come, so a body cut short still yields what arrived.
+    QByteArray received;
+    connect(reply, &QNetworkReply::metaDataChanged, &idle, [&idle, &headersOnly, readBody, headersIn, reply] {
+        idle.start();
+        if (!readBody && headersIn() && !headersOnly) {
+            headersOnly = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, &idle, [&idle, &received, overCap, reply] {
+        idle.start();
+        received += reply->readAll();
+        overCap(received.size());
+    });
+    // A declared length over the cap ends it before the body comes.
+    connect(reply, &QNetworkReply::downloadProgress, &idle, [overCap](qint64, qint64 total) { overCap(total); });
+    connect(reply, &QNetworkReply::uploadProgress, &idle, [&idle, &run](qint64 sent, qint64) {
+        idle.start();
+        if (sent > 0)
+            run.sent = true;
+    });
+    // The user's cancel is a flag of the program's state: looked at every 20 ms.
+    QTimer cancelWatch;
+    cancelWatch.setInterval(20);
+    connect(&cancelWatch, &QTimer::timeout, reply, [this, &run, reply] {
+        if (cancelRequested(run) && !run.cancelled) {
+            run.cancelled = true;
+            reply->abort();
+        }
+    });
+    idle.start();
+    overall.start(int(qMax<qint64>(0, deadline.remainingTime())));
+    if (run.group != CancelGroup::None)
+        cancelWatch.start();
+
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    idle.stop();
+    overall.stop();
+    cancelWatch.stop();
+
+    Hop hop;
+    hop.pastDeadline = pastDeadline;
+    hop.tooLarge = tooLarge;
+    hop.headersIn = headersIn();
+    if (!hop.headersIn) {
+        hop.error = timedOut ? QString::fromLatin1(InetErrors::Timeout) : errorCode(reply->error());
+        co_return hop;
+    }
+    hop.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    hop.rawHeaders = rawHeadersOf(reply, hop.status);
+    hop.location = reply->rawHeader("Location");
+    hop.contentType = reply->rawHeader("Content-Type");
+    // An answer cut off (aborted) keeps what had arrived.
+    if (readBody)
+        hop.body = reply->isOpen() ? received + reply->readAll() : received;
+    co_return hop;
+}
+
+QCoro::Task<HttpExchange::Hop> HttpExchange::viaDirect(QUrl url, Headers headers, QByteArray body, Running &run,
+                                                       bool readBody, qint64 maxBytes, QDeadlineTimer deadline)
+{
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (target.isEmpty())
+        target = "/";
+    QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: "
+                         + url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
+    for (const auto &h : headers)
+        request += h.first + ": " + h.second + "\r\n";
+    request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+
+    DirectPost::Limits limits;
+    limits.idleMs = m_timeoutMs;
+    limits.maxBytes = maxBytes;
+    limits.deadline = deadline;
+    limits.readBody = readBody;
+    const DirectPost::Answer a = co_await m_direct.post(url, request, limits);
+    run.sent = run.sent || a.sent;
+
+    using End = DirectPost::Answer::End;
+    Hop hop;
+    hop.pastDeadline = a.end == End::PastDeadline;
+    hop.tooLarge = a.end == End::TooLarge;
+    hop.headersIn = a.headersIn;
+    if (!hop.headersIn) {
+        if (a.end == End::TimedOut)
+            hop.error = QString::fromLatin1(InetErrors::Timeout);
+        else if (a.end == End::Aborted)
+            hop.error = QString::fromLatin1(InetErrors::ConnectionAborted);
+        else
+            hop.error = socketErrorCode(a.socketError);
+        co_return hop;
+    }
+    hop.status = a.status;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + (a.reason.isEmpty() ? "" : " " + a.reason) + "\r\n";
+    for (const auto &h : a.headers)
+        head += h.first + ": " + h.second + "\r\n";
+    head += "\r\n";
+    hop.rawHeaders = QString::fromLatin1(head);
+    hop.location = a.header("Location");
+    hop.contentType = a.header("Content-Type");
+    if (readBody)
+        hop.body = a.body;
+    co_return hop;
+}
+
+void HttpExchange::prepareSendOnce(const QString &URL)
+{
+    const QString stripped = Strip_URL_Scheme(URL);
+    const int slash = int(stripped.indexOf(QLatin1Char('/')));
+    if (slash <= 0 || !validHostPort(stripped.left(slash)) || m_closing)
+        return;
+    const QString hostPort = stripped.left(slash);
+    const SiteHosts hosts(&m_state.settings);
+    const bool secure = URL.startsWith(QLatin1String("https://")) || hosts.schemeFor(hostPort) == QLatin1String("https");
+    m_direct.prepare(makeUrl(secure ? QStringLiteral("https") : QStringLiteral("http"), hostPort, stripped.mid(slash)));
 }

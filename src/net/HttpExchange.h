@@ -4,9 +4,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
+
+#include "net/DirectPost.h"
 
 #include <memory>
 #include <vector>
@@ -29,6 +33,8 @@ enum class CancelGroup {
     // Item refreshes and imports: stopped by cancel(Download), and by the user's cancel of a running
     // refresh (CancelDownload while UpdatingItems or UpdatingSelected).
     Download,
+    // The feedback window's fetch of transactions: stopped by cancel(Feedback), the window's cancel.
+    Feedback,
 };
 
 struct HttpRequest
@@ -109,6 +115,10 @@ public:
 
     CookieJar &jar() { return m_jar; }
 
+    // A form to be sent once (SendOnce) to this address soon: its connection is opened now, so that at
+    // its moment the form only has to be written.
+    void prepareSendOnce(const QString &URL);
+
     // URL without a leading "http://" or "https://" (exact letter case); any other URL unchanged.
     static QString Strip_URL_Scheme(const QString &URL);
     // The HTTP log is written when debug mode is on and "Http Logging" (Debug\HTTP) is ticked.
@@ -120,6 +130,12 @@ private:
     struct Target;
     enum class TryEnd { Answered, Failed, Final }; // Final: a failure that no second try mends
 
+    struct Hop;
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    QCoro::Task<Hop> viaManager(QUrl url, Headers headers, bool post, QByteArray body, int flags, Running &run,
+                                bool readBody, qint64 maxBytes, QDeadlineTimer deadline);
+    QCoro::Task<Hop> viaDirect(QUrl url, Headers headers, QByteArray body, Running &run, bool readBody,
+                               qint64 maxBytes, QDeadlineTimer deadline);
     QCoro::Task<TryEnd> sendOnce(const HttpRequest &request, const Target &first, Running &run, HttpResult &result,
                                  const QDeadlineTimer &deadline);
     bool cancelRequested(const Running &run) const;
@@ -131,6 +147,7 @@ private:
     QNetworkAccessManager *managerWithRoom();
 
     std::vector<std::unique_ptr<QNetworkAccessManager>> m_managers;
+    DirectPost m_direct;
     QHash<const QNetworkAccessManager *, int> m_open; // requests under way per manager
     QList<Running *> m_running;
     int m_timeoutMs = 30000;

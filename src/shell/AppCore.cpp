@@ -15,9 +15,12 @@
 #include "engine/Scheduler.h"
 #include "engine/SnipeEngine.h"
 #include "engine/TimeZoneWatch.h"
+#include "feedback/Feedback.h"
+#include "feedback/FeedbackMenu.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridHost.h"
 #include "itemlist/GridInteraction.h"
+#include "itemlist/ItemAlarms.h"
 #include "itemlist/ItemDelete.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
@@ -26,6 +29,7 @@
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 #include "shell/AutoUpdate.h"
+#include "shell/ClipboardIntake.h"
 #include "shell/Sounds.h"
 
 #include <QFileInfo>
@@ -52,6 +56,7 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_itemOrder = std::make_unique<ItemOrder>(m_state, *m_items, *m_remaining);
     m_adder = std::make_unique<ItemAdder>(m_state, *m_items, *m_itemOrder, *m_http, *m_pages, *m_signIn, m_window,
                                           m_window);
+    m_intake = std::make_unique<ClipboardIntake>(m_state, m_shell, m_window, *m_adder);
     m_queues = std::make_unique<MailQueues>();
 
     m_remainingText = std::make_unique<RemainingTimeText>(m_state, *m_items, *m_remaining);
@@ -63,6 +68,7 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_gridInteraction = std::make_unique<GridInteraction>(m_state, *m_items, *m_grid, *m_categories,
                                                           *m_remainingText, m_window);
     m_itemDelete = std::make_unique<ItemDelete>(m_state, *m_items);
+    m_alarms = std::make_unique<ItemAlarms>(m_state, *m_items, *m_remaining, *m_gridInteraction, *m_grid);
 
     m_engine = std::make_unique<SnipeEngine>(m_state, *m_items, *m_http,
                                              SnipeEngine::Parts{*m_remaining, *m_signIn, *m_clockSync, *m_pages,
@@ -75,6 +81,9 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     // A failed page read asks whether the site can be reached at all: offline a refresh run stops
     // instead of failing item after item.
     m_engine->refresh().setConnectionTest([this] { return GetConStatusAlt(m_state); });
+
+    m_feedback = std::make_unique<Feedback>(m_state, *m_http, *m_signIn, m_window, m_window, m_window);
+    m_feedbackMenu = std::make_unique<FeedbackMenu>(m_state, m_window);
 }
 
 AppCore::~AppCore()

@@ -14,14 +14,18 @@ class AutoUpdate;
 class BidPlacement;
 class BidValidation;
 class Categories;
+class ClipboardIntake;
 class ClockSync;
 class CookieJar;
+class Feedback;
+class FeedbackMenu;
 class FinalResults;
 class GridHost;
 class GridInteraction;
 class HttpExchange;
 class IniFile;
 class ItemAdder;
+class ItemAlarms;
 class ItemDelete;
 class ItemGridData;
 class ItemList;
@@ -66,6 +70,8 @@ public:
     SignIn &signIn() { return *m_signIn; }
     ItemPageFetcher &pages() { return *m_pages; }
     ItemAdder &adder() { return *m_adder; }
+    // Hand-over texts and copied item numbers (from the clipboard and the single-instance socket).
+    ClipboardIntake &intake() { return *m_intake; }
 
     // The item grid and the list commands around it.
     RemainingTimeText &remainingText() { return *m_remainingText; }
@@ -74,6 +80,8 @@ public:
     GridInteraction &gridInteraction() { return *m_gridInteraction; }
     ItemOrder &itemOrder() { return *m_itemOrder; }
     ItemDelete &itemDelete() { return *m_itemDelete; }
+    // The end-of-auction alarms and the row flash of the one-second tick.
+    ItemAlarms &alarms() { return *m_alarms; }
 
     // The bidding engine.
     SnipeEngine &engine() { return *m_engine; }
@@ -85,6 +93,10 @@ public:
     TimeZoneWatch &timeZoneWatch();
     AutoDial &autoDial();
     MailQueues &queues() { return *m_queues; }
+
+    // The feedback window's work (its table lasts the run) and the Feedback menu.
+    Feedback &feedback() { return *m_feedback; }
+    FeedbackMenu &feedbackMenu() { return *m_feedbackMenu; }
 
     // The window's side of the wiring: the one place where the window port is attached. The core is
     // built before the window (and runs without one in tests), so its parts are built with the relay
@@ -131,11 +143,15 @@ private:
     std::unique_ptr<ItemPageFetcher> m_pages;
     std::unique_ptr<ItemOrder> m_itemOrder;
     std::unique_ptr<ItemAdder> m_adder;
+    std::unique_ptr<ClipboardIntake> m_intake;
     std::unique_ptr<MailQueues> m_queues;
     std::unique_ptr<RemainingTimeText> m_remainingText;
     std::unique_ptr<ItemGridData> m_grid;
     std::unique_ptr<Categories> m_categories;
     std::unique_ptr<GridInteraction> m_gridInteraction;
     std::unique_ptr<ItemDelete> m_itemDelete;
+    std::unique_ptr<ItemAlarms> m_alarms;
     std::unique_ptr<SnipeEngine> m_engine;
+    std::unique_ptr<Feedback> m_feedback;
+    std::unique_ptr<FeedbackMenu> m_feedbackMenu;
 };

@@ -6,7 +6,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QStringDecoder>
 #include <QThread>
+#include <QTimer>
 
 QString SingleInstance::runtimeDir()
 {
@@ -68,24 +70,88 @@ bool SingleInstance::askFirstToShow(int waitMs)
     return answer == ShowAnswer;
 }
 
+// One connection's request: its line, then for a hand-over the text's bytes, with a deadline.
+class SingleInstance::Request : public QObject
+{
+public:
+    Request(SingleInstance &owner, QLocalSocket *socket) : QObject(socket), m_owner(owner), m_socket(socket)
+    {
+        connect(socket, &QLocalSocket::readyRead, this, &Request::read);
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] { answer(RefusedAnswer); });
+    }
+
+private:
+    void read()
+    {
+        if (m_done)
+            return;
+        if (m_expected < 0) {
+            if (!m_socket->canReadLine()) {
+                // A request line is short; anything longer is not ours.
+                if (m_socket->bytesAvailable() > 64)
+                    m_socket->abort();
+                return;
+            }
+            const QByteArray line = m_socket->readLine();
+            if (line == ShowRequest) {
+                answer(ShowAnswer);
+                emit m_owner.showRequested();
+                return;
+            }
+            if (!line.startsWith(AddRequest) || !line.endsWith('\n')) {
+                m_done = true;
+                m_socket->disconnectFromServer();
+                return;
+            }
+            const QByteArray count = line.mid(AddRequest.size(), line.size() - AddRequest.size() - 1);
+            bool ok = !count.isEmpty() && count.size() <= 9;
+            for (const char c : count)
+                ok = ok && c >= '0' && c <= '9';
+            const qint64 n = ok ? count.toLongLong() : -1;
+            if (n < 0 || n > MaxHandOverBytes) {
+                answer(RefusedAnswer);
+                return;
+            }
+            m_expected = n;
+            m_deadline.start(m_owner.handOverTimeoutMs);
+        }
+        m_text += m_socket->read(m_expected - m_text.size());
+        if (m_text.size() < m_expected)
+            return;
+        m_deadline.stop();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(m_text);
+        if (utf8.hasError()) {
+            answer(RefusedAnswer);
+            return;
+        }
+        // Answered once the intake has the text, so the sender knows it can let go of it.
+        emit m_owner.handOverReceived(text);
+        answer(ShowAnswer);
+    }
+
+    void answer(const QByteArray &reply)
+    {
+        m_done = true;
+        m_deadline.stop();
+        m_socket->write(reply);
+        m_socket->flush();
+        m_socket->disconnectFromServer();
+    }
+
+    SingleInstance &m_owner;
+    QLocalSocket *m_socket;
+    QTimer m_deadline;
+    QByteArray m_text;
+    qint64 m_expected = -1; // bytes of the hand-over text; -1 until the request line is read
+    bool m_done = false;
+};
+
 void SingleInstance::onConnection()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                // A request is one short line; anything longer is not ours.
-                if (socket->bytesAvailable() > 64)
-                    socket->abort();
-                return;
-            }
-            const QByteArray line = socket->readLine();
-            if (line == ShowRequest) {
-                socket->write(ShowAnswer);
-                socket->flush();
-                emit showRequested();
-            }
-            socket->disconnectFromServer();
-        });
+        new Request(*this, socket);
     }
 }

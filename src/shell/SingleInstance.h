@@ -11,6 +11,14 @@ struct Paths;
 // One running program per user and profile. The first start holds a lock file in the user's runtime
 // folder and listens on a local socket beside it; a later start finds the lock taken, asks the running
 // program over the socket to show its window, and ends without touching settings or logs.
+//
+// The socket also takes hand-over texts (the browser extension's companion writes them; a clipboard
+// can't carry them reliably on X11 or Wayland). Each connection carries one request line:
+//   "SHOW\n"           answered "OK\n"; showRequested() is emitted;
+//   "ADD <n>\n" + n bytes of UTF-8 text (n decimal digits, at most MaxHandOverBytes)
+//                      answered "OK\n" once the text has been handed on (handOverReceived()), "NO\n"
+//                      when refused: n not a number or too large, the bytes not UTF-8, or fewer than n
+//                      bytes within handOverTimeoutMs.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -35,13 +43,22 @@ public:
     // The request and its answer on the socket.
     static inline const QByteArray ShowRequest = QByteArrayLiteral("SHOW\n");
     static inline const QByteArray ShowAnswer = QByteArrayLiteral("OK\n");
+    static inline const QByteArray AddRequest = InstanceSocket::AddCommand;
+    static inline const QByteArray RefusedAnswer = InstanceSocket::AddRefused;
+    static constexpr qint64 MaxHandOverBytes = InstanceSocket::MaxAddBytes;
+
+    // How long a hand-over's bytes may take to arrive.
+    int handOverTimeoutMs = 10000;
 
 signals:
     // A later start asked to see the window.
     void showRequested();
+    // A hand-over text arrived on the socket.
+    void handOverReceived(const QString &text);
 
 private:
     void onConnection();
+    class Request;
 
     QString m_dir;
     QString m_name;

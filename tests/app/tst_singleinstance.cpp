@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@ private slots:
     void secondStartOfTheProgramLeavesTheFirstRunning();
     void lockOfAStartThatIsGoneIsTakenOver();
     void otherProfilesRunSideBySide();
+    void handOverRequests_data();
+    void handOverRequests();
 
 private:
     QProcessEnvironment env(const QString &home) const;
@@ -175,6 +178,61 @@ void TestSingleInstance::otherProfilesRunSideBySide()
     })));
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(other->state(), QProcess::Running);
+}
+
+void TestSingleInstance::handOverRequests_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("handedOver");
+    QTest::addColumn<int>("shows");
+    const QString accented = QStringLiteral("QLAUCDOC-N<title>Caf\u00e9</title>");
+    const QByteArray accentedBytes = accented.toUtf8();
+
+    QTest::newRow("show") << QByteArray("SHOW\n") << QByteArray("OK\n") << QStringList() << 1;
+    QTest::newRow("number") << QByteArray("ADD 20\nQLAUCNUM-N4512345678") << QByteArray("OK\n")
+                            << QStringList{QStringLiteral("QLAUCNUM-N4512345678")} << 0;
+    QTest::newRow("utf-8 page") << "ADD " + QByteArray::number(accentedBytes.size()) + '\n' + accentedBytes
+                                << QByteArray("OK\n") << QStringList{accented} << 0;
+    QTest::newRow("bytes past the count are not read") << QByteArray("ADD 3\nabcdef") << QByteArray("OK\n")
+                                                       << QStringList{QStringLiteral("abc")} << 0;
+    QTest::newRow("not utf-8") << QByteArray("ADD 3\nQ\xff\xfe") << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("count not a number") << QByteArray("ADD x\n") << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("negative count") << QByteArray("ADD -1\n") << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("count too large") << QByteArray("ADD 16777217\n") << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("short of the count") << QByteArray("ADD 10\nQLAUCNUM") << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("unknown request") << QByteArray("HELLO\n") << QByteArray() << QStringList() << 0;
+}
+
+void TestSingleInstance::handOverRequests()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, handedOver);
+    QFETCH(int, shows);
+
+    SingleInstance first(m_runtime->path(), QStringLiteral("handover"));
+    QVERIFY(first.acquire());
+    // A short wait for the bytes that never come.
+    first.handOverTimeoutMs = 300;
+    QSignalSpy asked(&first, &SingleInstance::showRequested);
+    QSignalSpy received(&first, &SingleInstance::handOverReceived);
+
+    QLocalSocket client;
+    client.connectToServer(first.socketPath());
+    client.write(sent);
+    QByteArray reply;
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] {
+        reply += client.readAll();
+        return client.state() == QLocalSocket::UnconnectedState;
+    })));
+    reply += client.readAll();
+    QCOMPARE(reply, answer);
+    QStringList texts;
+    for (const QList<QVariant> &args : received)
+        texts.append(args.at(0).toString());
+    QCOMPARE(texts, handedOver);
+    QCOMPARE(asked.count(), shows);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

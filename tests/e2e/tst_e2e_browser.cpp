@@ -178,6 +178,9 @@ private slots:
     void initTestCase();
     void entryHandsThePageOver_data();
     void entryHandsThePageOver();
+    void runningProgramAddsTheItem();
+    void programNotRunningIsStartedAndAddsTheItem();
+    void cleanup();
 
 private:
     // The entry's command on the tab whose address starts with a prefix, after selecting a text on the
@@ -186,6 +189,8 @@ private:
     QString socketPath() const;
     // Makes an auction on the site and opens its item page; the page's address.
     QString openItemPage(const QString &item);
+    // Whether the program's item file holds an item.
+    bool inItemFile(const QString &item) const;
 
     QTemporaryDir m_dir;
     Process m_site;
@@ -349,6 +354,67 @@ QString TestE2eBrowser::openItemPage(const QString &item)
     if (!m_chromium.open(page) || m_chromium.targetSocket(QStringLiteral("page"), page).isEmpty())
         return {};
     return page;
+}
+
+bool TestE2eBrowser::inItemFile(const QString &item) const
+{
+    QFile f(m_dir.filePath(QStringLiteral("profile/Auction Items.dat")));
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains(item.toLatin1());
+}
+
+void TestE2eBrowser::runningProgramAddsTheItem()
+{
+    const QString item = QStringLiteral("130000000001");
+    Process program;
+    program.setProcessEnvironment(m_env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(QUILLON_BIN), {});
+    QVERIFY(program.waitForStarted(10000));
+    const auto listening = [&] {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath());
+        return probe.waitForConnected(200);
+    };
+    QVERIFY(QCoro::waitFor(waitUntil(30000, listening)));
+
+    const QString page = openItemPage(item);
+    QVERIFY(!page.isEmpty());
+    QCOMPARE(chooseEntry(page), QStringLiteral(R"({"result":"taken"})"));
+    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return inItemFile(item); })));
+    QCOMPARE(program.state(), QProcess::Running);
+}
+
+void TestE2eBrowser::programNotRunningIsStartedAndAddsTheItem()
+{
+    const QString item = QStringLiteral("130000000002");
+    const QString page = openItemPage(item);
+    QVERIFY(!page.isEmpty());
+    // The host starts the program installed beside it (the built one here) and hands the item over.
+    QCOMPARE(chooseEntry(page), QStringLiteral(R"({"result":"taken"})"));
+    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return inItemFile(item); })));
+}
+
+void TestE2eBrowser::cleanup()
+{
+    // A program the host started is ended by the process id its single-instance lock holds (only one
+    // of this test's profile).
+    QFile lock(m_dir.filePath(QStringLiteral("run/")
+                              + InstanceSocket::instanceName(Paths::forHome(m_dir.filePath(QStringLiteral("profile"))))
+                              + QStringLiteral(".lock")));
+    if (!lock.open(QIODevice::ReadOnly))
+        return;
+    const qint64 pid = lock.readLine().trimmed().toLongLong();
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (pid <= 0 || !environ.open(QIODevice::ReadOnly)
+        || !environ.readAll().contains("QUILLON_HOME=" + m_dir.filePath(QStringLiteral("profile")).toUtf8() + '\0'))
+        return;
+    ::kill(pid_t(pid), SIGTERM);
+    const auto gone = [pid] {
+        // Gone, or a zombie its new parent has not reaped yet.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return ::kill(pid_t(pid), 0) != 0 || (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "));
+    };
+    QVERIFY(QCoro::waitFor(waitUntil(20000, gone)));
 }
 
 QTEST_GUILESS_MAIN(TestE2eBrowser)

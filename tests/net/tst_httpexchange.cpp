@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +83,11 @@ private slots:
     void charsetDecoding();
     void nestedExchangesKeepTheirOwnResults();
     void httpLogMasksSecrets();
+    void formSentOnceNeverTwice_data();
+    void formSentOnceNeverTwice();
+    void formSentOnceOnPreparedLine();
+    void formSentOnceReadsEveryFraming_data();
+    void formSentOnceReadsEveryFraming();
 
 private:
     std::unique_ptr<Fixture> f;
@@ -646,6 +652,106 @@ void TestHttpExchange::httpLogMasksSecrets()
     const qint64 size = QFileInfo(log).size();
     QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QCOMPARE(QFileInfo(log).size(), size);
+}
+
+
+void TestHttpExchange::formSentOnceNeverTwice_data()
+{
+    QTest::addColumn<QJsonObject>("knob");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("no answer in time") << QJsonObject{{"delayMs", 2000}} << QString::fromLatin1(InetErrors::Timeout);
+    QTest::newRow("connection reset") << QJsonObject{{"drop", "reset"}} << QString::fromLatin1(InetErrors::ConnectionReset);
+    QTest::newRow("closed without answer") << QJsonObject{{"drop", "close"}}
+                                           << QString::fromLatin1(InetErrors::ConnectionReset);
+}
+
+// A form that may have reached the site is never sent again, neither by a second try nor by the
+// transport on a fresh connection.
+void TestHttpExchange::formSentOnceNeverTwice()
+{
+    QFETCH(QJsonObject, knob);
+    QFETCH(QString, code);
+    knob.insert("host", "bid");
+    f->site.addKnob(Knob::fromJson(knob));
+    f->exchange.setTimeoutMs(300);
+    f->exchange.setRetryDelayMs(100);
+
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(
+        f->at(QStringLiteral("bid"), QStringLiteral("/test/echo")), QStringLiteral("POST"), QStringLiteral("bob"),
+        HttpFlags::FollowRedirects | HttpFlags::ReadBody | HttpFlags::SendOnce, QStringLiteral("x=1")));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.InetError, code);
+    QCoro::waitFor(pauseMs(400));
+    QCOMPARE(f->site.requests(QStringLiteral("bid")).size(), 1);
+    QCOMPARE(f->opLogLines(), QStringList{QStringLiteral("Http Send Request Failed - ") + code});
+}
+
+// The connection opened ahead carries the form, with the same headers as every other request.
+void TestHttpExchange::formSentOnceOnPreparedLine()
+{
+    f->jar.Save_Cookies(QStringLiteral("HTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\n\r\n"), QStringLiteral("bob"));
+    const QString url = f->at(QStringLiteral("bid"), QStringLiteral("/test/echo?x=1"));
+    f->exchange.prepareSendOnce(url);
+    QCoro::waitFor(pauseMs(100));
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(
+        url, QStringLiteral("POST"), QStringLiteral("bob"),
+        HttpFlags::FollowRedirects | HttpFlags::ReadBody | HttpFlags::SendOnce, QStringLiteral("a=1&b=%26")));
+    QVERIFY(r.ok);
+    QCOMPARE(r.HttpStatus, 200);
+    QVERIFY(r.RawHeaders.startsWith(QLatin1String("HTTP/1.1 200")));
+    const Request got = f->site.log().constLast();
+    QCOMPARE(got.target, QByteArray("/test/echo?x=1"));
+    QCOMPARE(got.body, QByteArray("a=1&b=%26"));
+    QCOMPARE(got.headerValues("Cookie"), QList<QByteArray>{"s=1"});
+    QCOMPARE(got.header("User-Agent"), QByteArray("Mozilla/4.0"));
+    QCOMPARE(got.header("Host"), f->site.hostPort(QStringLiteral("bid")).toLatin1());
+}
+
+void TestHttpExchange::formSentOnceReadsEveryFraming_data()
+{
+    QTest::addColumn<QList<QByteArray>>("parts"); // written one after another, a little apart
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+    QTest::newRow("declared length") << QList<QByteArray>{ok + "Content-Length: 5\r\n\r\nhello"} << 200 << QByteArray("hello");
+    QTest::newRow("chunked, split mid-chunk")
+        << QList<QByteArray>{ok + "Transfer-Encoding: chunked\r\n\r\n3;x=y\r\nhel", "\r\n2\r\nlo\r\n0\r\n\r\n"} << 200
+        << QByteArray("hello");
+    QTest::newRow("up to the close") << QList<QByteArray>{ok + "Connection: close\r\n\r\nhel", "lo"} << 200
+                                     << QByteArray("hello");
+    QTest::newRow("interim answer first")
+        << QList<QByteArray>{"HTTP/1.1 100 Continue\r\n\r\n", ok + "Content-Length: 2\r\n\r\nok"} << 200 << QByteArray("ok");
+    QTest::newRow("head split") << QList<QByteArray>{"HTTP/1.1 404 Not", " Found\r\nContent-Length: 1\r\n\r\nx"} << 404
+                                << QByteArray("x");
+}
+
+// Answers as web servers frame them, read from the form's own connection.
+void TestHttpExchange::formSentOnceReadsEveryFraming()
+{
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, &server, [&server, parts] {
+        QTcpSocket *s = server.nextPendingConnection();
+        connect(s, &QTcpSocket::readyRead, s, [s, parts] {
+            if (!s->peek(1 << 16).contains("\r\n\r\nx=1"))
+                return;
+            for (int i = 0; i < parts.size(); ++i)
+                QTimer::singleShot(30 * i, s, [s, part = parts[i], last = i == parts.size() - 1] {
+                    s->write(part);
+                    if (last)
+                        s->disconnectFromHost();
+                });
+        });
+    });
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(
+        QStringLiteral("http://127.0.0.1:") + QString::number(server.serverPort()) + QStringLiteral("/bid"),
+        QStringLiteral("POST"), QStringLiteral("bob"), HttpFlags::ReadBody | HttpFlags::SendOnce, QStringLiteral("x=1")));
+    QVERIFY(r.ok);
+    QCOMPARE(r.HttpStatus, status);
+    QCOMPARE(r.body, body);
 }
 
 QTEST_GUILESS_MAIN(TestHttpExchange)

@@ -1,11 +1,13 @@
 #include "sandbox/Auctions.h"
 #include "sandbox/BidPages.h"
+#include "sandbox/FeedbackPages.h"
 #include "sandbox/DaytimeServer.h"
 #include "sandbox/ItemPages.h"
 #include "sandbox/Members.h"
 #include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
 #include "sandbox/TimePage.h"
+#include "sandbox/UpdateHost.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,6 +50,16 @@ void addDemo(sandbox::Site &site)
         }
         sandbox::Auctions::of(site).set(a);
     }
+    // Finished purchases of the demo member that wait for feedback.
+    const char *const sellers[][3] = {{"clock_seller", "110000000091", "Wall clock, oak case"},
+                                      {"book_barn", "110000000092", "Box of paperbacks"},
+                                      {"camera_shop", "110000000093", "Camera strap, leather"}};
+    for (const auto &s : sellers)
+        site.command({{QLatin1String("cmd"), QStringLiteral("transaction")},
+                      {QLatin1String("member"), QStringLiteral("demo")},
+                      {QLatin1String("other"), QString::fromLatin1(s[0])},
+                      {QLatin1String("item"), QString::fromLatin1(s[1])},
+                      {QLatin1String("name"), QString::fromLatin1(s[2])}});
 }
 
 bool writePorts(const QJsonObject &ports, const QString &path)
@@ -112,7 +124,9 @@ int main(int argc, char **argv)
     sandbox::ItemPages::install(site);
     sandbox::SignInPages::install(site);
     sandbox::BidPages::install(site);
+    sandbox::FeedbackPages::install(site);
     sandbox::TimePage timePage(site);
+    sandbox::UpdateHost updateHost(site);
     sandbox::DaytimeServer daytime;
     if (parser.isSet(demo))
         addDemo(site);

@@ -109,9 +109,14 @@ QCoro::Task<> MainWindow::startupDuties()
         if (!self)
             co_return;
         // An update that starts now ends the run: the remaining duties are not done.
-        if (m_hooks.versionCheck && m_hooks.versionCheck()) {
-            m_updateStarting = true;
-            co_return;
+        if (m_hooks.versionCheck) {
+            const bool updating = co_await m_hooks.versionCheck();
+            if (!self)
+                co_return;
+            if (updating) {
+                m_updateStarting = true;
+                co_return;
+            }
         }
     }
     showUpdateNotes();

@@ -13,6 +13,7 @@
 #include "itemlist/ui/ItemGridView.h"
 #include "shell/AppCore.h"
 #include "shell/Sounds.h"
+#include "shell/ui/MainMenus.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/SoundPlayer.h"
 #include "shell/ui/StatusLine.h"
@@ -112,7 +113,7 @@ void MainWindow::buildWidgets()
     // empties it.
     connect(highBidderLab, &ClickLabel::clicked, this, [this] { m_core.gridInteraction().HighBidderLab_Click(); });
     m_itemNumBox->installEventFilter(this);
-    m_labSeller = new QLabel(QStringLiteral("Seller:"), central);
+    m_labSeller = new ClickLabel(QStringLiteral("Seller:"), central);
     m_labSeller->setObjectName(QStringLiteral("labSeller"));
     row->addWidget(m_itemNumLab);
     row->addWidget(m_itemNumBox);
@@ -156,6 +157,8 @@ void MainWindow::buildMenus()
     m_categoriesMenu = menuBar()->addMenu(QStringLiteral("&Categories"));
     connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::categoriesChanged);
     rebuildCategoryMenus();
+    buildFeedbackMenu();
+    m_menus = new MainMenus(*this, m_core);
 }
 
 double MainWindow::dpiX() const
@@ -327,6 +330,11 @@ void MainWindow::addComment(const QString &itemNumber)
 int MainWindow::keyShift() const
 {
     return m_core.shell().KeyShift;
+}
+
+QString MainWindow::problemReport()
+{
+    return m_menus->signInTestReport();
 }
 
 void MainWindow::setClipboardText(const QString &text)

@@ -11,7 +11,9 @@
 #include <functional>
 
 class BidForm;
+class FeedbackWindow;
 class ItemGridView;
+class MainMenus;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -39,7 +41,7 @@ public:
         std::function<void()> setupDialog;    // the Setup dialog, modeless
         std::function<bool()> setupVisible;   // the Setup dialog is open
         std::function<bool()> connected;      // the computer is online (unset: assumed online)
-        std::function<bool()> versionCheck;   // the start-up version check; true when an update now ends the run
+        std::function<QCoro::Task<bool>()> versionCheck; // the start-up version check; true when an update now ends the run
         std::function<void()> clipboardIntake; // hand-over and clipboard intake, comment capture
         std::function<void()> alarms;          // item alarms and the row flash
         std::function<void()> shutdownCountdown;  // the shutdown count-down after the result mails
@@ -49,6 +51,8 @@ public:
         std::function<void()> bidResults;     // the saved bid answer of the item in the number box
         std::function<void()> bidHistory;     // the bid history page of the selected item
         std::function<void()> logEntries;     // the selected item's lines of the operation log
+        std::function<void()> removeBrowserRegistrations; // the uninstall: the browser extension's entries go
+        std::function<void(bool direct)> serviceUpdate;   // "Check for Updates" from the service prompt
     };
 
     explicit MainWindow(AppCore &core, QWidget *parent = nullptr);
@@ -88,6 +92,11 @@ public:
     void MnuTitleKOT_Click();
     void MnuExit_Click();
     void ViewEbayItem();
+    // The Feedback menu (MainFeedback.cpp); a click on the "Seller:" label is "Sellers Feedback".
+    void MnuTitleGetTransactions_Click();
+    void MnuTitleHiBiddersFB_Click();
+    void MnuTitleSellersFB_Click();
+    void MnuTitleMyFeedback_Click();
     // Opens a site page in the alternate browser (Options\AltBrowser "1") or the desktop's browser.
     void openPage(const QString &url);
 
@@ -101,6 +110,11 @@ public:
     QTimer &displayTime() { return m_displayTime; }
     QMenu *fileMenu() const { return m_fileMenu; }
     QMenu *categoriesMenu() const { return m_categoriesMenu; }
+    QMenu *feedbackMenu() const { return m_feedbackMenu; }
+    // The feedback window while it is open.
+    FeedbackWindow *feedbackWindow() const;
+    // View, My eBay, Links, Searches, Help and Debug, Auto Run and the tray's Auto Add.
+    MainMenus *menus() const { return m_menus; }
     ItemGridView *gridView() const { return m_gridView; }
     // The bid set-up dialog while it is open.
     BidForm *bidForm() const;
@@ -131,6 +145,7 @@ public:
     void showBalloon(const QString &text, const QString &title, int icon) override;
     void playSound(const QString &name, int loops) override;
     void message(const QString &text) override;
+    void setFeedbackStatus(const QString &text) override;
     void setItemNumBox(const QString &text) override;
     void setClipboardText(const QString &text) override;
     void stopSound() override;
@@ -151,6 +166,7 @@ public:
                                              bool FontFlag) override;
     void addComment(const QString &itemNumber) override;
     int keyShift() const override;
+    QString problemReport() override;
     bool mainWindowVisible() const override;
     void setMainWindowVisible(bool on) override;
 
@@ -176,6 +192,7 @@ protected:
 private:
     void buildWidgets();
     void buildMenus();
+    void buildFeedbackMenu();
     void applyGeometry();
     void applyWindowState();
     QCoro::Task<> startupDuties();
@@ -212,6 +229,9 @@ private:
     StatusLine *m_statusLine = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_categoriesMenu = nullptr;
+    QMenu *m_feedbackMenu = nullptr;
+    QPointer<FeedbackWindow> m_feedbackWindow; // while it is open
+    MainMenus *m_menus = nullptr;
     QMenu *m_itemPopup = nullptr;
     Tray *m_tray = nullptr;
     SoundPlayer *m_player = nullptr;

@@ -16,6 +16,7 @@
 #include "itemlist/ui/ItemGridView.h"
 #include "shell/AppCore.h"
 #include "shell/MainLoad.h"
+#include "shell/ui/MainMenus.h"
 #include "shell/ui/StatusLine.h"
 #include "shell/ui/Toolbar.h"
 #include "shell/ui/Tray.h"
@@ -59,6 +60,7 @@ bool MainWindow::Form_Load()
     applyGridColours();
     if (Keys::Options::AutoAdd.get(s))
         c.shell().AutoAddOn = true;
+    m_menus->Form_Load();
 
     m_toolbar->setTooltip(4, MainLoad::refreshButtonTip(s, m_toolbar->button(4)->toolTip()));
     m_toolbar->setTooltip(13, MainLoad::clockButtonTip(s));

@@ -212,8 +212,7 @@ void TestMainWindow::itemPopupMovesTheItems()
     QCOMPARE(entries, (QStringList{QStringLiteral("Comment (off)"), QStringLiteral("Delete Item"),
                                    QStringLiteral("Move Item To"), QStringLiteral("Setup Item Bid"),
                                    QStringLiteral("Update Item"), QStringLiteral("Display Bid Results (off)"),
-                                   QStringLiteral("Display Bid History (off)"),
-                                   QStringLiteral("Display Log Entries (off)")}));
+                                   QStringLiteral("Display Bid History"), QStringLiteral("Display Log Entries")}));
     const ItemList &items = f.core->items();
     QCOMPARE(items[items.indexOf(QStringLiteral("333333333"))].Category, QStringLiteral("Books"));
     QCOMPARE(items[items.indexOf(QStringLiteral("111111111"))].Category, QStringLiteral("General"));

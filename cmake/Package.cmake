@@ -1,0 +1,31 @@
+# What the Debian package installs (scripts/package builds it with CPack):
+#   /usr/bin/quillon, /usr/bin/quillon-updater
+#   /usr/share/quillon/...            the shipped read-only files of share/ (Sounds, Help)
+#   /usr/share/applications/quillon.desktop and the icon
+#   /usr/lib/quillon/browser/...      the browser extension's files and its host's manifest, which the
+#                                     browser-extension build places in <build>/browser (empty until then)
+include(GNUInstallDirs)
+install(TARGETS quillon quillon-updater RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/share/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quillon)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/res/quillon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/res/quillon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+set(QUILLON_BROWSER_FILES ${CMAKE_CURRENT_BINARY_DIR}/browser)
+file(MAKE_DIRECTORY ${QUILLON_BROWSER_FILES})
+install(DIRECTORY ${QUILLON_BROWSER_FILES}/ DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillon/browser)
+
+# Installing (and so packaging) builds only what is installed, not every test: scripts/package builds
+# the two programs first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillon)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Quillon")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop auction sniper for eBay")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillon developers <quillon@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

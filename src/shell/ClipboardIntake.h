@@ -1,0 +1,59 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class ItemAdder;
+class ItemNumberBox;
+struct AppState;
+struct ShellState;
+
+// Items that reach the program from outside: the hand-over texts the browser extension leaves
+// ("QLAUCNUM" + mode + item number, "QLAUCDOC" + mode + page title and text) and, while automatic
+// adding is on, an item number the user copied anywhere. The same texts come from the clipboard (the
+// window's tick and its change notice) and from the single-instance socket (where the clipboard can't
+// be read: X11 clipboards die with their writer, Wayland hides them from background programs).
+//
+// The mode "-M" says the extension has just started the program: the window is minimised. A number is
+// put into the item-number box and its add requested from the scheduler, unless a snipe is imminent
+// (then the number waits in the box and the Alert sound plays); a page is added at once.
+class ClipboardIntake : public QObject
+{
+    Q_OBJECT
+public:
+    ClipboardIntake(AppState &state, ShellState &shell, ItemNumberBox &numberBox, ItemAdder &adder,
+                    QObject *parent = nullptr);
+
+    enum class Outcome {
+        Left,  // not meant for the program (or not now): the clipboard keeps it
+        Taken, // taken: the clipboard is emptied so that it is never taken twice
+    };
+    // Before open(), hand-over texts are held (the extension may start the program and hand over at
+    // once, while the list is still loading) and copied numbers are left on the clipboard.
+    Outcome take(const QString &text);
+    // The list is loaded and the window's tick runs: held hand-overs are taken now, in order.
+    void open();
+
+    static inline const QString NumberPrefix = QStringLiteral("QLAUCNUM");
+    static inline const QString PagePrefix = QStringLiteral("QLAUCDOC");
+    static inline const QString StartedMode = QStringLiteral("-M");
+
+    // The first run of decimal digits in a text (the scan stops at the first other character once the
+    // run has begun); "" when there is none.
+    static QString firstDigitRun(const QString &text);
+
+signals:
+    // The extension started the program for this hand-over: the window goes out of the way.
+    void minimiseRequested();
+
+private:
+    void requestAdd();
+    void takeHandOver(const QString &text);
+
+    AppState &m_state;
+    ShellState &m_shell;
+    ItemNumberBox &m_numberBox;
+    ItemAdder &m_adder;
+    bool m_open = false;
+    QStringList m_held;
+};

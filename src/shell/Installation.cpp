@@ -1,0 +1,17 @@
+#include "shell/Installation.h"
+
+#include "common/IniFile.h"
+#include "common/SettingKeys.h"
+#include "common/Version.h"
+
+#include <QLocale>
+
+bool recordInstallation(IniFile &settings, const QDateTime &now)
+{
+    if (!Keys::Options::Installed.get(settings).isEmpty())
+        return false;
+    Keys::Options::Installed.set(settings, QLocale::system().toString(now.toLocalTime().date(), QLocale::ShortFormat));
+    Keys::Options::InstallVersion.set(settings, Product::Version);
+    Keys::Options::InstallRevision.set(settings, Product::Revision);
+    return true;
+}

@@ -1,0 +1,62 @@
+#include "shell/ui/DownLoaderWindow.h"
+
+#include "shell/UpdateDownload.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DownLoaderWindow::DownLoaderWindow(UpdateDownload &download, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    , m_download(download)
+{
+    setWindowTitle(QStringLiteral("Quillon II Updater"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_text = new QLabel(download.description(), this);
+    m_text->setWordWrap(true);
+    m_text->setMinimumWidth(360);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_percent = new QLabel(QStringLiteral("0%"), this);
+    m_update = new QPushButton(QStringLiteral("Update"), this);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(m_progress, 1);
+    bar->addWidget(m_percent);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_update);
+    buttons->addWidget(m_cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_text, 1);
+    layout->addLayout(bar);
+    layout->addLayout(buttons);
+
+    connect(m_update, &QPushButton::clicked, this, &DownLoaderWindow::Update_Click);
+    connect(m_cancel, &QPushButton::clicked, &download, &UpdateDownload::CancelDL_Click);
+    connect(&download, &UpdateDownload::progress, this, [this](int percent, const QString &text) {
+        m_progress->setValue(qBound(0, percent, 100));
+        m_percent->setText(QString::number(qBound(0, percent, 100)) + QLatin1Char('%'));
+        if (!text.isEmpty())
+            m_text->setText(text);
+    });
+    connect(&download, &UpdateDownload::errorBox, this, [this](const QString &title, const QString &text) {
+        QMessageBox box(QMessageBox::Critical, title.isEmpty() ? QStringLiteral("Quillon II") : title, text,
+                        QMessageBox::Ok, this);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    });
+    connect(&download, &UpdateDownload::closeRequested, this, &QWidget::close);
+}
+
+void DownLoaderWindow::Update_Click()
+{
+    m_update->setEnabled(false);
+    m_download.Update_Click();
+}

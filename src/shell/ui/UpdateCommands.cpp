@@ -1,0 +1,70 @@
+#include "shell/ui/UpdateCommands.h"
+
+#include "shell/SystemShutdown.h"
+#include "shell/ui/DownLoaderWindow.h"
+#include "shell/ui/MainWindow.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+// The Help menu, made when the window has none yet.
+QMenu *helpMenuOf(MainWindow &window)
+{
+    for (QAction *a : window.menuBar()->actions())
+        if (a->menu() && a->text().remove(QLatin1Char('&')).compare(QLatin1String("Help"), Qt::CaseInsensitive) == 0)
+            return a->menu();
+    return window.menuBar()->addMenu(QStringLiteral("&Help"));
+}
+
+} // namespace
+
+UpdateCommands::UpdateCommands(MainWindow &window, UpdateDownload::Program program)
+    : QObject(&window)
+    , m_window(window)
+    , m_program(std::move(program))
+    , m_server(window.core().state())
+    , m_check(window.core().state(), m_server, window, window)
+{
+    m_checkForUpdates = helpMenuOf(window)->addAction(QStringLiteral("Check for Updates"));
+    connect(m_checkForUpdates, &QAction::triggered, this, [this] { m_check.MnuTitleUpdateFile_Click(); });
+    connect(&m_check, &UpdateCheck::downloaderRequested, this, &UpdateCommands::openDownloader);
+
+    window.hooks().versionCheck = [this] { return m_check.startupCheck(); };
+    // The About box's service codes: an update straight from the files, or the update information.
+    window.hooks().serviceUpdate = [this](bool direct) {
+        m_check.UpdateSource = direct ? UpdateCheck::DirectMode : UpdateCheck::InformationMode;
+        m_check.MnuTitleUpdateFile_Click();
+    };
+    window.hooks().shutdownCountdown = [&window] {
+        AppCore &core = window.core();
+        Shutdown_Countdown(core.state(), core.shell(), window);
+    };
+}
+
+UpdateDownload::Program UpdateCommands::thisProgram()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    return {dir + QStringLiteral("/quillon-updater"), QCoreApplication::applicationFilePath(), dir,
+            QCoreApplication::arguments().mid(1)};
+}
+
+void UpdateCommands::openDownloader()
+{
+    if (m_download)
+        return;
+    AppCore &core = m_window.core();
+    auto *download = new UpdateDownload(core.state(), core.shell(), m_server, m_program, this);
+    m_download = download;
+    auto *dialog = new DownLoaderWindow(*download, &m_window);
+    // A window closed while files come in stops the download with it.
+    connect(dialog, &QObject::destroyed, download, [download] {
+        download->CancelDL_Click();
+        download->deleteLater();
+    });
+    connect(download, &UpdateDownload::endOfRunRequested, &m_window, &MainWindow::MnuExit_Click, Qt::QueuedConnection);
+    dialog->show();
+}

@@ -1,0 +1,167 @@
+#include "support/SiteProfile.h"
+#include "support/WithItems.h"
+
+#include "common/SettingKeys.h"
+#include "common/Wait.h"
+#include "core/AddItem.h"
+#include "core/ItemOrder.h"
+#include "core/ItemPage.h"
+#include "core/RemainingTime.h"
+#include "net/SignIn.h"
+#include "shell/ClipboardIntake.h"
+#include "shell/ShellState.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// An item list with the adder as the program builds it; the site is never started: the page hand-over
+// below carries everything the add needs.
+struct Fixture : WithItems<SiteProfile<Clock>>
+{
+    ShellState shell;
+    RemainingTime remaining{state, items};
+    ItemOrder order{state, items, remaining};
+    ItemPageFetcher pages{state, exchange};
+    SignIn signIn{state, exchange, port};
+    ItemAdder adder{state, items, order, exchange, pages, signIn, port, port};
+    ClipboardIntake intake{state, shell, port, adder};
+
+    Fixture()
+    {
+        state.UserID = QStringLiteral("bob");
+        state.CurrentCategory = QStringLiteral("General");
+        state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
+        Keys::Options::Sound.set(settings, true);
+        port.numBox = QStringLiteral("old");
+        intake.open();
+    }
+};
+
+// A page hand-over that holds number, end time and title: added without a download.
+QString pageHandOver(const QString &mode)
+{
+    return QStringLiteral("QLAUCDOC") + mode
+           + QStringLiteral("<title>eBay: Brass Lamp (item 4512345678 end time Jan-15-30 18:30:00 PST)</title>\r\n"
+                            "Listed in category: Lamps\r\n\r\nBrass Lamp Item number: 4512345678\r\n"
+                            "Current bid: US $12.50\r\nEnd time: Jan-15-30 18:30:00 PST\r\nHistory: 3 bids\r\n"
+                            "High bidder: alice ( 12 )\r\nSeller: lampseller ( 1 234 )\r\n");
+}
+} // namespace
+
+// What reaches the program from the clipboard or the single-instance socket.
+class TestClipboardIntake : public QObject
+{
+    Q_OBJECT
+private slots:
+    void texts_data();
+    void texts();
+    void pageHandOverAddsAtOnce_data();
+    void pageHandOverAddsAtOnce();
+    void handOversWaitForTheLoadedList();
+};
+
+void TestClipboardIntake::texts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("autoAdd");
+    QTest::addColumn<QString>("busy");      // "", "imminent" (BidImminent) or "downloading"
+    QTest::addColumn<bool>("taken");        // the clipboard is emptied
+    QTest::addColumn<QString>("numBox");    // the item-number box after (it held "old")
+    QTest::addColumn<bool>("addRequested");
+    QTest::addColumn<QStringList>("sounds");
+    QTest::addColumn<bool>("minimised");
+
+    const QStringList add{QStringLiteral("AddItemx1")};
+    const QStringList alert{QStringLiteral("AddItemx1"), QStringLiteral("Alertx1")};
+    const QStringList none;
+    //                                 text                            auto   busy           taken  box           add    sounds minimised
+    QTest::newRow("number hand-over")  << "QLAUCNUM-N4512345678"     << false << ""          << true  << "4512345678" << true  << add   << false;
+    QTest::newRow("started by it")     << "QLAUCNUM-M4512345678"     << false << ""          << true  << "4512345678" << true  << add   << true;
+    QTest::newRow("snipe imminent")    << "QLAUCNUM-N4512345678"     << false << "imminent"  << true  << "4512345678" << false << alert << false;
+    QTest::newRow("while downloading") << "QLAUCNUM-N4512345678"     << false << "downloading" << true << "4512345678" << true << add   << false;
+    QTest::newRow("cut short")         << "QLAUCNUM-"                << false << ""          << true  << "old"        << true  << add   << false;
+    QTest::newRow("copied, auto on")   << "see 4512345678x"          << true  << ""          << true  << "4512345678" << true  << add   << false;
+    QTest::newRow("copied, auto off")  << "see 4512345678x"          << false << ""          << false << "old"        << false << none  << false;
+    QTest::newRow("eight digits")      << "45123456"                 << true  << ""          << false << "old"        << false << none  << false;
+    QTest::newRow("nine digits")       << "451234567"                << true  << ""          << true  << "451234567"  << true  << add   << false;
+    QTest::newRow("29 characters")     << "item 4512345678 ends monday!!" << true << ""      << true  << "4512345678" << true  << add   << false;
+    QTest::newRow("30 characters")     << "item 4512345678 ends tuesday!!" << true << ""      << false << "old"        << false << none  << false;
+    QTest::newRow("first of two")      << "123456789 987654321"      << true  << ""          << true  << "123456789"  << true  << add   << false;
+    QTest::newRow("short run first")   << "12 of 987654321"          << true  << ""          << false << "old"        << false << none  << false;
+    QTest::newRow("copied, imminent")  << "4512345678"               << true  << "imminent"  << true  << "4512345678" << false << alert << false;
+    QTest::newRow("copied, downloading") << "4512345678"             << true  << "downloading" << false << "old"      << false << none  << false;
+    QTest::newRow("empty")             << ""                         << true  << ""          << false << "old"        << false << none  << false;
+}
+
+void TestClipboardIntake::texts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, autoAdd);
+    QFETCH(QString, busy);
+    QFETCH(bool, taken);
+    QFETCH(QString, numBox);
+    QFETCH(bool, addRequested);
+    QFETCH(QStringList, sounds);
+    QFETCH(bool, minimised);
+
+    Fixture f;
+    f.shell.AutoAddOn = autoAdd;
+    f.state.BidImminent = busy == QLatin1String("imminent");
+    f.state.Downloading = busy == QLatin1String("downloading");
+    QSignalSpy minimise(&f.intake, &ClipboardIntake::minimiseRequested);
+
+    QCOMPARE(f.intake.take(text) == ClipboardIntake::Outcome::Taken, taken);
+    QCOMPARE(f.port.numBox, numBox);
+    QCOMPARE(f.state.AddRequested, addRequested);
+    QCOMPARE(f.port.sounds, sounds);
+    QCOMPARE(minimise.count(), minimised ? 1 : 0);
+}
+
+void TestClipboardIntake::pageHandOverAddsAtOnce_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("imminent");
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("program was running") << "-N" << false << false;
+    QTest::newRow("started by the extension") << "-M" << false << true;
+    QTest::newRow("snipe imminent") << "-N" << true << false;
+}
+
+void TestClipboardIntake::pageHandOverAddsAtOnce()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, imminent);
+    QFETCH(bool, minimised);
+    Fixture f;
+    f.state.BidImminent = imminent;
+    QSignalSpy minimise(&f.intake, &ClipboardIntake::minimiseRequested);
+
+    QCOMPARE(f.intake.take(pageHandOver(mode)), ClipboardIntake::Outcome::Taken);
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.items.indexOf(QStringLiteral("4512345678")) > 0; })));
+    QCOMPARE(f.item(QStringLiteral("4512345678")).Title, QStringLiteral("Brass Lamp"));
+    QVERIFY(!f.state.AddRequested);
+    QCOMPARE(minimise.count(), minimised ? 1 : 0);
+}
+
+void TestClipboardIntake::handOversWaitForTheLoadedList()
+{
+    Fixture f;
+    ClipboardIntake early(f.state, f.shell, f.port, f.adder);
+    f.shell.AutoAddOn = true;
+    QCOMPARE(early.take(QStringLiteral("QLAUCNUM-N4512345678")), ClipboardIntake::Outcome::Taken);
+    QCOMPARE(early.take(pageHandOver(QStringLiteral("-N"))), ClipboardIntake::Outcome::Taken);
+    // A copied number stays on the clipboard for a later tick.
+    QCOMPARE(early.take(QStringLiteral("4512345679")), ClipboardIntake::Outcome::Left);
+    QCOMPARE(f.port.numBox, QStringLiteral("old"));
+    QVERIFY(!f.state.AddRequested);
+    QCOMPARE(f.items.ItemCount(), 0);
+
+    early.open();
+    QVERIFY(f.state.AddRequested);
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.items.indexOf(QStringLiteral("4512345678")) > 0; })));
+    QCOMPARE(early.take(QStringLiteral("4512345679")), ClipboardIntake::Outcome::Taken);
+}
+
+QTEST_GUILESS_MAIN(TestClipboardIntake)
+#include "tst_clipboardintake.moc"

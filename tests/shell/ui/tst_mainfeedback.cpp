@@ -1,0 +1,106 @@
+#include "shell/ui/MainWindowFixture.h"
+
+#include "common/AppState.h"
+#include "common/WindowPort.h"
+#include "core/ItemList.h"
+#include "feedback/ui/FeedbackWindow.h"
+#include "itemlist/ItemGridData.h"
+#include "shell/ui/StatusLine.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+
+using namespace fixture;
+
+namespace {
+class BrowserRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url.toString()); }
+};
+} // namespace
+
+// The main window's Feedback menu: its page entries (and the "Seller:" label), and "Leave Feedback",
+// which opens the feedback window when nothing is busy and passes it the feedback status texts.
+class TestMainFeedback : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { useUtcAndEnglish(); }
+    void init() { QVERIFY(f.init()); }
+    void cleanup() { f.cleanup(); }
+
+    void pageEntriesOpenTheMembersPages();
+    void leaveFeedbackOpensTheWindowWhenFree();
+
+private:
+    WindowFixture f;
+    void loadOneItem();
+    QAction *entry(const char *name) { return f.window->feedbackMenu()->findChild<QAction *>(QLatin1String(name)); }
+};
+
+void TestMainFeedback::loadOneItem()
+{
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("bob"));
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    AuctionItem r = item("111111111", "General");
+    r.HighBidder = QStringLiteral("carol");
+    r.Seller = QStringLiteral("lamp seller ( 1 234 ) 99.5% Positive");
+    f.core->items().append(r);
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+}
+
+void TestMainFeedback::pageEntriesOpenTheMembersPages()
+{
+    loadOneItem();
+    MainWindow &w = *f.window;
+    QVERIFY(f.core->grid().SelectedRow >= 1);
+    BrowserRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    entry("MnuTitleHiBiddersFB")->trigger();
+    entry("MnuTitleSellersFB")->trigger();
+    QTest::mouseClick(w.sellerLab(), Qt::LeftButton);
+    entry("MnuTitleMyFeedback")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    const QString fb = QStringLiteral("https://feedback.ebay.com/ws1/eBayISAPI.dll?ViewFeedback&userid=");
+    QCOMPARE(browser.urls, (QStringList{"https://cgi2.ebay.com/aw-cgi/eBayISAPI.dll?ViewFeedback&userid=carol",
+                                        fb + "lamp+seller", fb + "lamp+seller", fb + "bob"}));
+}
+
+void TestMainFeedback::leaveFeedbackOpensTheWindowWhenFree()
+{
+    loadOneItem();
+    MainWindow &w = *f.window;
+    AppState &state = f.core->state();
+
+    state.UpdatingItems = true;
+    entry("MnuTitleGetTransactions")->trigger();
+    QCOMPARE(w.statusLine()->MsgLab()->text(), QStringLiteral("Busy, Download In Progress...."));
+    QVERIFY(!w.feedbackWindow());
+    state.UpdatingItems = false;
+
+    // Open: the window shows the feedback status texts the program's parts give; then it is closed.
+    QString seenTitle, seenStatus;
+    QTimer::singleShot(50, &w, [&] {
+        FeedbackWindow *open = w.feedbackWindow();
+        if (!open)
+            return;
+        seenTitle = open->windowTitle();
+        state.notices.setFeedbackStatus(QStringLiteral("eBay Sign In Initiated...."));
+        seenStatus = open->statusLabel()->text();
+        open->exitButton()->click();
+    });
+    entry("MnuTitleGetTransactions")->trigger();
+    QCOMPARE(seenTitle, QStringLiteral("Quillon II Feedback For bob"));
+    QCOMPARE(seenStatus, QStringLiteral("eBay Sign In Initiated...."));
+    QVERIFY(!w.feedbackWindow());
+}
+
+QTEST_MAIN(TestMainFeedback)
+#include "tst_mainfeedback.moc"
