@@ -177,6 +177,9 @@ inline const Setting<QString> ActPOP3Server{Section, QStringLiteral("ActPOP3Serv
 inline const Setting<QString> ActPOP3Port{Section, QStringLiteral("ActPOP3Port"), QStringLiteral("110")};
 inline const Setting<QString> ActSMTPServer{Section, QStringLiteral("ActSMTPServer"), {}};
 inline const Setting<QString> ActSMTPPort{Section, QStringLiteral("ActSMTPPort"), QStringLiteral("25")};
+// 1: the account's password may go to a mail server that offers no encryption (off: such a server is
+// refused before any password is sent).
+inline const Setting<bool> AllowPlainAuth{Section, QStringLiteral("AllowPlainAuth"), false};
 // 1: sign in to the SMTP server before sending.
 inline const Setting<bool> AuthReq{Section, QStringLiteral("AuthReq"), true};
 // Minutes between checks for remote-control mail.

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -31,14 +32,27 @@ struct ConnectMacro
     // Reads the macro file: the header, then the events it announces. A missing file is left behind
     // empty and gives an empty macro; a file shorter than its header announces gives the complete
     // records it holds (and a header saying so).
-    static ConnectMacro load(const QString &path);
+    //
+    // With a key (32 bytes) the key records are sealed in the file: their two parameter fields are
+    // enciphered, and the header's spare fields say so and hold the nonce. A typed password is then not
+    // kept in clear; the record layout stays. A file written without a key reads as it is.
+    static ConnectMacro load(const QString &path, const QByteArray &key = {});
+    // Writes records 0..n (the header saying n) over the file, which keeps nothing of an earlier, longer
+    // recording. The file is the user's alone (0600): a recording may hold a typed password. False when it
+    // could not be written.
+    bool save(const QString &path, const QByteArray &key = {}) const;
+    // The purpose of the key that seals the macro file (PasswordStore::purposeKey).
+    static constexpr char KeyContext[9] = "ConnMacr";
+    // Overwrites the records in memory (typed keys included) before they are let go.
+    void wipe();
 };
 
-// Replays a macro with synthetic key and mouse input and the recorded pauses; returns when done or
-// when the user holds Esc. Provided by the platform layer.
+// Replays a macro with synthetic key and mouse input and the recorded pauses; the task ends when the
+// replay is done or the user holds Esc. The pauses are waits on the main loop, so timers (the bids among
+// them) keep running during a replay. Provided by the platform layer.
 class MacroPlayer
 {
 public:
     virtual ~MacroPlayer() = default;
-    virtual void PlayMacro(const ConnectMacro &macro) = 0;
+    virtual QCoro::Task<> PlayMacro(const ConnectMacro &macro) = 0;
 };

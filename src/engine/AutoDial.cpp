@@ -13,6 +13,8 @@
 #include "dialup/DialingMacro.h"
 #include "net/PasswordStore.h"
 
+#include <QPointer>
+
 namespace {
 const QString kEstablished = QStringLiteral("Connection Established....");
 const QString kQuitting = QStringLiteral("Failed to Connect....  Quiting....");
@@ -89,8 +91,9 @@ void AutoDial::openHomePage(const QString &url)
 
 int AutoDial::ConnectMacroEvents()
 {
-    m_macro = std::make_unique<ConnectMacro>(
-        ConnectMacro::load(m_state.paths.data(ConnectMacro::fileName())));
+    QByteArray key = PasswordStore(m_state.paths, &m_state.settings).purposeKey(ConnectMacro::KeyContext);
+    m_macro = std::make_unique<ConnectMacro>(ConnectMacro::load(m_state.paths.data(ConnectMacro::fileName()), key));
+    key.fill('\0');
     return m_macro->events();
 }
 
@@ -102,11 +105,30 @@ void AutoDial::PlayMacro()
         notAvailable(QStringLiteral("Macro Dial"));
         return;
     }
+    // The replay runs on from the main loop; the scan that started it goes on meanwhile.
+    playHidden(*m_macro);
+}
+
+QCoro::Task<> AutoDial::playMacroHidden()
+{
+    if (!m_macro)
+        ConnectMacroEvents();
+    if (!m_player) {
+        notAvailable(QStringLiteral("Macro Dial"));
+        co_return;
+    }
+    co_await playHidden(*m_macro);
+}
+
+QCoro::Task<> AutoDial::playHidden(ConnectMacro macro)
+{
+    QPointer<AutoDial> self(this);
     const bool visible = m_questions.mainWindowVisible();
     if (visible)
         m_questions.setMainWindowVisible(false);
-    m_player->PlayMacro(*m_macro);
-    if (visible)
+    co_await m_player->PlayMacro(macro);
+    macro.wipe();
+    if (self && visible)
         m_questions.setMainWindowVisible(true);
 }
 
@@ -312,6 +334,44 @@ QCoro::Task<> AutoDial::HangupTimer_Timer()
         m_state.AutoConnected = false;
         showPhone(17);
     }
+}
+
+QCoro::Task<> AutoDial::MnuSubConnect_Click()
+{
+    QPointer<AutoDial> self(this);
+    m_state.log(QStringLiteral("Manual Dial Initiated"));
+    m_state.status(QStringLiteral("Attempting to Connect...."));
+    co_await pauseMs(m_manualPauseMs);
+    if (!self)
+        co_return;
+    bool up = false;
+    switch (m_state.DialType) {
+    case 0:
+        up = co_await InternetAutodial();
+        break;
+    case 1:
+        up = co_await Dial_DUN() == DialBackend::Connected;
+        break;
+    case 3:
+        if (ConnectMacroEvents() > 0)
+            co_await playMacroHidden();
+        co_return;
+    default:
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_state.status(up ? kEstablished : QStringLiteral("Manual Dial Failed to Connect...."));
+    m_state.log(up ? QStringLiteral("Connection Established") : QStringLiteral("Manual Dial Failed to Connect"));
+}
+
+QCoro::Task<> AutoDial::MnuSubHangup_Click()
+{
+    QPointer<AutoDial> self(this);
+    m_state.status(QStringLiteral("Hanging up...."));
+    co_await pauseMs(m_manualPauseMs);
+    if (self)
+        co_await Hangup_All();
 }
 
 void AutoDial::escapePressed()

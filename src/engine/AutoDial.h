@@ -1,4 +1,6 @@
 #pragma once
+#include "dialup/DialingMacro.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
@@ -17,7 +19,6 @@ template<class T>
 class Setting;
 struct Secret;
 struct AppState;
-struct ConnectMacro;
 
 // Opening a connection ahead of the bids that ask for it, and closing it again after their end: what
 // the scheduler's auto-dial phase hands out, done on the system's connection manager (DialBackend).
@@ -64,14 +65,25 @@ public:
     void openHomePage(const QString &url);
     // Dial type 3: reads "Connect.mac"; the number of events it holds.
     int ConnectMacroEvents();
-    // Dial type 3: plays the macro read last, the main window hidden meanwhile when it is shown.
+    // Dial type 3: starts playing the macro read last, the main window hidden meanwhile when it is shown;
+    // returns at once, the replay going on from the main loop.
     void PlayMacro();
+    // Plays the macro read last with the main window hidden meanwhile; ends when the replay has.
+    QCoro::Task<> playMacroHidden();
 
     // ---- The timers ----
     QCoro::Task<> SyncAutoDial_Timer();
     QCoro::Task<> HangupTimer_Timer();
     bool syncAutoDialActive() const { return m_syncTimer.isActive(); }
     bool hangupTimerActive() const { return m_hangupTimer.isActive(); }
+
+    // ---- The main window's "Connect" and "Hangup" ----
+    // Connects by the connection type: the default connection, the dial-up entry or the macro (DSL or
+    // cable: nothing). The outcome of the first two goes to the status line and the log; the dial state,
+    // the connection picture and the timed hang-up are left alone.
+    QCoro::Task<> MnuSubConnect_Click();
+    // Hangs up every dial-up connection after a second's notice; a running timed hang-up keeps running.
+    QCoro::Task<> MnuSubHangup_Click();
 
     // Esc on the main window: cancels a running dial at the dialler's next tick, and the timed hang-up
     // at once (the connection stays up).
@@ -93,6 +105,7 @@ public:
     void setTickMs(int ms);
     void setHangupSettleMs(int ms) { m_settleMs = ms; }
     void setRedialPauseMs(int ms) { m_redialPauseMs = ms; }
+    void setManualPauseMs(int ms) { m_manualPauseMs = ms; }
 
     // Dialler state (for the status and tests).
     int DialAttemptsLeft() const { return m_attemptsLeft; }
@@ -105,6 +118,7 @@ signals:
 private:
     void announce(bool toLog);
     QCoro::Task<> dialNow();
+    QCoro::Task<> playHidden(ConnectMacro macro);
     int remainingSecsOfDialItem();
     void notAvailable(const QString &what);
     QString secret(const Setting<Secret> &key) const;
@@ -124,6 +138,7 @@ private:
     int m_redialSecs = 0;
     int m_settleMs = HangupSettleMs;
     int m_redialPauseMs = RedialPauseMs;
+    int m_manualPauseMs = 1000; // the notice before a manual connect or hang-up
     std::unique_ptr<ConnectMacro> m_macro;
     QSet<QString> m_reported;
 };

@@ -51,6 +51,18 @@ QString PasswordStore::keyFilePath() const
     return m_systemDir + QStringLiteral("/PasswordKey.dat");
 }
 
+QByteArray PasswordStore::purposeKey(const char (&context)[9])
+{
+    std::optional<QByteArray> master = key(true);
+    if (!master)
+        return {};
+    QByteArray derived(crypto_kdf_KEYBYTES, '\0');
+    crypto_kdf_derive_from_key(reinterpret_cast<unsigned char *>(derived.data()), derived.size(), 1, context,
+                               reinterpret_cast<const unsigned char *>(master->constData()));
+    wipe(*master);
+    return derived;
+}
+
 std::optional<QByteArray> PasswordStore::key(bool create) const
 {
     if (!m_ready || m_systemDir.isEmpty())

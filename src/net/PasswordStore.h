@@ -51,6 +51,9 @@ public:
     static QString defaultScrambleCycle();
 
     QString keyFilePath() const;
+    // A key of its own for one purpose (context: eight characters), derived from the user's key (made when
+    // missing); empty when there is none.
+    QByteArray purposeKey(const char (&context)[9]);
 
 private:
     // The user's key; created when missing and create is set.

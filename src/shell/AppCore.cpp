@@ -7,6 +7,8 @@
 #include "core/ItemOrder.h"
 #include "core/ItemPage.h"
 #include "core/RemainingTime.h"
+#include "dialup/NetworkManagerDial.h"
+#include "dialup/X11Macro.h"
 #include "engine/AutoDial.h"
 #include "engine/BidValidation.h"
 #include "engine/MailQueues.h"
@@ -24,6 +26,10 @@
 #include "itemlist/ItemDelete.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
+#include "mail/MailTest.h"
+#include "mail/RemoteControl.h"
+#include "mail/ResultMails.h"
+#include "mail/SmtpClient.h"
 #include "net/ConnectionCheck.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
@@ -84,6 +90,19 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
 
     m_feedback = std::make_unique<Feedback>(m_state, *m_http, *m_signIn, m_window, m_window, m_window);
     m_feedbackMenu = std::make_unique<FeedbackMenu>(m_state, m_window);
+    m_smtp = std::make_unique<SmtpClient>(m_state);
+    m_resultMails = std::make_unique<ResultMails>(m_state, *m_items, *m_queues, *m_smtp, m_window);
+    m_remote = std::make_unique<RemoteControl>(m_state, *m_items, *m_adder, *m_smtp);
+    m_mailTest = std::make_unique<MailTest>(m_state, *m_smtp, m_window);
+    // The desktop's connection manager and input player; where there is none, the dial steps say
+    // "not available" when they are needed.
+    m_dialUp = std::make_unique<NetworkManagerDial>();
+    if (m_dialUp->available())
+        m_engine->autoDial().setBackend(m_dialUp.get());
+    if (macroUnsupportedReason().isEmpty()) {
+        m_macroPlayer = std::make_unique<X11MacroPlayer>();
+        m_engine->autoDial().setMacroPlayer(m_macroPlayer.get());
+    }
 }
 
 AppCore::~AppCore()

@@ -10,6 +10,8 @@
 #include "shell/WindowRelay.h"
 
 class AutoDial;
+class MacroPlayer;
+class NetworkManagerDial;
 class AutoUpdate;
 class BidPlacement;
 class BidValidation;
@@ -33,11 +35,15 @@ class ItemOrder;
 class ItemPageFetcher;
 class ItemRefresh;
 class MailQueues;
+class MailTest;
 class OpLog;
 class RemainingTime;
 class RemainingTimeText;
+class RemoteControl;
+class ResultMails;
 class Scheduler;
 class SignIn;
+class SmtpClient;
 class SnipeEngine;
 class Sounds;
 class TimeZoneWatch;
@@ -97,6 +103,11 @@ public:
     // The feedback window's work (its table lasts the run) and the Feedback menu.
     Feedback &feedback() { return *m_feedback; }
     FeedbackMenu &feedbackMenu() { return *m_feedbackMenu; }
+    // Mail: the outgoing mails, the result and outbid mails, remote control, the mail test.
+    SmtpClient &smtp() { return *m_smtp; }
+    ResultMails &resultMails() { return *m_resultMails; }
+    RemoteControl &remoteControl() { return *m_remote; }
+    MailTest &mailTest() { return *m_mailTest; }
 
     // The window's side of the wiring: the one place where the window port is attached. The core is
     // built before the window (and runs without one in tests), so its parts are built with the relay
@@ -151,7 +162,13 @@ private:
     std::unique_ptr<GridInteraction> m_gridInteraction;
     std::unique_ptr<ItemDelete> m_itemDelete;
     std::unique_ptr<ItemAlarms> m_alarms;
+    std::unique_ptr<NetworkManagerDial> m_dialUp;
+    std::unique_ptr<MacroPlayer> m_macroPlayer;
     std::unique_ptr<SnipeEngine> m_engine;
     std::unique_ptr<Feedback> m_feedback;
     std::unique_ptr<FeedbackMenu> m_feedbackMenu;
+    std::unique_ptr<SmtpClient> m_smtp;
+    std::unique_ptr<ResultMails> m_resultMails;
+    std::unique_ptr<RemoteControl> m_remote;
+    std::unique_ptr<MailTest> m_mailTest;
 };

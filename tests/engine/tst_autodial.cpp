@@ -36,10 +36,11 @@ struct Player : MacroPlayer
     RecordingGridHost *window = nullptr;
     QList<ConnectMacro> played;
     bool windowShownWhilePlaying = false;
-    void PlayMacro(const ConnectMacro &macro) override
+    QCoro::Task<> PlayMacro(const ConnectMacro &macro) override
     {
         played.append(macro);
         windowShownWhilePlaying = window && window->visible;
+        co_return;
     }
 };
 

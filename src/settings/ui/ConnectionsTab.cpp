@@ -3,9 +3,14 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "dialup/X11Macro.h"
 #include "engine/AutoDial.h"
+#include "itemlist/GridHost.h"
+#include "net/PasswordStore.h"
+#include "settings/ConnectionTest.h"
 #include "settings/DialUpChoice.h"
 #include "settings/SetupRules.h"
+#include "settings/ui/DefaultDialDialog.h"
 #include "settings/ui/SetupPrompts.h"
 #include "shell/AppCore.h"
 
@@ -14,8 +19,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -86,7 +94,8 @@ ConnectionsTab::ConnectionsTab(const SetupContext &context, QWidget *parent)
     m_play->setEnabled(false);
     m_record->setEnabled(false);
 
-    auto *layout = new QVBoxLayout(this);
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
     layout->addWidget(typeBox);
     layout->addWidget(dialBox);
     layout->addWidget(m_info);
@@ -100,6 +109,125 @@ ConnectionsTab::ConnectionsTab(const SetupContext &context, QWidget *parent)
     connect(m_dun, &QComboBox::activated, this, [this](int index) {
         DialUpChoice::store(m_c.core.state(), m_c.core.autoDial().backend(), index, m_dun->itemText(index), true);
     });
+
+    // The connection test's panel, covering the tab while it is shown.
+    m_testFrame = new QWidget(this);
+    auto *testLayout = new QVBoxLayout(m_testFrame);
+    testLayout->addWidget(new QLabel(QStringLiteral("Connection Test Mode"), m_testFrame));
+    m_results = new QPlainTextEdit(m_testFrame);
+    m_results->setReadOnly(true);
+    testLayout->addWidget(m_results);
+    m_exitTest = new QPushButton(QStringLiteral("Exit Test Mode"), m_testFrame);
+    testLayout->addWidget(m_exitTest);
+    m_pages = new QStackedLayout(this);
+    m_pages->addWidget(content);
+    m_pages->addWidget(m_testFrame);
+
+    m_test = new ConnectionTest(m_c.core.state(), m_c.core.autoDial(), this);
+    // The box breaks lines at line feeds alone.
+    const auto shown = [](QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    connect(m_test, &ConnectionTest::write, m_results, [this, shown](const QString &text) { m_results->setPlainText(shown(text)); });
+    connect(m_test, &ConnectionTest::add, m_results, [this, shown](const QString &text) {
+        m_results->moveCursor(QTextCursor::End);
+        m_results->insertPlainText(shown(text));
+        m_results->moveCursor(QTextCursor::End);
+    });
+    connect(m_exitTest, &QPushButton::clicked, this, [this] {
+        m_test->exitTestMode();
+        showTestFrame(false);
+    });
+    connect(m_play, &QPushButton::clicked, this, &ConnectionsTab::Play_Click);
+    connect(m_record, &QPushButton::clicked, this, &ConnectionsTab::RecordCmd_Click);
+}
+
+int ConnectionsTab::checkedType() const
+{
+    for (const int type : {0, 1, 3})
+        if (m_types[type]->isChecked())
+            return type;
+    return 2;
+}
+
+void ConnectionsTab::showTestFrame(bool on)
+{
+    m_pages->setCurrentIndex(on ? 1 : 0);
+}
+
+void ConnectionsTab::endTest()
+{
+    if (m_test->TestMode())
+        m_test->cancel();
+    showTestFrame(false);
+}
+
+void ConnectionsTab::hideWindows(bool hide)
+{
+    window()->setVisible(!hide);
+    if (GridHost *main = m_c.core.window())
+        main->setMainWindowVisible(!hide);
+}
+
+QCoro::Task<> ConnectionsTab::Play_Click()
+{
+    switch (checkedType()) {
+    case 0:
+        showTestFrame(true);
+        co_await m_test->testDefaultConnection();
+        co_return;
+    case 1:
+        showTestFrame(true);
+        co_await m_test->testDialUp();
+        co_return;
+    case 3: {
+        AutoDial &dial = m_c.core.autoDial();
+        if (dial.ConnectMacroEvents() == 0)
+            co_return;
+        QPointer<ConnectionsTab> self(this);
+        hideWindows(true);
+        co_await dial.playMacroHidden();
+        if (self)
+            hideWindows(false);
+        co_return;
+    }
+    default:
+        co_return;
+    }
+}
+
+void ConnectionsTab::RecordCmd_Click()
+{
+    if (m_record->text() != QLatin1String("Record")) {
+        // The default credentials, modeless, in the Setup dialog's place until they are closed.
+        if (!m_defaultDial) {
+            m_defaultDial = new DefaultDialDialog(m_c.core.state(), m_c.prompts, nullptr);
+            m_defaultDial->setAttribute(Qt::WA_DeleteOnClose);
+            connect(m_defaultDial, &QDialog::finished, this, [this] {
+                m_defaultDial = nullptr;
+                window()->show();
+            });
+            connect(this, &QObject::destroyed, m_defaultDial, &QObject::deleteLater);
+        }
+        window()->hide();
+        m_defaultDial->show();
+        return;
+    }
+    if (m_recorder)
+        return;
+    AppState &state = m_c.core.state();
+    m_recorder = new X11MacroRecorder(m_c.core.paths().data(ConnectMacro::fileName()),
+                                      PasswordStore(state.paths, &state.settings).purposeKey(ConnectMacro::KeyContext), this);
+    const auto done = [this] {
+        m_recorder->deleteLater();
+        m_recorder = nullptr;
+        hideWindows(false);
+    };
+    connect(m_recorder, &X11MacroRecorder::finished, this, done);
+    connect(m_recorder, &X11MacroRecorder::unsupported, this, [this, done](const QString &why) {
+        done();
+        m_c.prompts.message(window(), why);
+    });
+    hideWindows(true);
+    m_recorder->StartMacroRecording();
 }
 
 void ConnectionsTab::load()
@@ -129,6 +257,8 @@ void ConnectionsTab::ADType_Click(int index)
 void ConnectionsTab::arrange(int type)
 {
     const bool timesOn = type != 2;
+    m_play->setEnabled(type != 2);
+    m_record->setEnabled(type == 1 || type == 3);
     const bool redialOn = type == 1;
     for (int i = 0; i < 4; ++i)
         m_labels[i]->setEnabled(timesOn);

@@ -3,6 +3,8 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "mail/MailTest.h"
+#include "mail/RemoteControl.h"
 #include "net/PasswordStore.h"
 #include "settings/SetupRules.h"
 #include "settings/ui/SetupPrompts.h"
@@ -81,6 +83,7 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     m_smtpServer = new QLineEdit(m_panels[2]);
     m_smtpPort = new QLineEdit(m_panels[2]);
     m_authReq = new QCheckBox(QStringLiteral("Outgoing Email Server Requires Authentication "), m_panels[2]);
+    m_allowPlain = new QCheckBox(QStringLiteral("Send Password To Servers Without Encryption"), m_panels[2]);
     m_testMail = new QPushButton(QStringLiteral("Test"), m_panels[2]);
     m_testMail->setEnabled(false);
     auto *account = new QFormLayout(m_panels[2]);
@@ -91,6 +94,7 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     account->addRow(QStringLiteral("Outgoing Email Server:"), m_smtpServer);
     account->addRow(QStringLiteral("Outgoing Email Port:"), m_smtpPort);
     account->addRow(m_authReq);
+    account->addRow(m_allowPlain);
     account->addRow(m_testMail);
 
     auto *layout = new QVBoxLayout(this);
@@ -113,6 +117,9 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
         });
     };
     accountText(m_actName, Keys::Remote::ActName, QStringLiteral("The account name"));
+    // The test mail goes to the account: without a name there is nobody to send it to.
+    connect(m_actName, &QLineEdit::textChanged, this, [this](const QString &t) { m_testMail->setEnabled(!t.isEmpty()); });
+    connect(m_testMail, &QPushButton::clicked, this, [this] { QCoro::connect(m_c.core.mailTest().TestEmail(), this, [] {}); });
     accountText(m_pop3Server, Keys::Remote::ActPOP3Server, QStringLiteral("The incoming server"));
     accountText(m_smtpServer, Keys::Remote::ActSMTPServer, QStringLiteral("The outgoing server"));
     connect(m_actPass, &QLineEdit::textEdited, this, [this, &state] {
@@ -130,12 +137,14 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     connect(m_pop3Port, &QLineEdit::editingFinished, this, [this] { portLostFocus(m_pop3Port, Keys::Remote::ActPOP3Port); });
     connect(m_smtpPort, &QLineEdit::editingFinished, this, [this] { portLostFocus(m_smtpPort, Keys::Remote::ActSMTPPort); });
     connect(m_authReq, &QCheckBox::clicked, this, [&s](bool on) { Keys::Remote::AuthReq.set(s, on); });
+    connect(m_allowPlain, &QCheckBox::clicked, this, [&s](bool on) { Keys::Remote::AllowPlainAuth.set(s, on); });
 
     // Remote control.
     connect(m_validOnly, &QCheckBox::clicked, this, [&s](bool on) { Keys::Remote::ValidEM.set(s, on); });
     connect(m_enableRem, &QCheckBox::clicked, this, [this, &s](bool on) {
         Keys::Remote::EnableRem.set(s, on);
         emit m_c.effects.remoteIconChanged(true, on);
+        m_c.core.remoteControl().switchChanged();
     });
     connect(m_subject, &QLineEdit::textEdited, this, [this, &s] {
         storeText(m_subject, QStringLiteral("The subject"), [&](const QString &t) { Keys::Remote::RemSubject.set(s, t); },
@@ -197,6 +206,7 @@ void RemoteTab::load()
     m_actName->setText(R::ActName.get(s));
     m_actPass->setText(store.read(R::ActPass));
     m_authReq->setChecked(R::AuthReq.read(s).value_or(false));
+    m_allowPlain->setChecked(R::AllowPlainAuth.get(s));
     m_subject->setText(R::RemSubject.get(s));
     m_interval->setText(R::EmailChkInterval.get(s));
     m_validOnly->setChecked(R::ValidEM.read(s).value_or(false));

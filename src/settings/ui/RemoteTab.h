@@ -19,8 +19,8 @@ class QRadioButton;
 // What goes into mail commands and headers is checked first: an address, account or server name or
 // subject with a line break is refused with a message (it would start a command of its own), and so is
 // a port outside 1 to 65535; nothing is stored then and the box shows the stored value again. With no
-// current member the member's controls are disabled (their section would have no name). Sending a test
-// mail is not part of this program yet: its button is disabled.
+// current member the member's controls are disabled (their section would have no name). "Test" sends a
+// sample result mail to the account (enabled once the account has a name).
 class RemoteTab : public QWidget
 {
     Q_OBJECT
@@ -48,6 +48,8 @@ public:
     QLineEdit *ActSMTPServer() const { return m_smtpServer; }
     QLineEdit *ActSMTPPort() const { return m_smtpPort; }
     QCheckBox *chkAuthReq() const { return m_authReq; }
+    // The user's explicit leave to send the account's password to a server that offers no encryption.
+    QCheckBox *chkAllowPlain() const { return m_allowPlain; }
     QPushButton *cmdTestEmail() const { return m_testMail; }
 
 private:
@@ -78,6 +80,7 @@ private:
     QLineEdit *m_smtpServer;
     QLineEdit *m_smtpPort;
     QCheckBox *m_authReq;
+    QCheckBox *m_allowPlain;
     QPushButton *m_testMail;
     bool m_checking = false;
 };

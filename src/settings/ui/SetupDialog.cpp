@@ -57,6 +57,9 @@ SetupDialog::SetupDialog(AppCore &core, SetupPrompts *prompts, QWidget *parent)
 
     connect(&m_accounts, &MemberAccounts::currentChanged, &m_effects, &SetupEffects::captionChanged);
     connect(m_users, &UsersTab::memberSwitched, m_remote, &RemoteTab::load);
+    // Each of the three ends a running connection test first.
+    for (QPushButton *b : {m_done, m_cancel, m_help})
+        connect(b, &QPushButton::clicked, m_connections, &ConnectionsTab::endTest);
     // Done and Cancel are alike: every change is stored already.
     connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

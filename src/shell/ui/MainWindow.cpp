@@ -11,6 +11,7 @@
 #include "itemlist/Categories.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ui/ItemGridView.h"
+#include "mail/RemoteControl.h"
 #include "shell/AppCore.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MainMenus.h"
@@ -138,6 +139,11 @@ void MainWindow::buildWidgets()
     statusBar()->addWidget(m_statusLine, 1);
     statusBar()->setSizeGripEnabled(false);
     connect(m_statusLine->SoundIcon(), &ClickLabel::clicked, this, &MainWindow::Toggle_Sound);
+    connect(m_statusLine->EmailIcon(), &ClickLabel::clicked, this, [this] { m_core.remoteControl().EmailIcon_Click(); });
+    connect(&m_core.remoteControl(), &RemoteControl::iconChanged, this, [this](bool shown, bool on) {
+        m_statusLine->EmailIcon()->setVisible(shown);
+        m_statusLine->showRemote(on);
+    });
     connect(m_statusLine->TimeToUpdateLab(), &ClickLabel::clicked, this, &MainWindow::MnuSubToggleUpdate_Click);
     connect(m_statusLine->MsgLab(), &ClickLabel::clicked, this, &MainWindow::changeCategory);
     m_statusLine->TimeIs()->installEventFilter(this);

@@ -1,5 +1,8 @@
 #include "shell/ui/UpdateCommands.h"
 
+#include "mail/RemoteActions.h"
+#include "mail/RemoteControl.h"
+#include "shell/AppCore.h"
 #include "shell/SystemShutdown.h"
 #include "shell/ui/DownLoaderWindow.h"
 #include "shell/ui/MainWindow.h"
@@ -43,6 +46,9 @@ UpdateCommands::UpdateCommands(MainWindow &window, UpdateDownload::Program progr
         AppCore &core = window.core();
         Shutdown_Countdown(core.state(), core.shell(), window);
     };
+    // The remote command SHUTDOWN takes the same count-down as the results mail's shutdown.
+    connect(&window.core().remoteControl().actions(), &RemoteActions::shutdownRequested, &window,
+            [&window] { window.hooks().shutdownCountdown(); });
 }
 
 UpdateDownload::Program UpdateCommands::thisProgram()

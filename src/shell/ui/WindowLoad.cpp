@@ -14,6 +14,7 @@
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ui/ItemGridModel.h"
 #include "itemlist/ui/ItemGridView.h"
+#include "mail/RemoteControl.h"
 #include "shell/AppCore.h"
 #include "shell/MainLoad.h"
 #include "shell/ui/MainMenus.h"
@@ -54,6 +55,8 @@ bool MainWindow::Form_Load()
         m_statusLine->showSound(*on);
     if (const auto on = Keys::Remote::EnableRem.read(s))
         m_statusLine->showRemote(*on);
+    // Remote control by mail: the first look into the mailbox comes one interval after the start.
+    c.remoteControl().startPolling();
 
     ItemGridData &grid = c.grid();
     grid.colors.load(&s);

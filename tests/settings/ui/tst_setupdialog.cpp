@@ -10,6 +10,7 @@
 #include "dialup/FakeDialBackend.h"
 #include "engine/AutoDial.h"
 #include "itemlist/ItemGridData.h"
+#include "mail/RemoteControl.h"
 #include "net/PasswordStore.h"
 #include "sandbox/SignInPages.h"
 #include "settings/ui/AutoUpdateTab.h"
@@ -23,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +84,7 @@ private slots:
     void optionsTabRoundTrip();
     void coloursAndSounds();
     void remoteTabRoundTrip();
+    void remoteSwitchKeepsTheSeenList();
     void badValuesAreRefused_data();
     void badValuesAreRefused();
 
@@ -533,6 +536,11 @@ void TestSetupDialog::remoteTabRoundTrip()
 
         QSignalSpy icon(&dialog->effects(), &SetupEffects::remoteIconChanged);
         QTest::keyClicks(tab->ActName(), QStringLiteral("me@example.org"));
+        // With an account name there is an address to send the test mail to.
+        QVERIFY(tab->cmdTestEmail()->isEnabled());
+        QVERIFY(!tab->chkAllowPlain()->isChecked());
+        tab->chkAllowPlain()->click();
+        QCOMPARE(value("Remote", QStringLiteral("AllowPlainAuth")), QStringLiteral("1"));
         QTest::keyClicks(tab->ActPOP3Server(), QStringLiteral("pop.example.org"));
         QTest::keyClicks(tab->ActSMTPServer(), QStringLiteral("smtp.example.org"));
         QVERIFY(tab->chkEnableRem()->isHidden());
@@ -591,6 +599,38 @@ void TestSetupDialog::remoteTabRoundTrip()
     QVERIFY(!tab->chkAuthReq()->isChecked());
     QVERIFY(!tab->chkEnableRem()->isHidden());
     QVERIFY(!tab->chkEnableRem()->isChecked());
+}
+
+// The mails already handled stay handled whatever the dialog does: opening it, switching remote control
+// off and on again. Only then is polling running.
+void TestSetupDialog::remoteSwitchKeepsTheSeenList()
+{
+    namespace R = Keys::Remote;
+    R::ActName.set(settings(), QStringLiteral("me@example.org"));
+    PasswordStore(m_p->core->paths(), &settings()).store(R::ActPass, QStringLiteral("mail pw"));
+    R::ActPOP3Server.set(settings(), QStringLiteral("pop.example.org"));
+    R::ActSMTPServer.set(settings(), QStringLiteral("smtp.example.org"));
+    R::EnableRem.set(settings(), true);
+    const QString popList = m_p->core->paths().data(QStringLiteral("POPList.txt"));
+    {
+        QFile f(popList);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("1 uid-one\r\n\r\n");
+    }
+    RemoteControl &remote = m_p->core->remoteControl();
+    remote.startPolling();
+    QVERIFY(remote.seen().contains(QStringLiteral("uid-one")));
+    auto dialog = open();
+    RemoteTab *tab = dialog->remoteTab();
+    QVERIFY(tab->chkEnableRem()->isChecked());
+    tab->chkEnableRem()->click();
+    QVERIFY(!remote.timerActive());
+    tab->chkEnableRem()->click();
+    QVERIFY(remote.timerActive());
+    QVERIFY(remote.seen().contains(QStringLiteral("uid-one")));
+    QFile f(popList);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("1 uid-one\r\n\r\n"));
 }
 
 void TestSetupDialog::badValuesAreRefused_data()

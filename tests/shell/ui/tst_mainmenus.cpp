@@ -160,7 +160,7 @@ void TestMainMenus::everyEntryIsThereAndEnabled()
     for (QAction *a : w.menuBar()->actions())
         if (a->isVisible())
             bar.append(a->text());
-    QCOMPARE(bar, (QStringList{"&File", "&View", "&Categories", "&My eBay", "&Links", "&Searches", "&Help"}));
+    QCOMPARE(bar, (QStringList{"&File", "&View", "&Categories", "Feedbac&k", "&My eBay", "&Links", "&Searches", "&Help"}));
     QCOMPARE(captions(w.fileMenu()), (QStringList{"Keep On Top", "Auto Run", "Exit"}));
     QCOMPARE(captions(menus().viewMenu()),
              (QStringList{"IE Full Screen", "Operations Log", "Item History Log", "Clear Log"}));

@@ -1,0 +1,63 @@
+#pragma once
+#include "dialup/DialBackend.h"
+
+#include <QDBusConnection>
+#include <QMap>
+#include <QVariantMap>
+
+// The system's connection manager, NetworkManager, over D-Bus. Its dial-up entries are the connections
+// of the kinds that dial: mobile modems (gsm, cdma), PPPoE and Bluetooth dial-up (DUN). A dial activates
+// the entry and waits until NetworkManager says it is up or has given up; the reason it gives is turned
+// into the dial result the program reports:
+//   no secrets, login refused            -> AuthFailed (645)
+//   connection unknown or removed         -> SetupError (623)
+//   modem busy / no dial tone / no carrier / dial time-out -> 676 / 680 / 679 / 678
+//   PPP dropped while coming up            -> Interrupted (668)
+//   anything else NetworkManager refuses   -> RemoteDisconnected (629, "Unknown Error.... - 629")
+// NetworkManager keeps the entries' own secrets to itself (behind its agents), so credentials or a
+// number given with a dial are handed over for that activation only: the connection is updated in
+// memory, never written to NetworkManager's files.
+//
+// Every call is bounded in time: a bus without NetworkManager answers at once that it is not there, and a
+// NetworkManager that stops answering costs a few seconds, never a hang.
+class NetworkManagerDial : public DialBackend
+{
+public:
+    // Where NetworkManager lives: the bus at QUILLON_NM_BUS (an address) when that is set, else the
+    // system bus. Tests start their own bus and NetworkManager on it.
+    static QDBusConnection busFromEnvironment();
+
+    explicit NetworkManagerDial(QDBusConnection bus = busFromEnvironment());
+
+    // Whether NetworkManager answers on the bus now.
+    bool available() const;
+
+    QVector<Entry> entries() const override;
+    QCoro::Task<int> dial(DialParams params) override;
+    void hangUpAll() override;
+    bool connected(QString *name = nullptr) const override;
+    QCoro::Task<bool> InternetAutodial() override;
+
+    // How long an activation may take before it is given up (NoAnswer), and how long the default
+    // connection may take to come up.
+    void setActivationTimeoutMs(int ms) { m_activationMs = ms; }
+
+    // NetworkManager's reason for a failed activation (the connection's and its device's) as a dial
+    // result code.
+    static int resultOf(uint activeReason, uint deviceReason);
+
+    // The remote end or NetworkManager ended the attempt for a reason of its own.
+    static constexpr int RemoteDisconnected = 629;
+
+private:
+    struct Found
+    {
+        QString path;
+        QMap<QString, QVariantMap> settings;
+    };
+    QVector<Found> dialConnections() const;
+    QVariant property(const QString &path, const QString &iface, const QString &name) const;
+
+    QDBusConnection m_bus;
+    int m_activationMs = 90000;
+};

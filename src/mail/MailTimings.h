@@ -1,0 +1,13 @@
+#pragma once
+
+// The waits of the mail dialogues and senders, in milliseconds: the program's own values by default,
+// shorter in tests (a silent server must not cost a test half a minute).
+struct MailTimings
+{
+    int replyMs = 30000;        // silence after which a server counts as not answering
+    int afterMailMs = 5000;     // the pause that ends every SMTP dialogue
+    int betweenMailsMs = 2000;  // the pause after each result mail, each remote step
+    int afterAddMs = 5000;      // the pause after a remote add
+    int exeMs = 5000;           // the pause after a remote program start
+    int minuteMs = 60000;       // one step of the remote-control countdown
+};

@@ -1,0 +1,225 @@
+#include "mail/RemoteActions.h"
+
+#include "common/AppState.h"
+#include "common/CrLf.h"
+#include "common/ItemNumber.h"
+#include "common/Paths.h"
+#include "common/Wait.h"
+#include "core/AddItem.h"
+#include "core/ItemList.h"
+#include "engine/BidSetup.h"
+#include "mail/ExeFiles.h"
+#include "mail/SmtpClient.h"
+
+#include <QLocale>
+#include <QPointer>
+
+const QString RemoteActions::ReplySubject = QStringLiteral("QLII Remote Reply");
+
+RemoteActions::RemoteActions(AppState &state, ItemList &items, ItemAdder &adder, SmtpClient &smtp, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_items(items)
+    , m_adder(adder)
+    , m_smtp(smtp)
+{
+}
+
+QString RemoteActions::dateText() const
+{
+    return m_state.now().date().toString(m_state.ShortDateFmt);
+}
+
+QCoro::Task<> RemoteActions::reply(const QString &to, const QString &subject, const QString &body)
+{
+    if (mayMail && !mayMail(to)) {
+        m_state.log(QStringLiteral("Remote Reply Not Sent - ") + to + QStringLiteral(" Is Not A Listed Address"));
+        co_return;
+    }
+    co_await m_smtp.SendSMTPMail(to, subject, body);
+}
+
+QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
+{
+    if (queue.isEmpty())
+        co_return;
+    QPointer<RemoteActions> self(this);
+    bool combined = queue.size() > 1;
+    for (const auto &r : queue)
+        combined = combined && r.sender == queue.first().sender;
+    QString text;
+    m_state.log(QStringLiteral("Processing Remote Request From ") + queue.first().sender);
+    const int pause = m_smtp.timings.betweenMailsMs;
+
+    for (const RemoteRequests::Request &r : queue) {
+        if (!self)
+            co_return;
+        if (r.isCommand()) {
+            co_await Process_Remote_Cmd(r.sender, r.member, r.value);
+            continue;
+        }
+        const bool cancel = r.value.toUpper() == QLatin1String("CANCEL");
+        const QString date = dateText();
+        QString entry;
+        // The amount as the bid set-up dialog takes it.
+        const QString amount = cancel ? QString() : normaliseBidAmount(r.value);
+        int i = isItemNumber(r.item) ? m_items.indexOf(r.item) : 0;
+        if (!isItemNumber(r.item)) {
+            entry = QStringLiteral("Error Adding Item ") + r.item + QStringLiteral(" - ") + date + CrLf
+                    + QStringLiteral("Error: Invalid Item Number") + CrLf + CrLf;
+            m_state.log(QStringLiteral("Remote Bid Refused - Invalid Item Number - ") + r.member);
+        } else if (!cancel && amount.isEmpty()) {
+            entry = QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Not Set - ") + date + CrLf
+                    + BidSetupText::ImproperAmount.text + CrLf + CrLf;
+            m_state.log(QStringLiteral("Remote Bid Refused - ") + r.item + QStringLiteral(" - Improper Bid Amount - ")
+                        + r.member);
+        } else if (cancel && i == 0) {
+            entry = QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Not Cancelled - ") + date + CrLf
+                    + QStringLiteral("Error: Item Not Listed") + CrLf + CrLf;
+            m_state.log(QStringLiteral("Remote Bid Cancel Refused - ") + r.item + QStringLiteral(" Not Listed - ")
+                        + r.member);
+        } else if (cancel) {
+            AuctionItem &item = m_items[i];
+            item.MyBid.clear();
+            item.BidKey.clear();
+            item.BidUiid.clear();
+            item.IntelliBidFlag = 0;
+            item.BidStatus.clear();
+            item.BidSecs = 0;
+            item.BidQty = QStringLiteral("1");
+            item.NotifyFlags.clear();
+            m_items.Save_Auction_Items(false);
+            m_items.notifyChanged();
+            m_state.log(QStringLiteral("Remote Bid Cancelled - ") + r.item + QStringLiteral(" - ") + r.member);
+            co_await pauseMs(pause);
+            entry = QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Cancelled - ") + date + CrLf + CrLf;
+        } else {
+            const bool listed = i != 0;
+            if (!listed) {
+                m_state.AddResult = AppState::AddOutcome::None;
+                co_await m_adder.Add_Auction_Item(r.item);
+                if (!self)
+                    co_return;
+                i = m_items.indexOf(r.item);
+                if (m_state.AddResult != AppState::AddOutcome::Added || i == 0) {
+                    const QString why = m_state.AddResult == AppState::AddOutcome::Failed ? QStringLiteral("FAILED")
+                                                                                           : QString();
+                    text += QStringLiteral("Error Adding Item ") + r.item + QStringLiteral(" - ") + date + CrLf
+                            + QStringLiteral("Error: ") + why;
+                    co_await reply(r.sender, ReplySubject, text);
+                    if (!self)
+                        co_return;
+                    if (!combined)
+                        text.clear();
+                    co_await pauseMs(pause);
+                    continue;
+                }
+            }
+            AuctionItem &item = m_items[i];
+            item.MyBid = amount;
+            item.ItemUserID = r.member;
+            item.BidStatus.clear();
+            item.BidKey.clear();
+            item.BidSecs = r.leadSecs;
+            item.BidQty = QStringLiteral("1");
+            item.NotifyFlags = QStringLiteral("1");
+            const QString curBid = item.CurBid;
+            if (!listed)
+                m_state.log(QStringLiteral("Remote Bid Setup - ") + r.item + QStringLiteral(" - Amt ") + amount
+                            + QStringLiteral(" - ") + QString::number(r.leadSecs) + QStringLiteral(" Sec - ")
+                            + QString::number(item.IntelliBidFlag) + QStringLiteral(" - ")
+                            + QString::number(item.AutoDialFlag) + QStringLiteral(" - ") + m_state.UserID);
+            else
+                m_state.log(QStringLiteral("Remote Bid Changed - ") + r.item + QStringLiteral(" - Amt ") + amount
+                            + QStringLiteral(" - ") + r.member);
+            m_items.Save_Auction_Items(false);
+            m_items.notifyChanged();
+            co_await pauseMs(listed ? pause : m_smtp.timings.afterAddMs);
+            entry = listed ? QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Changed - ") + date + CrLf
+                                 + QStringLiteral("User ID: ") + r.member + CrLf + QStringLiteral("Bid Set At: ")
+                                 + amount + CrLf + CrLf
+                           : QStringLiteral("Item ") + r.item + QStringLiteral(" Added - ") + date + CrLf
+                                 + QStringLiteral("User ID: ") + r.member + CrLf + QStringLiteral("Bid Set At: ")
+                                 + amount + CrLf + QStringLiteral("Current Bid: ") + curBid + CrLf + CrLf;
+        }
+        if (!self)
+            co_return;
+        text += entry;
+        if (!combined) {
+            co_await reply(r.sender, ReplySubject, text);
+            if (!self)
+                co_return;
+            text.clear();
+            co_await pauseMs(pause);
+        }
+    }
+    if (self && combined && !text.isEmpty())
+        co_await reply(queue.first().sender, ReplySubject, text);
+}
+
+QString RemoteActions::listBlock(int i) const
+{
+    const AuctionItem &it = m_items[i];
+    return QStringLiteral("Item: ") + it.ItemNumber + CrLf + QStringLiteral("Title: ") + it.Title.toLower() + CrLf
+           + QStringLiteral("Ends: ") + it.EndTime + CrLf + QStringLiteral("Bids: ") + it.NumBids + CrLf
+           + QStringLiteral("My Bid: ") + it.MyBid + CrLf + QStringLiteral("High Bid: ") + it.CurBid + CrLf + CrLf;
+}
+
+QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QString RemCmd)
+{
+    QPointer<RemoteActions> self(this);
+    QString name;
+    const QString upper = RemCmd.toUpper();
+    if (upper.startsWith(QLatin1String("EXE "))) {
+        name = RemCmd.mid(4).trimmed();
+        RemCmd = QStringLiteral("EXE");
+    }
+    const QString command = RemCmd.toUpper();
+    if (command == QLatin1String("LIST")) {
+        QString body = QStringLiteral("All Current Listings - ") + QString::number(m_items.ItemCount())
+                       + QStringLiteral(" Items") + CrLf + CrLf;
+        for (int i = 1; i <= m_items.ItemCount(); ++i)
+            body += listBlock(i);
+        m_state.log(QStringLiteral("Remote List Command Requested By ") + User);
+        co_await reply(EOrg, QStringLiteral("QLII Item List"), body);
+    } else if (command == QLatin1String("LISTCAT")) {
+        const QString category = m_state.CurrentCategory;
+        QString blocks;
+        int count = 0;
+        for (int i = 1; i <= m_items.ItemCount(); ++i)
+            if (m_items[i].Category == category) {
+                blocks += listBlock(i);
+                ++count;
+            }
+        m_state.log(QStringLiteral("Remote List Category Command Requested By ") + User);
+        co_await reply(EOrg, QStringLiteral("QLII Category List"),
+                       QStringLiteral("Listings For Category \"") + category + QStringLiteral("\" - ")
+                           + QString::number(count) + QStringLiteral(" Items") + CrLf + CrLf + blocks);
+    } else if (command == QLatin1String("SHUTDOWN")) {
+        m_state.log(QStringLiteral("Remote Shutdown Command Initiated By ") + User);
+        co_await reply(EOrg, QStringLiteral("Quillon Shutdown Response"),
+                       QStringLiteral("Windows Shutdown Command Initiated At ")
+                           + QLocale::system().toString(m_state.now().time(), QLocale::LongFormat));
+        if (self)
+            emit shutdownRequested();
+    } else if (command == QLatin1String("EXE")) {
+        ExeFiles::Lookup lookup = ExeFiles::Lookup::NotListed;
+        const QString path = ExeFiles::allowedPath(m_state.paths.data(QStringLiteral("ExeFiles.ini")), name, lookup);
+        if (lookup == ExeFiles::Lookup::NotListed && !name.isEmpty()) {
+            m_state.log(QStringLiteral("Remote EXE Command Refused - ") + name + QStringLiteral(" Not Allowed - ") + User);
+            co_return;
+        }
+        if (lookup == ExeFiles::Lookup::NotTrusted)
+            m_state.log(QStringLiteral("Remote EXE Command Refused - ExeFiles.ini Is Not The User's Own Or Others May Write It"));
+        const bool started = lookup == ExeFiles::Lookup::Found && ExeFiles::open(path);
+        co_await pauseMs(m_smtp.timings.exeMs);
+        if (!self)
+            co_return;
+        m_state.log(QStringLiteral("Remote EXE Command Requested By ") + User);
+        co_await reply(EOrg, started ? QStringLiteral("QLII EXE Command Succeeded") : QStringLiteral("QLII EXE Command Failed"),
+                       QStringLiteral("File referenced by ") + name
+                           + (started ? QStringLiteral(" was executed....") : QStringLiteral(" was not executed....")));
+    } else {
+        m_state.log(QStringLiteral("Remote Command Unknown - ") + RemCmd + QStringLiteral(" - Requested By ") + User);
+    }
+}

@@ -1,0 +1,191 @@
+#include "mail/RemoteControl.h"
+
+#include "common/AppState.h"
+#include "common/IniFile.h"
+#include "common/Paths.h"
+#include "common/SettingKeys.h"
+#include "common/Wait.h"
+#include "mail/SmtpClient.h"
+#include "net/PasswordStore.h"
+
+#include <QPointer>
+
+RemoteControl::RemoteControl(AppState &state, ItemList &items, ItemAdder &adder, SmtpClient &smtp, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_smtp(smtp)
+    , m_pop3(state)
+    , m_actions(state, items, adder, smtp)
+    , m_seen(state.paths.data(QStringLiteral("POPList.txt")))
+{
+    m_timer.setInterval(m_smtp.timings.minuteMs);
+    connect(&m_timer, &QTimer::timeout, this, &RemoteControl::EmailCheckTimer_Timer);
+    m_actions.mayMail = [this](const QString &to) { return RemoteRequests::listed(to, accounts()); };
+}
+
+void RemoteControl::setTimings(const MailTimings &t)
+{
+    m_smtp.timings = t;
+    m_pop3.timings = t;
+    m_timer.setInterval(t.minuteMs);
+}
+
+int RemoteControl::interval() const
+{
+    return Keys::Remote::EmailChkInterval.get(m_state.settings).trimmed().toInt();
+}
+
+bool RemoteControl::Check_Remote_Account()
+{
+    namespace R = Keys::Remote;
+    const IniFile &s = m_state.settings;
+    const bool complete = !R::ActPOP3Server.get(s).isEmpty() && !R::ActPOP3Port.get(s).isEmpty()
+                          && !R::ActSMTPServer.get(s).isEmpty() && !R::ActSMTPPort.get(s).isEmpty()
+                          && !R::ActName.get(s).isEmpty() && !R::ActPass.get(s).stored.isEmpty();
+    RemoteAcctOK = complete;
+    if (complete) {
+        emit iconChanged(true, R::EnableRem.get(s));
+        return true;
+    }
+    if (R::EnableRem.get(s))
+        R::EnableRem.set(m_state.settings, false);
+    m_timer.stop();
+    emit iconChanged(false, false);
+    return false;
+}
+
+void RemoteControl::startPolling()
+{
+    if (!Check_Remote_Account() || !Keys::Remote::EnableRem.get(m_state.settings))
+        return;
+    m_seen.load();
+    EmailChkCountdown = interval();
+    m_timer.start();
+}
+
+void RemoteControl::switchChanged()
+{
+    if (!Keys::Remote::EnableRem.get(m_state.settings) || !Check_Remote_Account()) {
+        m_timer.stop();
+        return;
+    }
+    if (m_seen.isEmpty())
+        m_seen.load();
+    if (EmailChkCountdown <= 0)
+        EmailChkCountdown = interval();
+    if (!m_checking)
+        m_timer.start();
+}
+
+void RemoteControl::EmailIcon_Click()
+{
+    IniFile &s = m_state.settings;
+    if (Keys::Remote::EnableRem.get(s)) {
+        Keys::Remote::EnableRem.set(s, false);
+        m_timer.stop();
+        m_state.status(QStringLiteral("Remote Access is Off..."));
+        emit iconChanged(true, false);
+    } else {
+        Keys::Remote::EnableRem.set(s, true);
+        if (m_seen.isEmpty())
+            m_seen.load();
+        if (EmailChkCountdown <= 0)
+            EmailChkCountdown = interval();
+        if (!m_checking)
+            m_timer.start();
+        m_state.status(QStringLiteral("Remote Access is On..."));
+        emit iconChanged(true, true);
+    }
+}
+
+void RemoteControl::EmailCheckTimer_Timer()
+{
+    if (m_checking || m_state.BidImminent || m_state.UpdatingItems || m_state.Downloading)
+        return;
+    if (--EmailChkCountdown > 0)
+        return;
+    QCoro::connect(runCheck(), this, [] {});
+}
+
+void RemoteControl::resume()
+{
+    if (Keys::Remote::EnableRem.get(m_state.settings) && Check_Remote_Account())
+        m_timer.start();
+}
+
+RemoteRequests::Accounts RemoteControl::accounts() const
+{
+    RemoteRequests::Accounts a;
+    const IniFile &s = m_state.settings;
+    a.members = s.keys(Keys::Users.name());
+    a.addresses = [&s](const QString &member) {
+        QStringList out;
+        for (int j = 0; j < 3; ++j)
+            out.append(Keys::Member::Email(j).of(member).get(s));
+        return out;
+    };
+    const AppState &state = m_state;
+    a.remotePassword = [&state](const QString &member) {
+        return PasswordStore(state.paths, &state.settings).read(Keys::Member::RemPass.of(member));
+    };
+    a.validEM = Keys::Remote::ValidEM.get(s);
+    const qint64 lead = Keys::Options::LastBidTime.get(s);
+    a.leadSecs = lead == 0 ? 15 : int(lead);
+    return a;
+}
+
+QCoro::Task<> RemoteControl::runCheck()
+{
+    if (m_checking)
+        co_return;
+    QPointer<RemoteControl> self(this);
+    m_checking = true;
+    EmailChkCountdown = interval();
+    m_timer.stop();
+    m_state.status(QStringLiteral("Checking for Remote Access Email..."));
+
+    const Pop3Client::Result r = co_await m_pop3.check(m_seen);
+    if (!self)
+        co_return;
+    const int pause = m_smtp.timings.betweenMailsMs;
+    // Mails that are not requests are handled by being looked at.
+    if (r.end == Pop3Client::Result::End::Done && !r.others.isEmpty())
+        m_seen.record(r.others, r.listing);
+    if (r.end == Pop3Client::Result::End::Done && r.requests.isEmpty()) {
+        m_state.status(QStringLiteral("No Remote Messages..."));
+    } else if (r.end == Pop3Client::Result::End::Done) {
+        m_state.status(QString::number(r.requests.size()) + QStringLiteral(" Remote Message(s) Received..."));
+        co_await pauseMs(pause);
+        if (!self)
+            co_return;
+        const RemoteRequests::Accounts a = accounts();
+        if (!a.members.isEmpty()) {
+            QVector<RemoteRequests::Request> queue;
+            QStringList handled;
+            for (const Pop3Client::Mail &mail : r.requests) {
+                const RemoteRequests::Parsed p = RemoteRequests::parse(mail.text, a);
+                if (!p.logLine.isEmpty())
+                    m_state.log(p.logLine);
+                // Refusals go only to an address listed for a member.
+                for (const RemoteRequests::Refusal &refusal : p.refusals) {
+                    if (!RemoteRequests::listed(p.sender, a))
+                        continue;
+                    co_await m_smtp.SendSMTPMail(p.sender, refusal.subject, refusal.body);
+                    if (!self)
+                        co_return;
+                }
+                queue += p.requests;
+                handled.append(mail.uid);
+            }
+            co_await pauseMs(pause);
+            if (!self)
+                co_return;
+            co_await m_actions.ProcessRem(queue);
+            if (!self)
+                co_return;
+            m_seen.record(handled, r.listing);
+        }
+    }
+    m_checking = false;
+    resume();
+}

@@ -1,0 +1,72 @@
+#pragma once
+#include "mail/MailTimings.h"
+#include "mail/Pop3Client.h"
+#include "mail/RemoteActions.h"
+#include "mail/SeenList.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+class ItemAdder;
+class ItemList;
+class SmtpClient;
+struct AppState;
+
+// Remote control by mail: while it is on (Remote\EnableRem) and the mail account is complete, a minute
+// timer counts Remote\EmailChkInterval minutes down (a minute in which a snipe is imminent, a refresh or
+// a download runs does not count), then one check looks into the mailbox (Pop3Client), reads the new
+// request mails (RemoteRequests), refuses what may not ask (refusals mailed only to listed addresses,
+// each logged), carries out the rest (RemoteActions) and records each mail on the seen list once it
+// has been handled. A check never waits synchronously: snipes and refreshes go on during it. Whatever
+// way a check ends, the countdown runs again while remote control is on and the account complete.
+class RemoteControl : public QObject
+{
+    Q_OBJECT
+public:
+    RemoteControl(AppState &state, ItemList &items, ItemAdder &adder, SmtpClient &smtp, QObject *parent = nullptr);
+
+    // The six account settings are all there; when they are not, remote control is switched off.
+    bool Check_Remote_Account();
+    // At start-up: with the account complete and remote control on, the seen list is read and the
+    // countdown starts (the first check comes one interval later).
+    void startPolling();
+    // The status-line switch: on/off without touching the countdown or the seen list.
+    void EmailIcon_Click();
+    // After the Setup dialog switched remote control: the countdown runs exactly while it is on and the
+    // account complete (the seen list is kept either way).
+    void switchChanged();
+    // One minute of the countdown (the timer calls it; tests may too).
+    void EmailCheckTimer_Timer();
+    // One check, now.
+    QCoro::Task<> runCheck();
+
+    bool checking() const { return m_checking; }
+    bool timerActive() const { return m_timer.isActive(); }
+    int EmailChkCountdown = 0;
+    bool RemoteAcctOK = false;
+
+    Pop3Client &pop3() { return m_pop3; }
+    RemoteActions &actions() { return m_actions; }
+    SeenList &seen() { return m_seen; }
+    // Changes every wait of the check and its mails (tests shorten them).
+    void setTimings(const MailTimings &t);
+
+signals:
+    // The status-line switch: shown (the account is complete) and on.
+    void iconChanged(bool shown, bool on);
+
+private:
+    int interval() const;
+    RemoteRequests::Accounts accounts() const;
+    // The timer runs again when remote control is still on and the account complete.
+    void resume();
+
+    AppState &m_state;
+    SmtpClient &m_smtp;
+    Pop3Client m_pop3;
+    RemoteActions m_actions;
+    SeenList m_seen;
+    QTimer m_timer;
+    bool m_checking = false;
+};

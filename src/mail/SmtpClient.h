@@ -1,0 +1,56 @@
+#pragma once
+#include "mail/MailTimings.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+struct AppState;
+
+// The program's one way of sending a mail: one SMTP dialogue per mail with the outgoing server of the
+// mail account (settings section Remote), each mail after the one before it has ended (callers queue,
+// never overlap). The dialogue:
+//   greeting 220; EHLO (HELO when EHLO is refused) 250; STARTTLS when the server offers it (220, then
+//   EHLO again); with Remote\AuthReq: AUTH LOGIN 334, name 334, password 235 (refused before anything
+//   is sent when the connection is not encrypted, unless Remote\AllowPlainAuth); MAIL FROM 250;
+//   RCPT TO 250; DATA 354; headers, body, "." 250; QUIT (its answer not looked at).
+// Port 465 speaks TLS from the start. Replies are taken whole however they arrive; a server silent for
+// the reply time fails the mail with "451 Server Timeout".
+//
+// The status line shows the progress; the log gets "Email Sent To <to> - <subject>" or the reply that
+// ended the dialogue. Every dialogue ends with a pause (afterMailMs). The password never reaches the
+// log or the status line.
+class SmtpClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SmtpClient(AppState &state, QObject *parent = nullptr);
+
+    MailTimings timings;
+
+    // Sends one mail to To; true when the server took it. SMTPReply then holds what ended a failed one.
+    QCoro::Task<bool> SendSMTPMail(QString To, QString Subject, QString Body);
+    const QString &SMTPReply() const { return m_reply; }
+
+    // A dialogue runs, or waits for its turn.
+    bool busy() const { return m_serving != m_next; }
+
+    // The header block of a mail (each line ended by CR LF, then the empty line).
+    static QByteArray headers(const QString &from, const QString &to, const QString &subject, const QDateTime &now);
+
+    static const QString MissingSettingsText; // "Error! Missing Email Server Information"
+    static const QString TimeoutText;         // "451 Server Timeout"
+    static const QString PlainRefusedText;    // the password would have gone unencrypted
+    static const QString SentText;            // "Email Message Sent..."
+
+private:
+    QCoro::Task<bool> dialogue(QString To, QString Subject, QString Body);
+    void fail(const QString &text);
+
+    AppState &m_state;
+    QString m_reply;
+    quint64 m_next = 0;
+    quint64 m_serving = 0;
+};

@@ -1,0 +1,518 @@
+// Remote control by mail against real servers started here: request mails dropped into a private
+// dovecot's mailbox are fetched over POP3, carried out on the program's engine against the simulated
+// site, and answered through aiosmtpd. Also: what is refused (changing nothing, with a log line), and
+// snipes that fall due while a mail server stalls.
+#include "support/MailPeers.h"
+#include "support/SiteProfile.h"
+#include "support/WithEngine.h"
+
+#include "common/SettingKeys.h"
+#include "core/EndTimeFormat.h"
+#include "mail/RemoteControl.h"
+#include "mail/SmtpClient.h"
+#include "net/PasswordStore.h"
+#include "sandbox/Auctions.h"
+#include "sandbox/BidPages.h"
+#include "sandbox/ItemPages.h"
+#include "sandbox/ProxyBidding.h"
+#include "sandbox/SignInPages.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTest>
+
+#include <ctime>
+
+namespace {
+
+const QString kBob = QStringLiteral("bob");
+const QString kAccount = QStringLiteral("quillon@home.test");
+const QString kAccountPassword = QStringLiteral("mail-pw");
+const QString kBobAddress = QStringLiteral("bob@home.test");
+const QString kRemotePassword = QStringLiteral("r3mote");
+const QString kSubject = QStringLiteral("Quillon Remote");
+const QString kListed = QStringLiteral("4500000011");
+
+struct Program : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
+{
+    SmtpClient smtp{state};
+    RemoteControl remote{state, items, adder, smtp};
+
+    Program()
+    {
+        state.UserID = kBob;
+        sandbox::ItemPages::install(site);
+        sandbox::SignInPages::install(site);
+        sandbox::BidPages::install(site);
+        sandbox::ProxyBidding::install(site);
+        start();
+        addMember(kBob, QStringLiteral("pw"));
+        exchange.setTimeoutMs(5000);
+        exchange.setRetryDelayMs(100);
+        items.Load_Auction_Items();
+        MailTimings t;
+        t.replyMs = 5000;
+        t.afterMailMs = t.betweenMailsMs = t.afterAddMs = t.exeMs = 0;
+        remote.setTimings(t);
+        Keys::Member::Email(0).of(kBob).set(settings, kBobAddress);
+        PasswordStore(paths, &settings).store(Keys::Member::RemPass.of(kBob), kRemotePassword);
+        Keys::Remote::RemSubject.set(settings, kSubject);
+        Keys::Options::LastBidTime.set(settings, 4);
+    }
+    void account(quint16 pop3Port, quint16 smtpPort)
+    {
+        namespace R = Keys::Remote;
+        R::ActName.set(settings, kAccount);
+        PasswordStore(paths, &settings).store(R::ActPass, kAccountPassword);
+        R::ActPOP3Server.set(settings, QStringLiteral("127.0.0.1"));
+        R::ActPOP3Port.set(settings, QString::number(pop3Port));
+        R::ActSMTPServer.set(settings, QStringLiteral("127.0.0.1"));
+        R::ActSMTPPort.set(settings, QString::number(smtpPort));
+        R::AllowPlainAuth.set(settings, true);
+        R::EnableRem.set(settings, true);
+    }
+    // An auction on the site ending at endMs.
+    void auction(const QString &n, qint64 endMs)
+    {
+        sandbox::Auction a;
+        a.item = n;
+        a.title = QStringLiteral("Item ") + n;
+        a.endMs = endMs;
+        a.startPrice = a.price = 10;
+        sandbox::Auctions::of(site).set(a);
+    }
+    // A listed item with a snipe on it.
+    void listed(const QString &n, qint64 endMs, const QString &myBid, int lead)
+    {
+        auction(n, endMs);
+        items.append(ItemBuilder(n)
+                         .title(QStringLiteral("Item ") + n)
+                         .endTime(formatEndTimeText(QDateTime::fromMSecsSinceEpoch(endMs), state.ShortDateFmt, state.HourFormat))
+                         .curBid(QStringLiteral("US $10.00"))
+                         .category(QStringLiteral("General"))
+                         .itemUserID(kBob)
+                         .myBid(myBid)
+                         .bidSecs(lead));
+        items.Save_Auction_Items(false);
+    }
+    QList<QJsonObject> placements(const QString &n)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue &v : sandbox::BidPages::placements(site))
+            if (v.toObject().value(QLatin1String("item")).toString() == n)
+                out.append(v.toObject());
+        return out;
+    }
+    void check() { QCoro::waitFor(remote.runCheck()); }
+};
+
+QByteArray requestMail(const QString &from, const QString &body, const QString &subject = kSubject)
+{
+    return (QStringLiteral("From: ") + from + QStringLiteral("\r\nTo: ") + kAccount + QStringLiteral("\r\nSubject: ")
+            + subject + QStringLiteral("\r\n\r\n") + body)
+        .toUtf8();
+}
+QString requestBody(const QString &lines)
+{
+    return QStringLiteral("Pass: ") + kRemotePassword + QStringLiteral("\r\nUser: bob\r\n") + lines + QStringLiteral("End:\r\n");
+}
+QString mailHeader(const QString &mail, const QString &name)
+{
+    const qsizetype at = mail.indexOf(QStringLiteral("\n") + name + QStringLiteral(": "));
+    return at < 0 ? QString() : mail.mid(at + name.size() + 3, mail.indexOf(QLatin1Char('\r'), at + 1) - at - name.size() - 3);
+}
+QString mailBody(const QString &mail)
+{
+    return mail.mid(mail.indexOf(QStringLiteral("\r\n\r\n")) + 4);
+}
+
+qint64 wholeSecondsAhead(int secs)
+{
+    return (QDateTime::currentMSecsSinceEpoch() / 1000 + secs) * 1000;
+}
+
+// A server that takes connections and never says a word.
+struct SilentServer
+{
+    QTcpServer server;
+    SilentServer() { server.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return server.serverPort(); }
+};
+
+} // namespace
+
+class TestRemote : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "America/New_York");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void requestAddsBidsListsAndIsAnswered()
+    {
+        SmtpPeer smtpPeer;
+        Pop3Peer pop3Peer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
+        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
+        Program p;
+        p.account(pop3Peer.port, smtpPeer.port);
+        const QString n = QStringLiteral("4500000077");
+        const qint64 endMs = wholeSecondsAhead(25);
+        p.auction(n, endMs);
+        pop3Peer.deliver(requestMail(QStringLiteral("Someone <nobody@else.test>"), QStringLiteral("hello\r\n"),
+                                     QStringLiteral("Other mail")));
+        pop3Peer.deliver(requestMail(QStringLiteral("Bob <") + kBobAddress + QStringLiteral(">"),
+                                     requestBody(QStringLiteral("Cmd: list\r\nItem: ") + n + QStringLiteral("\r\nBid: 30\r\n"))));
+        p.check();
+
+        const int i = p.items.indexOf(n);
+        QVERIFY(i != 0);
+        QCOMPARE(p.items[i].MyBid, QStringLiteral("30.00"));
+        QCOMPARE(p.items[i].BidSecs, 4);
+        QCOMPARE(p.items[i].ItemUserID, kBob);
+        QCOMPARE(p.stored(n).MyBid, QStringLiteral("30.00"));
+        const QStringList log = p.opLogLines();
+        QVERIFY(log.contains(QStringLiteral("Remote Access eMail Check - Message Total 2 - New Messages 2")));
+        QVERIFY(log.contains(QStringLiteral("Processing Remote Request From ") + kBobAddress));
+
+        // The list (asked for after the item, carried out after it) and then the one reply for both.
+        QVERIFY(smtpPeer.waitForMails(2));
+        const QStringList mails = smtpPeer.mails();
+        QCOMPARE(mails.size(), 2);
+        QCOMPARE(mailHeader(mails[0], QStringLiteral("Subject")), QStringLiteral("QLII Item List"));
+        QCOMPARE(mailHeader(mails[0], QStringLiteral("X-Envelope-To")), kBobAddress);
+        QVERIFY(mailBody(mails[0]).startsWith(QStringLiteral("All Current Listings - 1 Items\r\n\r\nItem: ") + n
+                                              + QStringLiteral("\r\nTitle: item ") + n));
+        QCOMPARE(mailHeader(mails[1], QStringLiteral("Subject")), QStringLiteral("QLII Remote Reply"));
+        const QString reply = mailBody(mails[1]);
+        QVERIFY2(reply.startsWith(QStringLiteral("Item ") + n + QStringLiteral(" Added - ")), qPrintable(reply));
+        QVERIFY(reply.contains(QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 30.00\r\nCurrent Bid: ")));
+
+        // Both mails are on the seen list now, each by its exact identifier.
+        QFile popList(p.paths.data(QStringLiteral("POPList.txt")));
+        QVERIFY(popList.open(QIODevice::ReadOnly));
+        QCOMPARE(popList.readAll().count("\r\n"), 3);
+
+        // The snipe leaves at its lead time.
+        p.engine.scheduler().start();
+        const bool placed = QCoro::waitFor(waitUntil(40000, [&] { return !p.placements(n).isEmpty(); }));
+        p.engine.scheduler().stop();
+        QVERIFY(placed);
+        const qint64 arrivalMs = qint64(p.placements(n).first().value(QLatin1String("arrivalUs")).toDouble()) / 1000;
+        QVERIFY(arrivalMs >= endMs - 4000 && arrivalMs < endMs - 3000);
+        QCOMPARE(p.placements(n).first().value(QLatin1String("maxBid")).toString(), QStringLiteral("30.00"));
+    }
+
+    // Each of these changes nothing and leaves a log line; only a listed sender is ever answered.
+    void refusedRequests_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("validEM");
+        QTest::addColumn<QString>("logLine"); // the start of the line
+        QTest::addColumn<QString>("answer");  // the reply's subject, "" for none
+        const QString bob = QStringLiteral("Bob <") + kBobAddress + QStringLiteral(">");
+        QTest::newRow("wrong password") << bob << QStringLiteral("Pass: nope\r\nUser: bob\r\nItem: 4500000011\r\nBid: 50\r\nEnd:\r\n")
+                                        << false << QStringLiteral("Remote Request Refused - Remote Access Denied - Invalid Password!")
+                                        << QStringLiteral("Remote Access Denied");
+        QTest::newRow("unlisted sender") << QStringLiteral("<eve@evil.test>") << requestBody(QStringLiteral("Item: 4500000011\r\nBid: 50\r\n"))
+                                         << true << QStringLiteral("Remote Request Refused - Remote Access Denied - Email Address eve@evil.test UnKnown")
+                                         << QString();
+        QTest::newRow("CR LF in the sender") << QStringLiteral("<bob@home.test\r\nRCPT TO:<eve@evil.test>")
+                                             << requestBody(QStringLiteral("Item: 4500000011\r\nBid: 50\r\n")) << false
+                                             << QStringLiteral("Remote Request Refused - Sender Address Not Valid") << QString();
+        QTest::newRow("unknown command") << bob << requestBody(QStringLiteral("Cmd: FORMAT C:\r\n")) << false
+                                         << QStringLiteral("Remote Command Unknown - FORMAT C: - Requested By bob") << QString();
+        QTest::newRow("amount the dialog refuses") << bob << requestBody(QStringLiteral("Item: 4500000011\r\nBid: 50&key=1\r\n"))
+                                                   << false << QStringLiteral("Remote Bid Refused - 4500000011 - Improper Bid Amount")
+                                                   << QStringLiteral("QLII Remote Reply");
+        QTest::newRow("cancel of an item not listed") << bob << requestBody(QStringLiteral("Item: 4500000099\r\nBid: cancel\r\n"))
+                                                      << false << QStringLiteral("Remote Bid Cancel Refused - 4500000099 Not Listed")
+                                                      << QStringLiteral("QLII Remote Reply");
+        QTest::newRow("item number that is not one") << bob << requestBody(QStringLiteral("Item: ../4500000012\r\nBid: 50\r\n"))
+                                                     << false << QStringLiteral("Remote Bid Refused - Invalid Item Number")
+                                                     << QStringLiteral("QLII Remote Reply");
+    }
+    void refusedRequests()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, body);
+        QFETCH(bool, validEM);
+        QFETCH(QString, logLine);
+        QFETCH(QString, answer);
+        SmtpPeer smtpPeer;
+        Pop3Peer pop3Peer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
+        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
+        Program p;
+        p.account(pop3Peer.port, smtpPeer.port);
+        Keys::Remote::ValidEM.set(p.settings, validEM);
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        const QByteArray fileBefore = [&] {
+            QFile f(p.items.itemFilePath());
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        pop3Peer.deliver(requestMail(from, body));
+        p.check();
+
+        QCOMPARE(p.items.ItemCount(), 1);
+        QCOMPARE(p.items[1].MyBid, QStringLiteral("10.00"));
+        QFile f(p.items.itemFilePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), fileBefore);
+        const QStringList log = p.opLogLines();
+        QVERIFY2(std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(logLine); }),
+                 qPrintable(log.join(QLatin1Char('\n'))));
+        if (answer.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(smtpPeer.mails().isEmpty());
+        } else {
+            QVERIFY(smtpPeer.waitForMails(1));
+            QCOMPARE(mailHeader(smtpPeer.mails().first(), QStringLiteral("Subject")), answer);
+            QCOMPARE(mailHeader(smtpPeer.mails().first(), QStringLiteral("X-Envelope-To")), kBobAddress);
+        }
+    }
+
+    // Requests on listed items, from two addresses of the member: each address gets its own reply.
+    void cancelAndChangeAnsweredPerSender()
+    {
+        SmtpPeer smtpPeer;
+        Pop3Peer pop3Peer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
+        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
+        Program p;
+        p.account(pop3Peer.port, smtpPeer.port);
+        const QString work = QStringLiteral("bob@work.test");
+        Keys::Member::Email(1).of(kBob).set(p.settings, work);
+        const QString other = QStringLiteral("4500000012");
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        p.listed(other, wholeSecondsAhead(7200), QStringLiteral("11.00"), 5);
+        p.items[1].IntelliBidFlag = 1;
+        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
+                                     requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: Cancel\r\n"))));
+        pop3Peer.deliver(requestMail(QStringLiteral("<") + work + QStringLiteral(">"),
+                                     requestBody(QStringLiteral("Item: ") + other + QStringLiteral("\r\nBid: 1250\r\n"))));
+        p.check();
+
+        const AuctionItem &cancelled = p.item(kListed);
+        QVERIFY(cancelled.MyBid.isEmpty());
+        QCOMPARE(cancelled.BidSecs, 0);
+        QCOMPARE(cancelled.IntelliBidFlag, qint16(0));
+        QVERIFY(cancelled.NotifyFlags.isEmpty());
+        const AuctionItem &changed = p.item(other);
+        QCOMPARE(changed.MyBid, QStringLiteral("1,250.00"));
+        QCOMPARE(changed.BidSecs, 4);
+        QCOMPARE(changed.NotifyFlags, QStringLiteral("1"));
+        QCOMPARE(p.stored(other).MyBid, QStringLiteral("1,250.00"));
+
+        QVERIFY(smtpPeer.waitForMails(2));
+        const QStringList mails = smtpPeer.mails();
+        QCOMPARE(mailHeader(mails[0], QStringLiteral("X-Envelope-To")), kBobAddress);
+        QVERIFY(mailBody(mails[0]).startsWith(QStringLiteral("Item ") + kListed + QStringLiteral(" Bid Cancelled - ")));
+        QVERIFY(!mailBody(mails[0]).contains(QStringLiteral("User ID:")));
+        QCOMPARE(mailHeader(mails[1], QStringLiteral("X-Envelope-To")), work);
+        QVERIFY(mailBody(mails[1]).startsWith(QStringLiteral("Item ") + other + QStringLiteral(" Bid Changed - ")));
+        QVERIFY(mailBody(mails[1]).contains(QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 1,250.00\r\n")));
+    }
+
+    // A mail already handled is not carried out again, also after the program restarts with the
+    // seen list from its file.
+    void replayedMailChangesNothing()
+    {
+        SmtpPeer smtpPeer;
+        Pop3Peer pop3Peer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
+        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
+        Program p;
+        p.account(pop3Peer.port, smtpPeer.port);
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
+                                     requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 30\r\n"))));
+        p.check();
+        QCOMPARE(p.items[1].MyBid, QStringLiteral("30.00"));
+        p.items[1].MyBid = QStringLiteral("40.00");
+
+        RemoteControl restarted(p.state, p.items, p.adder, p.smtp);
+        restarted.startPolling();
+        QVERIFY(restarted.timerActive());
+        QCoro::waitFor(restarted.runCheck());
+        QCOMPARE(p.items[1].MyBid, QStringLiteral("40.00"));
+        QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 1 - No New Messages")));
+    }
+
+    // Snipes go on while a mail server stalls: one falls due during a stalled POP3 check and a
+    // stalled SMTP dialogue and leaves in its second.
+    void snipeLeavesOnTimeWhileMailServersStall()
+    {
+        SilentServer pop3, smtp;
+        Program p;
+        p.account(pop3.port(), smtp.port());
+        MailTimings t;
+        t.replyMs = 12000;
+        t.afterMailMs = t.betweenMailsMs = 0;
+        p.remote.setTimings(t);
+        const qint64 endMs = wholeSecondsAhead(9);
+        p.listed(kListed, endMs, QStringLiteral("20.00"), 3);
+
+        bool checkEnded = false, mailEnded = false;
+        QCoro::connect(p.remote.runCheck(), &p.remote, [&] { checkEnded = true; });
+        QCoro::connect(p.smtp.SendSMTPMail(kBobAddress, QStringLiteral("s"), QStringLiteral("b")), &p.smtp,
+                       [&](bool) { mailEnded = true; });
+        p.engine.scheduler().start();
+        const bool placed = QCoro::waitFor(waitUntil(20000, [&] { return !p.placements(kListed).isEmpty(); }));
+        const bool stillStalled = !checkEnded && !mailEnded;
+        p.engine.scheduler().stop();
+        QVERIFY(placed);
+        QVERIFY(stillStalled);
+        const qint64 arrivalMs = qint64(p.placements(kListed).first().value(QLatin1String("arrivalUs")).toDouble()) / 1000;
+        QVERIFY(arrivalMs >= endMs - 3000 && arrivalMs < endMs - 2000);
+
+        // Both give up on their own once the servers have been silent long enough.
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return checkEnded && mailEnded; })));
+        QCOMPARE(p.smtp.SMTPReply(), SmtpClient::TimeoutText);
+        QVERIFY(p.port.statuses.contains(Pop3Client::TimeoutText));
+        // A check that timed out leaves polling on.
+        QVERIFY(p.remote.timerActive());
+    }
+
+    // Servers that offer encryption get the passwords only encrypted: STLS for POP3, STARTTLS for
+    // SMTP, each server's certificate checked (a certificate nobody vouches for ends the dialogue).
+    void encryptedWhenOffered()
+    {
+        SmtpPeer smtpPeer;
+        Pop3Peer pop3Peer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword, true));
+        QVERIFY(pop3Peer.start(kAccount, kAccountPassword, true));
+        Program p;
+        p.account(pop3Peer.port, smtpPeer.port);
+        Keys::Remote::AllowPlainAuth.set(p.settings, false);
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        QVERIFY(trusting.addCaCertificates(mailpeers::certFile()));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n"))));
+        p.check();
+        QVERIFY(smtpPeer.waitForMails(1));
+        QCOMPARE(mailHeader(smtpPeer.mails()[0], QStringLiteral("Subject")), QStringLiteral("QLII Item List"));
+
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY(!QCoro::waitFor(p.smtp.SendSMTPMail(kBobAddress, QStringLiteral("s"), QStringLiteral("b"))));
+        QVERIFY2(p.smtp.SMTPReply().startsWith(QStringLiteral("Error! ")), qPrintable(p.smtp.SMTPReply()));
+        QCOMPARE(smtpPeer.mails().size(), 1);
+    }
+
+    // How a look into the mailbox ends when it can't: the status line and the log say why, and polling
+    // goes on.
+    void mailboxRefusals_data()
+    {
+        QTest::addColumn<QString>("server"); // wrong password, nobody, plain refused
+        QTest::addColumn<QString>("text");   // the start of the status line and log line
+        QTest::newRow("refused login") << QStringLiteral("wrong password") << QStringLiteral("-ERR [AUTH] Authentication failed.");
+        QTest::newRow("nobody listening") << QStringLiteral("nobody") << QStringLiteral("Error 10061, ");
+        QTest::newRow("no encryption, plain not allowed") << QStringLiteral("plain refused") << Pop3Client::PlainRefusedText;
+    }
+    void mailboxRefusals()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, text);
+        Pop3Peer pop3Peer;
+        QVERIFY(pop3Peer.start(kAccount, server == QLatin1String("wrong password") ? QStringLiteral("other") : kAccountPassword));
+        Program p;
+        p.account(server == QLatin1String("nobody") ? mailpeers::freePort() : pop3Peer.port, mailpeers::freePort());
+        Keys::Remote::AllowPlainAuth.set(p.settings, server != QLatin1String("plain refused"));
+        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n"))));
+        p.check();
+        QVERIFY2(p.port.status().startsWith(text), qPrintable(p.port.status()));
+        QVERIFY(p.opLogLines().contains(p.port.status()));
+        QVERIFY(p.remote.timerActive());
+        QVERIFY(!QFile::exists(p.paths.data(QStringLiteral("POPList.txt"))));
+    }
+
+    // The countdown: busy minutes don't count, the switch keeps the count, an incomplete account
+    // switches remote control off.
+    void pollingCountdown()
+    {
+        Program p;
+        p.account(mailpeers::freePort(), mailpeers::freePort());
+        Keys::Remote::EmailChkInterval.set(p.settings, QStringLiteral("3"));
+        p.remote.startPolling();
+        QVERIFY(p.remote.timerActive());
+        QCOMPARE(p.remote.EmailChkCountdown, 3);
+        p.state.BidImminent = true;
+        p.remote.EmailCheckTimer_Timer();
+        p.state.BidImminent = false;
+        p.state.Downloading = true;
+        p.remote.EmailCheckTimer_Timer();
+        p.state.Downloading = false;
+        QCOMPARE(p.remote.EmailChkCountdown, 3);
+        p.remote.EmailCheckTimer_Timer();
+        QCOMPARE(p.remote.EmailChkCountdown, 2);
+
+        p.remote.EmailIcon_Click();
+        QVERIFY(!p.remote.timerActive());
+        QCOMPARE(p.port.status(), QStringLiteral("Remote Access is Off..."));
+        p.remote.EmailIcon_Click();
+        QVERIFY(p.remote.timerActive());
+        QCOMPARE(p.remote.EmailChkCountdown, 2);
+
+        QSignalSpy icon(&p.remote, &RemoteControl::iconChanged);
+        Keys::Remote::ActSMTPServer.set(p.settings, QString());
+        QVERIFY(!p.remote.Check_Remote_Account());
+        QVERIFY(!p.remote.timerActive());
+        QCOMPARE(Keys::Remote::EnableRem.text(p.settings), QStringLiteral("0"));
+        QCOMPARE(icon.takeLast(), (QVariantList{false, false}));
+    }
+
+    // ExeFiles.ini decides what a mail may start: only the user's own file, writable by nobody else.
+    void exeOnlyFromTheUsersOwnList()
+    {
+        SmtpPeer smtpPeer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
+        Program p;
+        p.account(mailpeers::freePort(), smtpPeer.port);
+        const QString marker = p.paths.data(QStringLiteral("started"));
+        const QString script = p.paths.data(QStringLiteral("notes.sh"));
+        QFile s(script);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+        s.close();
+        s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile ini(p.paths.data(QStringLiteral("ExeFiles.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[ALLOW EXE]\r\nNotes=%1\r\n").arg(script).toUtf8());
+        ini.close();
+
+        // Writable by others: refused, answered "Failed".
+        ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther | QFile::ReadOther);
+        QCoro::waitFor(p.remote.actions().Process_Remote_Cmd(kBobAddress, kBob, QStringLiteral("exe notes")));
+        QVERIFY(smtpPeer.waitForMails(1));
+        QCOMPARE(mailHeader(smtpPeer.mails()[0], QStringLiteral("Subject")), QStringLiteral("QLII EXE Command Failed"));
+        QVERIFY(!QFile::exists(marker));
+
+        // The user's own: started (the key in another letter case).
+        ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QCoro::waitFor(p.remote.actions().Process_Remote_Cmd(kBobAddress, kBob, QStringLiteral("EXE NOTES")));
+        QVERIFY(smtpPeer.waitForMails(2));
+        QCOMPARE(mailHeader(smtpPeer.mails()[1], QStringLiteral("Subject")), QStringLiteral("QLII EXE Command Succeeded"));
+        QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return QFile::exists(marker); })));
+
+        // A name not listed: nothing started, nothing answered.
+        QCoro::waitFor(p.remote.actions().Process_Remote_Cmd(kBobAddress, kBob, QStringLiteral("EXE rm -rf")));
+        QTest::qWait(200);
+        QCOMPARE(smtpPeer.mails().size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRemote)
+#include "tst_remote.moc"

@@ -1,0 +1,187 @@
+#pragma once
+// Real mail servers for the mail tests, started by the test itself on loopback ports and ended with it:
+//  - SmtpPeer: Debian's aiosmtpd (run by the system python3, tests/support/smtp_peer.py) taking AUTH
+//    LOGIN for one account and storing each accepted mail as a file the test reads;
+//  - Pop3Peer: a private dovecot instance (its own configuration, base folder, Maildir and port; no
+//    system service) serving one account from a passwd-file; the test drops mails into its Maildir.
+
+#include "common/Wait.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mailpeers {
+
+// A loopback port nobody listens on right now.
+inline quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Waits until something accepts connections on the port (false after timeoutMs).
+inline bool listening(quint16 port, int timeoutMs)
+{
+    const auto accepts = [port] {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        return s.waitForConnected(200);
+    };
+    return QCoro::waitFor(waitUntil(timeoutMs, accepts));
+}
+
+// The loopback certificate both peers use for TLS, and its key; a test that trusts it adds the
+// certificate to the default TLS configuration.
+inline QString certFile()
+{
+    return QStringLiteral(QUILLON_TEST_DATA "/mail/loopback-cert.pem");
+}
+inline QString keyFile()
+{
+    return QStringLiteral(QUILLON_TEST_DATA "/mail/loopback-key.pem");
+}
+
+} // namespace mailpeers
+
+struct SmtpPeer
+{
+    QTemporaryDir dir;
+    QProcess process;
+    quint16 port = 0;
+
+    // tls: offer STARTTLS with the loopback certificate (tests/data/mail) and take AUTH only after it.
+    bool start(const QString &user, const QString &password, bool tls = false)
+    {
+        port = mailpeers::freePort();
+        QStringList args{QStringLiteral(QUILLON_SMTP_PEER), QString::number(port), dir.path(), user, password};
+        if (tls)
+            args << mailpeers::certFile() << mailpeers::keyFile();
+        process.start(QStringLiteral("/usr/bin/python3"), args);
+        if (!process.waitForStarted(5000))
+            return false;
+        const auto ready = [this] { return process.canReadLine() || process.state() == QProcess::NotRunning; };
+        QCoro::waitFor(waitUntil(10000, ready));
+        return process.readLine().startsWith("READY");
+    }
+    ~SmtpPeer()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(2000);
+    }
+
+    // The mails taken so far, in arrival order: envelope lines ("X-Envelope-From/To") then the mail.
+    QStringList mails() const
+    {
+        QStringList out;
+        const QDir d(dir.path());
+        for (const QString &f : d.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+            QFile file(d.filePath(f));
+            file.open(QIODevice::ReadOnly);
+            out.append(QString::fromUtf8(file.readAll()));
+        }
+        return out;
+    }
+    bool waitForMails(int count, int timeoutMs = 20000) const
+    {
+        const auto arrived = [this, count] { return mails().size() >= count; };
+        return QCoro::waitFor(waitUntil(timeoutMs, arrived));
+    }
+};
+
+struct Pop3Peer
+{
+    QTemporaryDir dir;
+    QProcess process;
+    quint16 port = 0;
+    int delivered = 0;
+
+    QString maildir() const { return dir.path() + QStringLiteral("/Maildir"); }
+
+    // tls: offer STLS with the loopback certificate and refuse a password sent before it.
+    bool start(const QString &user, const QString &password, bool tls = false)
+    {
+        port = mailpeers::freePort();
+        const QString base = dir.path();
+        for (const char *sub : {"/run", "/state", "/home", "/Maildir/new", "/Maildir/cur", "/Maildir/tmp"})
+            QDir().mkpath(base + QLatin1String(sub));
+        // Dovecot never serves mail as root and never runs its login process as root: run by root, the
+        // mail belongs to "nobody" and the login runs as dovecot's own unprivileged user.
+        const bool root = ::getuid() == 0;
+        const passwd *me = ::getpwuid(::getuid());
+        const group *myGroup = ::getgrgid(::getgid());
+        const passwd *nobody = ::getpwnam("nobody");
+        const QString mailUid = QString::number(root && nobody ? nobody->pw_uid : ::getuid());
+        const QString mailGid = QString::number(root && nobody ? nobody->pw_gid : ::getgid());
+        const QString internalUser = root ? QStringLiteral("dovecot") : QString::fromLocal8Bit(me->pw_name);
+        const QString internalGroup = root ? QStringLiteral("dovecot") : QString::fromLocal8Bit(myGroup->gr_name);
+        const QString loginUser = root ? QStringLiteral("dovenull") : QString::fromLocal8Bit(me->pw_name);
+        if (root) {
+            ::chmod(QFile::encodeName(base).constData(), 0755);
+            for (const char *sub : {"/Maildir", "/Maildir/new", "/Maildir/cur", "/Maildir/tmp", "/home"})
+                ::chmod(QFile::encodeName(base + QLatin1String(sub)).constData(), 0777);
+        }
+        QFile passwd(base + QStringLiteral("/passwd"));
+        passwd.open(QIODevice::WriteOnly);
+        passwd.write((user + QStringLiteral(":{PLAIN}") + password + QStringLiteral("\n")).toUtf8());
+        passwd.close();
+        if (root)
+            ::chmod(QFile::encodeName(passwd.fileName()).constData(), 0644);
+        const QString conf = QStringLiteral(
+                                 "base_dir = %1/run\nstate_dir = %1/state\nlog_path = %1/dovecot.log\n"
+                                 "protocols = pop3\nlisten = 127.0.0.1\n%8"
+                                 "auth_mechanisms = plain\ndefault_internal_user = %2\ndefault_internal_group = %3\n"
+                                 "default_login_user = %4\n"
+                                 "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %1/passwd\n}\n"
+                                 "userdb {\n  driver = static\n  args = uid=%5 gid=%6 home=%1/home\n}\n"
+                                 "mail_location = maildir:%1/Maildir\nfirst_valid_uid = %5\nfirst_valid_gid = %6\n"
+                                 "service pop3-login {\n  inet_listener pop3 {\n    port = %7\n  }\n"
+                                 "  inet_listener pop3s {\n    port = 0\n  }\n  chroot =\n}\n"
+                                 "service anvil {\n  chroot =\n}\n")
+                                 .arg(base, internalUser, internalGroup, loginUser, mailUid, mailGid)
+                                 .arg(port)
+                                 .arg(tls ? QStringLiteral("ssl = yes\nssl_cert = <%1\nssl_key = <%2\n"
+                                                           "disable_plaintext_auth = yes\n")
+                                                .arg(mailpeers::certFile(), mailpeers::keyFile())
+                                          : QStringLiteral("ssl = no\ndisable_plaintext_auth = no\n"));
+        QFile f(base + QStringLiteral("/dovecot.conf"));
+        f.open(QIODevice::WriteOnly);
+        f.write(conf.toUtf8());
+        f.close();
+        process.start(QStringLiteral("/usr/sbin/dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"), f.fileName()});
+        return process.waitForStarted(5000) && mailpeers::listening(port, 15000);
+    }
+    ~Pop3Peer()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(2000);
+    }
+
+    // Puts a mail into the mailbox (its lines ended by CR LF).
+    void deliver(const QByteArray &mail)
+    {
+        const QString name = QStringLiteral("%1.M%2.quillon-test").arg(1700000000 + delivered).arg(delivered);
+        ++delivered;
+        QFile f(maildir() + QStringLiteral("/tmp/") + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(mail);
+        f.close();
+        ::chmod(QFile::encodeName(f.fileName()).constData(), 0666);
+        QFile::rename(f.fileName(), maildir() + QStringLiteral("/new/") + name);
+    }
+};
