@@ -10,6 +10,7 @@
 #include "shell/AppCore.h"
 #include "shell/Installation.h"
 #include "shell/ClipboardIntake.h"
+#include "shell/MenuExt.h"
 #include "shell/SingleInstance.h"
 #include "shell/Sounds.h"
 #include "shell/ui/ClipboardWatch.h"
@@ -80,6 +81,8 @@ int main(int argc, char **argv)
     hooks.firstRunWizard = [&core, &window] {
         {
             FirstRunWizard wizard(core);
+            // Finish registers the browser's hand-over entry (the host manifests) once.
+            wizard.setMenuRegistration([] { MenuExt::Register_Menu_Ext(); });
             wizard.exec();
         }
         window.statusLine()->showSound(core.sounds().soundOn());
@@ -99,6 +102,7 @@ int main(int argc, char **argv)
         dialog->show();
     };
     hooks.setupVisible = [&setup] { return setup && setup->isVisible(); };
+    hooks.removeBrowserRegistrations = [] { MenuExt::removeMenuExt(); };
     new UpdateCommands(window, UpdateCommands::thisProgram());
 
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::showFromOtherStart);

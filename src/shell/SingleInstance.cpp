@@ -1,29 +1,23 @@
 #include "shell/SingleInstance.h"
 
+#include "common/InstanceSocket.h"
 #include "common/Paths.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 
 QString SingleInstance::runtimeDir()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
+    return InstanceSocket::runtimeDir();
 }
 
 QString SingleInstance::instanceName(const Paths &paths)
 {
-    const QByteArray key = QDir(paths.dataDir).absolutePath().toUtf8();
-    return QStringLiteral("quillon-")
-           + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
+    return InstanceSocket::instanceName(paths);
 }
 
 SingleInstance::SingleInstance(const QString &runtimeDir, const QString &name, QObject *parent)

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/InstanceSocket.h"
+
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -36,14 +38,14 @@ public:
     bool askFirstToShow(int waitMs = 2000);
 
     QString lockPath() const { return m_dir + QLatin1Char('/') + m_name + QStringLiteral(".lock"); }
-    QString socketPath() const { return m_dir + QLatin1Char('/') + m_name + QStringLiteral(".sock"); }
+    QString socketPath() const { return InstanceSocket::socketPath(m_dir, m_name); }
 
     // The request and its answer on the socket.
     static inline const QByteArray ShowRequest = QByteArrayLiteral("SHOW\n");
     static inline const QByteArray ShowAnswer = QByteArrayLiteral("OK\n");
-    static inline const QByteArray AddRequest = QByteArrayLiteral("ADD ");
-    static inline const QByteArray RefusedAnswer = QByteArrayLiteral("NO\n");
-    static constexpr qint64 MaxHandOverBytes = 16 * 1024 * 1024;
+    static inline const QByteArray AddRequest = InstanceSocket::AddCommand;
+    static inline const QByteArray RefusedAnswer = InstanceSocket::AddRefused;
+    static constexpr qint64 MaxHandOverBytes = InstanceSocket::MaxAddBytes;
 
     // How long a hand-over's bytes may take to arrive.
     int handOverTimeoutMs = 10000;

@@ -1,0 +1,29 @@
+# The browser hand-over: the companion host the browser starts (its logic a layer over common, so its
+# tests link it alone), and the extension it serves.
+find_package(Qt6 REQUIRED COMPONENTS Gui WebSockets)
+
+quillon_layer(browserhost FOLDERS browserhost BELOW quillon_common)
+add_executable(quillon-browserhost src/browserhost/app/main.cpp)
+target_include_directories(quillon-browserhost PRIVATE $<TARGET_PROPERTY:quillon_browserhost,QUILLON_VIEW>)
+target_link_libraries(quillon-browserhost PRIVATE quillon_browserhost Qt6::Gui)
+# The program registers the host that lies beside it: a built program has its host built too.
+add_dependencies(quillon quillon-browserhost)
+
+set(QUILLON_EXTENSION_DIR ${CMAKE_CURRENT_SOURCE_DIR}/browser/extension)
+foreach(t tst_browserhost tst_browserhost_session tst_e2e_browser)
+  if(TARGET ${t})
+    target_compile_definitions(${t} PRIVATE QUILLON_BROWSERHOST_BIN="$<TARGET_FILE:quillon-browserhost>"
+      QUILLON_EXTENSION_DIR="${QUILLON_EXTENSION_DIR}")
+    add_dependencies(${t} quillon-browserhost)
+  endif()
+endforeach()
+if(TARGET tst_e2e_browser)
+  # Drives a real Chromium over its DevTools protocol.
+  target_link_libraries(tst_e2e_browser PRIVATE Qt6::WebSockets)
+  add_dependencies(tst_e2e_browser quillon)
+endif()
+
+# The package: the host beside the program it starts, the extension with the package's browser files.
+include(GNUInstallDirs)
+install(TARGETS quillon-browserhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY browser/extension/ DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillon/browser/extension)

@@ -1,0 +1,145 @@
+#include "browserhost/MainProgram.h"
+
+#include "browserhost/IEExt.h"
+#include "common/InstanceSocket.h"
+#include "common/Wait.h"
+
+#include <QCoro/QCoroLocalSocket>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+// What the log says of a hand-over: a number as it is, a page by its size (page text stays out of logs).
+QString describe(const QString &text)
+{
+    if (text.startsWith(IEExt::PageTag))
+        return QStringLiteral("the page (%1 characters)").arg(text.size());
+    QString shown = text.left(40);
+    for (QChar &c : shown)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+} // namespace
+
+MainProgram::MainProgram(QString socketPath, QString programPath, Clipboard clipboard)
+    : m_socketPath(std::move(socketPath)), m_programPath(std::move(programPath)), m_clipboard(std::move(clipboard))
+{
+}
+
+QString MainProgram::installedProgram(const QString &hostDir)
+{
+    return QDir(hostDir).absoluteFilePath(QStringLiteral("quillon"));
+}
+
+void MainProgram::log(const QString &line)
+{
+    m_logLines.append(line);
+    // Standard output is the browser's message channel: the log goes to the error output only.
+    std::fprintf(stderr, "quillon-browserhost: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+QCoro::Task<bool> MainProgram::answers(int withinMs)
+{
+    const QDeadlineTimer deadline(withinMs);
+    while (true) {
+        QLocalSocket socket;
+        const bool connected = co_await qCoro(socket).connectToServer(
+            m_socketPath, QIODevice::ReadWrite, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime())));
+        if (connected) {
+            socket.disconnectFromServer();
+            co_return true;
+        }
+        if (deadline.hasExpired())
+            co_return false;
+        co_await pauseMs(int(qMin<qint64>(100, deadline.remainingTime())));
+    }
+}
+
+QCoro::Task<QString> MainProgram::StartMainProgram()
+{
+    static const QString notStarted = QStringLiteral("-N");
+    m_started = false;
+    m_lastDelivery = Delivery::Nothing;
+    if (co_await answers(0))
+        co_return notStarted;
+    const QFileInfo program(m_programPath);
+    if (!program.isFile() || !program.isExecutable()) {
+        log(QStringLiteral("Quillon is not running and is not installed at %1: nothing started").arg(m_programPath));
+        co_return notStarted;
+    }
+    QProcess process;
+    process.setProgram(program.absoluteFilePath());
+    process.setArguments({});
+    process.setWorkingDirectory(QDir::homePath());
+    // The started program must not share the browser's message pipes: a line it prints would break the
+    // channel, and an open pipe would keep the browser waiting for the host.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached()) {
+        log(QStringLiteral("Quillon could not be started from %1").arg(m_programPath));
+        co_return notStarted;
+    }
+    m_started = true;
+    log(QStringLiteral("Quillon was not running: started %1").arg(m_programPath));
+    co_await pauseMs(StartWaitMs);
+    co_return QStringLiteral("-M");
+}
+
+QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > InstanceSocket::MaxAddBytes) {
+        log(QStringLiteral("the hand-over is %1 bytes, more than the %2 the program takes: not handed over")
+                .arg(bytes.size())
+                .arg(InstanceSocket::MaxAddBytes));
+        co_return m_lastDelivery = Delivery::TooLong;
+    }
+
+    // A program started just now may still be setting itself up after the start wait.
+    QLocalSocket socket;
+    const QDeadlineTimer reach(m_started ? ReachMs : 0);
+    bool connected = false;
+    while (true) {
+        connected = co_await qCoro(socket).connectToServer(
+            m_socketPath, QIODevice::ReadWrite, std::chrono::milliseconds(qMax<qint64>(1000, reach.remainingTime())));
+        if (connected || reach.hasExpired())
+            break;
+        co_await pauseMs(int(qMin<qint64>(100, reach.remainingTime())));
+    }
+    if (!connected) {
+        if (m_clipboard && m_clipboard(text)) {
+            log(QStringLiteral("Quillon is not running: the hand-over waits on the clipboard"));
+            co_return m_lastDelivery = Delivery::OnClipboard;
+        }
+        log(QStringLiteral("Quillon is not running and there is no clipboard: nothing handed over"));
+        co_return m_lastDelivery = Delivery::Lost;
+    }
+
+    socket.write(InstanceSocket::AddCommand + QByteArray::number(bytes.size()) + '\n' + bytes);
+    QByteArray answer;
+    const QDeadlineTimer answerBy(AnswerMs);
+    while (!answer.contains('\n') && !answerBy.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
+        if (co_await qCoro(socket).waitForReadyRead(int(qMax<qint64>(1, answerBy.remainingTime()))))
+            answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    socket.disconnectFromServer();
+    if (answer == InstanceSocket::AddTaken) {
+        log(QStringLiteral("handed over to Quillon: %1").arg(describe(text)));
+        co_return m_lastDelivery = Delivery::Taken;
+    }
+    if (answer == InstanceSocket::AddRefused) {
+        log(QStringLiteral("Quillon refused the hand-over %1").arg(describe(text)));
+        co_return m_lastDelivery = Delivery::Refused;
+    }
+    log(QStringLiteral("Quillon did not answer the hand-over %1").arg(describe(text)));
+    co_return m_lastDelivery = Delivery::NoAnswer;
+}

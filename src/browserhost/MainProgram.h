@@ -1,0 +1,63 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The program as the browser's companion host sees it: running when its single-instance socket answers,
+// started from the installed program beside the host (never from anything a page or message says), and
+// handed a text over that socket. When no program can be reached, the text goes on the clipboard, where
+// a later start of the program still finds it.
+class MainProgram
+{
+public:
+    // Puts a text on the clipboard; false when there is no clipboard to put it on.
+    using Clipboard = std::function<bool(const QString &)>;
+
+    enum class Delivery {
+        Nothing,     // nothing was handed over
+        Taken,       // the program answered that it took the text
+        Refused,     // the program answered that it refused it
+        NoAnswer,    // the program took the text but did not answer
+        OnClipboard, // no program reached: the text waits on the clipboard
+        Lost,        // no program reached and no clipboard
+        TooLong,     // longer than the program takes
+    };
+
+    // How long a just started program is given to set itself up before the hand-over.
+    static constexpr int StartWaitMs = 2000;
+    // How much longer a just started program may take to listen, and how long the program may take to
+    // answer a hand-over.
+    static constexpr int ReachMs = 8000;
+    static constexpr int AnswerMs = 10000;
+
+    MainProgram(QString socketPath, QString programPath, Clipboard clipboard = {});
+
+    // Makes sure the program runs: "-N" when it was running (or could not be started), "-M" when it has
+    // just been started (after the start wait).
+    QCoro::Task<QString> StartMainProgram();
+    // Hands one text over.
+    QCoro::Task<Delivery> handOver(const QString &text);
+
+    // Writes a line to the host's log (the browser's error output) and keeps it.
+    void log(const QString &line);
+
+    QString socketPath() const { return m_socketPath; }
+    QString programPath() const { return m_programPath; }
+    Delivery lastDelivery() const { return m_lastDelivery; }
+    const QStringList &logLines() const { return m_logLines; }
+
+    // The program beside the host executable in its installed (or built) folder.
+    static QString installedProgram(const QString &hostDir);
+
+private:
+    QCoro::Task<bool> answers(int withinMs);
+
+    QString m_socketPath;
+    QString m_programPath;
+    Clipboard m_clipboard;
+    bool m_started = false;
+    Delivery m_lastDelivery = Delivery::Nothing;
+    QStringList m_logLines;
+};

@@ -1,0 +1,28 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+struct Paths;
+
+// Where the running program of a profile listens, and what a browser hand-over says there. The program
+// (shell/SingleInstance) and the browser's companion host both find the socket through these functions,
+// so the two can never disagree on the place.
+namespace InstanceSocket {
+
+// The user's runtime folder ($XDG_RUNTIME_DIR; the temporary folder when there is none).
+QString runtimeDir();
+// The instance's name for a profile: programs with different data folders run side by side.
+QString instanceName(const Paths &paths);
+// The socket in a folder for an instance name, and the one of a profile in the runtime folder.
+QString socketPath(const QString &dir, const QString &name);
+QString socketPath(const Paths &paths);
+
+// A hand-over: "ADD <n>\n" and then exactly n bytes of UTF-8 hand-over text; the program answers
+// "OK\n" when it took the text and "NO\n" when it refused it.
+inline const QByteArray AddCommand = QByteArrayLiteral("ADD ");
+inline const QByteArray AddTaken = QByteArrayLiteral("OK\n");
+inline const QByteArray AddRefused = QByteArrayLiteral("NO\n");
+// The longest hand-over text the program takes (a whole page with its title).
+constexpr qint64 MaxAddBytes = 16 * 1024 * 1024;
+
+} // namespace InstanceSocket
