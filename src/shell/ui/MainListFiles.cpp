@@ -1,4 +1,5 @@
 // The File menu's commands that move the item list and its history in and out of the program.
+#include "shell/ui/MainMenus.h"
 #include "shell/ui/MainWindow.h"
 
 #include "common/AppState.h"
@@ -193,8 +194,9 @@ void MainWindow::printList(const QList<AuctionItem> &items, const QString &title
 
 void MainWindow::addMyEbayMenu()
 {
-    QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
-    view->setObjectName(QStringLiteral("MnuTitleView"));
+    // Into the View and My eBay menus the main menus have built.
+    QMenu *view = m_menus->viewMenu();
+    view->addSeparator();
     connect(entry(view, QStringLiteral("Archived Item Page"), "MnuTitleShowItem"), &QAction::triggered, this,
             &MainWindow::MnuTitleShowItem_Click);
     connect(entry(view, QStringLiteral("Archived Items"), "MnuTitleShowArchived"), &QAction::triggered, this,
@@ -202,8 +204,7 @@ void MainWindow::addMyEbayMenu()
     if (!m_hooks.bidResults)
         m_hooks.bidResults = [this] { MnuSubPopupBidResults_Click(); };
 
-    QMenu *myEbay = menuBar()->addMenu(QStringLiteral("My eBay"));
-    myEbay->setObjectName(QStringLiteral("MnuTitleME"));
+    QMenu *myEbay = m_menus->myEbayMenu();
     QMenu *add = myEbay->addMenu(QStringLiteral("Add My eBay Items"));
     add->setObjectName(QStringLiteral("MnuSubMEAI"));
     for (int i = 0; i < 4; ++i) {

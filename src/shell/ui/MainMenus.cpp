@@ -82,8 +82,12 @@ void MainMenus::buildFileEntries()
         m_autoRun[i]->setCheckable(true);
         connect(m_autoRun[i], &QAction::triggered, this, [this, i] { MnuAutoRunOpt_Click(i); });
     }
+    // Right after "Keep On Top".
     const QList<QAction *> entries = file->actions();
-    QAction *afterAutoRun = entries.size() > 1 ? entries.at(1) : nullptr;
+    qsizetype keepOnTop = 0;
+    while (keepOnTop < entries.size() && entries[keepOnTop]->objectName() != QLatin1String("MnuTitleKOT"))
+        ++keepOnTop;
+    QAction *afterAutoRun = keepOnTop + 1 < entries.size() ? entries[keepOnTop + 1] : nullptr;
     file->insertMenu(afterAutoRun, autoRun);
 
     // Connecting and hanging up by hand, by the connection type; greyed where nothing is dialled.

@@ -28,6 +28,7 @@ public:
     void Form_Load();
 
     QMenu *viewMenu() const { return m_view; }
+    QMenu *myEbayMenu() const { return m_myEbay; }
     QMenu *linksMenu() const { return m_links; }
     QMenu *searchesMenu() const { return m_searches; }
     QMenu *helpMenu() const { return m_help; }

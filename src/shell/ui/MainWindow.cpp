@@ -167,12 +167,12 @@ void MainWindow::buildMenus()
     exit->setObjectName(QStringLiteral("MnuExit"));
     connect(exit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
 
-    addMyEbayMenu();
     m_categoriesMenu = menuBar()->addMenu(QStringLiteral("&Categories"));
     connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::categoriesChanged);
     rebuildCategoryMenus();
     buildFeedbackMenu();
     m_menus = new MainMenus(*this, m_core);
+    addMyEbayMenu();
 }
 
 double MainWindow::dpiX() const

@@ -163,9 +163,12 @@ void TestMainMenus::everyEntryIsThereAndEnabled()
         if (a->isVisible())
             bar.append(a->text());
     QCOMPARE(bar, (QStringList{"&File", "&View", "&Categories", "Feedbac&k", "&My eBay", "&Links", "&Searches", "&Help"}));
-    QCOMPARE(captions(w.fileMenu()), (QStringList{"Keep On Top", "Auto Run", "Connect", "Hangup", "Exit"}));
+    QCOMPARE(captions(w.fileMenu()),
+             (QStringList{"Export Item List as", "Export History Log", "Save Auction Items", "Import Auction Items",
+                          "Export Item as", "Print", "Keep On Top", "Auto Run", "Connect", "Hangup", "Exit"}));
     QCOMPARE(captions(menus().viewMenu()),
-             (QStringList{"IE Full Screen", "Operations Log", "Item History Log", "Clear Log"}));
+             (QStringList{"IE Full Screen", "Operations Log", "Item History Log", "Clear Log", "Archived Item Page",
+                          "Archived Items"}));
     QCOMPARE(captions(menus().helpMenu()),
              (QStringList{"Getting Started", "Help Manual", "Contact Us", "Report a Problem", "System Information",
                           "Uninstall Quillon II", "About Quillon II"}));
@@ -174,7 +177,7 @@ void TestMainMenus::everyEntryIsThereAndEnabled()
                           "Update Item Logging", "Incremental File Naming", "Set Items Ending Dates", "Clear Logs",
                           "Clear Cookies", "Suspend Debug Mode", "Set Non-Session Mode", "Exit Debug Mode"}));
     QVERIFY(!menus().debugMenu()->menuAction()->isVisible());
-    QCOMPARE(captions(w.tray()->menu()), (QStringList{"Auto Add", "Exit"}));
+    QCOMPARE(captions(w.tray()->menu()), (QStringList{"Auto Add", "Group Add", "Exit"}));
     QVERIFY(w.toolbar()->button(QStringLiteral("Search"))->isEnabled());
     for (QMenu *m : w.menuBar()->findChildren<QMenu *>())
         for (QAction *a : m->actions())
