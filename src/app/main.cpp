@@ -1,6 +1,8 @@
 #include "common/AppState.h"
 #include "common/Paths.h"
 #include "common/ui/WindowHelpers.h"
+#include "dialup/ConnectionStatus.h"
+#include "engine/AutoDial.h"
 #include "engine/Scheduler.h"
 #include "itemlist/ItemAlarms.h"
 #include "itemlist/ui/AlarmDialog.h"
@@ -102,6 +104,8 @@ int main(int argc, char **argv)
         dialog->show();
     };
     hooks.setupVisible = [&setup] { return setup && setup->isVisible(); };
+    // Whether the computer is on line, for the start-up duties and the problem report.
+    hooks.connected = [&core] { return GetConStatus(core.autoDial().backend()); };
     hooks.removeBrowserRegistrations = [] { MenuExt::removeMenuExt(); };
     new UpdateCommands(window, UpdateCommands::thisProgram());
 

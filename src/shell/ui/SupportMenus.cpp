@@ -10,6 +10,7 @@
 #include "common/Version.h"
 #include "common/Win1252.h"
 #include "core/DebugEndTimes.h"
+#include "dialup/ConnectionStatus.h"
 #include "engine/AutoDial.h"
 #include "itemlist/ItemGridData.h"
 #include "shell/AppCore.h"
@@ -107,8 +108,12 @@ QString MainMenus::problemReport(bool signInTest)
     static const QString types[4] = {QStringLiteral("Internet Explorer"), QStringLiteral("Dial-Up"),
                                      QStringLiteral("DSL or Cable"), QStringLiteral("Macro")};
     const int type = m_core.state().DialType;
-    return SupportReports::ProblemReport(m_core.state(), facts, m_contact.ContactEmail(), signInTest, connectedNow(),
-                                         type >= 0 && type < 4 ? types[type] : QString());
+    // The connection's own name where the desktop knows one, else the kind of connection chosen.
+    QString name;
+    const bool online = connectedNow() && GetConStatus(m_core.autoDial().backend(), &name);
+    if (name.isEmpty())
+        name = type >= 0 && type < 4 ? types[type] : QString();
+    return SupportReports::ProblemReport(m_core.state(), facts, m_contact.ContactEmail(), signInTest, online, name);
 }
 
 QString MainMenus::signInTestReport()
