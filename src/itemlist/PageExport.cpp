@@ -1,6 +1,7 @@
 #include "itemlist/PageExport.h"
 
 #include "common/AppState.h"
+#include "common/WindowPort.h"
 #include "common/Wait.h"
 #include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
