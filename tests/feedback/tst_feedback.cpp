@@ -67,9 +67,9 @@ struct Fixture : SiteProfile<>
         return answer;
     }
     // A transaction of bob's with another member, "other|item|name" and its id.
-    void transaction(const QString &spec, const QString &id, bool left = false)
+    void transaction(const QString &fields, const QString &id, bool left = false)
     {
-        const QStringList p = spec.split(QLatin1Char('|'));
+        const QStringList p = fields.split(QLatin1Char('|'));
         command({{"cmd", "transaction"}, {"member", "bob"}, {"other", p[0]}, {"item", p[1]}, {"name", p.value(2)},
                  {"id", id}, {"left", left}});
     }
