@@ -295,7 +295,8 @@ void NetworkManagerDial::hangUpAll()
             continue;
         QDBusMessage off = method(kManagerPath, kManager, QStringLiteral("DeactivateConnection"));
         off << QVariant::fromValue(QDBusObjectPath(active));
-        m_bus.call(off, QDBus::Block, kCallMs);
+        // Not waited for: a hang-up comes from the main loop's timers, where a bid may be due.
+        m_bus.asyncCall(off, kCallMs);
     }
 }
 
