@@ -3,6 +3,7 @@
 // after the timed hang-up, each step running the scan (and the dialler's and the hang-up's ticks) and
 // waiting for the steps it started.
 #include "support/NetworkManagerMock.h"
+#include "support/NewYorkAndEnglish.h"
 #include "support/SiteProfile.h"
 #include "support/WithEngine.h"
 
@@ -82,12 +83,7 @@ class TestE2eAutoDial : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TZ", "America/New_York");
-        tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
+    void initTestCase() { useNewYorkAndEnglish(); }
 
     void snipeWithAutoDial()
     {

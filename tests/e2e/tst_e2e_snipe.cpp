@@ -1,6 +1,7 @@
 // Whole snipes in real time: the program's engine with its running scheduler and the real clock against
 // the simulated site, auctions ending a few seconds ahead. Several programs, each with a site of its
 // own, run side by side so the whole test takes about as long as its longest snipe.
+#include "support/NewYorkAndEnglish.h"
 #include "support/SiteProfile.h"
 #include "support/WithEngine.h"
 
@@ -143,12 +144,7 @@ class TestE2eSnipe : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TZ", "America/New_York");
-        tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
+    void initTestCase() { useNewYorkAndEnglish(); }
 
     void snipesAgainstTheSite()
     {

@@ -4,6 +4,7 @@
 // grid without widgets. Member "bob" is current; the program clock stands at 2026-07-01 12:00 UTC and
 // the tests run in New York time.
 #include "support/ItemBuilder.h"
+#include "support/NewYorkAndEnglish.h"
 #include "support/SiteProfile.h"
 #include "support/WithEngine.h"
 
@@ -52,13 +53,6 @@ namespace fixture {
 inline const qint64 NowMs = QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
 inline const qint64 RunningEndMs = QDateTime(QDate(2030, 1, 16), QTime(2, 30), Qt::UTC).toMSecsSinceEpoch();
 inline const qint64 EndedEndMs = QDateTime(QDate(2024, 7, 4), QTime(17, 0), Qt::UTC).toMSecsSinceEpoch();
-
-inline void useNewYorkAndEnglish()
-{
-    qputenv("TZ", "America/New_York");
-    tzset();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-}
 
 // What the refresh tells the main window besides the port: the countdown restarts and the bid set-up
 // dialog's labels.

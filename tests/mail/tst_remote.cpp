@@ -3,6 +3,7 @@
 // site, and answered through aiosmtpd. Also: what is refused (changing nothing, with a log line), and
 // snipes that fall due while a mail server stalls.
 #include "support/MailPeers.h"
+#include "support/NewYorkAndEnglish.h"
 #include "support/SiteProfile.h"
 #include "support/WithEngine.h"
 
@@ -151,12 +152,7 @@ class TestRemote : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TZ", "America/New_York");
-        tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
+    void initTestCase() { useNewYorkAndEnglish(); }
 
     void requestAddsBidsListsAndIsAnswered()
     {
