@@ -62,7 +62,19 @@ struct SmtpPeer
     quint16 port = 0;
 
     // tls: offer STARTTLS with the loopback certificate (tests/data/mail) and take AUTH only after it.
+    // A port found free can be taken by another program before the server binds it, and a loaded
+    // machine can be slow to start Python: a start that fails is tried again on another port.
     bool start(const QString &user, const QString &password, bool tls = false)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (startOnce(user, password, tls))
+                return true;
+            process.kill();
+            process.waitForFinished(2000);
+        }
+        return false;
+    }
+    bool startOnce(const QString &user, const QString &password, bool tls)
     {
         port = mailpeers::freePort();
         QStringList args{QStringLiteral(QUILLON_SMTP_PEER), QString::number(port), dir.path(), user, password};
@@ -72,7 +84,7 @@ struct SmtpPeer
         if (!process.waitForStarted(5000))
             return false;
         const auto ready = [this] { return process.canReadLine() || process.state() == QProcess::NotRunning; };
-        QCoro::waitFor(waitUntil(10000, ready));
+        QCoro::waitFor(waitUntil(20000, ready));
         return process.readLine().startsWith("READY");
     }
     ~SmtpPeer()
