@@ -70,9 +70,6 @@ inline const Setting<qint64> CommentPosLeft{Section, QStringLiteral("CommentPosL
 inline const Setting<qint64> CommentPosTop{Section, QStringLiteral("CommentPosTop"), 0};
 // Minutes before an auction end at which the automatic dial starts (5 to 60).
 inline const Setting<qint64> ConnectTime{Section, QStringLiteral("ConnectTime"), 5};
-// Where "Contact Us" and the problem report fetch the maker's contact mail address (the whole answer).
-inline const Setting<QString> ContactURL{Section, QStringLiteral("ContactURL"),
-                                         QStringLiteral("https://update.quillon.invalid/contact.txt")};
 // Name of the Searches entry the toolbar's search button uses; empty: the site's search page.
 inline const Setting<QString> DefaultSearch{Section, QStringLiteral("DefaultSearch"), {}};
 // Minutes after an auction end at which the automatic hang-up comes (1 to 60).

@@ -20,11 +20,17 @@ QString Get_File_Version(const QString &Path)
 {
     if (!QCoreApplication::instance())
         return {};
+    // Our programs are built together and carry one version: the running program and its companions
+    // installed beside it.
+    static const QStringList companions{QStringLiteral("quillon-updater"), QStringLiteral("quillon-browserhost")};
     const QFileInfo file(Path);
     const QFileInfo self(QCoreApplication::applicationFilePath());
-    if (!file.exists() || file.canonicalFilePath() != self.canonicalFilePath())
+    if (!file.exists())
         return {};
-    return QStringLiteral(QUILLON_VERSION);
+    const bool own = file.canonicalFilePath() == self.canonicalFilePath()
+                     || (file.canonicalPath() == self.canonicalPath() && companions.contains(file.fileName())
+                         && file.isExecutable());
+    return own ? QStringLiteral(QUILLON_VERSION) : QString();
 }
 
 int Find_Pattern(int &Start, const QString &Text, const QString &Pattern)

@@ -10,8 +10,9 @@ QString Get_OS_Version();
 // The same text; what the reports and the listing-page add look at.
 QString OSName();
 
-// The version of a program file: our own version for our own executable, "" for any other file
-// (Linux executables carry no version resource).
+// The version of a program file: our own version for our own executable and for the companion programs
+// installed beside it (the updater, the browser host), "" for any other file (Linux executables carry
+// no version resource).
 QString Get_File_Version(const QString &Path);
 
 // Searches Text from position Start (1-based) for Pattern, where "*" matches any one character (also

@@ -1,18 +1,10 @@
 #include "shell/ContactAddress.h"
 
 #include "common/AppState.h"
-#include "common/SettingKeys.h"
-#include "net/LoopbackProxyFactory.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroSignal>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
-
-ContactAddress::ContactAddress(AppState &state, int timeoutMs) : m_state(state), m_timeoutMs(timeoutMs)
+ContactAddress::ContactAddress(AppState &state, int timeoutMs) : m_state(state), m_server(state)
 {
-    m_network.setProxyFactory(new LoopbackProxyFactory);
+    m_server.setTimeoutMs(timeoutMs);
 }
 
 QCoro::Task<QString> ContactAddress::fetch()
@@ -20,22 +12,15 @@ QCoro::Task<QString> ContactAddress::fetch()
     // A copy: the task's result would be moved out of a member handed to co_return as it is.
     if (!m_email.isEmpty())
         co_return QString(m_email);
-    QNetworkRequest request(QUrl(Keys::Options::ContactURL.get(m_state.settings)));
-    request.setTransferTimeout(m_timeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = m_network.get(request);
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString body = QString::fromUtf8(reply->readAll()).trimmed();
-    const bool ok = reply->error() == QNetworkReply::NoError && status == 200;
-    reply->deleteLater();
+    const QString url = m_server.address(UpdateServer::Contact);
+    const UpdateServer::Answer answer = co_await m_server.get(url, {}, 4096);
+    const QString body = QString::fromUtf8(answer.body).trimmed();
     // A mail address is one line without blanks; anything else (a page, a message) is not one.
-    if (ok && !body.isEmpty() && !body.contains(QLatin1Char(' ')) && !body.contains(QLatin1Char('\n'))
+    if (answer.ok && !body.isEmpty() && !body.contains(QLatin1Char(' ')) && !body.contains(QLatin1Char('\n'))
         && !body.contains(QLatin1Char('<')))
         m_email = body;
     else
-        m_state.log(QStringLiteral("Contact Address Not Retrieved - ") + request.url().toString());
+        m_state.log(QStringLiteral("Contact Address Not Retrieved - ") + url);
     co_return QString(m_email);
 }
 

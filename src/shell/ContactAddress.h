@@ -1,13 +1,14 @@
 #pragma once
+#include "shell/UpdateServer.h"
+
 #include <QCoro/QCoroTask>
-#include <QNetworkAccessManager>
 #include <QString>
 
 struct AppState;
 
 // The maker's contact mail address ("Contact Us", the problem report): the whole text of the update
-// server's contact resource (Options\ContactURL), fetched once per run and kept until exit. Only a
-// successful answer counts: an error page or an empty body is no address, and the next use asks again.
+// server's contact resource, fetched once per run and kept until exit. Only a successful answer
+// counts: an error page or an empty body is no address, and the next use asks again.
 class ContactAddress
 {
 public:
@@ -22,7 +23,6 @@ public:
 
 private:
     AppState &m_state;
-    int m_timeoutMs;
-    QNetworkAccessManager m_network;
+    UpdateServer m_server;
     QString m_email;
 };

@@ -8,7 +8,10 @@
 #include "common/SystemInfo.h"
 #include "common/Version.h"
 #include "dialup/DialBackend.h"
+#include "shell/MenuExt.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -185,8 +188,10 @@ QString ProblemReport(const AppState &state, const Facts &facts, const QString &
     const QLocale locale = QLocale::system();
     r += QStringLiteral("Locale Info : Country=") + QLocale::territoryToString(locale.territory()) + QStringLiteral(", ID=")
          + locale.name() + state.ThousandsSep + state.DecimalSep + CrLf;
-    r += QStringLiteral("Context Menu DLL: ") + Get_File_Version(state.paths.system(QStringLiteral("QLIIMenuExt.dll"))) + CrLf;
-    r += QStringLiteral("Program Updater: ") + Get_File_Version(state.paths.data(QStringLiteral("Quilrefit.exe"))) + CrLf;
+    // The browser entry's companion is the browser host, the updater the program beside this one.
+    const QDir programs(QCoreApplication::applicationDirPath());
+    r += QStringLiteral("Context Menu DLL: ") + Get_File_Version(MenuExt::installedHost()) + CrLf;
+    r += QStringLiteral("Program Updater: ") + Get_File_Version(programs.filePath(QStringLiteral("quillon-updater"))) + CrLf;
     r += QStringLiteral("CPU ") + facts.cpuType + QStringLiteral(" - ") + QString::number(facts.cpuMHz) + QStringLiteral(" MHZ")
          + CrLf;
     r += QStringLiteral("Connection Type: ") + connectionName + QStringLiteral(", Status ")

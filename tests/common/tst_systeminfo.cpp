@@ -1,6 +1,7 @@
 #include "common/SystemInfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,8 +93,18 @@ void TestSystemInfo::versions()
     QVERIFY(!Get_OS_Version().isEmpty());
     QCOMPARE(OSName(), Get_OS_Version());
     QVERIFY(!OSName().startsWith(QStringLiteral("Windows XP")));
-    // Our own executable has our version; other files have none.
+    // Our own executable and the companions built beside it have our version; other files have none,
+    // a file of a companion's name elsewhere included.
     QCOMPARE(Get_File_Version(QCoreApplication::applicationFilePath()), QStringLiteral(QUILLON_VERSION));
+    const QDir here(QCoreApplication::applicationDirPath());
+    QCOMPARE(Get_File_Version(here.filePath(QStringLiteral("quillon-updater"))), QStringLiteral(QUILLON_VERSION));
+    QCOMPARE(Get_File_Version(here.filePath(QStringLiteral("quillon-browserhost"))), QStringLiteral(QUILLON_VERSION));
+    QTemporaryDir elsewhere;
+    QFile stranger(elsewhere.filePath(QStringLiteral("quillon-updater")));
+    QVERIFY(stranger.open(QIODevice::WriteOnly));
+    stranger.setPermissions(stranger.permissions() | QFileDevice::ExeOwner);
+    stranger.close();
+    QCOMPARE(Get_File_Version(stranger.fileName()), QString());
     QCOMPARE(Get_File_Version(QStringLiteral("/bin/sh")), QString());
     QCOMPARE(Get_File_Version(QStringLiteral("/nonexistent/Quilrefit.exe")), QString());
 }

@@ -358,19 +358,19 @@ void TestMainEntries::contactAddressFetchedOnce()
     sandbox::Site site;
     QVERIFY(site.start());
     int status = 404;
-    site.on(QStringLiteral("update"), "GET", "/contact.txt", [&status](const sandbox::Request &) {
+    site.on(QStringLiteral("update"), "GET", "/quillon/contact.txt", [&status](const sandbox::Request &) {
         return std::optional<sandbox::Response>(sandbox::Response::html("help@example.com\r\n", status));
     });
-    Keys::Options::ContactURL.set(p->settings, site.url(QStringLiteral("update")) + QStringLiteral("/contact.txt"));
+    Keys::Options::UpdateServer.set(p->settings, site.url(QStringLiteral("update")));
     ContactAddress contact(p->state, 5000);
     // An error page is no address; the next use asks again.
     QCOMPARE(QCoro::waitFor(contact.fetch()), QString());
     status = 200;
     QCOMPARE(QCoro::waitFor(contact.fetch()), QStringLiteral("help@example.com"));
     // Kept: asked no more.
-    const qsizetype asked = site.requests(QStringLiteral("update"), "/contact.txt").size();
+    const qsizetype asked = site.requests(QStringLiteral("update"), "/quillon/contact.txt").size();
     QCOMPARE(QCoro::waitFor(contact.fetch()), QStringLiteral("help@example.com"));
-    QCOMPARE(site.requests(QStringLiteral("update"), "/contact.txt").size(), asked);
+    QCOMPARE(site.requests(QStringLiteral("update"), "/quillon/contact.txt").size(), asked);
     QCOMPARE(ContactAddress::mailtoAddress(contact.ContactEmail()),
              QStringLiteral("mailto:help@example.com?subject=Contact Us:"));
 }

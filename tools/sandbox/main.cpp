@@ -3,6 +3,7 @@
 #include "sandbox/FeedbackPages.h"
 #include "sandbox/DaytimeServer.h"
 #include "sandbox/ItemPages.h"
+#include "sandbox/ListingPages.h"
 #include "sandbox/Members.h"
 #include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
@@ -122,6 +123,7 @@ int main(int argc, char **argv)
 
     sandbox::Site site(options);
     sandbox::ItemPages::install(site);
+    sandbox::ListingPages::install(site);
     sandbox::SignInPages::install(site);
     sandbox::BidPages::install(site);
     sandbox::FeedbackPages::install(site);

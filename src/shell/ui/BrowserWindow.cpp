@@ -2,9 +2,16 @@
 
 #include "common/Wait.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QUrl>
 #include <QVariant>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <memory>
@@ -35,10 +42,45 @@ BrowserWindow::BrowserWindow(QWidget *parent) : QMainWindow(parent)
         emit loadFinished(ok);
     });
     connect(m_view, &QWebEngineView::titleChanged, this, &QWidget::setWindowTitle);
+    // Every window hears every download of the shared profile; each takes its own page's.
+    connect(m_view->page()->profile(), &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest *download) {
+                if (download->page() == m_view->page())
+                    saveDownload(download);
+            });
+}
+
+void BrowserWindow::saveDownload(QWebEngineDownloadRequest *download)
+{
+    // A file the page offers (a program set-up, say) is saved where the user says, as a browser would.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save File"),
+                                                      QDir(folder).filePath(download->suggestedFileName()));
+    if (path.isEmpty()) {
+        download->cancel();
+        return;
+    }
+    const QFileInfo target(path);
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    statusBar()->showMessage(QStringLiteral("Downloading ") + target.fileName() + QStringLiteral("...."));
+    connect(download, &QWebEngineDownloadRequest::stateChanged, this,
+            [this, download, path](QWebEngineDownloadRequest::DownloadState state) {
+                if (state == QWebEngineDownloadRequest::DownloadCompleted)
+                    statusBar()->showMessage(QStringLiteral("Download Complete: ") + QDir::toNativeSeparators(path));
+                else if (state == QWebEngineDownloadRequest::DownloadInterrupted)
+                    statusBar()->showMessage(QStringLiteral("Download Failed: ") + download->interruptReasonString());
+                else if (state == QWebEngineDownloadRequest::DownloadCancelled)
+                    statusBar()->showMessage(QStringLiteral("Download Cancelled"));
+            });
+    download->accept();
 }
 
 void BrowserWindow::openUrl(const QString &url)
 {
+    m_requested = url;
     m_loading = true;
     m_view->load(QUrl(url));
     show();

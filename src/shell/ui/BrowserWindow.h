@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class QWebEngineDownloadRequest;
 class QWebEngineView;
 
 // The program's own browser window (Qt WebEngine): site pages the program opens for the user, and the
@@ -16,6 +17,8 @@ public:
 
     // Shows the window with a page.
     void openUrl(const QString &url);
+    // The address the window was last asked to show.
+    QString requestedUrl() const { return m_requested; }
     // The page has finished loading (or failed to).
     bool isLoading() const { return m_loading; }
     QWebEngineView *view() const { return m_view; }
@@ -28,6 +31,9 @@ signals:
     void loadFinished(bool ok);
 
 private:
+    void saveDownload(QWebEngineDownloadRequest *download);
+
     QWebEngineView *m_view = nullptr;
+    QString m_requested;
     bool m_loading = false;
 };

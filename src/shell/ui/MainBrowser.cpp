@@ -1,26 +1,53 @@
-// The main window's side of the program's own browser window and of the group add that reads it.
+// The main window's side of the program's own browser windows and of the group add that reads them.
 #include "shell/ui/MainWindow.h"
 
 #include "common/AppState.h"
+#include "common/SettingKeys.h"
 #include "common/ui/WindowHelpers.h"
 #include "shell/GroupAdd.h"
 #include "shell/ui/BrowserWindow.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 BrowserWindow *MainWindow::browserWindow() const
 {
     return m_browser.data();
 }
 
-void MainWindow::showInBrowserWindow(const QString &url)
+bool MainWindow::openBrowserWindow(const QString &url)
 {
-    if (!m_browser) {
-        m_browser = new BrowserWindow;
-        m_browser->setAttribute(Qt::WA_DeleteOnClose);
+    // Every page gets a window of its own; the one before stays as the user left it. The newest is
+    // the one the group add reads.
+    auto *browser = new BrowserWindow;
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    m_browsers.removeAll(nullptr);
+    m_browsers.append(browser);
+    m_browser = browser;
+    SetIESize();
+    browser->openUrl(url);
+    return true;
+}
+
+void MainWindow::SetIESize()
+{
+    if (!m_browser)
+        return;
+    m_browser->show();
+    // Topmost and at once normal again: in front of the main window, without staying on top.
+    Set_Topmost(m_browser, true);
+    Set_Topmost(m_browser, false);
+    if (Keys::Options::IEFull.get(m_core.settings())) {
+        // The window with its frame covers the work area (the screen without the task bar and panels);
+        // sized last, as changing the window's flags gives it a new native window.
+        QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QWindow *native = m_browser->windowHandle();
+        if (screen)
+            m_browser->setGeometry(screen->availableGeometry().marginsRemoved(native ? native->frameMargins() : QMargins()));
     }
-    m_browser->openUrl(url);
 }
 
 void MainWindow::MnuGrpAdd_Click()

@@ -275,7 +275,7 @@ void MainWindow::showArchived(const QString &suffix, const QString &missingText)
             setStatus(QStringLiteral("Error! Can't Run Alternate Browser..."));
         return;
     }
-    showInBrowserWindow(url);
+    openBrowserWindow(url);
 }
 
 void MainWindow::MnuTitleShowArchived_Click()
@@ -290,5 +290,5 @@ void MainWindow::MnuTitleShowArchived_Click()
                                                       QStringLiteral("All Files (*.*);;Web Page (*.html)"), &filter);
     if (path.isEmpty())
         return;
-    showInBrowserWindow(QUrl::fromLocalFile(path).toString());
+    openBrowserWindow(QUrl::fromLocalFile(path).toString());
 }

@@ -26,8 +26,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,7 +75,8 @@ MainWindow::~MainWindow()
 {
     m_displayTime.stop();
     m_core.sounds().setOutput(nullptr);
-    delete m_browser.data();
+    for (const QPointer<BrowserWindow> &browser : std::as_const(m_browsers))
+        delete browser.data();
     // m_attachment, the last member, goes first and detaches the window from the core.
 }
 
@@ -365,16 +364,6 @@ void MainWindow::showPhone(int image)
                                                       : QStyle::SP_DriveNetIcon;
     m_phone->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
     m_phone->setProperty("image", image);
-}
-
-bool MainWindow::openBrowserWindow(const QString &url)
-{
-    if (QDesktopServices::openUrl(QUrl(url)))
-        return true;
-    // No browser could be started: said where the user looks, not only on the terminal.
-    setStatus(QStringLiteral("Error! Can't Open Web Browser..."));
-    m_core.state().log(QStringLiteral("Error! Can't Open Web Browser - ") + url);
-    return false;
 }
 
 bool MainWindow::mainWindowVisible() const

@@ -99,11 +99,13 @@ public:
     void MnuTitleHiBiddersFB_Click();
     void MnuTitleSellersFB_Click();
     void MnuTitleMyFeedback_Click();
-    // Opens a site page in the alternate browser (Options\AltBrowser "1") or the desktop's browser.
+    // Opens a site page in the alternate browser (Options\AltBrowser "1") or a new window of the
+    // program's own browser.
     void openPage(const QString &url);
-    // The program's own browser window (made on first use) with a page.
-    void showInBrowserWindow(const QString &url);
+    // The browser window opened last (the one the group add reads); null when none is open.
     BrowserWindow *browserWindow() const;
+    // Sizes, shows and raises the browser window opened last.
+    void SetIESize();
     // "Group Add": the boxes ticked on the page of the program's browser window, added once the menu
     // has closed.
     void MnuGrpAdd_Click();
@@ -264,7 +266,8 @@ private:
     SoundPlayer *m_player = nullptr;
 
     QPointer<BidForm> m_bidForm; // the bid set-up dialog while it is open
-    QPointer<BrowserWindow> m_browser; // the program's own browser window, once opened
+    QPointer<BrowserWindow> m_browser; // the browser window opened last
+    QList<QPointer<BrowserWindow>> m_browsers; // every browser window still open, closed with the program
     QCoro::Task<> groupAddRun();
     void addListFileCommands(QMenu *fileMenu);
     void addMyEbayMenu();

@@ -1,14 +1,23 @@
 #include "shell/ui/MainWindowFixture.h"
 
 #include "common/AppState.h"
+#include "common/Wait.h"
+#include "core/SavedItemPage.h"
+#include "shell/ui/BrowserWindow.h"
 #include "shell/ui/StatusLine.h"
+#include "support/WebEngineTestMain.h"
+
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <QLabel>
 #include <QLineEdit>
 
 using namespace fixture;
 
-// The archived pages of the item in the number box, when there are none to show.
+// The archived pages of the item in the number box: shown in a browser window of the program's own,
+// or said missing.
 class TestArchivedPages : public QObject
 {
     Q_OBJECT
@@ -16,12 +25,32 @@ private slots:
     void initTestCase() { useUtcAndEnglish(); }
     void init() { QVERIFY(f.init()); }
     void cleanup() { f.cleanup(); }
+    void savedPageOpensInABrowserWindow();
     void missingPages_data();
     void missingPages();
 
 private:
     WindowFixture f;
 };
+
+void TestArchivedPages::savedPageOpensInABrowserWindow()
+{
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    QVERIFY(saveItemPage(f.core->state(), QStringLiteral("4500000001"),
+                         QStringLiteral("<html><title>Saved Lamp</title><body>Saved Lamp</body></html>")));
+    w.itemNumBoxWidget()->setText(QStringLiteral("4500000001"));
+    w.setStatus(QString());
+    w.MnuTitleShowItem_Click();
+    BrowserWindow *browser = w.browserWindow();
+    QVERIFY(browser);
+    QSignalSpy loaded(browser, &BrowserWindow::loadFinished);
+    QVERIFY(loaded.wait(60000));
+    QVERIFY(loaded.at(0).at(0).toBool());
+    QCOMPARE(browser->view()->url().toLocalFile(), savedPagePath(f.core->state(), QStringLiteral("4500000001")));
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return browser->windowTitle() == QLatin1String("Saved Lamp"); })));
+    QCOMPARE(w.statusLine()->MsgLab()->text(), QString());
+}
 
 void TestArchivedPages::missingPages_data()
 {
@@ -56,5 +85,5 @@ void TestArchivedPages::missingPages()
     QVERIFY(!w.browserWindow());
 }
 
-QTEST_MAIN(TestArchivedPages)
+QUILLON_WEBENGINE_TEST_MAIN(TestArchivedPages)
 #include "tst_archivedpages.moc"

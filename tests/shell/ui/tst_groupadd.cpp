@@ -1,4 +1,5 @@
 #include "support/SiteProfile.h"
+#include "support/WebEngineTestMain.h"
 #include "support/WithItems.h"
 
 #include "common/Wait.h"
@@ -149,23 +150,5 @@ void TestGroupAdd::cancelKeepsWhatWasAdded()
     QCOMPARE(f.balloonTexts(), QStringList{"Downloading Group Items|Adding Item 4500000001, 1 of 3"});
 }
 
-// Chromium inside Qt WebEngine frees some of its own objects through a base type of another size when
-// a page goes (no frame of ours on either stack); only that check is off in this program.
-extern "C" const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-
-int main(int argc, char **argv)
-{
-    // Chromium's sandbox can't run as root (CI), nor a GPU offscreen.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestGroupAdd test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QUILLON_WEBENGINE_TEST_MAIN(TestGroupAdd)
 #include "tst_groupadd.moc"

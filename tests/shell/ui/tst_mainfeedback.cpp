@@ -5,25 +5,17 @@
 #include "core/ItemList.h"
 #include "feedback/ui/FeedbackWindow.h"
 #include "itemlist/ItemGridData.h"
+#include "shell/ui/BrowserWindow.h"
 #include "shell/ui/StatusLine.h"
+#include "support/WebEngineTestMain.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 
-using namespace fixture;
+#include <functional>
 
-namespace {
-class BrowserRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url.toString()); }
-};
-} // namespace
+using namespace fixture;
 
 // The main window's Feedback menu: its page entries (and the "Seller:" label), and "Leave Feedback",
 // which opens the feedback window when nothing is busy and passes it the feedback status texts.
@@ -61,15 +53,18 @@ void TestMainFeedback::pageEntriesOpenTheMembersPages()
     loadOneItem();
     MainWindow &w = *f.window;
     QVERIFY(f.core->grid().SelectedRow >= 1);
-    BrowserRecorder browser;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
-    entry("MnuTitleHiBiddersFB")->trigger();
-    entry("MnuTitleSellersFB")->trigger();
-    QTest::mouseClick(w.sellerLab(), Qt::LeftButton);
-    entry("MnuTitleMyFeedback")->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QStringList opened;
+    const auto open = [&](const std::function<void()> &how) {
+        how();
+        QVERIFY(w.browserWindow());
+        opened.append(w.browserWindow()->requestedUrl());
+    };
+    open([&] { entry("MnuTitleHiBiddersFB")->trigger(); });
+    open([&] { entry("MnuTitleSellersFB")->trigger(); });
+    open([&] { QTest::mouseClick(w.sellerLab(), Qt::LeftButton); });
+    open([&] { entry("MnuTitleMyFeedback")->trigger(); });
     const QString fb = QStringLiteral("https://feedback.ebay.com/ws1/eBayISAPI.dll?ViewFeedback&userid=");
-    QCOMPARE(browser.urls, (QStringList{"https://cgi2.ebay.com/aw-cgi/eBayISAPI.dll?ViewFeedback&userid=carol",
+    QCOMPARE(opened, (QStringList{"https://cgi2.ebay.com/aw-cgi/eBayISAPI.dll?ViewFeedback&userid=carol",
                                         fb + "lamp+seller", fb + "lamp+seller", fb + "bob"}));
 }
 
@@ -102,5 +97,5 @@ void TestMainFeedback::leaveFeedbackOpensTheWindowWhenFree()
     QVERIFY(!w.feedbackWindow());
 }
 
-QTEST_MAIN(TestMainFeedback)
+QUILLON_WEBENGINE_TEST_MAIN(TestMainFeedback)
 #include "tst_mainfeedback.moc"

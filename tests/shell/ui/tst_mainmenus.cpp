@@ -426,10 +426,10 @@ void TestMainMenus::problemReportAndContact()
     sandbox::Site site;
     QVERIFY(site.start());
     int status = 404;
-    site.on(QStringLiteral("update"), "GET", "/contact.txt", [&status](const sandbox::Request &) {
+    site.on(QStringLiteral("update"), "GET", "/quillon/contact.txt", [&status](const sandbox::Request &) {
         return std::optional<sandbox::Response>(sandbox::Response::html("help@example.com", status));
     });
-    Keys::Options::ContactURL.set(f.settings(), site.url(QStringLiteral("update")) + QStringLiteral("/contact.txt"));
+    Keys::Options::UpdateServer.set(f.settings(), site.url(QStringLiteral("update")));
     QVERIFY(f.load());
     DesktopRecorder desktop;
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "open");

@@ -9,13 +9,14 @@
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
 #include "itemlist/ui/ItemGridView.h"
+#include "shell/ui/BrowserWindow.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/StatusLine.h"
 #include "shell/ui/Toolbar.h"
 #include "shell/ui/Tray.h"
+#include "support/WebEngineTestMain.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,18 +26,6 @@
 #include <QSignalSpy>
 
 using namespace fixture;
-
-namespace {
-// Stands in for the desktop's browser: keeps the addresses it was asked to open.
-class BrowserRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url.toString()); }
-};
-} // namespace
 
 // The main window: its load over a profile, the first ticks, the end of the run and its question,
 // timed message boxes, the toolbar and the bid dialog it opens.
@@ -67,7 +56,7 @@ private slots:
     void bidSetupOnlyFromTitleOrBidColumn();
     void anotherStartShowsTheWindow();
     void highBidderLabelAndNumberBox();
-    void browserThatCannotStartIsSaid();
+    void pagesOpenInNewBrowserWindows();
     void bidDialogTimeIsItsOwnItems();
     void unwritableFilesAreSaidAtStart();
     void interruptedSavesClearedAtStart();
@@ -597,33 +586,48 @@ void TestMainWindow::highBidderLabelAndNumberBox()
 {
     loadWithCarolLeading(f);
     MainWindow &w = *f.window;
-    BrowserRecorder browser;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
     QTest::mouseClick(w.highBidderLab(), Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(browser.urls,
-             QStringList{QStringLiteral("https://feedback.ebay.com/ws1/eBayISAPI.dll?ViewFeedback&userid=carol")});
+    QVERIFY(w.browserWindow());
+    QCOMPARE(w.browserWindow()->requestedUrl(),
+             QStringLiteral("https://feedback.ebay.com/ws1/eBayISAPI.dll?ViewFeedback&userid=carol"));
 
     QCOMPARE(w.itemNumBoxWidget()->text(), QStringLiteral("111111111"));
     QTest::mouseDClick(w.itemNumBoxWidget(), Qt::LeftButton);
     QCOMPARE(w.itemNumBoxWidget()->text(), QString());
 }
 
-// A browser that can't be started (the test's screen has none) is said in the status line and the log.
-void TestMainWindow::browserThatCannotStartIsSaid()
+// Every page opens a browser window of its own, in front; the one before stays open, and the newest
+// is the one the group add reads. "IE Full Screen" sizes the windows opened after it to the work area.
+void TestMainWindow::pagesOpenInNewBrowserWindows()
 {
     loadWithCarolLeading(f);
     MainWindow &w = *f.window;
-    const QString noBrowser = QStringLiteral("Error! Can't Open Web Browser...");
     w.toolbar()->button(QStringLiteral("ViewItem"))->trigger();
-    QCOMPARE(w.statusLine()->MsgLab()->text(), noBrowser);
-    w.setStatus(QString());
+    QPointer<BrowserWindow> first = w.browserWindow();
+    QVERIFY(first);
+    QCOMPARE(first->requestedUrl(), QStringLiteral("http://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=111111111"));
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const QRect workArea = w.screen()->availableGeometry();
+    QVERIFY(first->frameGeometry() != workArea);
+
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("IEFull"), QStringLiteral("1"));
     f.core->gridInteraction().HighBidderLab_Click();
-    QCOMPARE(w.statusLine()->MsgLab()->text(), noBrowser);
-    const QStringList log = opLogLines(f.logPath());
-    QCOMPARE(log.filter(QStringLiteral("Error! Can't Open Web Browser - ")).size(), 2);
-    QVERIFY(log.contains(QStringLiteral("Error! Can't Open Web Browser - "
-                                        "http://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=111111111")));
+    BrowserWindow *second = w.browserWindow();
+    QVERIFY(second && second != first.data());
+    QCOMPARE(second->requestedUrl(),
+             QStringLiteral("https://feedback.ebay.com/ws1/eBayISAPI.dll?ViewFeedback&userid=carol"));
+    QCOMPARE(second->frameGeometry(), workArea);
+    QVERIFY(first && first->isVisible());
+    QVERIFY(first->frameGeometry() != workArea);
+
+    // A window the user closes goes; the program's end closes the rest.
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w.browserWindow());
+    QVERIFY(first);
+    f.window.reset();
+    QVERIFY(!first);
 }
 
 // The bid dialog's remaining time is that of its own item, whatever row the grid has selected while
@@ -726,5 +730,5 @@ void TestMainWindow::interruptedSavesClearedAtStart()
         QVERIFY2(QFile::exists(path), qPrintable(path));
 }
 
-QTEST_MAIN(TestMainWindow)
+QUILLON_WEBENGINE_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
