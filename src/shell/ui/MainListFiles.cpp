@@ -9,8 +9,6 @@
 #include "itemlist/ListTransfer.h"
 #include "itemlist/MyEbayImport.h"
 #include "itemlist/PageExport.h"
-#include "common/IniFile.h"
-#include "common/SettingKeys.h"
 #include "core/SavedItemPage.h"
 #include "shell/ui/ItemPrint.h"
 
@@ -268,14 +266,7 @@ void MainWindow::showArchived(const QString &suffix, const QString &missingText)
         return;
     }
     file.close();
-    const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-    IniFile &s = m_core.settings();
-    if (Keys::Options::AltBrowser.get(s)) {
-        if (!openAltBrowser(Keys::Options::AltBrowserPath.get(s), url))
-            setStatus(QStringLiteral("Error! Can't Run Alternate Browser..."));
-        return;
-    }
-    openBrowserWindow(url);
+    openPage(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
 }
 
 void MainWindow::MnuTitleShowArchived_Click()
