@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "net/LoopbackProxyFactory.h"
+#include "net/ReplyWatch.h"
 #include "net/SiteHosts.h"
 #include "pagetext/PageCharset.h"
 #include "pagetext/PageText.h"
@@ -11,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QUrl>
 
 const QByteArray ItemPageFetcher::FreshUserAgent = "Mozilla/4.0 (compatible; Quillon)";
@@ -122,62 +122,28 @@ QCoro::Task<QString> ItemPageFetcher::freshGet(QString URL, CancelGroup group, b
     });
 
     // Like the exchange: the download fails when nothing moves for the time-out, when it is not done
-    // by the exchange's deadline (a trickle moves the idle timer, not that), or when the page grows
-    // past the exchange's size cap.
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(m_exchange.timeoutMs());
-    QObject::connect(&idle, &QTimer::timeout, reply, [reply] { reply->abort(); });
-    const auto progress = [&idle] { idle.start(); };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &idle, progress);
-    QObject::connect(reply, &QNetworkReply::readyRead, &idle, progress);
-    QObject::connect(reply, &QNetworkReply::redirected, &idle, progress);
-    bool pastDeadline = false;
-    QTimer overall;
-    overall.setSingleShot(true);
-    overall.setTimerType(Qt::CoarseTimer);
-    QObject::connect(&overall, &QTimer::timeout, reply, [&pastDeadline, reply] {
-        pastDeadline = true;
-        reply->abort();
-    });
-    const qint64 maxBytes = m_exchange.maxPageBytes();
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &idle,
-                     [&tooLarge, maxBytes, reply](qint64 received, qint64 total) {
-                         if ((received > maxBytes || total > maxBytes) && !tooLarge) {
-                             tooLarge = true;
-                             reply->abort();
-                         }
-                     });
-    idle.start();
-    overall.start(int(m_exchange.deadlineMs()));
-
-    // The user's cancel is a flag of the program's state: looked at every 20 ms.
-    QTimer cancelWatch;
-    cancelWatch.setInterval(20);
-    QObject::connect(&cancelWatch, &QTimer::timeout, reply, [this, cancelled, group, reply] {
-        if (!*cancelled && m_exchange.userCancelled(group)) {
-            *cancelled = true;
-            reply->abort();
-        }
-    });
+    // by the exchange's deadline, or when the page grows past the exchange's size cap.
+    ReplyWatch::Limits limits;
+    limits.idleMs = m_exchange.timeoutMs();
+    limits.deadlineMs = int(m_exchange.deadlineMs());
+    limits.maxBytes = m_exchange.maxPageBytes();
     if (group != CancelGroup::None)
-        cancelWatch.start();
+        limits.cancelRequested = [this, group] { return m_exchange.userCancelled(group); };
+    ReplyWatch watch(reply, std::move(limits));
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
-    idle.stop();
-    overall.stop();
-    cancelWatch.stop();
+    watch.stop();
+    *cancelled = *cancelled || watch.cancelled();
     if (*cancelled)
         co_return QString();
-    if (pastDeadline) {
+    if (watch.pastDeadline()) {
         m_state.log(QStringLiteral("Item Page Download Failed - No Complete Page Within ")
                     + QString::number(m_exchange.deadlineMs() / 1000) + QStringLiteral(" Seconds"));
         co_return QString();
     }
-    if (tooLarge) {
-        m_state.log(QStringLiteral("Item Page Download Failed - Page Larger Than ") + QString::number(maxBytes)
-                    + QStringLiteral(" Bytes"));
+    if (watch.tooLarge()) {
+        m_state.log(QStringLiteral("Item Page Download Failed - Page Larger Than ")
+                    + QString::number(m_exchange.maxPageBytes()) + QStringLiteral(" Bytes"));
         co_return QString();
     }
 

@@ -11,6 +11,7 @@
 #include "net/InetErrors.h"
 #include "net/DirectPost.h"
 #include "net/LoopbackProxyFactory.h"
+#include "net/ReplyWatch.h"
 #include "net/SiteHosts.h"
 #include "pagetext/PageCharset.h"
 
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <cstring>
 
@@ -546,83 +546,49 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers header
     });
 
     // Every way a try ends comes out as the reply's finished(): the answer is complete, the
-    // connection failed, nothing moved for the time-out (aborted), a cancel (aborted), or the
-    // headers are in and no body is wanted (aborted, as the exchange needs nothing more of it).
-    bool timedOut = false;
-    bool headersOnly = false;
-    bool pastDeadline = false;
-    bool tooLarge = false;
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(m_timeoutMs);
-    connect(&idle, &QTimer::timeout, reply, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    // The whole exchange's deadline: no byte that trickles in moves it.
-    QTimer overall;
-    overall.setSingleShot(true);
-    overall.setTimerType(Qt::CoarseTimer);
-    connect(&overall, &QTimer::timeout, reply, [&pastDeadline, reply] {
-        pastDeadline = true;
-        reply->abort();
-    });
-    const auto overCap = [&tooLarge, maxBytes, readBody, reply](qint64 bytes) {
-        if (readBody && bytes > maxBytes && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
-    };
+    // connection failed, nothing moved for the time-out, the deadline passed, the body grew too large
+    // or the user cancelled (each aborted by the watch), or the headers are in and no body is wanted
+    // (aborted, as the exchange needs nothing more of it).
+    ReplyWatch::Limits limits;
+    limits.idleMs = m_timeoutMs;
+    limits.deadlineMs = int(qMax<qint64>(0, deadline.remainingTime()));
+    limits.maxBytes = readBody ? maxBytes : -1;
+    if (run.group != CancelGroup::None)
+        limits.cancelRequested = [this, &run] { return cancelRequested(run); };
+    ReplyWatch watch(reply, std::move(limits));
+    // The context of the connections below, which reach into this frame: they go with it.
+    QObject frame;
     const auto headersIn = [reply] {
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     };
-    // Body bytes are taken as they come, so a body cut short still yields what arrived.
-    QByteArray received;
-    connect(reply, &QNetworkReply::metaDataChanged, &idle, [&idle, &headersOnly, readBody, headersIn, reply] {
-        idle.start();
+    bool headersOnly = false;
+    connect(reply, &QNetworkReply::metaDataChanged, &frame, [&headersOnly, readBody, headersIn, reply] {
         if (!readBody && headersIn() && !headersOnly) {
             headersOnly = true;
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::readyRead, &idle, [&idle, &received, overCap, reply] {
-        idle.start();
-        received += reply->readAll();
-        overCap(received.size());
-    });
-    // A declared length over the cap ends it before the body comes.
-    connect(reply, &QNetworkReply::downloadProgress, &idle, [overCap](qint64, qint64 total) { overCap(total); });
-    connect(reply, &QNetworkReply::uploadProgress, &idle, [&idle, &run](qint64 sent, qint64) {
-        idle.start();
+    // Body bytes are taken as they come, so a body cut short still yields what arrived.
+    QByteArray received;
+    connect(reply, &QNetworkReply::readyRead, &frame, [&received, reply] { received += reply->readAll(); });
+    connect(reply, &QNetworkReply::uploadProgress, &frame, [&watch, &run](qint64 sent, qint64) {
+        watch.moved();
         if (sent > 0)
             run.sent = true;
     });
-    // The user's cancel is a flag of the program's state: looked at every 20 ms.
-    QTimer cancelWatch;
-    cancelWatch.setInterval(20);
-    connect(&cancelWatch, &QTimer::timeout, reply, [this, &run, reply] {
-        if (cancelRequested(run) && !run.cancelled) {
-            run.cancelled = true;
-            reply->abort();
-        }
-    });
-    idle.start();
-    overall.start(int(qMax<qint64>(0, deadline.remainingTime())));
-    if (run.group != CancelGroup::None)
-        cancelWatch.start();
 
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
-    idle.stop();
-    overall.stop();
-    cancelWatch.stop();
+    watch.stop();
+    if (watch.cancelled())
+        run.cancelled = true;
 
     Hop hop;
-    hop.pastDeadline = pastDeadline;
-    hop.tooLarge = tooLarge;
+    hop.pastDeadline = watch.pastDeadline();
+    hop.tooLarge = watch.tooLarge();
     hop.headersIn = headersIn();
     if (!hop.headersIn) {
-        hop.error = timedOut ? QString::fromLatin1(InetErrors::Timeout) : errorCode(reply->error());
+        hop.error = watch.timedOut() ? QString::fromLatin1(InetErrors::Timeout) : errorCode(reply->error());
         co_return hop;
     }
     hop.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
