@@ -8,8 +8,8 @@
 // default connection unattended. The real implementation talks to the platform's network manager; tests
 // use FakeDialBackend.
 //
-// Calls that take time (dial, hangUpAll, InternetAutodial) return only once they have ended; they may
-// keep the event loop running meanwhile.
+// Calls that take time (dial, InternetAutodial) return only once they have ended; they may keep the event
+// loop running meanwhile. hangUpAll returns at once and the hang-ups follow.
 class DialBackend
 {
 public:
@@ -53,7 +53,7 @@ public:
     // Dials and leaves the connection up on success; a failed dial is hung up before returning.
     // Returns a DialResult code (other system codes pass through unchanged).
     virtual QCoro::Task<int> dial(DialParams params) = 0;
-    // Hangs up every active dial-up connection.
+    // Hangs up every active dial-up connection, without waiting for it to be done.
     virtual void hangUpAll() = 0;
     // Whether the PC is on line now; name gets the connection's name ("" when unknown).
     virtual bool connected(QString *name = nullptr) const = 0;

@@ -9,6 +9,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QSet>
@@ -289,15 +290,32 @@ void NetworkManagerDial::hangUpAll()
 {
     if (!m_bus.isConnected())
         return;
-    const QStringList actives = pathsOf(property(kManagerPath, kManager, QStringLiteral("ActiveConnections")));
-    for (const QString &active : actives) {
-        if (!dialType(property(active, kActiveIface, QStringLiteral("Type")).toString()))
-            continue;
-        QDBusMessage off = method(kManagerPath, kManager, QStringLiteral("DeactivateConnection"));
-        off << QVariant::fromValue(QDBusObjectPath(active));
-        // Not waited for: a hang-up comes from the main loop's timers, where a bid may be due.
-        m_bus.asyncCall(off, kCallMs);
-    }
+    // Nothing here is waited for, not even the reads: a hang-up comes from the main loop's timers, where
+    // a bid may be due, and a NetworkManager that stops answering would hold the loop for each call.
+    whenAnswered(getProperty(kManagerPath, kManager, QStringLiteral("ActiveConnections")),
+                 [this](const QDBusMessage &list) {
+                     for (const QString &active : pathsOf(valueOf(list))) {
+                         whenAnswered(getProperty(active, kActiveIface, QStringLiteral("Type")),
+                                      [this, active](const QDBusMessage &type) {
+                                          if (!dialType(valueOf(type).toString()))
+                                              return;
+                                          QDBusMessage off =
+                                              method(kManagerPath, kManager, QStringLiteral("DeactivateConnection"));
+                                          off << QVariant::fromValue(QDBusObjectPath(active));
+                                          m_bus.asyncCall(off, kCallMs);
+                                      });
+                     }
+                 });
+}
+
+void NetworkManagerDial::whenAnswered(const QDBusMessage &call, std::function<void(const QDBusMessage &)> then)
+{
+    // The watchers belong to this object: an answer that comes after it has gone finds nobody.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallMs), &m_pending);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then(watcher->reply());
+    });
 }
 
 bool NetworkManagerDial::connected(QString *name) const

@@ -3,7 +3,10 @@
 
 #include <QDBusConnection>
 #include <QMap>
+#include <QObject>
 #include <QVariantMap>
+
+#include <functional>
 
 // The system's connection manager, NetworkManager, over D-Bus. Its dial-up entries are the connections
 // of the kinds that dial: mobile modems (gsm, cdma), PPPoE and Bluetooth dial-up (DUN). A dial activates
@@ -57,7 +60,10 @@ private:
     };
     QVector<Found> dialConnections() const;
     QVariant property(const QString &path, const QString &iface, const QString &name) const;
+    // Sends a call and, without waiting, hands its answer (or error) to then.
+    void whenAnswered(const QDBusMessage &call, std::function<void(const QDBusMessage &)> then);
 
     QDBusConnection m_bus;
+    QObject m_pending; // the calls not yet answered
     int m_activationMs = 90000;
 };

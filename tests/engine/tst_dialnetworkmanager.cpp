@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "common/Wait.h"
 #include "core/EndTimeFormat.h"
 #include "core/ItemList.h"
 #include "dialup/ConnectionStatus.h"
@@ -162,7 +163,8 @@ private slots:
         QCOMPARE(f.hooks.statuses.size(), 32);
         QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Disconnecting!"));
         QCOMPARE(f.opLogLines().last(), QStringLiteral("Auto Disconnected"));
-        QVERIFY(f.nm.activeConnections().isEmpty());
+        // The hang-up is sent, not waited for.
+        QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.nm.activeConnections().isEmpty(); })));
         QVERIFY(!f.state.AutoConnected);
     }
 
@@ -280,7 +282,8 @@ private slots:
 
         QCoro::waitFor(f.dial.MnuSubHangup_Click());
         QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Hanging up...."));
-        QVERIFY(f.nm.activeConnections().isEmpty());
+        // The hang-up is sent, not waited for.
+        QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.nm.activeConnections().isEmpty(); })));
     }
 
     // Without NetworkManager on the bus, or without a bus at all, the backend says so at once.

@@ -3,6 +3,7 @@
 #include "support/NetworkManagerMock.h"
 
 #include "common/SettingKeys.h"
+#include "common/Wait.h"
 #include "dialup/NetworkManagerDial.h"
 #include "engine/AutoDial.h"
 #include "net/PasswordStore.h"
@@ -192,7 +193,8 @@ private slots:
         const auto run = [&test] { return test.testDialUp(); };
         QCOMPARE(transcript(test, run), expected);
         QVERIFY(!test.TestMode());
-        QVERIFY(d.nm.activeConnections().isEmpty());
+        // The hang-up is sent, not waited for.
+        QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return d.nm.activeConnections().isEmpty(); })));
     }
 
     // The default connection's test judges by the answer: a line that is up already answers at once, and
