@@ -13,12 +13,16 @@
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ui/ItemGridView.h"
 #include "net/PasswordStore.h"
+#include "sandbox/ListingPages.h"
 #include "shell/AppCore.h"
 #include "shell/ExitCheck.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/BrowserWindow.h"
 #include "shell/ui/MainWindowFixture.h"
 #include "shell/ui/Toolbar.h"
+#include "shell/ui/Tray.h"
+#include "support/WebEngineTestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,8 +36,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -337,7 +344,66 @@ private slots:
 
         window.Form_Unload();
     }
+
+    // The toolbar's home page is the site's listing of its auctions, shown in the program's own browser
+    // window; the user unticks the box the page ticked, ticks two others and picks "Group Add" in the
+    // tray menu: exactly those two are added, one after another.
+    void groupAddFromTheListingPageInTheBrowserWindow()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SiteProcess site;
+        QVERIFY2(site.start(dir.path()), "the simulated site did not start");
+        QVERIFY(site.command({{"cmd", "member"}, {"id", kMember}, {"password", kMember}}).value("ok").toBool());
+        const qint64 endMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + 3600) * 1000;
+        const QStringList numbers{"110000000011", "110000000012", "110000000013"};
+        for (const QString &n : numbers)
+            QVERIFY(site.command({{"cmd", "auction"}, {"item", n}, {"title", QStringLiteral("Lamp ") + n},
+                                  {"endMs", double(endMs)}, {"startPrice", "5.00"}, {"price", "5.00"}})
+                        .value("ok")
+                        .toBool());
+
+        const Paths paths = Paths::forHome(dir.path() + QStringLiteral("/profile"));
+        paths.ensure();
+        seedProfile(paths, site);
+        IniFile(paths.settingsFile)
+            .setValue(QStringLiteral("Locale"), QStringLiteral("HomeSite"),
+                      site.url(QStringLiteral("item")) + QString::fromLatin1(sandbox::ListingPages::Path));
+        AppCore core(paths);
+        fixture::SilentOutput silent;
+        RecordingWindow window(core);
+        core.sounds().setOutput(&silent);
+        window.Form_Load();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        window.toolbar()->button(QStringLiteral("Home"))->trigger();
+        BrowserWindow *browser = window.browserWindow();
+        QVERIFY(browser);
+        QSignalSpy loaded(browser, &BrowserWindow::loadFinished);
+        QVERIFY(loaded.wait(60000));
+        QVERIFY(loaded.at(0).at(0).toBool());
+        bool ticked = false;
+        browser->view()->page()->runJavaScript(
+            QStringLiteral("var b = document.getElementsByTagName('input');"
+                           "b[0].checked = false; b[1].checked = true; b[2].checked = true; true"),
+            [&ticked](const QVariant &) { ticked = true; });
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return ticked; })));
+
+        QAction *groupAdd = nullptr;
+        for (QAction *a : window.tray()->menu()->actions())
+            if (a->text() == QLatin1String("Group Add"))
+                groupAdd = a;
+        QVERIFY(groupAdd);
+        groupAdd->trigger();
+        const auto added = [&] { return findItem(core, numbers[1]) && findItem(core, numbers[2]); };
+        QVERIFY2(QCoro::waitFor(waitUntil(30000, added)), "the ticked items were not added");
+        QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return !core.state().AddingItems; })));
+        QCOMPARE(core.items().ItemCount(), 2);
+        QVERIFY(!findItem(core, numbers[0]));
+
+        window.Form_Unload();
+    }
 };
 
-QTEST_MAIN(TestE2eDemo)
+QUILLON_WEBENGINE_TEST_MAIN(TestE2eDemo)
 #include "tst_e2e_demo.moc"
