@@ -35,6 +35,23 @@ QString mail(const QString &from, const QString &body)
     return QStringLiteral("From: Someone ") + from + QStringLiteral("\r\nSubject: remote\r\n\r\n") + body;
 }
 
+// A request mail from alice with MIME header fields (each line with its CR LF) and a body as sent.
+QString mimeMail(const QString &fields, const QString &body)
+{
+    return QStringLiteral("From: Alice <alice@home.test>\r\nSubject: remote\r\nMIME-Version: 1.0\r\n") + fields
+           + QStringLiteral("\r\n") + body;
+}
+
+// Base64 as mail clients write it: lines of 76.
+QString base64Lines(const QString &text)
+{
+    const QByteArray b = text.toUtf8().toBase64();
+    QString out;
+    for (qsizetype at = 0; at < b.size(); at += 76)
+        out += QString::fromLatin1(b.mid(at, 76)) + QStringLiteral("\r\n");
+    return out;
+}
+
 } // namespace
 
 class TestMailFormats : public QObject
@@ -168,6 +185,96 @@ private slots:
                                          "User: alice\r\nEnd:\r\n");
         const RemoteRequests::Parsed p = RemoteRequests::parse(m, accounts());
         QCOMPARE(p.refusals.value(0).body, QStringLiteral("Invalid Format - Missing Password Label!(Pass:)"));
+    }
+
+    // Bodies as mail clients send them: the request is read in the text they carry. Alice's remote
+    // password here is "s3=crét", so a value left encoded or read in the wrong charset is refused.
+    void encodedRequests_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("found"); // "item value" of each request, "refused: ..." of a refusal
+        const auto request = [](const QString &lines) {
+            return QStringLiteral("Pass: s3=crét\r\nUser: alice\r\n") + lines + QStringLiteral("End:\r\n");
+        };
+        const QString bid = QStringLiteral("Item: 4500000001\r\nBid: 12.50\r\n");
+        QTest::newRow("no MIME") << QString() << request(bid) << QStringLiteral("4500000001 12.50");
+        QTest::newRow("quoted-printable, labels split by soft breaks")
+            << QStringLiteral("content-transfer-encoding: Quoted-Printable\r\nContent-Type: text/plain; charset=UTF-8\r\n")
+            << QStringLiteral("Pa=\r\nss: s3=3Dcr=C3=A9t\r\nUser: alice \r\nIt=  \r\nem: 4500000001\r\nBid: 12.=\r\n50\r\nEnd:\r\n")
+            << QStringLiteral("4500000001 12.50");
+        QTest::newRow("base64, folded fields")
+            << QStringLiteral("Content-Type: text/plain;\r\n charset=\"utf-8\"\r\nContent-Transfer-Encoding:\r\n\tBASE64\r\n")
+            << base64Lines(request(bid + QStringLiteral("Cmd: exe naïve\r\n")))
+            << QStringLiteral("4500000001 12.50|COMMAND exe naïve");
+        // The html part comes first: read, it would ask for another item (or, read raw, fail the password).
+        QTest::newRow("multipart/alternative")
+            << QStringLiteral("Content-Type: multipart/alternative; boundary=\"=_alt 1\"\r\n")
+            << QStringLiteral("This is a multi-part message in MIME format.\r\n--=_alt 1\r\n"
+                              "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                              "<p>Pass: s3=crét<br>User: alice<br>Item: 4500000009<br>Bid: 99<br>End:</p>\r\n"
+                              "--=_alt 1\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                              "Pass: s3=3Dcr=C3=A9t\r\nUser: alice\r\nItem: 4500000002\r\nBid: 20\r\nEnd:\r\n"
+                              "--=_alt 1--\r\n")
+            << QStringLiteral("4500000002 20");
+        // An attachment holding a request, ahead of the text: not read.
+        QTest::newRow("nested multipart/mixed")
+            << QStringLiteral("Content-Type: multipart/mixed;\r\n\tboundary=outer\r\n")
+            << QStringLiteral("--outer\r\nContent-Type: application/octet-stream; name=\"notes.txt\"\r\n\r\n")
+                   + request(QStringLiteral("Cmd: SHUTDOWN\r\n"))
+                   + QStringLiteral("--outer\r\nContent-Type: multipart/alternative; boundary=inner\r\n\r\n"
+                                    "--inner\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n")
+                   + base64Lines(request(QStringLiteral("Cmd: LIST\r\n")))
+                   + QStringLiteral("--inner\r\nContent-Type: text/html\r\n\r\n<p>Cmd: SHUTDOWN</p>\r\n--inner--\r\n--outer--\r\n")
+            << QStringLiteral("COMMAND LIST");
+        QTest::newRow("html only, read as shown")
+            << QStringLiteral("Content-Type: multipart/alternative; boundary=b\r\n")
+            << QStringLiteral("--b\r\nContent-Type: text/html; charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                              "<div>Pass: s3=3Dcr&eacute;t</div><div>User: alice</div>\r\n<div>Cmd: LIST</div><div>End:</div>\r\n--b--\r\n")
+            << QStringLiteral("COMMAND LIST");
+        QTest::newRow("latin-1")
+            << QStringLiteral("Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n")
+            << QStringLiteral("Pass: s3=3Dcr=E9t\r\nUser: alice\r\nCmd: exe caf=E9\r\nEnd:\r\n")
+            << QStringLiteral("COMMAND exe café");
+        QTest::newRow("iso-8859-15")
+            << QStringLiteral("Content-Type: text/plain; charset=iso-8859-15\r\nContent-Transfer-Encoding: quoted-printable\r\n")
+            << QStringLiteral("Pass: s3=3Dcr=E9t\r\nUser: alice\r\nCmd: exe =A4\r\nEnd:\r\n")
+            << QStringLiteral("COMMAND exe €");
+
+        // What does not decode is read as it came.
+        QTest::newRow("base64 that is not") << QStringLiteral("Content-Transfer-Encoding: base64\r\n") << request(bid)
+                                           << QStringLiteral("4500000001 12.50");
+        QTest::newRow("boundary never closed")
+            << QStringLiteral("Content-Type: multipart/mixed; boundary=b\r\n")
+            << QStringLiteral("--b\r\nContent-Type: text/plain\r\n\r\n") + request(bid) + QStringLiteral("--bb--\r\n")
+            << QStringLiteral("4500000001 12.50");
+        QString nested;
+        QString closings;
+        for (int level = 0; level < 50000; ++level) {
+            nested += QStringLiteral("--b%1\r\nContent-Type: multipart/mixed; boundary=b%2\r\n\r\n").arg(level).arg(level + 1);
+            closings.prepend(QStringLiteral("\r\n--b%1--").arg(level));
+        }
+        QTest::newRow("multiparts nested 50000 deep")
+            << QStringLiteral("Content-Type: multipart/mixed; boundary=b0\r\n")
+            << nested + QStringLiteral("--b50000\r\n\r\n") + request(QStringLiteral("Cmd: LIST\r\n")) + QStringLiteral("--b50000--")
+                   + closings + QStringLiteral("\r\n")
+            << QStringLiteral("COMMAND LIST");
+    }
+    void encodedRequests()
+    {
+        QFETCH(QString, fields);
+        QFETCH(QString, body);
+        QFETCH(QString, found);
+        RemoteRequests::Accounts a = accounts();
+        a.remotePassword = [](const QString &) { return QStringLiteral("s3=crét"); };
+        const RemoteRequests::Parsed p = RemoteRequests::parse(mimeMail(fields, body), a);
+        QStringList seen;
+        for (const RemoteRequests::Request &r : p.requests)
+            seen.append(r.item + QLatin1Char(' ') + r.value);
+        for (const RemoteRequests::Refusal &r : p.refusals)
+            seen.append(QStringLiteral("refused: ") + r.body);
+        QCOMPARE(seen.join(QLatin1Char('|')), found);
+        QCOMPARE(p.sender, QStringLiteral("alice@home.test"));
     }
 
     void secretsCompare()

@@ -118,6 +118,17 @@ QByteArray requestMail(const QString &from, const QString &body, const QString &
             + subject + QStringLiteral("\r\n\r\n") + body)
         .toUtf8();
 }
+// The request as mail clients send UTF-8 text: base64, in lines of 76.
+QByteArray base64RequestMail(const QString &from, const QString &body)
+{
+    QByteArray mail = requestMail(from, QString());
+    mail.chop(2); // the header's end, after the fields added here
+    mail += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    const QByteArray encoded = body.toUtf8().toBase64();
+    for (qsizetype at = 0; at < encoded.size(); at += 76)
+        mail += encoded.mid(at, 76) + "\r\n";
+    return mail;
+}
 QString requestBody(const QString &lines)
 {
     return QStringLiteral("Pass: ") + kRemotePassword + QStringLiteral("\r\nUser: bob\r\n") + lines + QStringLiteral("End:\r\n");
@@ -280,7 +291,8 @@ private slots:
         }
     }
 
-    // Requests on listed items, from two addresses of the member: each address gets its own reply.
+    // Requests on listed items, from two addresses of the member: each address gets its own reply. The
+    // second comes in base64, as mail clients send UTF-8 text.
     void cancelAndChangeAnsweredPerSender()
     {
         SmtpPeer smtpPeer;
@@ -297,8 +309,8 @@ private slots:
         p.items[1].IntelliBidFlag = 1;
         pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
                                      requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: Cancel\r\n"))));
-        pop3Peer.deliver(requestMail(QStringLiteral("<") + work + QStringLiteral(">"),
-                                     requestBody(QStringLiteral("Item: ") + other + QStringLiteral("\r\nBid: 1250\r\n"))));
+        pop3Peer.deliver(base64RequestMail(QStringLiteral("<") + work + QStringLiteral(">"),
+                                           requestBody(QStringLiteral("Item: ") + other + QStringLiteral("\r\nBid: 1250\r\n"))));
         p.check();
 
         const AuctionItem &cancelled = p.item(kListed);
