@@ -1,21 +1,16 @@
 #pragma once
-#include "common/Wait.h"
+#include "PrivateBus.h"
 
-#include <QCoro/QCoroTask>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
-// NetworkManager as a peer: a private message bus started for the test (dbus-daemon with its own
-// address) and python3-dbusmock's NetworkManager template on it, with one modem device. Connections
-// are added as NetworkManager would list them; what an activation does is scripted per test.
-class NetworkManagerMock
+// NetworkManager as a peer: a private message bus started for the test (PrivateBus) and
+// python3-dbusmock's NetworkManager template on it, with one modem device. Connections are added as
+// NetworkManager would list them; what an activation does is scripted per test.
+class NetworkManagerMock : public PrivateBus
 {
 public:
     using Settings = QMap<QString, QVariantMap>;
@@ -23,40 +18,13 @@ public:
     static inline const QString ManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
     static inline const QString Mock = QStringLiteral("org.freedesktop.DBus.Mock");
 
-    NetworkManagerMock()
-    {
-        qDBusRegisterMetaType<Settings>();
-        m_bus.setProgram(QStringLiteral("dbus-daemon"));
-        m_bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                            QStringLiteral("--address=unix:dir=") + m_dir.path()});
-        m_bus.start();
-        if (!m_bus.waitForReadyRead(10000))
-            return;
-        address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        m_name = QStringLiteral("nm-mock-") + QString::number(quintptr(this));
-        bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, m_name));
-    }
-    ~NetworkManagerMock()
-    {
-        stopManager();
-        bus.reset();
-        QDBusConnection::disconnectFromBus(m_name);
-        m_bus.kill();
-        m_bus.waitForFinished(5000);
-    }
+    NetworkManagerMock() { qDBusRegisterMetaType<Settings>(); }
+    ~NetworkManagerMock() { stopManager(); }
 
     // Starts NetworkManager (the mock) on the bus; true once it answers.
     bool startManager()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
-        m_manager.setProcessEnvironment(env);
-        m_manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_manager.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                         QStringLiteral("networkmanager")});
-        const auto up = [this] { return bus->interface()->isServiceRegistered(Service).value(); };
-        if (!QCoro::waitFor(waitUntil(15000, up)))
+        if (!startMock(m_manager, {QStringLiteral("--template"), QStringLiteral("networkmanager")}, Service))
             return false;
         device = call(mockCall(QStringLiteral("AddEthernetDevice"))
                       << QStringLiteral("wwan0") << QStringLiteral("wwan0") << 30)
@@ -65,14 +33,7 @@ public:
                      .toString();
         return !device.isEmpty();
     }
-    void stopManager()
-    {
-        if (m_manager.state() == QProcess::NotRunning)
-            return;
-        m_manager.terminate();
-        if (!m_manager.waitForFinished(5000))
-            m_manager.kill();
-    }
+    void stopManager() { stopMock(m_manager); }
 
     // Adds a connection ({"connection": {"id", "type"}, "gsm": {...}, ...}); its object path.
     QString addConnection(const Settings &settings)
@@ -163,19 +124,13 @@ public:
         return out;
     }
 
-    QDBusMessage call(const QDBusMessage &m) { return bus->call(m, QDBus::Block, 10000); }
     QDBusMessage mockCall(const QString &name)
     {
         return QDBusMessage::createMethodCall(Service, ManagerPath, Mock, name);
     }
 
-    QString address;
     QString device;
-    std::unique_ptr<QDBusConnection> bus;
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_bus;
     QProcess m_manager;
-    QString m_name;
 };
