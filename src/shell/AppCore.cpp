@@ -40,6 +40,7 @@
 #include "shell/AutoUpdate.h"
 #include "shell/ClipboardIntake.h"
 #include "shell/GroupAdd.h"
+#include "shell/ScreenWake.h"
 #include "shell/Sounds.h"
 
 #include <QFileInfo>
@@ -80,6 +81,9 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
                                                           *m_remainingText, m_window);
     m_itemDelete = std::make_unique<ItemDelete>(m_state, *m_items);
     m_alarms = std::make_unique<ItemAlarms>(m_state, *m_items, *m_remaining, *m_gridInteraction, *m_grid);
+    // An alarm that goes off wakes the screen, so that the user sees the flashing row.
+    m_screenWake = std::make_unique<ScreenWake>();
+    connect(m_alarms.get(), &ItemAlarms::alarmFired, this, [this] { m_screenWake->wake(); });
     m_listTransfer = std::make_unique<ListTransfer>(m_state, *m_items, *m_grid, *m_categories);
     m_myEbayImport = std::make_unique<MyEbayImport>(m_state, *m_items, *m_http, *m_signIn, *m_adder, *m_categories,
                                                     m_window);

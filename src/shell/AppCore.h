@@ -46,6 +46,7 @@ class RemainingTimeText;
 class RemoteControl;
 class ResultMails;
 class Scheduler;
+class ScreenWake;
 class SignIn;
 class SmtpClient;
 class SnipeEngine;
@@ -175,6 +176,7 @@ private:
     std::unique_ptr<GridInteraction> m_gridInteraction;
     std::unique_ptr<ItemDelete> m_itemDelete;
     std::unique_ptr<ItemAlarms> m_alarms;
+    std::unique_ptr<ScreenWake> m_screenWake;
     std::unique_ptr<NetworkManagerDial> m_dialUp;
     std::unique_ptr<MacroPlayer> m_macroPlayer;
     std::unique_ptr<ListTransfer> m_listTransfer;
