@@ -8,7 +8,6 @@
 #include "itemlist/ItemAlarms.h"
 #include "itemlist/ItemGridData.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -72,8 +71,9 @@ void TestScreenWake::alarmWakesTheScreen_data()
     QTest::newRow("freedesktop") << freedesktop << "/org/freedesktop/ScreenSaver" << "" << true;
     QTest::newRow("KDE's older path") << freedesktop << "/ScreenSaver" << "" << true;
     QTest::newRow("GNOME") << "org.gnome.ScreenSaver" << "/org/gnome/ScreenSaver" << "" << true;
-    QTest::newRow("a screensaver that does not answer") << freedesktop << "/org/freedesktop/ScreenSaver"
-                                                        << "time.sleep(5)" << true;
+    // It answers only after a while, and leaves a mark when it does.
+    QTest::newRow("a screensaver slow to answer") << freedesktop << "/org/freedesktop/ScreenSaver"
+                                                  << "time.sleep(5); open(MARK, 'w').close()" << true;
     QTest::newRow("no screensaver") << "" << "" << "" << true;
     QTest::newRow("no session bus") << "" << "" << "" << false;
 }
@@ -86,6 +86,8 @@ void TestScreenWake::alarmWakesTheScreen()
     QFETCH(bool, onBus);
     Screensaver desktop;
     QVERIFY(!desktop.address.isEmpty());
+    const QString mark = desktop.logDir.filePath(QStringLiteral("answered"));
+    answer.replace(QStringLiteral("MARK"), QLatin1Char('\'') + mark + QLatin1Char('\''));
     if (!service.isEmpty())
         QVERIFY(desktop.start(service, path, answer));
     qputenv("QUILLON_SESSION_BUS",
@@ -101,11 +103,9 @@ void TestScreenWake::alarmWakesTheScreen()
     core.categories().Load_Categories_Menu();
     core.gridInteraction().Load_ItemGrid();
 
-    // The tick goes on at once, to the row's flash, whatever the desktop does with the wake.
-    QElapsedTimer tick;
-    tick.start();
+    // The tick goes on to the row's flash without waiting for the desktop's answer to the wake.
     QCOMPARE(core.alarms().scan(), 1);
-    QVERIFY2(tick.elapsed() < 1000, qPrintable(QString::number(tick.elapsed())));
+    QVERIFY(!QFile::exists(mark));
     QVERIFY(core.grid().FlashOn);
 
     if (service.isEmpty())
