@@ -1,10 +1,9 @@
 #include "common/Wait.h"
 #include "shell/ShellState.h"
 #include "shell/SystemShutdown.h"
+#include "support/PrivateBus.h"
 #include "support/Profile.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
@@ -19,55 +18,20 @@ using Result = ExitWindows::Result;
 
 namespace {
 
-// A mock logind (python3-dbusmock's template) on a private bus of its own: a dbus-daemon started for
-// the test, never the system bus. Every method call the mock gets is in its log.
-struct MockLogind
+// A mock logind (python3-dbusmock's template) on a private bus of its own, never the system bus. Every
+// method call the mock gets is in its log.
+struct MockLogind : PrivateBus
 {
-    QTemporaryDir dir;
-    QProcess daemon;
     QProcess mock;
-    QString address;
-    QString connection = QStringLiteral("test-logind");
+    QTemporaryDir dir;
 
+    ~MockLogind() { stopMock(mock); }
     bool start(const QString &parameters)
     {
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--config-file=/usr/share/dbus-1/session.conf"), QStringLiteral("--nofork"),
-                      QStringLiteral("--address=unix:path=") + dir.filePath(QStringLiteral("bus")),
-                      QStringLiteral("--print-address=1")});
-        if (!daemon.waitForStarted(5000))
-            return false;
-        for (int i = 0; i < 100 && !daemon.canReadLine(); ++i)
-            daemon.waitForReadyRead(100);
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        if (address.isEmpty())
-            return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        env.remove(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"));
-        mock.setProcessEnvironment(env);
-        mock.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), QStringLiteral("-t"),
-                    QStringLiteral("logind"), QStringLiteral("-p"), parameters, QStringLiteral("-l"), logPath()});
-        if (!mock.waitForStarted(5000))
-            return false;
-        QDBusConnection bus = QDBusConnection::connectToBus(address, connection);
-        const auto registered = [&bus] {
-            return bus.isConnected()
-                   && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")).value();
-        };
-        return QCoro::waitFor(waitUntil(20000, registered));
-    }
-    ~MockLogind()
-    {
-        QDBusConnection::disconnectFromBus(connection);
-        for (QProcess *p : {&mock, &daemon}) {
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
+        return startMock(mock,
+                         {QStringLiteral("--session"), QStringLiteral("-t"), QStringLiteral("logind"),
+                          QStringLiteral("-p"), parameters, QStringLiteral("-l"), logPath()},
+                         QStringLiteral("org.freedesktop.login1"));
     }
     QString logPath() const { return dir.filePath(QStringLiteral("logind.log")); }
     // The calls of a method the mock got, with their arguments ("PowerOff False").
@@ -93,7 +57,7 @@ struct MockLogind
                                                         QStringLiteral("Inhibit"));
         m.setArguments({QStringLiteral("shutdown"), QStringLiteral("backup"), QStringLiteral("copying files"),
                         QStringLiteral("block")});
-        const QDBusMessage r = QDBusConnection(connection).call(m);
+        const QDBusMessage r = call(m);
         return r.arguments().value(0).value<QDBusUnixFileDescriptor>();
     }
 };
