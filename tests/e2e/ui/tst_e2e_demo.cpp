@@ -144,6 +144,28 @@ void seedProfile(const Paths &paths, const SiteProcess &site)
     s.setValue(QStringLiteral("Users"), kMember, passwords.Encode_Password(kMember));
 }
 
+// The program over a profile seeded for the site, its window loaded, without sound.
+struct DemoWindow
+{
+    Paths paths;
+    AppCore core;
+    fixture::SilentOutput silent;
+    RecordingWindow window;
+
+    DemoWindow(const QString &home, const SiteProcess &site) : paths(seeded(home, site)), core(paths), window(core)
+    {
+        core.sounds().setOutput(&silent);
+        window.Form_Load();
+    }
+    static Paths seeded(const QString &home, const SiteProcess &site)
+    {
+        const Paths p = Paths::forHome(home);
+        p.ensure();
+        seedProfile(p, site);
+        return p;
+    }
+};
+
 const AuctionItem *findItem(AppCore &core, const QString &number)
 {
     const int i = core.items().indexOf(number);
@@ -209,14 +231,10 @@ private slots:
         for (const auto &[id, password] : {std::pair{kMember, kMember}, std::pair{kRival, QStringLiteral("rival")}})
             QVERIFY(site.command({{"cmd", "member"}, {"id", id}, {"password", password}}).value("ok").toBool());
 
-        const Paths paths = Paths::forHome(dir.path() + QStringLiteral("/profile"));
-        paths.ensure();
-        seedProfile(paths, site);
-        AppCore core(paths);
-        fixture::SilentOutput silent;
-        RecordingWindow window(core);
-        core.sounds().setOutput(&silent);
-        window.Form_Load();
+        DemoWindow demo(dir.path() + QStringLiteral("/profile"), site);
+        const Paths &paths = demo.paths;
+        AppCore &core = demo.core;
+        RecordingWindow &window = demo.window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(core.state().UserID, kMember);
 
@@ -363,18 +381,12 @@ private slots:
                         .value("ok")
                         .toBool());
 
-        const Paths paths = Paths::forHome(dir.path() + QStringLiteral("/profile"));
-        paths.ensure();
-        seedProfile(paths, site);
-        IniFile(paths.settingsFile)
-            .setValue(QStringLiteral("Locale"), QStringLiteral("HomeSite"),
-                      site.url(QStringLiteral("item")) + QString::fromLatin1(sandbox::ListingPages::Path));
-        AppCore core(paths);
-        fixture::SilentOutput silent;
-        RecordingWindow window(core);
-        core.sounds().setOutput(&silent);
-        window.Form_Load();
+        DemoWindow demo(dir.path() + QStringLiteral("/profile"), site);
+        AppCore &core = demo.core;
+        RecordingWindow &window = demo.window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        core.settings().setValue(QStringLiteral("Locale"), QStringLiteral("HomeSite"),
+                                 site.url(QStringLiteral("item")) + QString::fromLatin1(sandbox::ListingPages::Path));
 
         window.toolbar()->button(QStringLiteral("Home"))->trigger();
         BrowserWindow *browser = window.browserWindow();
