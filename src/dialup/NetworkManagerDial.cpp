@@ -55,6 +55,13 @@ Settings settingsOf(const QDBusMessage &reply)
     return qdbus_cast<Settings>(reply.arguments().at(0));
 }
 
+QList<QDBusObjectPath> connectionPaths(const QDBusMessage &list)
+{
+    if (list.type() != QDBusMessage::ReplyMessage || list.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QList<QDBusObjectPath>>(list.arguments().at(0));
+}
+
 QString text(const Settings &s, const QString &section, const QString &key)
 {
     return s.value(section).value(key).toString();
@@ -87,6 +94,16 @@ QDBusMessage getProperty(const QString &path, const QString &iface, const QStrin
     QDBusMessage m = method(path, kProperties, QStringLiteral("Get"));
     m << iface << name;
     return m;
+}
+
+QDBusMessage listConnections()
+{
+    return method(kSettingsPath, kSettingsIface, QStringLiteral("ListConnections"));
+}
+
+QDBusMessage getSettings(const QDBusObjectPath &connection)
+{
+    return method(connection.path(), kConnectionIface, QStringLiteral("GetSettings"));
 }
 
 QVariant valueOf(const QDBusMessage &reply)
@@ -162,18 +179,30 @@ QVector<NetworkManagerDial::Found> NetworkManagerDial::dialConnections() const
     QVector<Found> found;
     if (!m_bus.isConnected())
         return found;
-    const QDBusMessage list = m_bus.call(method(kSettingsPath, kSettingsIface, QStringLiteral("ListConnections")),
-                                         QDBus::Block, kCallMs);
-    if (list.type() != QDBusMessage::ReplyMessage || list.arguments().isEmpty())
-        return found;
-    const auto paths = qdbus_cast<QList<QDBusObjectPath>>(list.arguments().at(0));
-    for (const QDBusObjectPath &p : paths) {
-        const Settings s = settingsOf(
-            m_bus.call(method(p.path(), kConnectionIface, QStringLiteral("GetSettings")), QDBus::Block, kCallMs));
-        if (!dialSection(s).isEmpty())
-            found.append({p.path(), s});
-    }
+    const QDBusMessage list = m_bus.call(listConnections(), QDBus::Block, kCallMs);
+    for (const QDBusObjectPath &p : connectionPaths(list))
+        keepDialConnection(found, p.path(), settingsOf(m_bus.call(getSettings(p), QDBus::Block, kCallMs)));
     return found;
+}
+
+void NetworkManagerDial::keepDialConnection(QVector<Found> &found, const QString &path,
+                                            const QMap<QString, QVariantMap> &settings)
+{
+    if (!dialSection(settings).isEmpty())
+        found.append({path, settings});
+}
+
+QCoro::Task<QVector<NetworkManagerDial::Found>> NetworkManagerDial::dialConnectionsUnwaited() const
+{
+    QVector<Found> found;
+    if (!m_bus.isConnected())
+        co_return found;
+    const QDBusMessage list = co_await m_bus.asyncCall(listConnections(), kCallMs);
+    for (const QDBusObjectPath &p : connectionPaths(list)) {
+        const QDBusMessage settings = co_await m_bus.asyncCall(getSettings(p), kCallMs);
+        keepDialConnection(found, p.path(), settingsOf(settings));
+    }
+    co_return found;
 }
 
 QVector<DialBackend::Entry> NetworkManagerDial::entries() const
@@ -216,7 +245,8 @@ QCoro::Task<int> NetworkManagerDial::dial(DialParams params)
 {
     if (!m_bus.isConnected())
         co_return SetupError;
-    const QVector<Found> connections = dialConnections();
+    // Read without holding the main loop: a dial comes from its timers, where another bid may be due.
+    const QVector<Found> connections = co_await dialConnectionsUnwaited();
     const Found *entry = nullptr;
     for (const Found &f : connections)
         if (text(f.settings, QStringLiteral("connection"), QStringLiteral("id")) == params.entry)

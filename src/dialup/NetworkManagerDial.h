@@ -58,7 +58,11 @@ private:
         QString path;
         QMap<QString, QVariantMap> settings;
     };
+    // The connections that dial, with their settings: read with waits (for the entry list), or without.
     QVector<Found> dialConnections() const;
+    QCoro::Task<QVector<Found>> dialConnectionsUnwaited() const;
+    static void keepDialConnection(QVector<Found> &found, const QString &path,
+                                   const QMap<QString, QVariantMap> &settings);
     QVariant property(const QString &path, const QString &iface, const QString &name) const;
     // Sends a call and, without waiting, hands its answer (or error) to then.
     void whenAnswered(const QDBusMessage &call, std::function<void(const QDBusMessage &)> then);
