@@ -16,6 +16,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/Sounds.h"
 #include "shell/ui/ClipboardWatch.h"
+#include "shell/ui/MainMenus.h"
 #include "shell/ui/CommentWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/StatusLine.h"
@@ -113,6 +114,9 @@ int main(int argc, char **argv)
     // Hand-overs come from the clipboard and over the single-instance socket alike.
     auto *comment = new CommentWindow(core, &window);
     hooks.comment = [comment](const QString &itemNumber) { comment->Add_Comment(itemNumber); };
+    // The comment window turns the clipboard's adding back on as it closes: the tray's tick follows.
+    QObject::connect(comment, &CommentWindow::autoAddRestored, &window,
+                     [&window] { window.menus()->autoAddEntry()->setChecked(true); });
     ClipboardWatch clipboard(core.intake(), *QApplication::clipboard(), comment);
     hooks.clipboardIntake = [&clipboard] { clipboard.poll(); };
     QObject::connect(&instance, &SingleInstance::handOverReceived, &core.intake(),

@@ -36,7 +36,6 @@ CommentWindow::CommentWindow(AppCore &core, QWidget *parent)
     grid->addWidget(m_itemName, 0, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Comment"), this), 1, 0, 1, 3);
     m_text = new QPlainTextEdit(this);
-    m_text->installEventFilter(this);
     grid->addWidget(m_text, 2, 0, 1, 3);
     auto *tip = new QLabel(QStringLiteral("TIP"), this);
     tip->setToolTip(QStringLiteral("You can hightlight and paste (Ctrl-C) text from the auction page"));
@@ -54,6 +53,9 @@ CommentWindow::CommentWindow(AppCore &core, QWidget *parent)
         Keys::Options::AutoComment.set(m_core.settings(), on);
     });
     setFixedSize(sizeHint().expandedTo(QSize(360, 240)));
+    // The window sees Enter before whichever of its controls has the focus.
+    for (QWidget *control : findChildren<QWidget *>())
+        control->installEventFilter(this);
 }
 
 void CommentWindow::Add_Comment(const QString &itemNumBox)
@@ -99,8 +101,12 @@ void CommentWindow::placeOnScreen()
     const double dpiX = screen->logicalDotsPerInchX();
     const double dpiY = screen->logicalDotsPerInchY();
     IniFile &s = m_core.settings();
-    const auto left = Keys::Options::CommentPosLeft.read(s);
-    const auto top = Keys::Options::CommentPosTop.read(s);
+    // Never placed before (or a place that doesn't read): centred on the screen.
+    const auto stored = [&s](const Setting<qint64> &key) {
+        return key.isStored(s) ? key.read(s) : std::nullopt;
+    };
+    const auto left = stored(Keys::Options::CommentPosLeft);
+    const auto top = stored(Keys::Options::CommentPosTop);
     int x = left ? WindowGeometry::toPixels(*left, dpiX) : (avail.width() - width()) / 2;
     int y = top ? WindowGeometry::toPixels(*top, dpiY) : (avail.height() - height()) / 2;
     // A place stored on a larger screen is pulled back so the whole window shows.

@@ -159,6 +159,13 @@ void TestCommentWindow::enterStoresOnlyANote()
     QTest::keyClick(comment->CommentTxt(), Qt::Key_Return);
     QVERIFY(!comment->isVisible());
     QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000002")).UserComment, QStringLiteral("\n"));
+
+    // Enter counts wherever the focus is, the check box included.
+    comment->Add_Comment(QStringLiteral("100000002"));
+    comment->CommentTxt()->setPlainText(QStringLiteral("boxed"));
+    QTest::keyClick(comment->findChild<QCheckBox *>(), Qt::Key_Return);
+    QVERIFY(!comment->isVisible());
+    QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000002")).UserComment, QStringLiteral("boxed"));
 }
 
 void TestCommentWindow::storeFindsTheItemByNumber()
