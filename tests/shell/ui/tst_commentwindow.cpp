@@ -183,6 +183,11 @@ void TestCommentWindow::placePulledOntoTheScreen()
 {
     const QRect screen = comment->screen()->geometry();
     const double dpi = comment->screen()->logicalDotsPerInchX();
+    // Never placed before: centred.
+    comment->Add_Comment(QStringLiteral("100000001"));
+    QCOMPARE(comment->pos(), screen.topLeft() + QPoint((screen.width() - comment->width()) / 2,
+                                                       (screen.height() - comment->height()) / 2));
+    comment->Cmd_Click(CommentWindow::ExitButton);
     Keys::Options::CommentPosLeft.set(f.settings(), WindowGeometry::toTwips(screen.width() + 500, dpi));
     Keys::Options::CommentPosTop.set(f.settings(), -3000);
     comment->Add_Comment(QStringLiteral("100000001"));
