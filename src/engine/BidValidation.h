@@ -43,6 +43,7 @@ public:
 
     // The debug menu's "Validate Logging": in debug mode each answer is dumped as "HTMLValidatePage".
     void setValidatePageDumps(bool on) { m_dumpPages = on; }
+    bool validatePageDumps() const { return m_dumpPages; }
 
     QCoro::Task<ValidationResult> Validate_Bid(QString itemNumber, QString member);
 

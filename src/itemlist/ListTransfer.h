@@ -55,9 +55,11 @@ public:
     static QString importRefusal(const QByteArray &bytes);
 
     static const QString BusyText;
+    // A download or refresh runs: said in the status line (each command asks before its file dialog
+    // and again before it writes).
+    bool busy();
 
 private:
-    bool busy();
     void addImportedCategories(int &added);
 
     AppState &m_state;

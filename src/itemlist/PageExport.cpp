@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -120,8 +121,10 @@ QCoro::Task<bool> PageExport::MnuSubExport_Click(int Index, QString n, QString f
         co_return false;
     }
     m_state.status(QStringLiteral("Exporting Auction Item ") + n);
-    // The page's own name in its folder: a base name only.
-    const QString base = safeFileName(title).isEmpty() ? n : safeFileName(title);
+    // The page keeps the name the user chose, as a bare name inside its folder.
+    QString base = QFileInfo(title).fileName();
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+        base = n;
     if (!QDir().mkpath(folderPath)) {
         m_state.status(QStringLiteral("Export Failed....Can't make the folder ") + folderPath);
         co_return false;

@@ -128,7 +128,7 @@ QCoro::Task<bool> UpdateDownload::fetchFile(QString url, QString name, qint64 si
         const qint64 secs = started.elapsed() / 1000;
         if (pieces % 20 == 0 && secs >= 1)
             speed = speedText(body.size(), secs);
-        const int percent = size > 0 ? int(body.size() * 100 / size) : 100;
+        const int percent = size > 0 ? qRound(double(body.size()) * 100.0 / double(size)) : 100;
         emit progress(percent, progressText(secs, speed));
     };
     // With this as their context, the handlers go with the download should it go first.

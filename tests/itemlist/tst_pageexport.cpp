@@ -106,6 +106,10 @@ void TestPageExport::pageAloneUnderASafeName()
         f.exporter.MnuSubExport_Click(0, QStringLiteral("4500000001"), folder, QStringLiteral("../../Lamp"))));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Lamp.html"});
     QCOMPARE(f.imageFetches(), 0);
+    // A name as the user typed it, blanks and brackets kept.
+    QVERIFY(QCoro::waitFor(
+        f.exporter.MnuSubExport_Click(0, QStringLiteral("4500000001"), folder, QStringLiteral("Brass Lamp (2)"))));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/Brass Lamp (2).html")));
 
     // No archived page: said, nothing written.
     QVERIFY(!QCoro::waitFor(f.exporter.MnuSubExport_Click(0, QStringLiteral("4500000002"), folder, QStringLiteral("x"))));

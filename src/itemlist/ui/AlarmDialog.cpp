@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 const QString AlarmDialog::InvalidTimeText = QStringLiteral("Invalid Alarm Time! Enter 5-60 Minutes");
@@ -55,6 +56,9 @@ AlarmDialog::AlarmDialog(IniFile &settings, QWidget *parent)
 void AlarmDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // In the middle of the screen, wherever the main window stands.
+    if (const QScreen *screen = this->screen())
+        move(screen->geometry().center() - rect().center());
     Set_Topmost(this, true);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/ui/AddLinkDialog.h"
 
+#include "common/Version.h"
 #include "common/ui/WindowHelpers.h"
 
 #include <QDialogButtonBox>
@@ -69,7 +70,7 @@ void AddLinkDialog::cmdOK_Click()
 {
     const QString refusal = m_lists.add(m_kind, m_name->text(), m_url->text());
     if (!refusal.isEmpty()) {
-        QMessageBox::information(this, windowTitle(), refusal);
+        QMessageBox::information(this, Product::Name, refusal);
         return;
     }
     accept();

@@ -94,6 +94,9 @@ void MainWindow::exportList(int kind)
 void MainWindow::MnuTitleExportHistory_Click()
 {
     ListTransfer &t = m_core.listTransfer();
+    // Busy: said before anything is asked (and checked again once the file is chosen).
+    if (t.busy())
+        return;
     QByteArray history;
     if (!t.historyText(history)) {
         message(QStringLiteral("Export Cancelled, No History Log Found...."));
@@ -113,6 +116,8 @@ void MainWindow::MnuTitleExportHistory_Click()
 void MainWindow::MnuTitleSaveImport_Click()
 {
     ListTransfer &t = m_core.listTransfer();
+    if (t.busy())
+        return;
     QDir().mkpath(t.backupFolder());
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Auction Items"),
                                                       t.backupFolder() + QLatin1Char('/') + t.defaultCopyName(),
@@ -127,6 +132,8 @@ void MainWindow::MnuTitleSaveImport_Click()
 void MainWindow::MnuTitleImportItems_Click()
 {
     ListTransfer &t = m_core.listTransfer();
+    if (t.busy())
+        return;
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Auction Items"), t.backupFolder(),
                                                       QStringLiteral("Data File (*.dat)"));
     if (path.isEmpty()) {

@@ -269,7 +269,8 @@ template<class F>
 void fillNames(QMenu *menu, const QStringList &names, const char *control, F onChoice, QObject *context)
 {
     for (const QString &name : names) {
-        QAction *a = menu->addAction(name);
+        // The name as typed: an "&" in it is shown, not taken for a keyboard mark.
+        QAction *a = menu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
         a->setObjectName(QString::fromLatin1(control));
         QObject::connect(a, &QAction::triggered, context, [onChoice, name] { onChoice(name); });
     }
@@ -461,7 +462,8 @@ bool MainMenus::eventFilter(QObject *watched, QEvent *event)
 
 void MainMenus::MnuTitleAutoAdd_Click()
 {
-    const bool on = !m_core.shell().AutoAddOn;
+    // The entry's own mark decides: the comment window holds the adding off while it is open.
+    const bool on = !Keys::Options::AutoAdd.get(m_core.settings());
     m_autoAdd->setChecked(on);
     if (on)
         QGuiApplication::clipboard()->clear(); // what it held before is no new item

@@ -49,6 +49,7 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_
     QAction *trayGroupAdd = m_tray->menu()->addAction(QStringLiteral("Group Add"));
     trayGroupAdd->setObjectName(QStringLiteral("MnuGrpAdd"));
     connect(trayGroupAdd, &QAction::triggered, this, &MainWindow::MnuGrpAdd_Click);
+    m_tray->menu()->addSeparator();
     QAction *trayExit = m_tray->menu()->addAction(QStringLiteral("Exit"));
     trayExit->setObjectName(QStringLiteral("MnuSysTrayExit"));
     connect(trayExit, &QAction::triggered, this, &MainWindow::MnuExit_Click);

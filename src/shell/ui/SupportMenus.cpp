@@ -12,6 +12,7 @@
 #include "core/DebugEndTimes.h"
 #include "dialup/ConnectionStatus.h"
 #include "engine/AutoDial.h"
+#include "engine/BidValidation.h"
 #include "itemlist/ItemGridData.h"
 #include "shell/AppCore.h"
 #include "shell/DebugMode.h"
@@ -67,6 +68,9 @@ void MainMenus::buildDebug()
         QAction *a = addEntry(m_debug, QString::fromLatin1(sw.caption), sw.control);
         a->setCheckable(true);
         connect(a, &QAction::toggled, this, [&state, key = sw.key](bool on) { key->set(state.settings, on); });
+        // The validation's dumps follow the entry itself; its setting is only a record.
+        if (sw.key == &Keys::Debug::ValidateItemPage)
+            connect(a, &QAction::toggled, this, [this](bool on) { m_core.validation().setValidatePageDumps(on); });
     };
     for (int i = 0; i < 5; ++i)
         addSwitch(debugSwitches[i]);
@@ -166,10 +170,12 @@ void MainMenus::MnuTitleUninstall_Click()
     const int answer = box.exec();
     if (answer != QMessageBox::Yes && answer != QMessageBox::No)
         return;
+    // The note comes first: while a box is open the program's timers run on and may save the list
+    // again, so the traces go right before the end.
+    QMessageBox::information(&m_window, Uninstall::Title, Uninstall::packageNote());
     Uninstall::removeTraces(m_core.state(), m_autoRunFile, answer == QMessageBox::Yes);
     if (m_window.hooks().removeBrowserRegistrations)
         m_window.hooks().removeBrowserRegistrations();
-    QMessageBox::information(&m_window, Uninstall::Title, Uninstall::packageNote());
     m_core.shell().SkipExitCheck = true;
     m_window.MnuExit_Click();
 }

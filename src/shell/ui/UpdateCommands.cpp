@@ -3,12 +3,14 @@
 #include "mail/RemoteActions.h"
 #include "mail/RemoteControl.h"
 #include "shell/AppCore.h"
+#include "shell/ShellState.h"
 #include "shell/SystemShutdown.h"
 #include "shell/ui/DownLoaderWindow.h"
 #include "shell/ui/MainWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -33,7 +35,15 @@ UpdateCommands::UpdateCommands(MainWindow &window, UpdateDownload::Program progr
     , m_check(window.core().state(), m_server, window, window)
 {
     m_checkForUpdates = helpMenuOf(window)->addAction(QStringLiteral("Check for Updates"));
-    connect(m_checkForUpdates, &QAction::triggered, this, [this] { m_check.MnuTitleUpdateFile_Click(); });
+    connect(m_checkForUpdates, &QAction::triggered, this, [this] {
+        // Ctrl held asks for the revised version. A key held while the menu has the keyboard never
+        // reaches the window, so the keyboard is asked now; the mark is used once.
+        ShellState &shell = m_window.core().shell();
+        if (QGuiApplication::queryKeyboardModifiers() == Qt::ControlModifier)
+            shell.KeyShift = 2;
+        m_check.MnuTitleUpdateFile_Click(); // reads the mark before its first wait
+        shell.KeyShift = 0;
+    });
     connect(&m_check, &UpdateCheck::downloaderRequested, this, &UpdateCommands::openDownloader);
 
     window.hooks().versionCheck = [this] { return m_check.startupCheck(); };

@@ -9,6 +9,7 @@
 #include "common/Version.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
+#include "engine/BidValidation.h"
 #include "itemlist/ItemGridData.h"
 #include "sandbox/Site.h"
 #include "shell/AutoRun.h"
@@ -295,7 +296,7 @@ void TestMainMenus::linksAddedRemovedAndDefaultSearch()
                  fillAndOk(QStringLiteral("http://b.example"), QStringLiteral("beta"))});
     action(menus().linksMenu(), QStringLiteral("MnuSubAddLink"))->trigger();
     QVERIFY(answers.done());
-    QCOMPARE(answers.seen, QStringList{QStringLiteral("Add New Link: Missing URL or Name!")});
+    QCOMPARE(answers.seen, QStringList{Product::Name + QStringLiteral(": Missing URL or Name!")});
     answers.arm({fillAndOk(QStringLiteral("http://a.example"), QStringLiteral("Alpha"))});
     action(menus().linksMenu(), QStringLiteral("MnuSubAddLink"))->trigger();
     QCOMPARE(captions(menus().linksMenu()), (QStringList{"Add New Link", "Remove Link", "Alpha", "beta"}));
@@ -381,6 +382,12 @@ void TestMainMenus::autoAddAndAutoRun()
     autoAdd->trigger();
     QVERIFY(!autoAdd->isChecked());
     QVERIFY(!f.core->shell().AutoAddOn);
+    QCOMPARE(f.settings().value(QStringLiteral("Options"), QStringLiteral("AutoAdd")), QStringLiteral("0"));
+    // The entry's mark decides, also while the comment window holds the adding off.
+    autoAdd->trigger();
+    f.core->shell().AutoAddOn = false;
+    autoAdd->trigger();
+    QVERIFY(!autoAdd->isChecked());
     QCOMPARE(f.settings().value(QStringLiteral("Options"), QStringLiteral("AutoAdd")), QStringLiteral("0"));
 
     const QString entryFile = m_config.filePath(QStringLiteral("autostart/quillon.desktop"));
@@ -576,9 +583,13 @@ void TestMainMenus::debugMenu()
     QVERIFY(menus().debugEntry(QStringLiteral("Incremental File Naming"))->isChecked());
     QVERIFY(menus().debugEntry(QStringLiteral("Set Non-Session Mode"))->isChecked());
 
-    // A switch stores its state.
+    // A switch stores its state; the validation's dumps follow their entry.
     menus().debugEntry(QStringLiteral("Add Item Logging"))->trigger();
     QCOMPARE(f.settings().value(QStringLiteral("Debug"), QStringLiteral("AddItemPage")), QStringLiteral("True"));
+    QVERIFY(!f.core->validation().validatePageDumps());
+    menus().debugEntry(QStringLiteral("Validate Logging"))->trigger();
+    QVERIFY(f.core->validation().validatePageDumps());
+    QCOMPARE(f.settings().value(QStringLiteral("Debug"), QStringLiteral("ValidateItemPage")), QStringLiteral("True"));
 
     // Suspended: debug mode off while the menu stays.
     menus().debugEntry(QStringLiteral("Suspend Debug Mode"))->trigger();
