@@ -116,8 +116,9 @@ void ItemList::Load_Auction_Items()
             r.BidStatus = SnipeStatus::None;
             log(QStringLiteral("Item %1 Status \"Validating Bid\" Cleared On Load").arg(r.ItemNumber));
         } else if (r.BidStatus == SnipeStatus::PlacingBid) {
-            // The bid request may have reached the site; treat it as sent.
+            // The bid request may have reached the site; treat it as sent, its results read at the end.
             r.BidStatus = SnipeStatus::BidPlaced;
+            r.BidSecs = 0;
             log(QStringLiteral("Item %1 Status \"Placing Bid\" Set To \"Bid Placed\" On Load").arg(r.ItemNumber));
         }
     }

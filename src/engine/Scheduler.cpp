@@ -140,6 +140,7 @@ void Scheduler::phaseBidSteps(Walk &w)
 {
     bool inWindow = false;
     bool closed = false;
+    bool placing = false;
     const int count = m_items.ItemCount();
     for (int i = 1; i <= count; ++i) {
         if (i > m_items.ItemCount())
@@ -176,6 +177,7 @@ void Scheduler::phaseBidSteps(Walk &w)
         if (secs > 0 && secs <= qint64(item->BidSecs) && item->BidStatus == SnipeStatus::BidValidated) {
             const QString number = item->ItemNumber, member = item->ItemUserID;
             m_actions.Place_Bid(number, member);
+            placing = true;
             if (!(item = refind(w, number, member, &index)))
                 continue;
         }
@@ -213,8 +215,10 @@ void Scheduler::phaseBidSteps(Walk &w)
         }
     }
     m_state.BidImminent = inWindow;
-    // Saved once the walk is done, so no write stands between a due moment and a placement.
-    if (closed)
+    // Saved once the walk is done, so no write stands between a due moment and a placement. A bid
+    // handed to the site is on disk as "Placing Bid" before its answer comes: a run that ends in the
+    // wait never places it again, and its results are still read.
+    if (closed || placing)
         m_actions.Save_Auction_Items(false);
 }
 

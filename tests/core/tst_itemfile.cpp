@@ -471,6 +471,8 @@ void TestItemFile::inBetweenStatusesNormalised()
     list.Load_Auction_Items();
     QCOMPARE(list[1].BidStatus, SnipeStatus::None);
     QCOMPARE(list[2].BidStatus, SnipeStatus::BidPlaced);
+    QCOMPARE(list[2].BidSecs, 0); // placed: its results are read at the end, it is not closed as unplaced
+    QVERIFY(items[1].BidSecs > 0);
     QCOMPARE(list[3].BidStatus, SnipeStatus::BidPending);
     QCOMPARE(list.header().BidStatus, SnipeStatus::PlacingBid);
     const QString log = fx.logText();

@@ -225,7 +225,7 @@ void TestScheduler::bidStepEdges_data()
         << "BidPending" << 30 << 90 << "Bid Validated" << 30 << QStringList{"Validate_Bid 100"} << true;
     QTest::newRow("lead+1: no placement") << "Bid Validated" << 30 << 31 << "Bid Validated" << 30 << none << true;
     QTest::newRow("lead: placement")
-        << "Bid Validated" << 30 << 30 << "Bid Placed" << 0 << QStringList{"Place_Bid 100"} << true;
+        << "Bid Validated" << 30 << 30 << "Bid Placed" << 0 << QStringList{"Place_Bid 100", "Save 0"} << true;
     QTest::newRow("-9: still open") << "Validating Bid" << 30 << -9 << "Validating Bid" << 30 << none << true;
     QTest::newRow("-10: closed, saved")
         << "Validating Bid" << 30 << -10 << "Validating Bid" << 0 << QStringList{"Save 0"} << false;
@@ -297,7 +297,7 @@ void TestScheduler::lateSetUpTakesThreeScans()
     rig.scheduler.ScanItems_Timer();
     QCOMPARE(rig.takeCalls(), QStringList{"Validate_Bid 100"});
     rig.scheduler.ScanItems_Timer();
-    QCOMPARE(rig.takeCalls(), QStringList{"Place_Bid 100"});
+    QCOMPARE(rig.takeCalls(), (QStringList{"Place_Bid 100", "Save 0"}));
     QCOMPARE(rig.item(QStringLiteral("100")).BidStatus, SnipeStatus::BidPlaced);
     rig.scheduler.ScanItems_Timer();
     QCOMPARE(rig.takeCalls(), QStringList());
@@ -478,7 +478,7 @@ void TestScheduler::listChangesDuringPlacement()
     QCOMPARE(rig.items.ItemCount(), 1);
     QCOMPARE(rig.item(QStringLiteral("200")).BidStatus, SnipeStatus::BidPlaced);
     QVERIFY(rig.state.BidImminent);
-    QCOMPARE(rig.takeCalls(), QStringList{"Place_Bid 200"});
+    QCOMPARE(rig.takeCalls(), (QStringList{"Place_Bid 200", "Save 0"}));
 }
 
 void TestScheduler::autoDial_data()
@@ -648,7 +648,7 @@ void TestScheduler::wakeUpPlacesAtBoundary()
     QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return rig.fake.placedAtMs >= 0; })));
     rig.scheduler.stop();
     QVERIFY(rig.fake.placedAtMs >= (end - 1) * 1000);
-    QCOMPARE(rig.takeCalls(), QStringList{"Place_Bid 100"});
+    QCOMPARE(rig.takeCalls(), (QStringList{"Place_Bid 100", "Save 0"}));
 }
 
 QTEST_GUILESS_MAIN(TestScheduler)
