@@ -141,6 +141,8 @@ void Scheduler::phaseBidSteps(Walk &w)
     bool inWindow = false;
     bool closed = false;
     bool placing = false;
+    bool stretch = false;
+    QVector<std::pair<QString, QString>> validations; // item number, member
     const int count = m_items.ItemCount();
     for (int i = 1; i <= count; ++i) {
         if (i > m_items.ItemCount())
@@ -185,12 +187,10 @@ void Scheduler::phaseBidSteps(Walk &w)
         // has to leave.
         if (secs == qint64(item->BidSecs) + 1 && item->BidStatus == SnipeStatus::BidValidated)
             m_actions.preparePlacement(item->ItemNumber, item->ItemUserID);
-        if (secs > 0 && secs <= qint64(item->BidSecs) + 60 && item->BidStatus == SnipeStatus::BidPending) {
-            const QString number = item->ItemNumber, member = item->ItemUserID;
-            m_actions.Validate_Bid(number, member);
-            if (!(item = refind(w, number, member, &index)))
-                continue;
-        }
+        // Started once every due placement of this scan is out: a validation signs in first, which
+        // writes the cookie jar.
+        if (secs > 0 && secs <= qint64(item->BidSecs) + 60 && item->BidStatus == SnipeStatus::BidPending)
+            validations.append({item->ItemNumber, item->ItemUserID});
         if (secs <= qint64(item->BidSecs) + 120) {
             inWindow = true;
             if (item->BidStatus.isEmpty()) {
@@ -199,9 +199,9 @@ void Scheduler::phaseBidSteps(Walk &w)
                 item = &pending;
                 if (!m_state.BidImminent) {
                     // The stretch begins now: later scans give no second warning and start no
-                    // refresh, add or results read.
+                    // refresh, add or results read. Its clock setting waits for the placements too.
                     m_state.BidImminent = true;
-                    stretchBegins();
+                    stretch = true;
                 }
             }
         }
@@ -214,6 +214,10 @@ void Scheduler::phaseBidSteps(Walk &w)
             w.due(end + 10);
         }
     }
+    for (const auto &[number, member] : std::as_const(validations))
+        m_actions.Validate_Bid(number, member);
+    if (stretch)
+        stretchBegins();
     m_state.BidImminent = inWindow;
     // Saved once the walk is done, so no write stands between a due moment and a placement. A bid
     // handed to the site is on disk as "Placing Bid" before its answer comes: a run that ends in the

@@ -188,6 +188,7 @@ private slots:
     void bidImminentHoldsRequests();
     void unreadableEndTimeSkippedAndLoggedOnce();
     void listChangesDuringPlacement();
+    void placementsGoBeforeValidations();
     void autoDial_data();
     void autoDial();
     void listChangesDuringDial();
@@ -479,6 +480,17 @@ void TestScheduler::listChangesDuringPlacement()
     QCOMPARE(rig.item(QStringLiteral("200")).BidStatus, SnipeStatus::BidPlaced);
     QVERIFY(rig.state.BidImminent);
     QCOMPARE(rig.takeCalls(), (QStringList{"Place_Bid 200", "Save 0"}));
+}
+
+// In one scan an earlier item's validation (it signs in and writes the cookie jar) waits until a later
+// item's placement is out, and the save comes after both.
+void TestScheduler::placementsGoBeforeValidations()
+{
+    Rig rig;
+    rig.add(QStringLiteral("100"), 60, 30, SnipeStatus::BidPending);
+    rig.add(QStringLiteral("200"), 30, 30, SnipeStatus::BidValidated);
+    rig.scheduler.ScanItems_Timer();
+    QCOMPARE(rig.takeCalls(), (QStringList{"Place_Bid 200", "Validate_Bid 100", "Save 0"}));
 }
 
 void TestScheduler::autoDial_data()
