@@ -227,6 +227,16 @@ void BidSetup::setBidding(BidValidation *validation, BidPlacement *placement)
     m_placement = placement;
 }
 
+bool BidSetup::exchangeRunning() const
+{
+    for (const QString &n : m_sel.itemNumbers) {
+        const int i = indexOf(n);
+        if (i != 0 && (m_items[i].BidStatus == SnipeStatus::ValidatingBid || m_items[i].BidStatus == SnipeStatus::PlacingBid))
+            return true;
+    }
+    return false;
+}
+
 int BidSetup::indexOf(const QString &itemNumber) const
 {
     return itemNumber.isEmpty() ? 0 : m_items.indexOf(itemNumber);
@@ -301,6 +311,9 @@ BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNo
         entry.AutoDial = true;
     Keys::Options::LastAutoDial.set(m_state.settings, entry.AutoDial);
 
+    // Checked after the question, which lets the scheduler run on.
+    if (exchangeRunning())
+        return refused(BidSetupText::ExchangeRunning);
     const int notify = (entry.chkEmailOpt ? NotifyBits::MailResult : 0) | (entry.chkShutDnOpt ? NotifyBits::ShutdownAfter : 0);
     const QString quantity = entry.ItemQtyBox.trimmed();
     int logged = 0;
@@ -345,6 +358,8 @@ BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNo
 
 BidSetup::Step BidSetup::CancelBid()
 {
+    if (exchangeRunning())
+        return {Outcome::Refused, BidSetupText::ExchangeRunning};
     for (const QString &n : m_sel.itemNumbers) {
         const int i = indexOf(n);
         if (i == 0)

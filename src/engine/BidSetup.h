@@ -46,6 +46,8 @@ inline const BidNotice AutoDialQuestion{QStringLiteral("Auto Dial Is Not Set! Do
                                         QStringLiteral("Auto Dial Not Set"), BidNotice::Icon::Question};
 inline const BidNotice NoBidEntered{QStringLiteral("Error! No Bid or Invalid Bid Entered."), {}, BidNotice::Icon::None};
 inline const BidNotice NotValidated{QStringLiteral("Error! Bid Not Validated!"), {}, BidNotice::Icon::None};
+// A selected item's validation or placement is under way: its answer would overwrite the new set-up.
+inline const BidNotice ExchangeRunning{QStringLiteral("Busy, Download In Progress...."), {}, BidNotice::Icon::None};
 
 // The status line when the dialog's item has left the list before a manual step.
 inline const QString ValidateGone = QStringLiteral("Validate Bid Error # 9 - Subscript out of range");
@@ -175,6 +177,7 @@ public:
     Step OKBid(Entry entry, const std::function<bool(const BidNotice &)> &askAutoDial);
     // Cancel Bid: the snipe of every selected item is removed.
     Step CancelBid();
+    // Both refuse (ExchangeRunning) while a selected item's bid exchange runs.
 
     // Validate Bid, in two steps so the dialog can show "in progress" between them. The first checks
     // the boxes and stores amount, quantity and member in the current item; boxText is the amount
@@ -194,6 +197,7 @@ public:
 
 private:
     int indexOf(const QString &itemNumber) const;
+    bool exchangeRunning() const;
     void closeForm();
 
     AppState &m_state;

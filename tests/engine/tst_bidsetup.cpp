@@ -80,6 +80,8 @@ private slots:
     void enterBidAfterListChanged();
     void cancelBid_data();
     void cancelBid();
+    void refusedWhileTheExchangeRuns_data();
+    void refusedWhileTheExchangeRuns();
     void manualValidationStores_data();
     void manualValidationStores();
     void manualValidationRefuses_data();
@@ -561,6 +563,35 @@ void TestBidSetup::cancelBid()
     QCOMPARE(h.opLogLines().last(), logLine);
     QCOMPARE(h.reloads, 1);
     QVERIFY(!h.state.BidFormOpen);
+}
+
+void TestBidSetup::refusedWhileTheExchangeRuns_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("enter, validating") << SnipeStatus::ValidatingBid << false;
+    QTest::newRow("enter, placing") << SnipeStatus::PlacingBid << false;
+    QTest::newRow("cancel, validating") << SnipeStatus::ValidatingBid << true;
+    QTest::newRow("cancel, placing") << SnipeStatus::PlacingBid << true;
+}
+
+// While a selected item's validation or placement waits for its answer, neither Enter Bid nor Cancel
+// Bid changes the item: the answer would be written over the new set-up.
+void TestBidSetup::refusedWhileTheExchangeRuns()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, cancel);
+    Home h;
+    h.item(kSecond).BidStatus = status;
+    const AuctionItem first = h.item(kFirst), second = h.item(kSecond);
+    BidSetup setup(h.state, h.items, BidSetup::Selection{{kFirst, kSecond}, kFirst, true});
+    setup.Form_Load(true);
+    const BidSetup::Step step = cancel ? setup.CancelBid() : setup.OKBid(entry("12", "1", 15), noQuestion);
+    QCOMPARE(step.outcome, Outcome::Refused);
+    QCOMPARE(step.notice.text, QStringLiteral("Busy, Download In Progress...."));
+    QCOMPARE(h.item(kFirst), first);
+    QCOMPARE(h.item(kSecond), second);
+    QCOMPARE(h.reloads, 0);
 }
 
 // ---- Manual mode ----

@@ -450,7 +450,11 @@ void BidForm::CancelBid_Click()
 {
     if (m_busy)
         return;
-    m_setup.CancelBid();
+    const BidSetup::Step step = m_setup.CancelBid();
+    if (step.outcome == BidSetup::Outcome::Refused) {
+        prompts().message(this, step.notice);
+        return;
+    }
     done(QDialog::Accepted);
 }
 
