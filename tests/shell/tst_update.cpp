@@ -323,6 +323,7 @@ void TestUpdate::reinstallOpensOnlyASecureAddress()
     u.port.answerYes = ok;
     QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), outcome);
     QVERIFY(u.port.questions.value(0).startsWith(QStringLiteral("Program Reinstall Required|THIS UPDATE REQUIRES")));
+    QCOMPARE(u.port.okCancelIcons, QList{Questions::OkCancelIcon::Information});
     QCOMPARE(u.port.browser, outcome == Check::Reinstall ? QStringList{url} : QStringList());
 }
 
