@@ -85,6 +85,14 @@ public:
     virtual ~Questions() = default;
     // A question with Yes and No, the exclamation icon, No the default; true for Yes.
     virtual bool askYesNo(const QString &text, const QString &title) { (void)text, (void)title; return false; }
+    // A question with OK and Cancel, OK the default; true for OK. For a box whose text tells the user
+    // to click OK.
+    enum class OkCancelIcon { Information, Question };
+    virtual bool askOkCancel(const QString &text, const QString &title, OkCancelIcon icon)
+    {
+        (void)text, (void)title, (void)icon;
+        return false;
+    }
     // An input box; "" when cancelled.
     virtual QString inputBox(const QString &prompt, const QString &title, const QString &preset)
     {

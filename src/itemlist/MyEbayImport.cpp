@@ -218,7 +218,7 @@ QCoro::Task<int> MyEbayImport::MnuSubAMEI_Click(int Index)
     text += QStringLiteral("New Items = ") + QString::number(found.size() - listed) + crlf
             + QStringLiteral("Current Category = ") + m_categories.currentName() + crlf + crlf
             + QStringLiteral("Add New Items?");
-    if (!m_questions.askYesNo(text, QStringLiteral("Add Items ") + list.name)) {
+    if (!m_questions.askOkCancel(text, QStringLiteral("Add Items ") + list.name, Questions::OkCancelIcon::Question)) {
         endRun();
         co_return 0;
     }

@@ -47,12 +47,13 @@ std::optional<QDateTime> storedCheckTime(const QString &text)
 } // namespace
 
 UpdateCheck::UpdateCheck(AppState &state, UpdateServer &server, Questions &questions,
-                         Browser &browser, QObject *parent)
+                         Browser &browser, UpdateDownload::Program program, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_server(server)
     , m_questions(questions)
     , m_browser(browser)
+    , m_program(std::move(program))
 {
 }
 
@@ -201,6 +202,14 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetchInfo(bool reinstallTest)
 
     const QString url = IniFile(folder + QLatin1Char('/') + UpdateVerify::InfoFile).value(QStringLiteral("INFO"), QStringLiteral("URL"));
     if (url.isEmpty() || !reinstallTest) {
+        // Downloaded, it would fail in the updater and be offered again at the next check.
+        if (const QString path = m_program.unwritable(); !path.isEmpty()) {
+            const QString what = path == m_program.installFolder ? QStringLiteral("folder") : QStringLiteral("file");
+            m_state.log(QStringLiteral("Update Not Installed - the program %1 is not writable: %2").arg(what, path));
+            m_state.notices.message(
+                QStringLiteral("This Program Was Installed As A Package - Please Update It With Your Package Manager...."));
+            co_return Outcome::PackageInstall;
+        }
         emit downloaderRequested();
         co_return Outcome::Downloader;
     }
@@ -210,7 +219,8 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetchInfo(bool reinstallTest)
                          + CrLf + QStringLiteral("Step 2: Exit the program.") + CrLf
                          + QStringLiteral("Step 3: Remove (uninstall) this program.") + CrLf
                          + QStringLiteral("Step 4: Install the new program version.") + CrLf;
-    if (!m_questions.askYesNo(text, QStringLiteral("Program Reinstall Required")))
+    if (!m_questions.askOkCancel(text, QStringLiteral("Program Reinstall Required"),
+                                 Questions::OkCancelIcon::Information))
         co_return Outcome::ReinstallCancelled;
     if (!UpdateServer::allowed(QUrl(url))) {
         m_state.log(QStringLiteral("Update Refused - the setup address is not HTTPS: ") + url);

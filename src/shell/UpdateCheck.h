@@ -1,4 +1,6 @@
 #pragma once
+#include "shell/UpdateDownload.h"
+
 #include <QObject>
 #include <QString>
 
@@ -19,8 +21,9 @@ class UpdateCheck : public QObject
 {
     Q_OBJECT
 public:
+    // The program is the one an update would replace: one the user may not write is not downloaded.
     UpdateCheck(AppState &state, UpdateServer &server, Questions &questions, Browser &browser,
-                QObject *parent = nullptr);
+                UpdateDownload::Program program, QObject *parent = nullptr);
 
     // How a check ended.
     enum class Outcome {
@@ -36,6 +39,7 @@ public:
         Reinstall,          // the full setup's address opened in the browser
         ReinstallRefused,   // the full setup's address is not one the program may open
         Downloader,         // the download window was asked for
+        PackageInstall,     // the program's folder is not the user's to write: left to the package manager
     };
 
     // The mode texts of UpdateSource (set by the About box's service prompt).
@@ -70,4 +74,5 @@ private:
     UpdateServer &m_server;
     Questions &m_questions;
     Browser &m_browser;
+    UpdateDownload::Program m_program;
 };

@@ -48,6 +48,19 @@ UpdateDownload::UpdateDownload(AppState &state, ShellState &shell, UpdateServer 
 {
 }
 
+QString UpdateDownload::Program::unwritable() const
+{
+    for (const QString &path : {installFolder, program})
+        if (!writable(path))
+            return path;
+    return {};
+}
+
+bool UpdateDownload::Program::isWritable(const QString &path)
+{
+    return QFileInfo(path).isWritable();
+}
+
 QString UpdateDownload::progressText(qint64 elapsedSecs, const QString &speed)
 {
     return QStringLiteral("Downloading Update....") + CrLf + CrLf + QStringLiteral("Elapsed Time: ")

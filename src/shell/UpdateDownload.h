@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 struct AppState;
 struct ShellState;
 class UpdateServer;
@@ -29,6 +31,14 @@ public:
         QString installFolder; // where the updater puts the files
         QStringList arguments; // the program's arguments for its new start
         bool outliveThisProcess = true; // the updater waits for this process to end before it installs
+        // Whether the user may write a file or folder. Tests put their own: root writes everywhere.
+        std::function<bool(const QString &path)> writable = isWritable;
+
+        // The install folder or the program when the user may not write it, else "": the updater
+        // writes the new files beside the program and renames them over it, which a packaged install
+        // (the system's folder) does not allow.
+        QString unwritable() const;
+        static bool isWritable(const QString &path);
     };
 
     UpdateDownload(AppState &state, ShellState &shell, UpdateServer &server, Program program,

@@ -79,6 +79,11 @@ bool WindowRelay::askYesNo(const QString &text, const QString &title)
     return m_window && m_window->askYesNo(text, title);
 }
 
+bool WindowRelay::askOkCancel(const QString &text, const QString &title, OkCancelIcon icon)
+{
+    return m_window && m_window->askOkCancel(text, title, icon);
+}
+
 QString WindowRelay::inputBox(const QString &prompt, const QString &title, const QString &preset)
 {
     return m_window ? m_window->inputBox(prompt, title, preset) : QString();

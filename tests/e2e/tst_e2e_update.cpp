@@ -67,11 +67,12 @@ void TestE2eUpdate::signedUpdateInstallsAndTheProgramRestartsAtTheNewVersion()
 
     ShellState shell;
     UpdateServer server(p.state);
-    UpdateCheck check(p.state, server, p.port, p.port);
+    // The program's folder is the user's: the check lets the update through.
+    const UpdateDownload::Program installed{QStringLiteral(QUILLON_UPDATER_BIN), program, programDir.path(),
+                                            {QStringLiteral("/MINIMIZED")}, false};
+    UpdateCheck check(p.state, server, p.port, p.port, installed);
     QCOMPARE(QCoro::waitFor(check.MnuTitleUpdateFile_Click()), UpdateCheck::Outcome::Downloader);
-    UpdateDownload download(p.state, shell, server,
-                            {QStringLiteral(QUILLON_UPDATER_BIN), program, programDir.path(), {QStringLiteral("/MINIMIZED")},
-                             false});
+    UpdateDownload download(p.state, shell, server, installed);
     download.setPausesMs(0, 0);
     QCOMPARE(QCoro::waitFor(download.Update_Click()), UpdateDownload::Outcome::Started);
 

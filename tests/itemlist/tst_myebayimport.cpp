@@ -147,6 +147,7 @@ void TestMyEbayImport::listsAddTheirNewItems()
 
     QCOMPARE(QCoro::waitFor(f.import.MnuSubAMEI_Click(index)), int(after.size() - listed.size()));
     QCOMPARE(f.port.questions, QStringList{"Add Items " + MyEbayImport::Lists[index].name + "|" + question});
+    QCOMPARE(f.port.okCancelIcons, QList{Questions::OkCancelIcon::Question});
     QCOMPARE(f.numbers(), after);
     QCOMPARE(f.port.status(), MyEbayImport::CompletedText);
     QVERIFY(f.flagsClear());

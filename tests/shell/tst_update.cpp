@@ -47,11 +47,11 @@ struct UpdateSite : Profile<>
     QPair<QString, QByteArray> keys = sandbox::UpdateHost::newKeyPair();
     ShellState shell;
     UpdateServer server{state};
-    UpdateCheck check{state, server, port, port};
     QTemporaryDir programDir;
     QString updaterArgs = programDir.filePath(QStringLiteral("updater-args"));
     UpdateDownload::Program program{programDir.filePath(QStringLiteral("quillon-updater")),
                                     programDir.filePath(QStringLiteral("quillon")), programDir.path(), {}};
+    UpdateCheck check{state, server, port, port, program};
 
     UpdateSite()
     {
@@ -59,6 +59,7 @@ struct UpdateSite : Profile<>
         settings.setValue(QStringLiteral("Options"), QStringLiteral("UpdateServer"), site.url(QStringLiteral("update")));
         settings.setValue(QStringLiteral("Options"), QStringLiteral("UpdatePublicKey"), keys.first);
         writeFile(program.updater, "#!/bin/sh\necho \"$@\" > '" + updaterArgs.toUtf8() + "'\n", true);
+        writeFile(program.program, "#!/bin/sh\n", true);
         server.setTimeoutMs(5000);
     }
 
@@ -100,6 +101,8 @@ private slots:
     void onlyASignedInformationReplacesTheFolder();
     void reinstallOpensOnlyASecureAddress_data();
     void reinstallOpensOnlyASecureAddress();
+    void unwritableInstallIsNotDownloaded_data();
+    void unwritableInstallIsNotDownloaded();
     void signedFilesAreDownloadedAndTheUpdaterStarted();
     void refusedDownloadsWriteNothing_data();
     void refusedDownloadsWriteNothing();
@@ -323,7 +326,34 @@ void TestUpdate::reinstallOpensOnlyASecureAddress()
     u.port.answerYes = ok;
     QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), outcome);
     QVERIFY(u.port.questions.value(0).startsWith(QStringLiteral("Program Reinstall Required|THIS UPDATE REQUIRES")));
+    QCOMPARE(u.port.okCancelIcons, QList{Questions::OkCancelIcon::Information});
     QCOMPARE(u.port.browser, outcome == Check::Reinstall ? QStringList{url} : QStringList());
+}
+
+void TestUpdate::unwritableInstallIsNotDownloaded_data()
+{
+    QTest::addColumn<QString>("unwritable"); // "folder" or "file"
+    QTest::newRow("packaged: the folder is the system's") << "folder";
+    QTest::newRow("the program itself is read-only") << "file";
+}
+
+void TestUpdate::unwritableInstallIsNotDownloaded()
+{
+    QFETCH(QString, unwritable);
+    UpdateSite u;
+    u.host.setVersion("2.0.0.31");
+    u.host.publish(UpdateSite::release(), u.keys.second);
+    const QString path = unwritable == QLatin1String("folder") ? u.program.installFolder : u.program.program;
+    UpdateDownload::Program packaged = u.program;
+    packaged.writable = [path](const QString &p) { return p != path; };
+    UpdateCheck check(u.state, u.server, u.port, u.port, packaged);
+    QSignalSpy opened(&check, &UpdateCheck::downloaderRequested);
+    QCOMPARE(QCoro::waitFor(check.MnuTitleUpdateFile_Click()), Check::PackageInstall);
+    QCOMPARE(opened.size(), 0);
+    QCOMPARE(u.port.messages,
+             QStringList{"This Program Was Installed As A Package - Please Update It With Your Package Manager...."});
+    QVERIFY(u.opLogLines().contains("Update Not Installed - the program " + unwritable + " is not writable: " + path));
+    QCOMPARE(u.host.fileFetches(), 0);
 }
 
 void TestUpdate::signedFilesAreDownloadedAndTheUpdaterStarted()

@@ -90,11 +90,12 @@ struct RecordingPort : Base
     }
 
     // ---- Questions ----
-    bool answerYes = true;             // what every yes/no question is answered
+    bool answerYes = true;             // what every yes/no and OK/Cancel question is answered (OK for yes)
     QString inputAnswer;               // what every input box is answered
     std::function<void()> whileAsking; // runs while a box is open (the event loop runs under it)
     std::function<void(const QString &)> whileStatus; // runs as each status text is set
     QStringList questions;             // "<title>|<text>"
+    QList<Questions::OkCancelIcon> okCancelIcons; // the icon of each OK/Cancel question, in order
     QStringList inputs;                // "<title>|<prompt>|<preset>"
     int shift = 0;                     // keyShift()
     QStringList comments;              // items the comment window was opened for
@@ -106,7 +107,13 @@ struct RecordingPort : Base
     int timedClosed = 0;
     int topmostChanges = 0;
 
-    bool askYesNo(const QString &text, const QString &title) override
+    bool askYesNo(const QString &text, const QString &title) override { return ask(text, title); }
+    bool askOkCancel(const QString &text, const QString &title, Questions::OkCancelIcon icon) override
+    {
+        okCancelIcons.append(icon);
+        return ask(text, title);
+    }
+    bool ask(const QString &text, const QString &title)
     {
         questions.append(title + QLatin1Char('|') + text);
         if (whileAsking)

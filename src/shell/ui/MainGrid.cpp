@@ -48,6 +48,14 @@ bool MainWindow::askYesNo(const QString &text, const QString &title)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool MainWindow::askOkCancel(const QString &text, const QString &title, OkCancelIcon icon)
+{
+    QMessageBox box(icon == OkCancelIcon::Question ? QMessageBox::Question : QMessageBox::Information, title, text,
+                    QMessageBox::Ok | QMessageBox::Cancel, isVisible() ? this : nullptr);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
 QString MainWindow::inputBox(const QString &prompt, const QString &title, const QString &preset)
 {
     bool ok = false;

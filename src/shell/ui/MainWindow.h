@@ -189,6 +189,7 @@ public:
 
     // ---- The window port: questions ----
     bool askYesNo(const QString &text, const QString &title) override;
+    bool askOkCancel(const QString &text, const QString &title, OkCancelIcon icon) override;
     QString inputBox(const QString &prompt, const QString &title, const QString &preset) override;
     void setTopmost(bool onTop) override;
     std::unique_ptr<TimedMessage> DisplayMsg(const QString &Msg, bool ShowButtons, int Seconds, int FontSize,

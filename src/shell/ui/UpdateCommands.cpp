@@ -32,7 +32,7 @@ UpdateCommands::UpdateCommands(MainWindow &window, UpdateDownload::Program progr
     , m_window(window)
     , m_program(std::move(program))
     , m_server(window.core().state())
-    , m_check(window.core().state(), m_server, window, window)
+    , m_check(window.core().state(), m_server, window, window, m_program)
 {
     m_checkForUpdates = helpMenuOf(window)->addAction(QStringLiteral("Check for Updates"));
     connect(m_checkForUpdates, &QAction::triggered, this, [this] {

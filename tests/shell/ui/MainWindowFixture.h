@@ -57,6 +57,9 @@ class BoxAnswerer : public QObject
 {
 public:
     QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     int seen = 0;
     void arm(QMessageBox::StandardButton button) { poll(button, 300); }
 
@@ -67,6 +70,9 @@ private:
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 title = box->windowTitle();
                 text = box->text();
+                icon = box->icon();
+                buttons = box->standardButtons();
+                defaultButton = box->standardButton(box->defaultButton());
                 ++seen;
                 box->button(button)->click();
             } else if (tries > 0) {

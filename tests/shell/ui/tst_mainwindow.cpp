@@ -52,6 +52,8 @@ private slots:
     void exitAsksWhileSnipesArePending_data();
     void exitAsksWhileSnipesArePending();
     void timedBoxesAnswerOnlyTheirOwnCaller();
+    void okCancelQuestions_data();
+    void okCancelQuestions();
     void toolbarRefreshButtonsAndBusyGuard();
     void bidSetupOnlyFromTitleOrBidColumn();
     void anotherStartShowsTheWindow();
@@ -446,6 +448,35 @@ void TestMainWindow::exitAsksWhileSnipesArePending()
         QCOMPARE(none.seen, 0);
     }
     QVERIFY(w.isUnloaded());
+}
+
+void TestMainWindow::okCancelQuestions_data()
+{
+    QTest::addColumn<Questions::OkCancelIcon>("icon");
+    QTest::addColumn<QMessageBox::Icon>("shown");
+    QTest::addColumn<QMessageBox::StandardButton>("click");
+    QTest::newRow("information, OK") << Questions::OkCancelIcon::Information << QMessageBox::Information
+                                     << QMessageBox::Ok;
+    QTest::newRow("question, Cancel") << Questions::OkCancelIcon::Question << QMessageBox::Question
+                                      << QMessageBox::Cancel;
+}
+
+void TestMainWindow::okCancelQuestions()
+{
+    QFETCH(Questions::OkCancelIcon, icon);
+    QFETCH(QMessageBox::Icon, shown);
+    QFETCH(QMessageBox::StandardButton, click);
+    QVERIFY(f.load());
+    BoxAnswerer box;
+    box.arm(click);
+    QCOMPARE(f.window->askOkCancel(QStringLiteral("Click OK to go on."), QStringLiteral("Title"), icon),
+             click == QMessageBox::Ok);
+    QCOMPARE(box.seen, 1);
+    QCOMPARE(box.title, QStringLiteral("Title"));
+    QCOMPARE(box.text, QStringLiteral("Click OK to go on."));
+    QCOMPARE(box.icon, shown);
+    QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.defaultButton, QMessageBox::Ok);
 }
 
 void TestMainWindow::timedBoxesAnswerOnlyTheirOwnCaller()

@@ -49,8 +49,9 @@ void TestUpdateCommands::init()
     f.settings().setValue(QStringLiteral("Options"), QStringLiteral("UpdateServer"), site->url(QStringLiteral("update")));
     f.settings().setValue(QStringLiteral("Options"), QStringLiteral("UpdatePublicKey"), keys.first);
     QVERIFY(f.load());
+    // Installed where the user may write: the update is downloaded (and then misses its updater).
     new UpdateCommands(*f.window, {QStringLiteral("/nonexistent/quillon-updater"), QStringLiteral("/nonexistent/quillon"),
-                                   QStringLiteral("/nonexistent"), {}, false});
+                                   QStringLiteral("/nonexistent"), {}, false, [](const QString &) { return true; }});
 }
 
 void TestUpdateCommands::cleanup()
