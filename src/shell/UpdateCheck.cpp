@@ -113,8 +113,9 @@ QCoro::Task<bool> UpdateCheck::startupCheck()
                          + QStringLiteral("DO YOU WISH TO UPDATE NOW?");
     if (!m_questions.askYesNo(text, QStringLiteral("Quillon Version Alert")) || !self)
         co_return false;
-    co_await MnuTitleUpdateFile_Click();
-    co_return true;
+    const Outcome outcome = co_await MnuTitleUpdateFile_Click();
+    // A packaged install updates through the package manager: this run goes on with its duties.
+    co_return outcome != Outcome::PackageInstall;
 }
 
 QCoro::Task<UpdateCheck::Outcome> UpdateCheck::MnuTitleUpdateFile_Click()
@@ -203,9 +204,8 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetchInfo(bool reinstallTest)
     const QString url = IniFile(folder + QLatin1Char('/') + UpdateVerify::InfoFile).value(QStringLiteral("INFO"), QStringLiteral("URL"));
     if (url.isEmpty() || !reinstallTest) {
         // Downloaded, it would fail in the updater and be offered again at the next check.
-        if (const QString path = m_program.unwritable(); !path.isEmpty()) {
-            const QString what = path == m_program.installFolder ? QStringLiteral("folder") : QStringLiteral("file");
-            m_state.log(QStringLiteral("Update Not Installed - the program %1 is not writable: %2").arg(what, path));
+        if (const QString folder = m_program.unwritable(); !folder.isEmpty()) {
+            m_state.log(QStringLiteral("Update Not Installed - the program folder is not writable: ") + folder);
             m_state.notices.message(
                 QStringLiteral("This Program Was Installed As A Package - Please Update It With Your Package Manager...."));
             co_return Outcome::PackageInstall;

@@ -50,10 +50,7 @@ UpdateDownload::UpdateDownload(AppState &state, ShellState &shell, UpdateServer 
 
 QString UpdateDownload::Program::unwritable() const
 {
-    for (const QString &path : {installFolder, program})
-        if (!writable(path))
-            return path;
-    return {};
+    return writable(installFolder) ? QString() : installFolder;
 }
 
 bool UpdateDownload::Program::isWritable(const QString &path)

@@ -34,9 +34,9 @@ public:
         // Whether the user may write a file or folder. Tests put their own: root writes everywhere.
         std::function<bool(const QString &path)> writable = isWritable;
 
-        // The install folder or the program when the user may not write it, else "": the updater
-        // writes the new files beside the program and renames them over it, which a packaged install
-        // (the system's folder) does not allow.
+        // The install folder when the user may not write it, else "": the updater writes the new
+        // files beside the program and renames them over it (a read-only program file in a folder of
+        // the user's is no obstacle), which a packaged install, in the system's folder, does not allow.
         QString unwritable() const;
         static bool isWritable(const QString &path);
     };

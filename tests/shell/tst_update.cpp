@@ -332,28 +332,35 @@ void TestUpdate::reinstallOpensOnlyASecureAddress()
 
 void TestUpdate::unwritableInstallIsNotDownloaded_data()
 {
-    QTest::addColumn<QString>("unwritable"); // "folder" or "file"
-    QTest::newRow("packaged: the folder is the system's") << "folder";
-    QTest::newRow("the program itself is read-only") << "file";
+    QTest::addColumn<QString>("readOnly"); // "folder" or "file"
+    QTest::addColumn<Check>("outcome");
+    QTest::newRow("packaged: the folder is the system's") << "folder" << Check::PackageInstall;
+    // The updater renames the new file over it: only the folder matters.
+    QTest::newRow("a read-only program in the user's folder") << "file" << Check::Downloader;
 }
 
 void TestUpdate::unwritableInstallIsNotDownloaded()
 {
-    QFETCH(QString, unwritable);
+    QFETCH(QString, readOnly);
+    QFETCH(Check, outcome);
     UpdateSite u;
     u.host.setVersion("2.0.0.31");
     u.host.publish(UpdateSite::release(), u.keys.second);
-    const QString path = unwritable == QLatin1String("folder") ? u.program.installFolder : u.program.program;
+    const QString path = readOnly == QLatin1String("folder") ? u.program.installFolder : u.program.program;
     UpdateDownload::Program packaged = u.program;
     packaged.writable = [path](const QString &p) { return p != path; };
     UpdateCheck check(u.state, u.server, u.port, u.port, packaged);
     QSignalSpy opened(&check, &UpdateCheck::downloaderRequested);
-    QCOMPARE(QCoro::waitFor(check.MnuTitleUpdateFile_Click()), Check::PackageInstall);
+    QCOMPARE(QCoro::waitFor(check.MnuTitleUpdateFile_Click()), outcome);
+    QCOMPARE(u.host.fileFetches(), 0);
+    if (outcome == Check::Downloader) {
+        QCOMPARE(opened.size(), 1);
+        return;
+    }
     QCOMPARE(opened.size(), 0);
     QCOMPARE(u.port.messages,
              QStringList{"This Program Was Installed As A Package - Please Update It With Your Package Manager...."});
-    QVERIFY(u.opLogLines().contains("Update Not Installed - the program " + unwritable + " is not writable: " + path));
-    QCOMPARE(u.host.fileFetches(), 0);
+    QVERIFY(u.opLogLines().contains("Update Not Installed - the program folder is not writable: " + path));
 }
 
 void TestUpdate::signedFilesAreDownloadedAndTheUpdaterStarted()
