@@ -58,7 +58,8 @@ public:
     QCoro::Task<Outcome> MnuTitleUpdateFile_Click();
 
     // The start-up check (when Options\ChkUpdates is on and the last check lies more than one clock
-    // hour back). True when the user chose to update now (the rest of the start-up duties are left).
+    // hour back). True when the user chose to update now (the rest of the start-up duties are left),
+    // unless the install is a package's.
     QCoro::Task<bool> startupCheck();
 
 signals:
