@@ -175,9 +175,9 @@ public:
     // Enter Bid. askAutoDial is asked the auto-dial question when the box is enabled and unticked;
     // Yes ticks it. Done: every selected item holds the set-up, the file is saved, the grid redrawn.
     Step OKBid(Entry entry, const std::function<bool(const BidNotice &)> &askAutoDial);
-    // Cancel Bid: the snipe of every selected item is removed.
+    // Cancel Bid: the snipe of every selected item is removed. Both it and Enter Bid refuse
+    // (ExchangeRunning) while a selected item's validation or placement waits for its answer.
     Step CancelBid();
-    // Both refuse (ExchangeRunning) while a selected item's bid exchange runs.
 
     // Validate Bid, in two steps so the dialog can show "in progress" between them. The first checks
     // the boxes and stores amount, quantity and member in the current item; boxText is the amount
