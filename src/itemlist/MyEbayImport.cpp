@@ -35,6 +35,16 @@ QString withoutControls(const QString &text)
     return out;
 }
 
+// The text from the tag that closes at gt up to the next tag, control characters left out; "" when no
+// tag follows.
+QString textAfterTag(const QString &PgTxt, qsizetype gt)
+{
+    const qsizetype lt = PgTxt.indexOf(QLatin1Char('<'), gt);
+    if (lt < 0)
+        return {};
+    return withoutControls(PgTxt.mid(gt + 1, lt - gt - 1));
+}
+
 bool isSignInPage(const QString &html)
 {
     return Get_Page_Title(html).compare(QLatin1String("Sign In"), Qt::CaseInsensitive) == 0;
@@ -99,10 +109,7 @@ QString MyEbayImport::GetSoldPeriod(const QString &PgTxt)
     const qsizetype gt = PgTxt.indexOf(QLatin1Char('>'), p);
     if (gt < 0)
         return {};
-    const qsizetype lt = PgTxt.indexOf(QLatin1Char('<'), gt);
-    if (lt < 0)
-        return {};
-    return withoutControls(PgTxt.mid(gt + 1, lt - gt - 1));
+    return textAfterTag(PgTxt, gt);
 }
 
 QString MyEbayImport::GetSoldAmt(const QString &PgTxt)
@@ -117,10 +124,7 @@ QString MyEbayImport::GetSoldAmt(const QString &PgTxt)
     const qsizetype gt = PgTxt.lastIndexOf(QLatin1Char('>'), p - 1);
     if (gt < 0)
         return {};
-    const qsizetype lt = PgTxt.indexOf(QLatin1Char('<'), gt);
-    if (lt < 0)
-        return {};
-    return withoutControls(PgTxt.mid(gt + 1, lt - gt - 1));
+    return textAfterTag(PgTxt, gt);
 }
 
 void MyEbayImport::endRun()

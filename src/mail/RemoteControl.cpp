@@ -69,6 +69,11 @@ void RemoteControl::switchChanged()
         m_timer.stop();
         return;
     }
+    startWatching();
+}
+
+void RemoteControl::startWatching()
+{
     if (m_seen.isEmpty())
         m_seen.load();
     if (EmailChkCountdown <= 0)
@@ -87,12 +92,7 @@ void RemoteControl::EmailIcon_Click()
         emit iconChanged(true, false);
     } else {
         Keys::Remote::EnableRem.set(s, true);
-        if (m_seen.isEmpty())
-            m_seen.load();
-        if (EmailChkCountdown <= 0)
-            EmailChkCountdown = interval();
-        if (!m_checking)
-            m_timer.start();
+        startWatching();
         m_state.status(QStringLiteral("Remote Access is On..."));
         emit iconChanged(true, true);
     }

@@ -61,6 +61,8 @@ private:
     RemoteRequests::Accounts accounts() const;
     // The timer runs again when remote control is still on and the account complete.
     void resume();
+    // The seen list loaded, the count-down set and the timer running (unless a check runs now).
+    void startWatching();
 
     AppState &m_state;
     SmtpClient &m_smtp;

@@ -1,4 +1,5 @@
 #include "support/SiteProfile.h"
+#include "support/WithAdder.h"
 #include "support/WithItems.h"
 
 #include "common/AppState.h"
@@ -8,16 +9,11 @@
 #include "common/Paths.h"
 #include "common/Win1252.h"
 #include "common/WindowPort.h"
-#include "core/AddItem.h"
 #include "core/ItemHistory.h"
 #include "core/ItemList.h"
-#include "core/ItemOrder.h"
-#include "core/ItemPage.h"
-#include "core/RemainingTime.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"
-#include "net/SignIn.h"
 #include "net/SiteHosts.h"
 #include "sandbox/Auctions.h"
 #include "sandbox/ItemPages.h"
@@ -51,14 +47,9 @@ const QString defaultSeller = QStringLiteral("sandbox_seller (1234)  Rating: 99.
 
 // A program home in a temporary folder, its hosts pointing at an in-process simulated site that serves
 // item pages and the sign-in; member "bob" (password "pw") is current, category "General".
-struct Fixture : WithItems<SiteProfile<Clock>>
+struct Fixture : WithAdder<WithItems<SiteProfile<Clock>>>
 {
     RecordingPort<> &ui = port;
-    RemainingTime remaining{state, items};
-    ItemOrder order{state, items, remaining};
-    ItemPageFetcher pages{state, exchange};
-    SignIn signIn{state, exchange, port};
-    ItemAdder adder{state, items, order, exchange, pages, signIn, port, port};
     Auctions &auctions = Auctions::of(site);
 
     Fixture()

@@ -1,15 +1,11 @@
 #include "support/SiteProfile.h"
+#include "support/WithAdder.h"
 #include "support/WithItems.h"
 
-#include "core/AddItem.h"
-#include "core/ItemOrder.h"
-#include "core/ItemPage.h"
-#include "core/RemainingTime.h"
 #include "itemlist/Categories.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/MyEbayImport.h"
 #include "itemlist/RemainingTimeText.h"
-#include "net/SignIn.h"
 #include "sandbox/ItemPages.h"
 #include "sandbox/MyEbayPages.h"
 #include "sandbox/SignInPages.h"
@@ -22,13 +18,8 @@ namespace {
 const qint64 runningEnd = QDateTime(QDate(2030, 1, 16), QTime(2, 30), Qt::UTC).toMSecsSinceEpoch();
 
 // Member "bob" signed in on the simulated site, with its item pages, sign-in and My eBay lists.
-struct Fixture : WithItems<SiteProfile<Clock>>
+struct Fixture : WithAdder<WithItems<SiteProfile<Clock>>>
 {
-    RemainingTime remaining{state, items};
-    ItemOrder order{state, items, remaining};
-    ItemPageFetcher pages{state, exchange};
-    SignIn signIn{state, exchange, port};
-    ItemAdder adder{state, items, order, exchange, pages, signIn, port, port};
     RemainingTimeText times{state, items, remaining};
     ItemGridData grid{state, items, times};
     Categories categories{state, items, grid, port};

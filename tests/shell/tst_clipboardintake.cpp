@@ -1,13 +1,9 @@
 #include "support/SiteProfile.h"
+#include "support/WithAdder.h"
 #include "support/WithItems.h"
 
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
-#include "core/AddItem.h"
-#include "core/ItemOrder.h"
-#include "core/ItemPage.h"
-#include "core/RemainingTime.h"
-#include "net/SignIn.h"
 #include "shell/ClipboardIntake.h"
 #include "shell/ShellState.h"
 
@@ -17,14 +13,9 @@
 namespace {
 // An item list with the adder as the program builds it; the site is never started: the page hand-over
 // below carries everything the add needs.
-struct Fixture : WithItems<SiteProfile<Clock>>
+struct Fixture : WithAdder<WithItems<SiteProfile<Clock>>>
 {
     ShellState shell;
-    RemainingTime remaining{state, items};
-    ItemOrder order{state, items, remaining};
-    ItemPageFetcher pages{state, exchange};
-    SignIn signIn{state, exchange, port};
-    ItemAdder adder{state, items, order, exchange, pages, signIn, port, port};
     ClipboardIntake intake{state, shell, port, adder};
 
     Fixture()

@@ -1,13 +1,9 @@
 #include "support/SiteProfile.h"
 #include "support/WebEngineTestMain.h"
+#include "support/WithAdder.h"
 #include "support/WithItems.h"
 
 #include "common/Wait.h"
-#include "core/AddItem.h"
-#include "core/ItemOrder.h"
-#include "core/ItemPage.h"
-#include "core/RemainingTime.h"
-#include "net/SignIn.h"
 #include "sandbox/Auctions.h"
 #include "sandbox/ItemPages.h"
 #include "sandbox/ListingPages.h"
@@ -25,13 +21,8 @@ namespace {
 const qint64 runningEnd = QDateTime(QDate(2030, 1, 16), QTime(2, 30), Qt::UTC).toMSecsSinceEpoch();
 
 // Member "bob" on the simulated site with its item pages and its listing page.
-struct Fixture : WithItems<SiteProfile<Clock>>
+struct Fixture : WithAdder<WithItems<SiteProfile<Clock>>>
 {
-    RemainingTime remaining{state, items};
-    ItemOrder order{state, items, remaining};
-    ItemPageFetcher pages{state, exchange};
-    SignIn signIn{state, exchange, port};
-    ItemAdder adder{state, items, order, exchange, pages, signIn, port, port};
     GroupAdd group{state, port, adder};
 
     Fixture()
