@@ -15,7 +15,8 @@
 
 BrowserWindow *MainWindow::browserWindow() const
 {
-    return m_browser.data();
+    // The last one opened, as long as it is open: an older window does not stand in for it.
+    return m_browsers.isEmpty() ? nullptr : m_browsers.constLast().data();
 }
 
 bool MainWindow::openBrowserWindow(const QString &url)
@@ -26,7 +27,6 @@ bool MainWindow::openBrowserWindow(const QString &url)
     browser->setAttribute(Qt::WA_DeleteOnClose);
     m_browsers.removeAll(nullptr);
     m_browsers.append(browser);
-    m_browser = browser;
     SetIESize();
     browser->openUrl(url);
     return true;
@@ -34,19 +34,20 @@ bool MainWindow::openBrowserWindow(const QString &url)
 
 void MainWindow::SetIESize()
 {
-    if (!m_browser)
+    BrowserWindow *browser = browserWindow();
+    if (!browser)
         return;
-    m_browser->show();
+    browser->show();
     // Topmost and at once normal again: in front of the main window, without staying on top.
-    Set_Topmost(m_browser, true);
-    Set_Topmost(m_browser, false);
+    Set_Topmost(browser, true);
+    Set_Topmost(browser, false);
     if (Keys::Options::IEFull.get(m_core.settings())) {
         // The window with its frame covers the work area (the screen without the task bar and panels);
         // sized last, as changing the window's flags gives it a new native window.
         QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        const QWindow *native = m_browser->windowHandle();
+        const QWindow *native = browser->windowHandle();
         if (screen)
-            m_browser->setGeometry(screen->availableGeometry().marginsRemoved(native ? native->frameMargins() : QMargins()));
+            browser->setGeometry(screen->availableGeometry().marginsRemoved(native ? native->frameMargins() : QMargins()));
     }
 }
 
@@ -64,8 +65,8 @@ QCoro::Task<> MainWindow::groupAddRun()
     Set_Topmost(this, false);
     const QPointer<MainWindow> self(this);
     QStringList values;
-    if (m_browser)
-        values = co_await m_browser->checkedItemBoxes();
+    if (BrowserWindow *browser = browserWindow())
+        values = co_await browser->checkedItemBoxes();
     if (!self)
         co_return;
     co_await m_core.groupAdd().AddItemGroup(values);

@@ -267,8 +267,9 @@ private:
     SoundPlayer *m_player = nullptr;
 
     QPointer<BidForm> m_bidForm; // the bid set-up dialog while it is open
-    QPointer<BrowserWindow> m_browser; // the browser window opened last
-    QList<QPointer<BrowserWindow>> m_browsers; // every browser window still open, closed with the program
+    // The browser windows in the order they were opened (the last is the group add's), closed with the
+    // program.
+    QList<QPointer<BrowserWindow>> m_browsers;
     QCoro::Task<> groupAddRun();
     void addListFileCommands(QMenu *fileMenu);
     void addMyEbayMenu();
