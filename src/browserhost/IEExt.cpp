@@ -1,10 +1,7 @@
 #include "browserhost/IEExt.h"
 
 #include "browserhost/MainProgram.h"
-
-namespace {
-const QString CrLf = QStringLiteral("\r\n");
-}
+#include "common/CrLf.h"
 
 QString IEExt::numberRun(const QString &text, qsizetype from)
 {

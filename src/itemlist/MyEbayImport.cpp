@@ -214,13 +214,12 @@ QCoro::Task<int> MyEbayImport::MnuSubAMEI_Click(int Index)
     int listed = 0;
     for (const QString &n : found)
         listed += m_items.indexOf(n) > 0;
-    const QString crlf = CrLf;
-    QString text = QStringLiteral("Items ") + list.name + QStringLiteral(" = ") + QString::number(found.size()) + crlf;
+    QString text = QStringLiteral("Items ") + list.name + QStringLiteral(" = ") + QString::number(found.size()) + CrLf;
     if (Index == 2)
-        text += QStringLiteral("Period = ") + GetSoldPeriod(firstPage) + crlf + QStringLiteral("Total Amount = ")
-                + GetSoldAmt(firstPage) + crlf;
-    text += QStringLiteral("New Items = ") + QString::number(found.size() - listed) + crlf
-            + QStringLiteral("Current Category = ") + m_categories.currentName() + crlf + crlf
+        text += QStringLiteral("Period = ") + GetSoldPeriod(firstPage) + CrLf + QStringLiteral("Total Amount = ")
+                + GetSoldAmt(firstPage) + CrLf;
+    text += QStringLiteral("New Items = ") + QString::number(found.size() - listed) + CrLf
+            + QStringLiteral("Current Category = ") + m_categories.currentName() + CrLf + CrLf
             + QStringLiteral("Add New Items?");
     if (!m_questions.askOkCancel(text, QStringLiteral("Add Items ") + list.name, Questions::OkCancelIcon::Question)) {
         endRun();

@@ -1,8 +1,9 @@
 #include "itemlist/PageExport.h"
 
 #include "common/AppState.h"
-#include "common/WindowPort.h"
+#include "common/CrLf.h"
 #include "common/Wait.h"
+#include "common/WindowPort.h"
 #include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
 #include "net/SiteHosts.h"
@@ -144,7 +145,7 @@ QCoro::Task<bool> PageExport::MnuSubExport_Click(int Index, QString n, QString f
             m_state.CancelDownload = false;
             m_state.status(QStringLiteral("Item Export Cancelled...."));
         }
-        html += QStringLiteral("\r\n");
+        html += CrLf;
     }
     QSaveFile out(folderPath + QLatin1Char('/') + base + QStringLiteral(".html"));
     if (!out.open(QIODevice::WriteOnly) || out.write(html.toLatin1()) < 0 || !out.commit()) {

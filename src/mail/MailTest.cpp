@@ -1,6 +1,7 @@
 #include "mail/MailTest.h"
 
 #include "common/AppState.h"
+#include "common/CrLf.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
 #include "common/WindowPort.h"
@@ -35,7 +36,7 @@ QString MailTest::sampleBody()
         QStringLiteral("Winning Bidder: Highbidder"), QStringLiteral("Seller: Seller"), QString(),
         QStringLiteral("*** Short Version ***"), QString(), QStringLiteral("Item: 1234567890"),
         QStringLiteral("Closing Bid: 0.00"), QStringLiteral("Your Bid: 0.00 - LOST or WON")};
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return lines.join(CrLf) + CrLf;
 }
 
 QCoro::Task<> MailTest::TestEmail()
@@ -52,7 +53,7 @@ QCoro::Task<> MailTest::TestEmail()
         to = m_questions.inputBox(
             QStringLiteral("The following email account name is not a valid email address, please enter the email "
                            "address that is associated with this account name.\r\n\r\n")
-                + name + QStringLiteral("\r\n"),
+                + name + CrLf,
             {}, {});
         if (to.trimmed().isEmpty())
             co_return;

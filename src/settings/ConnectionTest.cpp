@@ -1,6 +1,7 @@
 #include "settings/ConnectionTest.h"
 
 #include "common/AppState.h"
+#include "common/CrLf.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
@@ -8,10 +9,6 @@
 #include "engine/AutoDial.h"
 
 #include <QPointer>
-
-namespace {
-const QString CRLF = QStringLiteral("\r\n");
-} // namespace
 
 ConnectionTest::ConnectionTest(AppState &state, AutoDial &dial, QObject *parent)
     : QObject(parent)
@@ -43,21 +40,21 @@ QString ConnectionTest::resultText(int code)
 QCoro::Task<> ConnectionTest::testDefaultConnection()
 {
     QPointer<ConnectionTest> self(this);
-    emit write(QStringLiteral("Testing Default Internet Explorer Connection.... ") + CRLF);
-    emit add(QStringLiteral("Dialing Connection.... ") + CRLF);
+    emit write(QStringLiteral("Testing Default Internet Explorer Connection.... ") + CrLf);
+    emit add(QStringLiteral("Dialing Connection.... ") + CrLf);
     // Judged by the answer alone: a connection that is up already answers at once, and is up.
     const bool up = co_await m_dial.InternetAutodial();
     if (!self)
         co_return;
     if (!up) {
-        emit add(QStringLiteral("Failed to Connect, End Test") + CRLF);
+        emit add(QStringLiteral("Failed to Connect, End Test") + CrLf);
         co_return;
     }
-    emit add(QStringLiteral("Connection Established....") + CRLF);
+    emit add(QStringLiteral("Connection Established....") + CrLf);
     co_await pause(3);
     if (!self)
         co_return;
-    emit add(QStringLiteral("Test Completed! Disconnecting in 10 Seconds!") + CRLF);
+    emit add(QStringLiteral("Test Completed! Disconnecting in 10 Seconds!") + CrLf);
     co_await pause(10);
     if (!self)
         co_return;
@@ -73,11 +70,11 @@ QCoro::Task<> ConnectionTest::testDialUp()
 
     const QString name = Keys::DUN::ConName.get(s);
     if (name.isEmpty()) {
-        emit write(QStringLiteral("Error! No Dialup Connection Found!") + CRLF);
+        emit write(QStringLiteral("Error! No Dialup Connection Found!") + CrLf);
         m_testMode = false;
         co_return;
     }
-    emit write(QStringLiteral("Testing Connection: ") + name + CRLF + CRLF);
+    emit write(QStringLiteral("Testing Connection: ") + name + CrLf + CrLf);
     co_await pause(2);
     if (!self)
         co_return;
@@ -85,23 +82,23 @@ QCoro::Task<> ConnectionTest::testDialUp()
     const bool password = !Keys::DUN::Password.text(s).isEmpty();
     const QString phone = Keys::DUN::Phone.get(s);
     const QString missing = QStringLiteral("Missing");
-    emit add(QStringLiteral("Username: ") + (user.isEmpty() ? missing : user) + CRLF);
+    emit add(QStringLiteral("Username: ") + (user.isEmpty() ? missing : user) + CrLf);
     co_await pause(2);
     if (stopped())
         co_return;
-    emit add((password ? QStringLiteral("Password: OK") : QStringLiteral("Password: ") + missing) + CRLF);
+    emit add((password ? QStringLiteral("Password: OK") : QStringLiteral("Password: ") + missing) + CrLf);
     co_await pause(2);
     if (stopped())
         co_return;
-    emit add(phone.isEmpty() ? QStringLiteral("Phone: ") + missing + CRLF : QStringLiteral("Phone: ") + phone + CRLF + CRLF);
+    emit add(phone.isEmpty() ? QStringLiteral("Phone: ") + missing + CrLf : QStringLiteral("Phone: ") + phone + CrLf + CrLf);
     co_await pause(2);
     if (stopped())
         co_return;
 
     if (user.isEmpty() || !password || phone.isEmpty() || Keys::DUN::DefaultStatus.get(s)) {
-        emit add(CRLF + QStringLiteral("Missing Dialing Information for this ") + CRLF
-                 + QStringLiteral("Connection or Defaults are Enabled! ") + CRLF + QStringLiteral("Will Try Defaults............")
-                 + CRLF + CRLF);
+        emit add(CrLf + QStringLiteral("Missing Dialing Information for this ") + CrLf
+                 + QStringLiteral("Connection or Defaults are Enabled! ") + CrLf + QStringLiteral("Will Try Defaults............")
+                 + CrLf + CrLf);
         co_await pause(6);
         if (stopped())
             co_return;
@@ -109,30 +106,30 @@ QCoro::Task<> ConnectionTest::testDialUp()
         const bool defPassword = !Keys::DUN::DefaultPassword.text(s).isEmpty();
         const QString defPhone = Keys::DUN::DefaultPhone.get(s);
         if (!Keys::DUN::DefaultStatus.get(s) || defUser.isEmpty() || !defPassword || defPhone.isEmpty()) {
-            emit add(QStringLiteral("Defaults Not Setup and/or Enabled!") + CRLF + CRLF);
+            emit add(QStringLiteral("Defaults Not Setup and/or Enabled!") + CrLf + CrLf);
             co_await pause(2);
             if (stopped())
                 co_return;
-            emit add(QStringLiteral("Please exit test mode and ") + QStringLiteral("setup defaults for this ") + CRLF
-                     + QStringLiteral("connnection. Repeat test.") + CRLF + CRLF + QStringLiteral("End Test....."));
+            emit add(QStringLiteral("Please exit test mode and ") + QStringLiteral("setup defaults for this ") + CrLf
+                     + QStringLiteral("connnection. Repeat test.") + CrLf + CrLf + QStringLiteral("End Test....."));
             m_testMode = false;
             co_return;
         }
-        emit add(QStringLiteral("Default Username: ") + defUser + CRLF);
+        emit add(QStringLiteral("Default Username: ") + defUser + CrLf);
         co_await pause(2);
         if (stopped())
             co_return;
-        emit add(QStringLiteral("Default Password: OK") + CRLF);
+        emit add(QStringLiteral("Default Password: OK") + CrLf);
         co_await pause(2);
         if (stopped())
             co_return;
-        emit add(QStringLiteral("Default Phone: ") + defPhone + CRLF + CRLF);
+        emit add(QStringLiteral("Default Phone: ") + defPhone + CrLf + CrLf);
         co_await pause(2);
         if (stopped())
             co_return;
     }
 
-    emit add(QStringLiteral("Dialing: ") + name + CRLF + QStringLiteral("Please wait............") + CRLF + CRLF);
+    emit add(QStringLiteral("Dialing: ") + name + CrLf + QStringLiteral("Please wait............") + CrLf + CrLf);
     co_await pause(1);
     if (!self)
         co_return;
@@ -148,11 +145,11 @@ QCoro::Task<> ConnectionTest::testDialUp()
             co_return;
     }
     if (result < 1) {
-        emit add(QStringLiteral("Connection Established!") + CRLF + CRLF);
+        emit add(QStringLiteral("Connection Established!") + CrLf + CrLf);
         co_await pause(5);
         if (!self)
             co_return;
-        emit add(QStringLiteral("Disconnecting in 10 Seconds!") + CRLF + CRLF);
+        emit add(QStringLiteral("Disconnecting in 10 Seconds!") + CrLf + CrLf);
         m_testMode = false;
         co_await pause(10);
         if (!self)
@@ -160,14 +157,14 @@ QCoro::Task<> ConnectionTest::testDialUp()
         co_await m_dial.Hangup_All();
         if (!self)
             co_return;
-        emit add(QStringLiteral("End Test.........") + CRLF);
+        emit add(QStringLiteral("End Test.........") + CrLf);
         co_return;
     }
-    emit add(QStringLiteral("Disconnecting - ") + resultText(result) + CRLF);
+    emit add(QStringLiteral("Disconnecting - ") + resultText(result) + CrLf);
     co_await m_dial.Hangup_All();
     if (!self)
         co_return;
-    emit add(QStringLiteral("End Test.........") + CRLF);
+    emit add(QStringLiteral("End Test.........") + CrLf);
     m_testMode = false;
 }
 
@@ -176,6 +173,6 @@ QCoro::Task<> ConnectionTest::cancel()
     if (!m_testMode)
         co_return;
     m_testMode = false;
-    emit add(QStringLiteral("Test Cancelled..............") + CRLF);
+    emit add(QStringLiteral("Test Cancelled..............") + CrLf);
     co_await m_dial.Hangup_All();
 }
