@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/CrLf.h"
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 const QString ListTransfer::BusyText = BusyMessage;
 
@@ -31,19 +31,10 @@ QString field(const QString &value)
     return v;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes);
-    return f.commit();
-}
-
 bool copyFile(const QString &from, const QString &to)
 {
     QFile in(from);
-    return in.open(QIODevice::ReadOnly) && writeFile(to, in.readAll());
+    return in.open(QIODevice::ReadOnly) && writeWholeFile(to, in.readAll());
 }
 } // namespace
 
@@ -105,7 +96,7 @@ bool ListTransfer::exportList(Kind kind, const QString &path)
 {
     if (busy())
         return false;
-    if (!writeFile(path, exportBytes(kind))) {
+    if (!writeWholeFile(path, exportBytes(kind))) {
         m_state.status(QStringLiteral("List Export Failed....") + QStringLiteral("Can't write ") + path);
         return false;
     }
@@ -131,7 +122,7 @@ bool ListTransfer::exportHistory(const QString &path)
         m_state.status(QStringLiteral("Export Cancelled, No History Log Found...."));
         return false;
     }
-    if (!writeFile(path, text + QByteArrayLiteral("\r\n"))) {
+    if (!writeWholeFile(path, text + QByteArrayLiteral("\r\n"))) {
         m_state.status(QStringLiteral("Export Cancelled....") + QStringLiteral("Can't write ") + path);
         return false;
     }
@@ -206,7 +197,7 @@ ListTransfer::ImportResult ListTransfer::importItems(const QString &path)
         m_state.status(result.message);
         return result;
     }
-    if (!writeFile(m_items.itemFilePath(), bytes)) {
+    if (!writeWholeFile(m_items.itemFilePath(), bytes)) {
         result.message = QStringLiteral("Import Cancelled - Can't write the item list");
         m_state.status(result.message);
         return result;

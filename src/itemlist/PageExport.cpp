@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/CrLf.h"
+#include "common/FileWrite.h"
 #include "common/Wait.h"
 #include "common/WindowPort.h"
 #include "core/SavedItemPage.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -99,11 +99,7 @@ QCoro::Task<QString> PageExport::Save_WebPage_Images(QString HtmlPage, QString S
             request.cancelGroup = CancelGroup::Download;
             const HttpResult image = co_await m_http.Http_Request(request);
             if (image.ok && image.HttpStatus == 200) {
-                QSaveFile f(SaveImagePath + QLatin1Char('/') + name);
-                if (f.open(QIODevice::WriteOnly)) {
-                    f.write(image.body);
-                    f.commit();
-                }
+                writeWholeFile(SaveImagePath + QLatin1Char('/') + name, image.body);
             }
         }
         // A script string's closing backslash stays in the page.
@@ -147,9 +143,9 @@ QCoro::Task<bool> PageExport::MnuSubExport_Click(int Index, QString n, QString f
         }
         html += CrLf;
     }
-    QSaveFile out(folderPath + QLatin1Char('/') + base + QStringLiteral(".html"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(html.toLatin1()) < 0 || !out.commit()) {
-        m_state.status(QStringLiteral("Export Failed....Can't write ") + out.fileName());
+    const QString pagePath = folderPath + QLatin1Char('/') + base + QStringLiteral(".html");
+    if (!writeWholeFile(pagePath, html.toLatin1())) {
+        m_state.status(QStringLiteral("Export Failed....Can't write ") + pagePath);
         co_return false;
     }
     if (m_state.notices.status() != QLatin1String("Item Export Cancelled...."))

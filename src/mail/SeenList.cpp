@@ -1,8 +1,8 @@
 #include "mail/SeenList.h"
 
+#include "common/FileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 SeenList::SeenList(QString path)
     : m_path(std::move(path))
@@ -36,9 +36,5 @@ bool SeenList::record(const QStringList &uids, const QVector<Listed> &listing)
         }
     m_uids = kept;
     text += "\r\n";
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(text);
-    return f.commit();
+    return writeWholeFile(m_path, text);
 }

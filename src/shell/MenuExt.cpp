@@ -1,5 +1,7 @@
 #include "shell/MenuExt.h"
 
+#include "common/FileWrite.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace MenuExt {
 
@@ -62,11 +63,7 @@ void Register_Menu_Ext(const QString &hostPath, const Folders &folders)
         if (QFileInfo::exists(path))
             continue;
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(manifest(browser, hostPath));
-            file.commit();
-        }
+        writeWholeFile(path, manifest(browser, hostPath));
     }
 }
 

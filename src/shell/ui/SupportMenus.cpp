@@ -4,6 +4,7 @@
 
 #include "common/AppState.h"
 #include "common/CrLf.h"
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/SettingKeys.h"
@@ -29,7 +30,6 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QScreen>
 #include <QUrl>
 
@@ -146,10 +146,8 @@ QCoro::Task<> MainMenus::MnuTitleReportProblem_Click()
         co_return;
     }
     const QString path = m_core.paths().data(QStringLiteral("Report.txt"));
-    QSaveFile file(path);
-    bool opened = file.open(QIODevice::WriteOnly) && file.write(Win1252::fromUnicode(report + CrLf)) >= 0
-                  && file.commit();
-    opened = opened && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool opened = writeWholeFile(path, Win1252::fromUnicode(report + CrLf))
+                        && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (!opened) {
         QGuiApplication::clipboard()->setText(report);
         QMessageBox::information(
