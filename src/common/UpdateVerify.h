@@ -16,6 +16,8 @@ class IniFile;
 // program has always written it), UpdateInfo.sig the signature as Base64 text.
 namespace UpdateVerify {
 
+// The folder of the program's data that holds a downloaded update.
+inline const QString Folder = QStringLiteral("Update Files");
 inline const QString InfoFile = QStringLiteral("UpdateInfo.dat");
 inline const QString SignatureFile = QStringLiteral("UpdateInfo.sig");
 

@@ -21,8 +21,6 @@
 
 namespace {
 
-const QString UpdateFilesFolder = QStringLiteral("Update Files");
-
 // A version answer as a version number: digits and dots only, nothing after them.
 std::optional<QVersionNumber> versionNumberOf(const QString &text)
 {
@@ -195,11 +193,18 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetchInfo(bool reinstallTest)
     }
 
     // Only now is the folder replaced: an update that can't be trusted leaves it as it was.
-    const QString folder = m_state.paths.data(UpdateFilesFolder);
+    const QString folder = m_state.paths.data(UpdateVerify::Folder);
     QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    writeWholeFile(folder + QLatin1Char('/') + UpdateVerify::InfoFile, info.body + "\r\n");
-    writeWholeFile(folder + QLatin1Char('/') + UpdateVerify::SignatureFile, sig.body.trimmed() + "\r\n");
+    QString error;
+    if (!QDir().mkpath(folder)
+        || !writeWholeFile(folder + QLatin1Char('/') + UpdateVerify::InfoFile, info.body + "\r\n", &error)
+        || !writeWholeFile(folder + QLatin1Char('/') + UpdateVerify::SignatureFile, sig.body.trimmed() + "\r\n",
+                           &error)) {
+        // Without them on disk the download could only fail later, or find another update's.
+        m_state.log(QStringLiteral("Update Information Not Saved - ") + folder + QStringLiteral(" ") + error);
+        m_state.notices.message(QStringLiteral("Error Retrieving Update Information...."));
+        co_return Outcome::InfoError;
+    }
 
     const QString url = IniFile(folder + QLatin1Char('/') + UpdateVerify::InfoFile).value(QStringLiteral("INFO"), QStringLiteral("URL"));
     if (url.isEmpty() || !reinstallTest) {

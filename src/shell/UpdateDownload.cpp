@@ -72,7 +72,7 @@ QString UpdateDownload::speedText(qint64 bytes, qint64 elapsedSecs)
 
 QString UpdateDownload::folder() const
 {
-    return m_state.paths.data(QStringLiteral("Update Files"));
+    return m_state.paths.data(UpdateVerify::Folder);
 }
 
 QString UpdateDownload::description() const

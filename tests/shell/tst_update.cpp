@@ -103,6 +103,7 @@ private slots:
     void reinstallOpensOnlyASecureAddress();
     void unwritableInstallIsNotDownloaded_data();
     void unwritableInstallIsNotDownloaded();
+    void updateInformationThatCantBeKeptIsAnError();
     void signedFilesAreDownloadedAndTheUpdaterStarted();
     void refusedDownloadsWriteNothing_data();
     void refusedDownloadsWriteNothing();
@@ -361,6 +362,21 @@ void TestUpdate::unwritableInstallIsNotDownloaded()
     QCOMPARE(u.port.messages,
              QStringList{"This Program Was Installed As A Package - Please Update It With Your Package Manager...."});
     QVERIFY(u.opLogLines().contains("Update Not Installed - the program folder is not writable: " + path));
+}
+
+// "Update Files" can't be made (a file stands in its place): an error, never a download window.
+void TestUpdate::updateInformationThatCantBeKeptIsAnError()
+{
+    UpdateSite u;
+    u.host.setVersion("2.0.0.31");
+    u.host.publish(UpdateSite::release(), u.keys.second);
+    QFile blocker(u.state.paths.data(UpdateVerify::Folder));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSignalSpy opened(&u.check, &UpdateCheck::downloaderRequested);
+    QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), Check::InfoError);
+    QCOMPARE(opened.size(), 0);
+    QCOMPARE(u.port.messages, QStringList{"Error Retrieving Update Information...."});
 }
 
 void TestUpdate::signedFilesAreDownloadedAndTheUpdaterStarted()
