@@ -13,7 +13,7 @@
 // per_moment > 1 ends that many auctions at each moment.
 #include "../tests/support/SiteProfile.h"
 #include "../tests/support/WithEngine.h"
-#include "SandboxProcess.h"
+#include "../tests/support/SandboxProcess.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"

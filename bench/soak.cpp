@@ -13,7 +13,7 @@
 // Auctions end at whole seconds (the item record keeps whole seconds), per_second of them at each.
 #include "../tests/support/SiteProfile.h"
 #include "../tests/support/WithEngine.h"
-#include "SandboxProcess.h"
+#include "../tests/support/SandboxProcess.h"
 
 #include "common/AppState.h"
 #include "common/Wait.h"

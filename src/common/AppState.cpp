@@ -11,6 +11,11 @@ void AppState::log(const QString &text) const
     opLog.Write_OpLog(text);
 }
 
+void AppState::logAt(const QString &text, qint64 atMs) const
+{
+    opLog.Write_OpLog(text, QDateTime::fromMSecsSinceEpoch(atMs));
+}
+
 void AppState::status(const QString &text) const
 {
     notices.setStatus(text);

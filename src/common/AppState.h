@@ -96,6 +96,8 @@ struct AppState
     qint64 nowMs() const;
 
     void log(const QString &text) const;
+    // A line for something that happened at an earlier moment (program clock, ms since the epoch).
+    void logAt(const QString &text, qint64 atMs) const;
     void status(const QString &text) const;
     // Plays the sound the settings give for an event (Sounds\<event>, default the event's name) when
     // sound effects are on (Options\Sound); never waits for it.

@@ -10,6 +10,9 @@ public:
     virtual ~Clock() = default;
     // Milliseconds since the epoch as the system reports them.
     virtual qint64 systemMs() const;
+    // Whether this clock moves with the system's time, so that a moment on it is also a moment on the
+    // monotonic clock (false for a test's manual clock).
+    virtual bool followsSystemTime() const { return true; }
     qint64 nowMs() const { return systemMs() + m_offsetMs; }
     qint64 nowSecs() const { return floorDiv(nowMs(), 1000); }
     QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
@@ -28,6 +31,7 @@ class ManualClock : public Clock
 public:
     explicit ManualClock(qint64 ms = 0) : m_ms(ms) {}
     qint64 systemMs() const override { return m_ms; }
+    bool followsSystemTime() const override { return false; }
     void setMs(qint64 ms) { m_ms = ms; }
     void setDateTime(const QDateTime &dt) { m_ms = dt.toMSecsSinceEpoch(); }
     void advanceMs(qint64 ms) { m_ms += ms; }

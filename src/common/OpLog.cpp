@@ -78,11 +78,15 @@ QString OpLog::generalDateTime(const QDateTime &local)
 
 void OpLog::Write_OpLog(const QString &LogText)
 {
+    Write_OpLog(LogText, m_clock ? m_clock->now() : QDateTime::currentDateTime());
+}
+
+void OpLog::Write_OpLog(const QString &LogText, const QDateTime &now)
+{
     QString text = LogText;
     for (QChar &c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QLatin1Char(' ');
-    const QDateTime now = m_clock ? m_clock->now() : QDateTime::currentDateTime();
     const QByteArray line = Win1252::fromUnicode(generalDateTime(now.toLocalTime()) + QLatin1String(" - ") + text)
                             + "\r\n";
     if (m_file.isOpen()) {

@@ -22,6 +22,8 @@ public:
     const QString &path() const { return m_path; }
 
     void Write_OpLog(const QString &LogText);
+    // The line of something that happened at the moment `at`, written now.
+    void Write_OpLog(const QString &LogText, const QDateTime &at);
 
     // The system's general date-and-time text (short date, blank, long time) of a local time.
     static QString generalDateTime(const QDateTime &local);

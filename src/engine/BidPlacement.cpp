@@ -1,10 +1,12 @@
 #include "engine/BidPlacement.h"
 
 #include "common/AppState.h"
+#include "common/Clock.h"
 #include "common/CrLf.h"
 #include "common/UrlEncode.h"
 #include "core/ItemList.h"
 #include "engine/BidValidation.h"
+#include "net/CookieJar.h"
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"
 #include "net/SignIn.h"
@@ -55,6 +57,8 @@ BidPlacement::BidPlacement(AppState &state, ItemList &items, HttpExchange &http)
     , m_http(http)
 {
 }
+
+BidPlacement::~BidPlacement() = default;
 
 QString BidPlacement::placementForm(const QString &itemNumber, const QString &MyBid, const QString &BidQty,
                                     const QString &BidKey, const QString &BidUiid, const QString &password,
@@ -142,19 +146,24 @@ QCoro::Task<PlacementResult> BidPlacement::Place_Bid(QString itemNumber, QString
         m_state.status(placing);
         m_state.log(placing);
         const HttpResult answer = co_await std::move(sending);
-        result = readAnswer(answer.PageHTML, n, member);
-
-        // The list may have changed during the wait.
-        if ((i = m_items.indexOf(n, member)) != 0) {
-            AuctionItem &placed = m_items[i];
-            placed.BidSecs = 0;
-            placed.BidStatus = SnipeStatus::BidPlaced;
-            result.recordWritten = true;
-        }
-        saveBidResultsPage(m_state, n, answer.PageHTML);
-        if (result.recordWritten)
-            m_items.Save_Auction_Items(false);
+        result = finish(n, member, answer);
     }
+    co_return result;
+}
+
+PlacementResult BidPlacement::finish(const QString &n, const QString &member, const HttpResult &answer)
+{
+    PlacementResult result = readAnswer(answer.PageHTML, n, member);
+    // The list may have changed during the wait.
+    if (const int i = m_items.indexOf(n, member); i != 0) {
+        AuctionItem &placed = m_items[i];
+        placed.BidSecs = 0;
+        placed.BidStatus = SnipeStatus::BidPlaced;
+        result.recordWritten = true;
+    }
+    saveBidResultsPage(m_state, n, answer.PageHTML);
+    if (result.recordWritten)
+        m_items.Save_Auction_Items(false);
 
     if (result.confirmed()) {
         m_state.status(PlacementText::placed(n));
@@ -162,7 +171,163 @@ QCoro::Task<PlacementResult> BidPlacement::Place_Bid(QString itemNumber, QString
     }
     m_state.status(result.text);
     m_state.log(result.text);
-    co_return result;
+    return result;
+}
+
+// ---- The bid thread ----
+
+BidThread &BidPlacement::bidThreadStarted()
+{
+    if (!m_thread) {
+        m_thread = std::make_unique<BidThread>();
+        QObject::connect(m_thread.get(), &BidThread::handedOver, m_thread.get(),
+                         [this](const QString &key, qint64 atNs) { onHandedOver(key, atNs); });
+        QObject::connect(m_thread.get(), &BidThread::answered, m_thread.get(),
+                         [this](const QString &key, const DirectPost::Answer &answer) { onAnswered(key, answer); });
+    }
+    return *m_thread;
+}
+
+qint64 BidPlacement::dueNsOf(qint64 dueMs) const
+{
+    // A clock that doesn't follow the system's time (a test's) has no moment on the monotonic clock:
+    // such a bid goes when the scan finds it due.
+    if (!m_state.clock.followsSystemTime())
+        return BidThread::Never;
+    return BidThread::steadyNs() + (dueMs - m_state.nowMs()) * 1'000'000;
+}
+
+bool BidPlacement::armPlacement(const QString &itemNumber, const QString &member, qint64 dueMs)
+{
+    const QString key = preparedKey(itemNumber, member);
+    const int i = m_items.indexOf(itemNumber, member);
+    if (i == 0 || std::as_const(m_items)[i].BidStatus != SnipeStatus::BidValidated)
+        return false;
+    const AuctionItem &item = std::as_const(m_items)[i];
+    const auto kept = m_armed.constFind(key);
+    if (kept != m_armed.constEnd() && kept->handedOver)
+        return true;
+
+    // A clock step (the clock setting, the system's own) moves the due moment on the monotonic clock;
+    // a few milliseconds of reckoning between two scans do not.
+    constexpr qint64 retimeNs = 20'000'000;
+    const qint64 dueNs = dueNsOf(dueMs);
+    const QString cookies = m_http.jar().cookieValue(member);
+    if (kept != m_armed.constEnd() && kept->request.builtFrom(item) && kept->cookies == cookies
+        && kept->dueMs == dueMs && qAbs(kept->dueNs - dueNs) < retimeNs
+        && (kept->dueNs == BidThread::Never) == (dueNs == BidThread::Never))
+        return true;
+
+    Armed armed;
+    armed.itemNumber = itemNumber;
+    armed.member = member;
+    armed.request = buildRequest(item, member);
+    armed.cookies = cookies;
+    armed.dueMs = dueMs;
+    armed.dueNs = dueNs;
+    HttpRequest r;
+    r.url = armed.request.url;
+    r.method = QStringLiteral("POST");
+    r.UserID = member;
+    r.flags = HttpFlags::FollowRedirects | HttpFlags::ReadBody | HttpFlags::SendOnce;
+    r.PostData = armed.request.form;
+    const std::optional<DirectRequest> direct = m_http.directRequest(r);
+    if (!direct) {
+        m_armed.remove(key);
+        if (m_thread)
+            m_thread->disarm(key);
+        return false;
+    }
+    BidThread::Bid bid;
+    bid.key = key;
+    bid.url = direct->url;
+    bid.request = direct->bytes;
+    bid.dueNs = dueNs;
+    bid.idleMs = direct->idleMs;
+    bid.maxBytes = direct->maxBytes;
+    bid.deadlineMs = direct->deadlineMs;
+    if (!bidThreadStarted().arm(std::move(bid)))
+        return true; // already on its way
+    m_prepared.remove(key);
+    m_armed.insert(key, armed);
+    return true;
+}
+
+bool BidPlacement::placementArmed(const QString &itemNumber, const QString &member) const
+{
+    return m_armed.contains(preparedKey(itemNumber, member));
+}
+
+void BidPlacement::firePlacement(const QString &itemNumber, const QString &member)
+{
+    if (m_thread)
+        m_thread->fireNow(preparedKey(itemNumber, member));
+}
+
+BidThread::Disarm BidPlacement::disarmPlacement(const QString &itemNumber, const QString &member)
+{
+    const QString key = preparedKey(itemNumber, member);
+    m_prepared.remove(key);
+    if (!m_thread)
+        return BidThread::Disarm::NotArmed;
+    const BidThread::Disarm d = m_thread->disarm(key);
+    if (d != BidThread::Disarm::AlreadySent)
+        m_armed.remove(key);
+    return d;
+}
+
+void BidPlacement::disarmStale()
+{
+    QStringList stale;
+    for (auto it = m_armed.cbegin(); it != m_armed.cend(); ++it) {
+        if (it->handedOver)
+            continue;
+        const int i = m_items.indexOf(it->itemNumber, it->member);
+        if (i == 0 || std::as_const(m_items)[i].BidStatus != SnipeStatus::BidValidated)
+            stale << it.key();
+    }
+    for (const QString &key : std::as_const(stale)) {
+        const Armed a = m_armed.value(key);
+        disarmPlacement(a.itemNumber, a.member);
+    }
+}
+
+void BidPlacement::onHandedOver(const QString &key, qint64 atNs)
+{
+    const auto it = m_armed.find(key);
+    if (it == m_armed.end())
+        return;
+    it->handedOver = true;
+    const QString n = it->itemNumber, member = it->member;
+    if (const int i = m_items.indexOf(n, member); i != 0)
+        m_items[i].BidStatus = SnipeStatus::PlacingBid;
+    // Logged with the moment the request went out, which a stalled main thread may learn much later.
+    const qint64 atMs = m_state.nowMs() - (BidThread::steadyNs() - atNs) / 1'000'000;
+    const QString placing = PlacementText::placing(member, n);
+    m_state.status(placing);
+    m_state.logAt(placing, atMs);
+    // On disk as "Placing Bid" before its answer comes: a run that ends in the wait never places it
+    // again, and its results are still read.
+    m_items.Save_Auction_Items(false);
+}
+
+QCoro::Task<> BidPlacement::onAnswered(QString key, DirectPost::Answer answer)
+{
+    const Armed armed = m_armed.take(key);
+    if (armed.itemNumber.isEmpty())
+        co_return;
+    if (!armed.handedOver && answer.sent)
+        onHandedOver(key, BidThread::steadyNs());
+    HttpRequest r;
+    r.url = armed.request.url;
+    r.method = QStringLiteral("POST");
+    r.UserID = armed.member;
+    r.flags = HttpFlags::FollowRedirects | HttpFlags::ReadBody | HttpFlags::SendOnce;
+    r.PostData = armed.request.form;
+    r.written = std::move(answer);
+    // A request that never went out (no connection) is tried once more by the exchange, as any other.
+    const HttpResult result = co_await m_http.Http_Request(std::move(r));
+    finish(armed.itemNumber, armed.member, result);
 }
 
 PlacementResult BidPlacement::readAnswer(const QString &page, const QString &itemNumber, const QString &member)

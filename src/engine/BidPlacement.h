@@ -1,10 +1,15 @@
 #pragma once
+#include "net/BidThread.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
 class HttpExchange;
 class ItemList;
+struct HttpResult;
 struct AuctionItem;
 struct AppState;
 
@@ -42,19 +47,41 @@ struct PlacementResult
 // status line and the log. An answer that names no known outcome (none at all, a sign-in page, any
 // other page) is reported as what it is, never as a placed bid. There is no second try.
 //
-// Nothing but the sending is left at the due moment: the request (address, form, password) is built
-// ahead, on the scan before (preparePlacement), and the status and the "Placing Bid" log line are
-// written once the request has been handed over; the saves and the reading of the answer come after
-// it. A request built ahead is used only while the record's bid, quantity, key and uiid are still the
-// ones it was built from; otherwise it is built at the due moment. The password goes only into the
-// request's body, never into its address, a log line, a status text or a file, and a request built
-// ahead is dropped once sent.
+// A validated bid is armed on the bid thread (BidThread): its request (address, form, password, the
+// member's cookies) is built on the main thread as soon as the bid is validated and kept current by
+// every scan until it goes; the bid thread opens its connection shortly before the due moment and
+// writes it at that moment on the monotonic clock, whatever the main thread is doing. The "Placing Bid"
+// status and log line (with the moment the request really went out), the "Placing Bid" save, the
+// reading of the answer and everything after it happen on the main thread once it learns of them.
+//
+// Where the bid thread can't take the request (a proxy between the program and the site), the
+// placement is sent from the main thread at the due moment as before (Place_Bid), with its request
+// built on the scan before (preparePlacement). The password goes only into the request's body, never
+// into its address, a log line, a status text or a file, and a request is dropped once sent.
 class BidPlacement
 {
 public:
     BidPlacement(AppState &state, ItemList &items, HttpExchange &http);
+    ~BidPlacement();
 
     QCoro::Task<PlacementResult> Place_Bid(QString itemNumber, QString member);
+
+    // Arms the member's validated bid on the item for its due moment (program clock, ms since the
+    // epoch), or brings an armed one up to date (the record's bid, the member's cookies, the clock).
+    // False when it can't be armed (not in the list, not validated, no direct road to the site): the
+    // scan then places it with Place_Bid.
+    bool armPlacement(const QString &itemNumber, const QString &member, qint64 dueMs);
+    // Armed, or written and its answer not yet taken.
+    bool placementArmed(const QString &itemNumber, const QString &member) const;
+    // The program's own reckoning found the armed bid due: it goes now, if it has not gone yet.
+    void firePlacement(const QString &itemNumber, const QString &member);
+    // Takes an armed bid back before it goes. AlreadySent: it is on its way, its answer will be read.
+    BidThread::Disarm disarmPlacement(const QString &itemNumber, const QString &member);
+    // Disarms what no longer stands: a bid whose record has gone or is no longer a validated one.
+    void disarmStale();
+    // Ends when every armed bid's answer has been taken (for an orderly close and for tests).
+    bool armedIdle() const { return m_armed.isEmpty(); }
+    BidThread *bidThread() const { return m_thread.get(); }
 
     // Builds the placement request of the member's validated bid on the item ahead of its due moment
     // (again only when the record changed since). Nothing when the item is not in the list.
@@ -82,11 +109,30 @@ private:
     };
     Request buildRequest(const AuctionItem &item, const QString &member) const;
     static QString preparedKey(const QString &itemNumber, const QString &member);
+    // The Part's steps after the answer, whichever thread wrote the request.
+    PlacementResult finish(const QString &itemNumber, const QString &member, const HttpResult &answer);
+
+    // A bid armed on the bid thread, as the main thread knows it.
+    struct Armed
+    {
+        QString itemNumber, member;
+        Request request;
+        QString cookies;   // the member's cookies the request carries
+        qint64 dueMs = 0;  // program clock
+        qint64 dueNs = 0;  // the bid thread's clock
+        bool handedOver = false;
+    };
+    BidThread &bidThreadStarted();
+    void onHandedOver(const QString &key, qint64 atNs);
+    QCoro::Task<> onAnswered(QString key, DirectPost::Answer answer);
+    qint64 dueNsOf(qint64 dueMs) const;
 
     AppState &m_state;
     ItemList &m_items;
     HttpExchange &m_http;
     QHash<QString, Request> m_prepared; // by item number and member
+    QHash<QString, Armed> m_armed;      // by item number and member
+    std::unique_ptr<BidThread> m_thread; // started with the first armed bid
 };
 
 namespace PlacementText {

@@ -10,7 +10,6 @@
 #include "engine/SnipeActions.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QPointer>
 
 const QString Scheduler::DoAddItem = QStringLiteral("DoAddItem");
@@ -143,6 +142,7 @@ void Scheduler::phaseBidSteps(Walk &w)
     bool placing = false;
     bool stretch = false;
     QVector<std::pair<QString, QString>> validations; // item number, member
+    m_actions.disarmStale();
     const int count = m_items.ItemCount();
     for (int i = 1; i <= count; ++i) {
         if (i > m_items.ItemCount())
@@ -164,8 +164,11 @@ void Scheduler::phaseBidSteps(Walk &w)
         const qint64 end = *endSecs;
         const qint64 secs = end - w.now;
 
-        // A placement still under way settles the item itself, whatever the answer.
+        // A placement still under way settles the item itself, whatever the answer; so does one the
+        // bid thread has written and whose answer the main thread has not taken yet.
         if (secs <= -10 && item->BidStatus != SnipeStatus::PlacingBid) {
+            if (m_actions.disarmPlacement(item->ItemNumber, item->ItemUserID))
+                continue;
             AuctionItem &open = m_items[i];
             open.BidSecs = 0;
             closed = true;
@@ -176,17 +179,26 @@ void Scheduler::phaseBidSteps(Walk &w)
         // Each step runs on its own from here: it sends its request before it first waits and then
         // resumes by itself, so no step waits for another. An ended item takes no step.
         int index = i;
-        if (secs > 0 && secs <= qint64(item->BidSecs) && item->BidStatus == SnipeStatus::BidValidated) {
+        if (secs > 0 && item->BidStatus == SnipeStatus::BidValidated) {
             const QString number = item->ItemNumber, member = item->ItemUserID;
-            m_actions.Place_Bid(number, member);
-            placing = true;
-            if (!(item = refind(w, number, member, &index)))
-                continue;
+            // A validated bid waits on the bid thread, which writes it at its moment whatever this
+            // thread is doing; every scan keeps what is armed current.
+            const bool armed = m_actions.armPlacement(number, member, (end - item->BidSecs) * 1000);
+            if (secs <= qint64(item->BidSecs)) {
+                if (armed) {
+                    m_actions.firePlacement(number, member);
+                } else {
+                    m_actions.Place_Bid(number, member);
+                    placing = true;
+                    if (!(item = refind(w, number, member, &index)))
+                        continue;
+                }
+            } else if (!armed && secs == qint64(item->BidSecs) + 1) {
+                // Without the bid thread, the request is built the second before, so at the due moment
+                // it only has to leave.
+                m_actions.preparePlacement(number, member);
+            }
         }
-        // The second before the due moment: the request is built now, so at the due moment it only
-        // has to leave.
-        if (secs == qint64(item->BidSecs) + 1 && item->BidStatus == SnipeStatus::BidValidated)
-            m_actions.preparePlacement(item->ItemNumber, item->ItemUserID);
         // Started once every due placement of this scan is out: a validation signs in first, which
         // writes the cookie jar.
         if (secs > 0 && secs <= qint64(item->BidSecs) + 60 && item->BidStatus == SnipeStatus::BidPending)
@@ -444,15 +456,15 @@ QCoro::Task<> Scheduler::defaultDial(qint64 end, qint64 hangupSecs)
 
 void Scheduler::wake()
 {
-    // The timer was armed a little early: the rest is waited out here, busily but for at most a few
-    // milliseconds (bounded, so a clock that does not move cannot hold the thread). A scan that still
-    // comes early finds nothing due and arms again.
-    QElapsedTimer waited;
-    waited.start();
-    while (m_wakeForMs >= 0 && nowMs(m_state) < m_wakeForMs && waited.elapsed() <= WakeEarlyMs + 1) {
-    }
-    m_wakeForMs = -1;
+    // A scan that comes early finds nothing due and arms again. The bid itself does not wait for this
+    // timer: it is armed on the bid thread, which keeps its own time.
     ScanItems_Timer();
+}
+
+void Scheduler::scanSoon()
+{
+    if (isRunning())
+        m_wakeTimer.start(0);
 }
 
 void Scheduler::armWake(const Walk &w)
@@ -462,7 +474,6 @@ void Scheduler::armWake(const Walk &w)
         m_wakeTimer.stop();
         return;
     }
-    const qint64 delay = qBound(qint64(0), m_nextDueMs - nowMs(m_state) - WakeEarlyMs, qint64(3600) * 1000);
-    m_wakeForMs = m_nextDueMs;
+    const qint64 delay = qBound(qint64(0), m_nextDueMs - nowMs(m_state), qint64(3600) * 1000);
     m_wakeTimer.start(int(delay));
 }

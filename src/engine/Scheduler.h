@@ -41,6 +41,8 @@ public:
 
     // One scan: bid steps, results requests, auto-dial, deferred requests.
     void ScanItems_Timer();
+    // A scan as soon as the event loop turns (a bid was just validated).
+    void scanSoon();
     // The dispatcher: runs the command waiting in RequestCmd.
     void RequestHandler_Timer();
 
@@ -72,7 +74,7 @@ private:
         }
     };
 
-    // The precise wake-up: waits out the last stretch to the due moment, then scans.
+    // The precise wake-up at the next due second: a scan.
     void wake();
     // Before a step that waits: a scan right away, inside the wait, takes up what else is due at this
     // moment (another item's placement in the same second) and arms the wake-up for what comes next.
@@ -105,10 +107,6 @@ private:
     QTimer m_scanTimer;
     QTimer m_requestTimer;
     QTimer m_wakeTimer;
-    // The wake-up timer is armed this much early: a timer fires up to about a millisecond after its
-    // time, and wake() waits out the rest finely.
-    static constexpr int WakeEarlyMs = 2;
-    qint64 m_wakeForMs = -1; // the due moment the wake-up timer is armed for; -1 for a scan at once
     QString m_requestCmd;
     QString m_resultsItem;
     QString m_resultsMember;

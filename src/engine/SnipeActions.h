@@ -25,6 +25,38 @@ public:
         Q_UNUSED(itemNumber);
         Q_UNUSED(member);
     }
+    // Arms the validated bid on the bid thread for its due moment (program clock, ms since the epoch),
+    // or keeps an armed one current; called on every scan until it goes. False when it can't be armed:
+    // the scan then places it itself at the due moment (Place_Bid).
+    virtual bool armPlacement(const QString &itemNumber, const QString &member, qint64 dueMs)
+    {
+        Q_UNUSED(itemNumber);
+        Q_UNUSED(member);
+        Q_UNUSED(dueMs);
+        return false;
+    }
+    // Armed on the bid thread, or written there and its answer not yet taken: the bid thread settles it.
+    virtual bool placementArmed(const QString &itemNumber, const QString &member) const
+    {
+        Q_UNUSED(itemNumber);
+        Q_UNUSED(member);
+        return false;
+    }
+    // The scan found an armed bid due: it goes now if the bid thread has not sent it yet.
+    virtual void firePlacement(const QString &itemNumber, const QString &member)
+    {
+        Q_UNUSED(itemNumber);
+        Q_UNUSED(member);
+    }
+    // Takes back the armed bid; true when it can't be: it has gone out and its answer settles the item.
+    virtual bool disarmPlacement(const QString &itemNumber, const QString &member)
+    {
+        Q_UNUSED(itemNumber);
+        Q_UNUSED(member);
+        return false;
+    }
+    // Takes back armed bids whose records no longer ask for them.
+    virtual void disarmStale() {}
     // Sets the program clock (before the first bid of a stretch when Options\ClockSet is on).
     virtual QCoro::Task<> SetSysClock() = 0;
     // Plays a named sound a number of times without waiting for it.

@@ -52,6 +52,9 @@ SnipeEngine::~SnipeEngine()
 QCoro::Task<> SnipeEngine::Validate_Bid(QString itemNumber, QString member)
 {
     co_await m_validation->Validate_Bid(itemNumber, member);
+    // A validated bid is armed by a scan at once, not a quarter second later: a late validation's
+    // due moment may already have come.
+    m_scheduler->scanSoon();
 }
 
 QCoro::Task<> SnipeEngine::Place_Bid(QString itemNumber, QString member)
@@ -62,6 +65,31 @@ QCoro::Task<> SnipeEngine::Place_Bid(QString itemNumber, QString member)
 void SnipeEngine::preparePlacement(const QString &itemNumber, const QString &member)
 {
     m_placement->preparePlacement(itemNumber, member);
+}
+
+bool SnipeEngine::armPlacement(const QString &itemNumber, const QString &member, qint64 dueMs)
+{
+    return m_placement->armPlacement(itemNumber, member, dueMs);
+}
+
+bool SnipeEngine::placementArmed(const QString &itemNumber, const QString &member) const
+{
+    return m_placement->placementArmed(itemNumber, member);
+}
+
+void SnipeEngine::firePlacement(const QString &itemNumber, const QString &member)
+{
+    m_placement->firePlacement(itemNumber, member);
+}
+
+bool SnipeEngine::disarmPlacement(const QString &itemNumber, const QString &member)
+{
+    return m_placement->disarmPlacement(itemNumber, member) == BidThread::Disarm::AlreadySent;
+}
+
+void SnipeEngine::disarmStale()
+{
+    m_placement->disarmStale();
 }
 
 QCoro::Task<> SnipeEngine::SetSysClock()

@@ -77,6 +77,11 @@ public:
     QCoro::Task<> Validate_Bid(QString itemNumber, QString member) override;
     QCoro::Task<> Place_Bid(QString itemNumber, QString member) override;
     void preparePlacement(const QString &itemNumber, const QString &member) override;
+    bool armPlacement(const QString &itemNumber, const QString &member, qint64 dueMs) override;
+    bool placementArmed(const QString &itemNumber, const QString &member) const override;
+    void firePlacement(const QString &itemNumber, const QString &member) override;
+    bool disarmPlacement(const QString &itemNumber, const QString &member) override;
+    void disarmStale() override;
     QCoro::Task<> SetSysClock() override;
     void SoundEffects(const QString &soundName, int loops) override;
     void Save_Auction_Items(bool BackUp) override;

@@ -356,12 +356,14 @@ QCoro::Task<DirectPost::Answer> DirectPost::post(QUrl url, QByteArray request, L
     overall.setTimerType(Qt::CoarseTimer);
     connect(&overall, &QTimer::timeout, &run, [finish] { finish(End::PastDeadline); });
 
-    const auto writeRequest = [&a, &request, &idle, socket] {
+    const auto writeRequest = [&a, &request, &idle, &limits, socket] {
         if (a.sent)
             return;
         if (socket->write(request) > 0) {
             a.sent = true;
             socket->flush();
+            if (limits.written)
+                limits.written();
             idle.start();
         }
     };

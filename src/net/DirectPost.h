@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <vector>
 
 class QTcpSocket;
@@ -34,6 +35,8 @@ public:
         qint64 maxBytes = 0;       // a larger body (declared or received): TooLarge
         QDeadlineTimer deadline;   // the whole exchange: PastDeadline
         bool readBody = true;      // false: ends as soon as the head is in
+        // Called the moment the request's first bytes were handed to the system.
+        std::function<void()> written;
     };
 
     struct Answer

@@ -31,6 +31,7 @@ struct HttpExchange::Running
     CancelGroup group = CancelGroup::None;
     bool cancelled = false;
     bool sent = false; // the request body has begun to go out
+    bool writtenTaken = false; // the bid thread's answer has stood for a first hop
     QPointer<QNetworkReply> reply;
 };
 
@@ -316,29 +317,9 @@ QCoro::Task<HttpResult> HttpExchange::Http_Request(HttpRequest request)
         httpLog.begin(request.url, request.method, request.UserID);
 
     result.url = Strip_URL_Scheme(request.url);
-    const int slash = result.url.indexOf(QLatin1Char('/'));
-    if (slash <= 0) {
-        m_state.log(QStringLiteral("Bad Host Name in URL."));
-        co_return result;
-    }
     Target target;
-    target.hostPort = result.url.left(slash);
-    target.object = result.url.mid(slash);
-    if (!validHostPort(target.hostPort)) {
-        result.InetError = QString::fromLatin1(InetErrors::InvalidUrl);
-        m_state.log(QStringLiteral("Can't Connect to URL - ") + result.InetError);
+    if (!targetOf(request, target, result, true))
         co_return result;
-    }
-    // A form that carries a password goes in the body only, never also in the address.
-    const bool post = request.method != QLatin1String("GET");
-    if (post && request.PostData.contains(QLatin1String("pass="), Qt::CaseInsensitive)
-        && target.object.endsWith(request.PostData) && target.object.size() > request.PostData.size())
-        target.object.chop(request.PostData.size());
-
-    const SiteHosts hosts(&m_state.settings);
-    const bool secure = (request.flags & HttpFlags::Secure) || request.url.startsWith(QLatin1String("https://"))
-                        || hosts.schemeFor(target.hostPort) == QLatin1String("https");
-    target.scheme = secure ? QStringLiteral("https") : QStringLiteral("http");
 
     // Held by pointer: the list of running exchanges outlives no frame, and a frame never moves.
     auto run = std::make_unique<Running>();
@@ -391,6 +372,71 @@ QCoro::Task<HttpResult> HttpExchange::Http_Request(HttpRequest request)
     co_return result;
 }
 
+bool HttpExchange::targetOf(const HttpRequest &request, Target &target, HttpResult &result, bool report) const
+{
+    const QString stripped = Strip_URL_Scheme(request.url);
+    const int slash = int(stripped.indexOf(QLatin1Char('/')));
+    if (slash <= 0) {
+        if (report)
+            m_state.log(QStringLiteral("Bad Host Name in URL."));
+        return false;
+    }
+    target.hostPort = stripped.left(slash);
+    target.object = stripped.mid(slash);
+    if (!validHostPort(target.hostPort)) {
+        result.InetError = QString::fromLatin1(InetErrors::InvalidUrl);
+        if (report)
+            m_state.log(QStringLiteral("Can't Connect to URL - ") + result.InetError);
+        return false;
+    }
+    // A form that carries a password goes in the body only, never also in the address.
+    const bool post = request.method != QLatin1String("GET");
+    if (post && request.PostData.contains(QLatin1String("pass="), Qt::CaseInsensitive)
+        && target.object.endsWith(request.PostData) && target.object.size() > request.PostData.size())
+        target.object.chop(request.PostData.size());
+
+    const SiteHosts hosts(&m_state.settings);
+    const bool secure = (request.flags & HttpFlags::Secure) || request.url.startsWith(QLatin1String("https://"))
+                        || hosts.schemeFor(target.hostPort) == QLatin1String("https");
+    target.scheme = secure ? QStringLiteral("https") : QStringLiteral("http");
+    return true;
+}
+
+HttpExchange::Headers HttpExchange::headersFor(const QUrl &url, const QString &member) const
+{
+    const SiteHosts hosts(&m_state.settings);
+    const QByteArray referer = "http://" + hosts.host(SiteHosts::Home).toLatin1() + "/";
+    Headers headers{{"Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"},
+                    {"Referer", referer},
+                    {"Accept-Language", "en-us"},
+                    {"Connection", "Keep-Alive"},
+                    {"Content-Type", "application/x-www-form-urlencoded"}};
+    const QString cookies = hosts.isSiteHost(SiteHosts::hostPortOf(url)) ? m_jar.cookieValue(member) : QString();
+    if (!cookies.isEmpty())
+        headers.append(qMakePair(QByteArray("Cookie"), Win1252::fromUnicode(cookies)));
+    headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("Mozilla/4.0")));
+    return headers;
+}
+
+std::optional<DirectRequest> HttpExchange::directRequest(const HttpRequest &request) const
+{
+    HttpResult unused;
+    Target target;
+    if (m_closing || request.method == QLatin1String("GET") || !(request.flags & HttpFlags::SendOnce)
+        || request.cancelGroup != CancelGroup::None || !targetOf(request, target, unused, false))
+        return std::nullopt;
+    const QUrl url = makeUrl(target.scheme, target.hostPort, target.object);
+    if (!DirectPost::suits(url))
+        return std::nullopt;
+    DirectRequest d;
+    d.url = url;
+    d.bytes = directBytes(url, headersFor(url, request.UserID), Win1252::fromUnicode(request.PostData));
+    d.idleMs = m_timeoutMs;
+    d.maxBytes = maxPageBytes();
+    d.deadlineMs = deadlineMs();
+    return d;
+}
+
 // What one hop of an exchange brought back, whichever road it took.
 struct HttpExchange::Hop
 {
@@ -413,31 +459,30 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
     bool post = request.method != QLatin1String("GET");
     QByteArray body = post ? Win1252::fromUnicode(request.PostData) : QByteArray();
     QUrl url = makeUrl(first.scheme, first.hostPort, first.object);
-    const QByteArray referer = "http://" + hosts.host(SiteHosts::Home).toLatin1() + "/";
     const bool readBody = request.flags & HttpFlags::ReadBody;
+    // The bid thread's answer stands for the first hop of the first try only: a try after it sends
+    // on its own (it comes only when nothing went out).
+    const bool written = request.written && !run.sent && !run.writtenTaken;
 
     for (int hop = 0;; ++hop) {
         const bool siteHost = hosts.isSiteHost(SiteHosts::hostPortOf(url));
-        Headers headers{{"Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"},
-                        {"Referer", referer},
-                        {"Accept-Language", "en-us"},
-                        {"Connection", "Keep-Alive"},
-                        {"Content-Type", "application/x-www-form-urlencoded"}};
-        const QString cookies = siteHost ? m_jar.cookieValue(request.UserID) : QString();
-        if (!cookies.isEmpty())
-            headers.append(qMakePair(QByteArray("Cookie"), Win1252::fromUnicode(cookies)));
-        headers.append(qMakePair(QByteArray("User-Agent"), QByteArray("Mozilla/4.0")));
+        const Headers headers = headersFor(url, request.UserID);
 
         // A form sent once (a bid) goes on a connection of the program's own, opened ahead.
         const bool direct = post && (request.flags & HttpFlags::SendOnce) && run.group == CancelGroup::None
                             && DirectPost::suits(url);
-        // (Two statements: the compiler we build with mishandles a co_await inside a conditional
+        // (Separate statements: the compiler we build with mishandles a co_await inside a conditional
         // expression.)
         Hop answer;
-        if (direct)
+        if (hop == 0 && written) {
+            run.writtenTaken = true;
+            run.sent = request.written->sent;
+            answer = hopOf(*request.written, readBody);
+        } else if (direct) {
             answer = co_await viaDirect(url, headers, body, run, readBody, maxBytes, deadline);
-        else
+        } else {
             answer = co_await viaManager(url, headers, post, body, request.flags, run, readBody, maxBytes, deadline);
+        }
 
         // A page cut at a limit is no page: a failure, and not tried again.
         if (answer.pastDeadline && !run.cancelled) {
@@ -601,8 +646,7 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers header
     co_return hop;
 }
 
-QCoro::Task<HttpExchange::Hop> HttpExchange::viaDirect(QUrl url, Headers headers, QByteArray body, Running &run,
-                                                       bool readBody, qint64 maxBytes, QDeadlineTimer deadline)
+QByteArray HttpExchange::directBytes(const QUrl &url, const Headers &headers, const QByteArray &body)
 {
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (target.isEmpty())
@@ -612,15 +656,24 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaDirect(QUrl url, Headers headers
     for (const auto &h : headers)
         request += h.first + ": " + h.second + "\r\n";
     request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return request;
+}
 
+QCoro::Task<HttpExchange::Hop> HttpExchange::viaDirect(QUrl url, Headers headers, QByteArray body, Running &run,
+                                                       bool readBody, qint64 maxBytes, QDeadlineTimer deadline)
+{
     DirectPost::Limits limits;
     limits.idleMs = m_timeoutMs;
     limits.maxBytes = maxBytes;
     limits.deadline = deadline;
     limits.readBody = readBody;
-    const DirectPost::Answer a = co_await m_direct.post(url, request, limits);
+    const DirectPost::Answer a = co_await m_direct.post(url, directBytes(url, headers, body), limits);
     run.sent = run.sent || a.sent;
+    co_return hopOf(a, readBody);
+}
 
+HttpExchange::Hop HttpExchange::hopOf(const DirectPost::Answer &a, bool readBody)
+{
     using End = DirectPost::Answer::End;
     Hop hop;
     hop.pastDeadline = a.end == End::PastDeadline;
@@ -633,7 +686,7 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaDirect(QUrl url, Headers headers
             hop.error = QString::fromLatin1(InetErrors::ConnectionAborted);
         else
             hop.error = socketErrorCode(a.socketError);
-        co_return hop;
+        return hop;
     }
     hop.status = a.status;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + (a.reason.isEmpty() ? "" : " " + a.reason) + "\r\n";
@@ -645,7 +698,7 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaDirect(QUrl url, Headers headers
     hop.contentType = a.header("Content-Type");
     if (readBody)
         hop.body = a.body;
-    co_return hop;
+    return hop;
 }
 
 void HttpExchange::prepareSendOnce(const QString &URL)

@@ -13,6 +13,7 @@
 #include "net/DirectPost.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CookieJar;
@@ -45,6 +46,19 @@ struct HttpRequest
     int flags = HttpFlags::FollowRedirects | HttpFlags::ReadBody;
     QString PostData;       // form body of a POST
     CancelGroup cancelGroup = CancelGroup::None;
+    // A SendOnce form that the bid thread has already written, as HttpExchange::directRequest built
+    // it: the answer it read, taken as the first hop's.
+    std::optional<DirectPost::Answer> written;
+};
+
+// A SendOnce form as it goes onto the wire straight to its host.
+struct DirectRequest
+{
+    QUrl url;
+    QByteArray bytes; // request line, headers (the member's cookies among them) and body
+    int idleMs = 30000;
+    qint64 maxBytes = 0;
+    qint64 deadlineMs = 0;
 };
 
 // What one exchange returns; nothing is shared between exchanges.
@@ -118,6 +132,10 @@ public:
     // A form to be sent once (SendOnce) to this address soon: its connection is opened now, so that at
     // its moment the form only has to be written.
     void prepareSendOnce(const QString &URL);
+    // The exact bytes a SendOnce POST would write as its first hop, for a writer of its own (the bid
+    // thread); its answer then comes back through Http_Request with HttpRequest::written set. None when
+    // the request can't go straight to its host (a proxy, a bad address, the program closing).
+    std::optional<DirectRequest> directRequest(const HttpRequest &request) const;
 
     // URL without a leading "http://" or "https://" (exact letter case); any other URL unchanged.
     static QString Strip_URL_Scheme(const QString &URL);
@@ -138,6 +156,11 @@ private:
                                qint64 maxBytes, QDeadlineTimer deadline);
     QCoro::Task<TryEnd> sendOnce(const HttpRequest &request, const Target &first, Running &run, HttpResult &result,
                                  const QDeadlineTimer &deadline);
+    // Where the request goes; false (with the result's error set) for an address that can't be sent to.
+    bool targetOf(const HttpRequest &request, Target &target, HttpResult &result, bool report) const;
+    Headers headersFor(const QUrl &url, const QString &member) const;
+    static QByteArray directBytes(const QUrl &url, const Headers &headers, const QByteArray &body);
+    static Hop hopOf(const DirectPost::Answer &a, bool readBody);
     bool cancelRequested(const Running &run) const;
 
     AppState &m_state;

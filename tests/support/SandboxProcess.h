@@ -1,6 +1,6 @@
 #pragma once
-// The simulated site as a program of its own, for the benchmarks: its arrival times do not depend on
-// the program's event loop.
+// The simulated site as a program of its own, for benchmarks and for tests that stall the program's
+// main thread: its arrival times do not depend on the program's event loop.
 
 #include "common/AppState.h"
 #include "common/Wait.h"
@@ -20,12 +20,16 @@ class SandboxProcess
 public:
     bool start()
     {
+#ifdef QUILLON_SANDBOX_BIN
+        const QString exe = QStringLiteral(QUILLON_SANDBOX_BIN);
+#else
         const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/quillon-sandbox");
+#endif
         m_process.setProgram(exe);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(5000)) {
-            std::fprintf(stderr, "bench: cannot start %s\n", qPrintable(exe));
+            std::fprintf(stderr, "sandbox: cannot start %s\n", qPrintable(exe));
             return false;
         }
         QByteArray line;
@@ -35,7 +39,7 @@ public:
         }));
         m_ports = QJsonDocument::fromJson(line.left(line.indexOf('\n'))).object();
         if (m_ports.isEmpty()) {
-            std::fprintf(stderr, "bench: the site gave no port map\n");
+            std::fprintf(stderr, "sandbox: the site gave no port map\n");
             return false;
         }
         return true;
@@ -70,7 +74,7 @@ private:
     QNetworkAccessManager m_nam;
 };
 
-// A benchmark's profile (a SiteProfile) pointed at the site's process, its member known to both.
+// A profile (a SiteProfile) pointed at the site's process, its member known to both.
 template<class Home>
 void useSandboxProcess(Home &home, SandboxProcess &site, const QString &member, const QString &password)
 {

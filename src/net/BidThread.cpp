@@ -1,0 +1,200 @@
+#include "net/BidThread.h"
+
+#include <QCoro/QCoroTask>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+namespace {
+using State = BidThread::State;
+
+timespec toTimespec(qint64 ns)
+{
+    timespec ts;
+    ts.tv_sec = time_t(ns / 1'000'000'000);
+    ts.tv_nsec = long(ns % 1'000'000'000);
+    return ts;
+}
+
+// A wake that came more than this much early is set again rather than slept out: the bid thread
+// must stay free for the other bids' connections and answers.
+constexpr qint64 longestSleepNs = 50'000'000;
+} // namespace
+
+qint64 BidThread::steadyNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Lives on the bid thread: its connections, timers and exchanges are all of that thread.
+class BidThread::Worker : public QObject
+{
+public:
+    explicit Worker(BidThread *owner)
+        : m_owner(owner)
+    {
+    }
+
+    void add(const std::shared_ptr<Slot> &slot)
+    {
+        const qint64 due = slot->bid.dueNs;
+        if (due == Never)
+            return;
+        const qint64 now = steadyNs();
+        const qint64 connectIn = (due - now) / 1'000'000 - ConnectAheadMs;
+        if (connectIn <= 0)
+            m_direct.prepare(slot->bid.url);
+        else
+            QTimer::singleShot(int(qMin(connectIn, qint64(INT_MAX))), Qt::PreciseTimer, this, [this, slot] {
+                if (slot->state.load() == State::Armed)
+                    m_direct.prepare(slot->bid.url);
+            });
+        wakeFor(slot);
+    }
+
+    // The timer is set a little early; fire() sleeps out the rest.
+    void wakeFor(const std::shared_ptr<Slot> &slot)
+    {
+        const qint64 in = (slot->bid.dueNs - WakeEarlyNs - steadyNs()) / 1'000'000;
+        QTimer::singleShot(int(qBound(qint64(0), in, qint64(INT_MAX))), Qt::PreciseTimer, this,
+                           [this, slot] { fire(slot, false); });
+    }
+
+    void fire(const std::shared_ptr<Slot> &slot, bool now)
+    {
+        if (slot->state.load() != State::Armed)
+            return;
+        if (!now) {
+            const qint64 rest = slot->bid.dueNs - steadyNs();
+            if (rest > longestSleepNs) {
+                wakeFor(slot);
+                return;
+            }
+            if (rest > 0) {
+                const timespec at = toTimespec(slot->bid.dueNs);
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+                }
+            }
+        }
+        State armed = State::Armed;
+        if (!slot->state.compare_exchange_strong(armed, State::Sending))
+            return; // disarmed meanwhile: it never goes out
+        send(slot);
+    }
+
+    QCoro::Task<> send(std::shared_ptr<Slot> slot)
+    {
+        DirectPost::Limits limits;
+        limits.idleMs = slot->bid.idleMs;
+        limits.maxBytes = slot->bid.maxBytes;
+        limits.deadline = QDeadlineTimer(slot->bid.deadlineMs);
+        limits.readBody = true;
+        BidThread *owner = m_owner;
+        const QString key = slot->bid.key;
+        limits.written = [owner, key] {
+            const qint64 at = steadyNs();
+            QMetaObject::invokeMethod(owner, [owner, key, at] { emit owner->handedOver(key, at); },
+                                      Qt::QueuedConnection);
+        };
+        const DirectPost::Answer answer = co_await m_direct.post(slot->bid.url, slot->bid.request, limits);
+        QMetaObject::invokeMethod(owner, [owner, key, answer, slot] { owner->take(key, answer, slot); },
+                                  Qt::QueuedConnection);
+    }
+
+    DirectPost m_direct;
+
+private:
+    BidThread *m_owner;
+};
+
+BidThread::BidThread(QObject *parent)
+    : QObject(parent)
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("bids"));
+    m_worker = new Worker(this);
+    m_worker->moveToThread(m_thread);
+    m_thread->start(QThread::TimeCriticalPriority);
+}
+
+BidThread::~BidThread()
+{
+    // Every exchange under way ends (the program is closing) and the worker goes with its thread's
+    // objects, on that thread.
+    Worker *worker = m_worker;
+    runOnThread([worker] {
+        worker->m_direct.abortAll();
+        delete worker;
+    });
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void BidThread::runOnThread(const std::function<void()> &fn)
+{
+    QMetaObject::invokeMethod(m_worker, fn, Qt::BlockingQueuedConnection);
+}
+
+bool BidThread::arm(Bid bid)
+{
+    const auto kept = m_slots.constFind(bid.key);
+    if (kept != m_slots.constEnd()) {
+        State armed = State::Armed;
+        if (!(*kept)->state.compare_exchange_strong(armed, State::Disarmed))
+            return false;
+    }
+    auto slot = std::make_shared<Slot>();
+    slot->bid = std::move(bid);
+    m_slots.insert(slot->bid.key, slot);
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(m_worker, [worker, slot] { worker->add(slot); }, Qt::QueuedConnection);
+    return true;
+}
+
+void BidThread::fireNow(const QString &key)
+{
+    const std::shared_ptr<Slot> slot = m_slots.value(key);
+    if (!slot || slot->state.load() != State::Armed)
+        return;
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(m_worker, [worker, slot] { worker->fire(slot, true); }, Qt::QueuedConnection);
+}
+
+BidThread::Disarm BidThread::disarm(const QString &key)
+{
+    const auto it = m_slots.find(key);
+    if (it == m_slots.end())
+        return Disarm::NotArmed;
+    State armed = State::Armed;
+    if ((*it)->state.compare_exchange_strong(armed, State::Disarmed)) {
+        m_slots.erase(it);
+        return Disarm::Disarmed;
+    }
+    return Disarm::AlreadySent;
+}
+
+qint64 BidThread::dueNs(const QString &key) const
+{
+    const std::shared_ptr<Slot> slot = m_slots.value(key);
+    return slot && slot->state.load() == State::Armed ? slot->bid.dueNs : Never;
+}
+
+QByteArray BidThread::request(const QString &key) const
+{
+    const std::shared_ptr<Slot> slot = m_slots.value(key);
+    return slot ? slot->bid.request : QByteArray();
+}
+
+void BidThread::take(const QString &key, const DirectPost::Answer &answer, const std::shared_ptr<Slot> &slot)
+{
+    const auto it = m_slots.constFind(key);
+    if (it != m_slots.constEnd() && *it == slot)
+        m_slots.erase(it);
+    emit answered(key, answer);
+}
