@@ -56,6 +56,9 @@ BidPlacement::BidPlacement(AppState &state, ItemList &items, HttpExchange &http)
     , m_items(items)
     , m_http(http)
 {
+    // A delete or an import changes the list as a whole: an armed bid whose item went with it is taken
+    // back at once, not at the next scan, which may come after its moment.
+    QObject::connect(&m_items, &ItemList::changed, &m_context, [this] { disarmStale(); });
 }
 
 BidPlacement::~BidPlacement() = default;

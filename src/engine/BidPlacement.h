@@ -3,6 +3,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -133,6 +134,7 @@ private:
     QHash<QString, Request> m_prepared; // by item number and member
     QHash<QString, Armed> m_armed;      // by item number and member
     std::unique_ptr<BidThread> m_thread; // started with the first armed bid
+    QObject m_context;                   // of the connections to the list
 };
 
 namespace PlacementText {

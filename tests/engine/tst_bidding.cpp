@@ -10,6 +10,7 @@
 #include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
+#include "common/Wait.h"
 #include "engine/BidPlacement.h"
 #include "engine/BidValidation.h"
 #include "net/CookieJar.h"
@@ -183,6 +184,8 @@ private slots:
     void placementFields();
     void placementBuiltAhead_data();
     void placementBuiltAhead();
+    void armedPlacement_data();
+    void armedPlacement();
     void placementOutcomes_data();
     void placementOutcomes();
     void placementWithoutAnswer_data();
@@ -582,6 +585,55 @@ void TestBidding::placementBuiltAhead()
     QCOMPARE(f->bidRequests().constFirst().param("maxbid"), maxbid);
     QCOMPARE(f->bidRequests().constFirst().param("pass"), Fixture::password().toLatin1());
     QVERIFY(!f->placement.placementPrepared(kItem, kBob));
+    const QStringList log = f->opLogLines();
+    QCOMPARE(log.mid(log.size() - 3),
+             (QStringList{PlacementText::placing(kBob, kItem), PlacementText::placed(kItem), PlacementText::HighBidder}));
+}
+
+void TestBidding::armedPlacement_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("goesOut");
+    QTest::newRow("fired") << "" << true;
+    QTest::newRow("raised after arming") << "raise" << true;
+    QTest::newRow("item deleted") << "delete" << false;
+    QTest::newRow("bid cancelled") << "cancel" << false;
+}
+
+void TestBidding::armedPlacement()
+{
+    // A validated bid is armed on the bid thread and goes out, once, when fired, with the record's
+    // values at that moment; one whose record has gone or is no longer a validated bid never goes.
+    QFETCH(QString, before);
+    QFETCH(bool, goesOut);
+    QCOMPARE(f->validate().outcome, VOutcome::Validated);
+    const qint64 dueMs = f->clock.nowMs() + 60000;
+    QVERIFY(f->placement.armPlacement(kItem, kBob, dueMs));
+    QVERIFY(f->placement.placementArmed(kItem, kBob));
+    f->site.clearLog();
+    if (before == QLatin1String("raise")) {
+        f->item().MyBid = QStringLiteral("2,000.00");
+        QVERIFY(f->placement.armPlacement(kItem, kBob, dueMs));
+    } else if (before == QLatin1String("delete")) {
+        f->items.removeAt(f->items.indexOf(kItem, kBob));
+        f->items.notifyChanged();
+    } else if (before == QLatin1String("cancel")) {
+        f->item().BidStatus.clear();
+        f->placement.disarmStale();
+    }
+    f->placement.firePlacement(kItem, kBob);
+    if (!goesOut) {
+        QVERIFY(!f->placement.placementArmed(kItem, kBob));
+        QVERIFY(!QCoro::waitFor(waitUntil(500, [&] { return !f->bidRequests().isEmpty(); })));
+        return;
+    }
+    QTRY_COMPARE(f->item().BidStatus, SnipeStatus::BidPlaced);
+    QVERIFY(!f->placement.placementArmed(kItem, kBob));
+    QCOMPARE(f->bidRequests().size(), 1);
+    QCOMPARE(f->bidRequests().constFirst().param("maxbid"),
+             QByteArray(before == QLatin1String("raise") ? "2,000.00" : "1,234.50"));
+    QCOMPARE(f->item().BidSecs, 0);
+    QVERIFY(f->savedAnswer().contains("high bidder"));
     const QStringList log = f->opLogLines();
     QCOMPARE(log.mid(log.size() - 3),
              (QStringList{PlacementText::placing(kBob, kItem), PlacementText::placed(kItem), PlacementText::HighBidder}));
