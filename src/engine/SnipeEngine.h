@@ -5,7 +5,6 @@
 
 #include <memory>
 
-class AutoDial;
 class BidPlacement;
 class BidStandingUpdate;
 class BidValidation;
@@ -86,7 +85,7 @@ public:
     QCoro::Task<> UpdateItems() override;
 
     QCoro::Task<bool> InternetAutodial() override;
-    void showPhone(int image) override;
+    void showPhone(AutoDial::Phone image) override;
     void startSyncAutoDial() override;
     void startHangupTimer() override;
     void openHomePage(const QString &url) override;
