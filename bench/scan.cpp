@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
+#include "engine/AutoDial.h"
 #include "engine/Scheduler.h"
 #include "engine/SnipeActions.h"
 
@@ -29,7 +30,7 @@ public:
     QCoro::Task<> UpdateBid(QString, QString) override { co_return; }
     QCoro::Task<> UpdateItems() override { co_return; }
     QCoro::Task<bool> InternetAutodial() override { co_return false; }
-    void showPhone(int) override {}
+    void showPhone(AutoDial::Phone) override {}
     void startSyncAutoDial() override {}
     void startHangupTimer() override {}
     void openHomePage(const QString &) override {}
@@ -66,7 +67,8 @@ int main(int argc, char **argv)
     }
     RemainingTime remaining(state, items);
     NoActions actions;
-    Scheduler scheduler(state, items, remaining, actions);
+    AutoDial dial(state, items, remaining, home.port, home.port);
+    Scheduler scheduler(state, items, remaining, dial, actions);
 
     QElapsedTimer t;
     t.start();

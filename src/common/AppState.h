@@ -48,21 +48,6 @@ struct AppState
     bool BidFormOpen = false;
     bool SignInTest = false;
 
-    // Connection before a bid: settings loaded at start-up, and the dial state that the scheduler,
-    // the dialler and the timed hang-up share.
-    int ConnectTime = 5;        // minutes before the end at which the dial starts
-    int HangupTime = 2;         // minutes after the end at which the connection is hung up
-    int DialType = 0;           // 0 default connection, 1 dial-up entry, 2 DSL or cable, 3 dialing macro
-    bool AutoDialBusy = false;  // a dial runs
-    QString DialItem;           // item number of the dial
-    int DialState = 0;          // 1 first tick, 0 counting down to a redial, 2 dial now
-    bool DialCancel = false;    // Esc pressed during the dial
-    bool AutoConnected = false; // the program opened the connection itself
-    BusyState AutoDisconnecting = false;
-    int HangupSecs = 0;         // seconds until the timed hang-up
-    bool DialWarnSounded = false;
-    int DialWarnSecs = 0;       // the last dial warning countdown shown
-
     // Current member and debug switches.
     QString UserID;
     bool DebugMode = false;

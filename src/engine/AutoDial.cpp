@@ -38,6 +38,13 @@ AutoDial::AutoDial(AppState &state, ItemList &items, RemainingTime &remaining, B
 
 AutoDial::~AutoDial() = default;
 
+AutoDial::Type AutoDial::type(const IniFile &settings)
+{
+    const qint64 stored = Keys::Options::AutoDialType.get(settings);
+    // A number that no type has stays one: every caller acts on none of them.
+    return stored >= 0 && stored <= 3 ? Type(stored) : Type(-1);
+}
+
 void AutoDial::setTickMs(int ms)
 {
     m_syncTimer.setInterval(ms);
@@ -68,7 +75,7 @@ QCoro::Task<bool> AutoDial::InternetAutodial()
     co_return co_await m_backend->InternetAutodial();
 }
 
-void AutoDial::showPhone(int image)
+void AutoDial::showPhone(Phone image)
 {
     emit phoneChanged(image);
 }
@@ -221,7 +228,7 @@ void AutoDial::announce(bool toLog)
 
 int AutoDial::remainingSecsOfDialItem()
 {
-    const int i = m_items.indexOf(m_state.DialItem);
+    const int i = m_items.indexOf(DialItem);
     if (i == 0)
         return 0;
     const std::optional<qint64> secs = m_remaining.Get_Remaining_Secs(i);
@@ -230,36 +237,36 @@ int AutoDial::remainingSecsOfDialItem()
 
 QCoro::Task<> AutoDial::SyncAutoDial_Timer()
 {
-    if (m_state.DialCancel) {
+    if (DialCancel) {
         m_syncTimer.stop();
         m_state.log(QStringLiteral("Auto Dial Cancelled By User !"));
         m_state.status(QStringLiteral("Auto Dial Cancelled !"));
         co_await Hangup_All();
-        m_state.AutoConnected = false;
-        m_state.AutoDialBusy = false;
-        m_state.DialCancel = false;
+        AutoConnected = false;
+        AutoDialBusy = false;
+        DialCancel = false;
         co_return;
     }
     m_syncTimer.stop();
 
-    switch (m_state.DialState) {
+    switch (DialState) {
     case 1: {
         m_redialSecs = 0;
         m_maxAttempts = int(qMax<qint64>(
             1, Keys::Options::MaxAttempts.get(m_state.settings)));
         m_attemptsLeft = m_maxAttempts;
-        m_state.DialState = 0;
+        DialState = 0;
         announce(true);
-        const int i = m_items.indexOf(m_state.DialItem);
+        const int i = m_items.indexOf(DialItem);
         m_state.log(QStringLiteral("User ") + (i ? m_items[i].ItemUserID : QString()));
-        m_state.log(QStringLiteral("Item #") + m_state.DialItem);
-        m_state.DialWarnSounded = false;
+        m_state.log(QStringLiteral("Item #") + DialItem);
+        DialWarnSounded = false;
         co_await dialNow();
         co_return;
     }
     case 2:
         m_redialSecs = 0;
-        m_state.DialState = 0;
+        DialState = 0;
         co_await dialNow();
         co_return;
     default:
@@ -270,7 +277,7 @@ QCoro::Task<> AutoDial::SyncAutoDial_Timer()
         }
         if (m_redialSecs <= 0) {
             announce(true);
-            m_state.DialState = 2;
+            DialState = 2;
         }
         m_syncTimer.start();
         co_return;
@@ -279,8 +286,8 @@ QCoro::Task<> AutoDial::SyncAutoDial_Timer()
 
 QCoro::Task<> AutoDial::dialNow()
 {
-    m_state.AutoConnected = false;
-    showPhone(18);
+    AutoConnected = false;
+    showPhone(Phone::Dialling);
     int code = co_await Dial_DUN();
     if (code == DialBackend::Interrupted) {
         co_await pauseMs(m_redialPauseMs);
@@ -290,12 +297,12 @@ QCoro::Task<> AutoDial::dialNow()
             code = -DialBackend::Interrupted;
     }
     if (code == DialBackend::Connected) {
-        m_state.AutoConnected = true;
-        showPhone(19);
+        AutoConnected = true;
+        showPhone(Phone::Connected);
         m_state.status(kEstablished);
         m_state.log(kEstablished);
-        m_state.AutoDialBusy = false;
-        m_state.HangupSecs = remainingSecsOfDialItem() + m_state.HangupTime * 60;
+        AutoDialBusy = false;
+        HangupSecs = remainingSecsOfDialItem() + int(Keys::Options::HangupTime.get(m_state.settings)) * 60;
         startHangupTimer();
         co_return;
     }
@@ -303,14 +310,14 @@ QCoro::Task<> AutoDial::dialNow()
                              ? QStringLiteral("Unknown Error.... - ") + QString::number(DialBackend::Interrupted)
                              : dialResultText(code);
     m_state.status(QStringLiteral("Disconnecting.... ") + text);
-    showPhone(17);
+    showPhone(Phone::NotConnected);
     m_state.log(QStringLiteral("Disconnecting....  ") + text);
     co_await Hangup_All();
     --m_attemptsLeft;
     if (m_attemptsLeft <= 0 || !retryable(code)) {
         m_state.status(kQuitting);
         m_state.log(kQuitting);
-        m_state.AutoDialBusy = false;
+        AutoDialBusy = false;
         co_return;
     }
     m_redialSecs = int(Keys::Options::RetryDialTime.get(m_state.settings));
@@ -319,20 +326,20 @@ QCoro::Task<> AutoDial::dialNow()
 
 QCoro::Task<> AutoDial::HangupTimer_Timer()
 {
-    --m_state.HangupSecs;
-    if (m_state.HangupSecs <= 30)
-        m_state.status(QStringLiteral("Warning! Auto Disconnect in ") + QString::number(m_state.HangupSecs)
+    --HangupSecs;
+    if (HangupSecs <= 30)
+        m_state.status(QStringLiteral("Warning! Auto Disconnect in ") + QString::number(HangupSecs)
                        + QStringLiteral(" Seconds!"));
-    if (m_state.HangupSecs <= 0) {
+    if (HangupSecs <= 0) {
         {
-            const BusyFlag disconnecting(m_state.AutoDisconnecting);
+            const BusyFlag disconnecting(AutoDisconnecting);
             m_hangupTimer.stop();
             m_state.status(QStringLiteral("Disconnecting!"));
             m_state.log(QStringLiteral("Auto Disconnected"));
             co_await Hangup_All();
         }
-        m_state.AutoConnected = false;
-        showPhone(17);
+        AutoConnected = false;
+        showPhone(Phone::NotConnected);
     }
 }
 
@@ -345,14 +352,14 @@ QCoro::Task<> AutoDial::MnuSubConnect_Click()
     if (!self)
         co_return;
     bool up = false;
-    switch (m_state.DialType) {
-    case 0:
+    switch (type(m_state.settings)) {
+    case Type::DefaultConnection:
         up = co_await InternetAutodial();
         break;
-    case 1:
+    case Type::DialUpEntry:
         up = co_await Dial_DUN() == DialBackend::Connected;
         break;
-    case 3:
+    case Type::DialingMacro:
         if (ConnectMacroEvents() > 0)
             co_await playMacroHidden();
         co_return;
@@ -376,8 +383,8 @@ QCoro::Task<> AutoDial::MnuSubHangup_Click()
 
 void AutoDial::escapePressed()
 {
-    if (m_state.AutoDialBusy)
-        m_state.DialCancel = true;
+    if (AutoDialBusy)
+        DialCancel = true;
     if (m_hangupTimer.isActive()) {
         m_hangupTimer.stop();
         m_state.status(QStringLiteral("Auto Disconnect Cancelled!"));

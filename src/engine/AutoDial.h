@@ -1,4 +1,5 @@
 #pragma once
+#include "common/BusyFlag.h"
 #include "dialup/DialingMacro.h"
 
 #include <QCoro/QCoroTask>
@@ -11,6 +12,7 @@
 
 class Browser;
 class DialBackend;
+class IniFile;
 class ItemList;
 class MacroPlayer;
 class Questions;
@@ -27,18 +29,30 @@ struct AppState;
 // - A dial-up entry is dialled by a one-second state machine (SyncAutoDial) that announces each
 //   attempt, retries a refused or failed dial after a pause up to Options\MaxAttempts times, gives up
 //   at once on a setup or password failure, and arms the timed hang-up once connected.
-// - The timed hang-up (HangupTimer) counts AppState::HangupSecs down once a second, warns over the
-//   last 30 seconds and then hangs up every dial-up connection.
+// - The timed hang-up (HangupTimer) counts HangupSecs down once a second, warns over the last 30
+//   seconds and then hangs up every dial-up connection.
 // - The recorded dialing macro is read from "Connect.mac" and played by the platform's macro player
 //   with the main window hidden meanwhile.
 // - For DSL or cable the home page opens in the program's own browser window.
 //
-// The dial state lives in AppState, shared with the scheduler. Without a connection manager, macro
-// player or browser window the step says so in the operation log ("... not available") and fails.
+// The dial state is kept here, shared with the scheduler, which starts the dials and moves the hang-up.
+// The connection type and the minutes before and after an end (Options\AutoDialType, ConnectTime,
+// HangupTime) are read from the settings where they are used; the Setup dialog and the first-run
+// wizard change them there. Without a connection manager, macro player or browser window the step says
+// so in the operation log ("... not available") and fails.
 class AutoDial : public QObject
 {
     Q_OBJECT
 public:
+    // The connection type, as Options\AutoDialType stores it.
+    enum class Type { DefaultConnection = 0, DialUpEntry = 1, DslOrCable = 2, DialingMacro = 3 };
+    // The main window's connection picture, by its image number.
+    enum class Phone { NotConnected = 17, Dialling = 18, Connected = 19 };
+    Q_ENUM(Phone)
+
+    // The stored connection type (a number outside the four is none of them).
+    static Type type(const IniFile &settings);
+
     static constexpr int TickMs = 1000;
     static constexpr int HangupSettleMs = 4000; // the wait after hanging up
     static constexpr int RedialPauseMs = 2000;  // before the second try of an interrupted dial
@@ -56,10 +70,10 @@ public:
     // ---- What the scheduler's auto-dial phase calls ----
     // Dial type 0: opens the default connection; true when it is up.
     QCoro::Task<bool> InternetAutodial();
-    void showPhone(int image);
-    // Dial type 1: starts the dialler (AppState::DialState 1 begins a new series at the first tick).
+    void showPhone(Phone image);
+    // Dial type 1: starts the dialler (DialState 1 begins a new series at the first tick).
     void startSyncAutoDial();
-    // Starts the timed hang-up over AppState::HangupSecs.
+    // Starts the timed hang-up over HangupSecs.
     void startHangupTimer();
     // Dial type 2: the home page in the program's browser window.
     void openHomePage(const QString &url);
@@ -111,9 +125,19 @@ public:
     int DialAttemptsLeft() const { return m_attemptsLeft; }
     int RedialSecs() const { return m_redialSecs; }
 
+    // ---- The dial state, shared with the scheduler ----
+    bool AutoDialBusy = false;  // a dial runs: no other starts
+    QString DialItem;           // item number of the dial
+    int DialState = 0;          // 1 first tick, 0 counting down to a redial, 2 dial now
+    bool DialCancel = false;    // Esc pressed during the dial
+    bool AutoConnected = false; // the program opened the connection itself
+    BusyState AutoDisconnecting = false;
+    int HangupSecs = 0;         // seconds until the timed hang-up
+    bool DialWarnSounded = false;
+    int DialWarnSecs = 0;       // the last dial warning countdown shown
+
 signals:
-    // The connection picture: 17 not connected, 18 dialling, 19 connected.
-    void phoneChanged(int image);
+    void phoneChanged(AutoDial::Phone image);
 
 private:
     void announce(bool toLog);

@@ -217,7 +217,7 @@ BidSetup::Selection BidSetup::Selection::fromGrid(const ItemGridData &grid, cons
 }
 
 BidSetup::BidSetup(AppState &state, ItemList &items, Selection selection)
-    : m_state(state), m_items(items), m_sel(std::move(selection))
+    : m_state(state), m_items(items), m_fields(state, items), m_sel(std::move(selection))
 {
 }
 
@@ -314,24 +314,21 @@ BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNo
     // Checked after the question, which lets the scheduler run on.
     if (exchangeRunning())
         return refused(BidSetupText::ExchangeRunning);
-    const int notify = (entry.chkEmailOpt ? NotifyBits::MailResult : 0) | (entry.chkShutDnOpt ? NotifyBits::ShutdownAfter : 0);
-    const QString quantity = entry.ItemQtyBox.trimmed();
+    SnipeSetUp snipe;
+    snipe.MyBid = amount;
+    snipe.member = m_state.UserID;
+    snipe.BidSecs = secs;
+    snipe.BidQty = entry.ItemQtyBox.trimmed();
+    snipe.notify = (entry.chkEmailOpt ? NotifyBits::MailResult : 0) | (entry.chkShutDnOpt ? NotifyBits::ShutdownAfter : 0);
+    snipe.IntelliBidFlag = entry.IBOpt ? 1 : 0;
+    if (entry.autoDialEnabled)
+        snipe.AutoDialFlag = entry.AutoDial ? 1 : 0;
     int logged = 0;
     for (const QString &n : m_sel.itemNumbers) {
         const int i = indexOf(n);
         if (i == 0)
             continue;
-        AuctionItem &item = m_items[i];
-        item.MyBid = amount;
-        item.ItemUserID = m_state.UserID;
-        item.IntelliBidFlag = entry.IBOpt ? 1 : 0;
-        item.NotifyFlags = QString::number(notify);
-        item.BidStatus = SnipeStatus::None;
-        item.BidKey.clear();
-        item.BidSecs = secs;
-        item.BidQty = quantity;
-        if (entry.autoDialEnabled)
-            item.AutoDialFlag = entry.AutoDial ? 1 : 0;
+        m_fields.setUp(i, snipe);
         if (logged == 0 || n == m_sel.currentItem)
             logged = i;
     }
@@ -362,18 +359,8 @@ BidSetup::Step BidSetup::CancelBid()
         return {Outcome::Refused, BidSetupText::ExchangeRunning};
     for (const QString &n : m_sel.itemNumbers) {
         const int i = indexOf(n);
-        if (i == 0)
-            continue;
-        AuctionItem &item = m_items[i];
-        item.MyBid.clear();
-        item.BidKey.clear();
-        item.BidUiid.clear();
-        item.BidStatus = SnipeStatus::None;
-        item.NotifyFlags = QStringLiteral("0");
-        item.IntelliBidFlag = 0;
-        item.BidSecs = 0;
-        item.BidQty = QStringLiteral("1");
-        item.AutoDialFlag = 0;
+        if (i != 0)
+            m_fields.clear(i);
     }
     m_state.log(m_sel.several ? QStringLiteral("Multiple Bid Cancellation")
                               : QStringLiteral("Bid Cancelled - Item ") + m_sel.currentItem);
@@ -399,10 +386,7 @@ BidSetup::Step BidSetup::prepareValidation(const Entry &entry, QString &boxText)
     if (!validBidQuantity(entry.ItemQtyBox))
         return {Outcome::Refused, BidSetupText::InvalidQuantity};
 
-    AuctionItem &item = m_items[i];
-    item.MyBid = amount;
-    item.BidQty = entry.ItemQtyBox.trimmed();
-    item.ItemUserID = m_state.UserID;
+    m_fields.setForValidation(i, amount, entry.ItemQtyBox.trimmed(), m_state.UserID);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QCoro/QCoroTask>
 #include "engine/BidValidation.h"
+#include "engine/SnipeFields.h"
 
 #include <QLocale>
 #include <QString>
@@ -202,6 +203,7 @@ private:
 
     AppState &m_state;
     ItemList &m_items;
+    SnipeFields m_fields;
     Selection m_sel;
     BidValidation *m_validation = nullptr;
     BidPlacement *m_placement = nullptr;

@@ -7,6 +7,7 @@
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
+#include "engine/AutoDial.h"
 #include "engine/SnipeActions.h"
 
 #include <QDateTime>
@@ -43,12 +44,13 @@ inline void prefetchItem(const AuctionItem &item)
 }
 } // namespace
 
-Scheduler::Scheduler(AppState &state, ItemList &items, RemainingTime &remaining, SnipeActions &actions,
-                     QObject *parent)
+Scheduler::Scheduler(AppState &state, ItemList &items, RemainingTime &remaining, AutoDial &dial,
+                     SnipeActions &actions, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_items(items)
     , m_remaining(remaining)
+    , m_dial(dial)
     , m_actions(actions)
 {
     m_scanTimer.setInterval(ScanIntervalMs);
@@ -126,7 +128,7 @@ void Scheduler::ScanItems_Timer()
     if (!m_state.BidImminent)
         phaseResults(w);
     bool scanEnds = false;
-    if (!m_state.AutoDialBusy)
+    if (!m_dial.AutoDialBusy)
         scanEnds = phaseAutoDial(w);
     if (!scanEnds)
         phaseRequests();
@@ -265,12 +267,12 @@ void Scheduler::phaseResults(Walk &w)
 // Phase 3: opening the connection ahead of bids that ask for it, and the countdown before the dial.
 bool Scheduler::phaseAutoDial(Walk &w)
 {
-    const qint64 connectSecs = qint64(m_state.ConnectTime) * 60;
-    const qint64 hangupSecs = qint64(m_state.HangupTime) * 60;
+    const qint64 connectSecs = Keys::Options::ConnectTime.get(m_state.settings) * 60;
+    const qint64 hangupSecs = Keys::Options::HangupTime.get(m_state.settings) * 60;
     bool scanEnds = false;
     eachItem(w, w.dials, [&](int i) {
         // A dial started by an earlier item: the others wait for the next scan.
-        if (m_state.AutoDialBusy)
+        if (m_dial.AutoDialBusy)
             return true;
         AuctionItem *item = &m_items[i];
         if (item->AutoDialFlag != 1)
@@ -285,22 +287,22 @@ bool Scheduler::phaseAutoDial(Walk &w)
         const QString number = item->ItemNumber, member = item->ItemUserID;
 
         if (secs > 0 && secs <= connectSecs) {
-            if (m_state.AutoDisconnecting)
+            if (m_dial.AutoDisconnecting)
                 return scanEnds = true;
-            if (m_state.AutoConnected) {
+            if (m_dial.AutoConnected) {
                 item->AutoDialFlag = 0;
                 m_actions.Save_Auction_Items(false);
-                m_state.HangupSecs = int(secs + hangupSecs);
+                m_dial.HangupSecs = int(secs + hangupSecs);
                 return scanEnds = true;
             }
             // Every item write comes before the first call that can wait.
-            switch (m_state.DialType) {
-            case 0: {
-                m_state.AutoDialBusy = true;
+            switch (AutoDial::type(m_state.settings)) {
+            case AutoDial::Type::DefaultConnection: {
+                m_dial.AutoDialBusy = true;
                 item->AutoDialFlag = 0;
                 m_actions.Save_Auction_Items(false);
                 m_state.log(QStringLiteral("Auto Dial Initiated"));
-                m_actions.showPhone(18);
+                m_actions.showPhone(AutoDial::Phone::Dialling);
                 // AutoDialBusy holds every other dial back until this one is up or has failed.
                 defaultDial(end, hangupSecs);
                 // The list may have changed if the dial ended at once.
@@ -308,46 +310,46 @@ bool Scheduler::phaseAutoDial(Walk &w)
                 w.listed = false;
                 break;
             }
-            case 1:
-                m_state.AutoDialBusy = true;
+            case AutoDial::Type::DialUpEntry:
+                m_dial.AutoDialBusy = true;
                 item->AutoDialFlag = 0;
                 m_actions.Save_Auction_Items(false);
-                m_state.DialItem = number;
-                m_state.DialState = 1;
-                m_state.DialCancel = false;
+                m_dial.DialItem = number;
+                m_dial.DialState = 1;
+                m_dial.DialCancel = false;
                 m_state.log(QStringLiteral("Auto Dial Initiated"));
                 m_actions.startSyncAutoDial();
                 break;
-            case 2:
+            case AutoDial::Type::DslOrCable:
                 item->AutoDialFlag = 0;
                 m_actions.Save_Auction_Items(false);
                 m_state.log(QStringLiteral("Unsupported Cable/DSL Logon...."));
                 m_actions.openHomePage(Keys::Options::HomePage.get(m_state.settings));
-                m_state.AutoConnected = true;
+                m_dial.AutoConnected = true;
                 w.now = nowSecs(m_state);
                 w.listed = false;
                 secs = end - w.now;
-                m_state.HangupSecs = int(secs + hangupSecs);
+                m_dial.HangupSecs = int(secs + hangupSecs);
                 m_actions.startHangupTimer();
                 break;
-            case 3:
-                m_state.AutoDialBusy = true;
+            case AutoDial::Type::DialingMacro:
+                m_dial.AutoDialBusy = true;
                 item->AutoDialFlag = 0;
                 m_actions.Save_Auction_Items(false);
                 m_state.log(QStringLiteral("Macro Dial Initiated"));
                 m_state.log(QStringLiteral("User ") + member);
                 m_state.log(QStringLiteral("Item #") + number);
                 if (m_actions.ConnectMacroEvents() == 0) {
-                    m_state.AutoDialBusy = false;
+                    m_dial.AutoDialBusy = false;
                     return scanEnds = true;
                 }
                 m_actions.PlayMacro();
                 w.now = nowSecs(m_state);
                 w.listed = false;
                 secs = end - w.now;
-                m_state.HangupSecs = int(secs + hangupSecs);
+                m_dial.HangupSecs = int(secs + hangupSecs);
                 m_actions.startHangupTimer();
-                m_state.AutoDialBusy = false;
+                m_dial.AutoDialBusy = false;
                 break;
             default:
                 break;
@@ -355,16 +357,16 @@ bool Scheduler::phaseAutoDial(Walk &w)
         }
 
         if (secs > 0 && secs <= connectSecs + 30) {
-            m_state.DialCancel = false;
-            m_state.DialItem = number;
+            m_dial.DialCancel = false;
+            m_dial.DialItem = number;
             const qint64 n = secs - connectSecs;
-            if (n != m_state.DialWarnSecs) {
-                m_state.DialWarnSecs = int(n);
+            if (n != m_dial.DialWarnSecs) {
+                m_dial.DialWarnSecs = int(n);
                 if (n >= 0) {
-                    if (!m_state.DialWarnSounded) {
+                    if (!m_dial.DialWarnSounded) {
                         if (Keys::Options::Sound.get(m_state.settings))
                             m_actions.SoundEffects(Keys::Sounds::of(QStringLiteral("General")).get(m_state.settings), 1);
-                        m_state.DialWarnSounded = true;
+                        m_dial.DialWarnSounded = true;
                     }
                     m_state.status(QStringLiteral("Warning! Auto Dial will occur in ") + QString::number(n)
                                    + QStringLiteral(" Seconds!"));
@@ -440,18 +442,18 @@ QCoro::Task<> Scheduler::defaultDial(qint64 end, qint64 hangupSecs)
         co_return;
     if (up) {
         m_state.status(QStringLiteral("Connection Established...."));
-        m_state.AutoConnected = true;
-        m_state.HangupSecs = int(end - nowSecs(m_state) + hangupSecs);
+        m_dial.AutoConnected = true;
+        m_dial.HangupSecs = int(end - nowSecs(m_state) + hangupSecs);
         m_actions.startHangupTimer();
         m_state.log(QStringLiteral("Connection Established"));
-        m_actions.showPhone(19);
+        m_actions.showPhone(AutoDial::Phone::Connected);
     } else {
         m_state.status(QStringLiteral("Auto Dial Failed to Connect...."));
-        m_state.AutoConnected = false;
+        m_dial.AutoConnected = false;
         m_state.log(QStringLiteral("Auto Dial Failed to Connect"));
-        m_actions.showPhone(17);
+        m_actions.showPhone(AutoDial::Phone::NotConnected);
     }
-    m_state.AutoDialBusy = false;
+    m_dial.AutoDialBusy = false;
 }
 
 void Scheduler::wake()

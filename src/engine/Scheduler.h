@@ -10,6 +10,7 @@
 
 struct AppState;
 struct AuctionItem;
+class AutoDial;
 class ItemList;
 class RemainingTime;
 class SnipeActions;
@@ -31,7 +32,8 @@ public:
     static const QString DoUpdateBid;
     static const QString DoUpdateItems;
 
-    Scheduler(AppState &state, ItemList &items, RemainingTime &remaining, SnipeActions &actions,
+    // dial: the dial state the auto-dial phase reads and sets (the dials themselves go through actions).
+    Scheduler(AppState &state, ItemList &items, RemainingTime &remaining, AutoDial &dial, SnipeActions &actions,
               QObject *parent = nullptr);
 
     // Starts and stops the scan timer ScanItems (and the precise wake-ups with it).
@@ -102,6 +104,7 @@ private:
     AppState &m_state;
     ItemList &m_items;
     RemainingTime &m_remaining;
+    AutoDial &m_dial;
     SnipeActions &m_actions;
 
     QTimer m_scanTimer;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/AutoDial.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -76,11 +78,12 @@ public:
     // ---- Connection before a bid (auto-dial) ----
     // Dial type 0: opens the system's default connection unattended and waits for it; true when up.
     virtual QCoro::Task<bool> InternetAutodial() = 0;
-    // The main window's connection picture: 17 not connected, 18 dialling, 19 connected.
-    virtual void showPhone(int image) = 0;
-    // Dial type 1: starts the dialler's 1-second timer (SyncAutoDial); the dial state is in AppState.
+    // The main window's connection picture.
+    virtual void showPhone(AutoDial::Phone image) = 0;
+    // Dial type 1: starts the dialler's 1-second timer (SyncAutoDial) over the dial state the scan
+    // has set in AutoDial.
     virtual void startSyncAutoDial() = 0;
-    // Starts the 1-second timed hang-up (HangupTimer), which counts AppState::HangupSecs down.
+    // Starts the 1-second timed hang-up (HangupTimer), which counts AutoDial::HangupSecs down.
     virtual void startHangupTimer() = 0;
     // Dial type 2: opens the page (Options\HomePage) in the program's own browser window.
     virtual void openHomePage(const QString &url) = 0;

@@ -39,7 +39,7 @@ SnipeEngine::SnipeEngine(AppState &state, ItemList &items, HttpExchange &http, c
                                               parts.numberBox);
     m_tzWatch = std::make_unique<TimeZoneWatch>(state, *m_refresh, m_remaining, parts.questions);
     m_autoDial = std::make_unique<AutoDial>(state, items, m_remaining, parts.browser, parts.questions);
-    m_scheduler = std::make_unique<Scheduler>(state, items, m_remaining, *this);
+    m_scheduler = std::make_unique<Scheduler>(state, items, m_remaining, *m_autoDial, *this);
 }
 
 SnipeEngine::~SnipeEngine()
@@ -131,7 +131,7 @@ QCoro::Task<bool> SnipeEngine::InternetAutodial()
     co_return co_await m_autoDial->InternetAutodial();
 }
 
-void SnipeEngine::showPhone(int image)
+void SnipeEngine::showPhone(AutoDial::Phone image)
 {
     m_autoDial->showPhone(image);
 }

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-class AutoDial;
 class BidPlacement;
 class BidStandingUpdate;
 class BidValidation;
@@ -91,7 +90,7 @@ public:
     QCoro::Task<> UpdateItems() override;
 
     QCoro::Task<bool> InternetAutodial() override;
-    void showPhone(int image) override;
+    void showPhone(AutoDial::Phone image) override;
     void startSyncAutoDial() override;
     void startHangupTimer() override;
     void openHomePage(const QString &url) override;

@@ -6,6 +6,7 @@
 #include "common/Paths.h"
 #include "common/Wait.h"
 #include "core/AddItem.h"
+#include "core/ItemFlags.h"
 #include "core/ItemList.h"
 #include "engine/BidSetup.h"
 #include "mail/ExeFiles.h"
@@ -20,6 +21,7 @@ RemoteActions::RemoteActions(AppState &state, ItemList &items, ItemAdder &adder,
     : QObject(parent)
     , m_state(state)
     , m_items(items)
+    , m_fields(state, items)
     , m_adder(adder)
     , m_smtp(smtp)
 {
@@ -79,15 +81,7 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             m_state.log(QStringLiteral("Remote Bid Cancel Refused - ") + r.item + QStringLiteral(" Not Listed - ")
                         + r.member);
         } else if (cancel) {
-            AuctionItem &item = m_items[i];
-            item.MyBid.clear();
-            item.BidKey.clear();
-            item.BidUiid.clear();
-            item.IntelliBidFlag = 0;
-            item.BidStatus.clear();
-            item.BidSecs = 0;
-            item.BidQty = QStringLiteral("1");
-            item.NotifyFlags.clear();
+            m_fields.clear(i);
             m_items.Save_Auction_Items(false);
             m_items.notifyChanged();
             m_state.log(QStringLiteral("Remote Bid Cancelled - ") + r.item + QStringLiteral(" - ") + r.member);
@@ -115,14 +109,14 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
                     continue;
                 }
             }
-            AuctionItem &item = m_items[i];
-            item.MyBid = amount;
-            item.ItemUserID = r.member;
-            item.BidStatus.clear();
-            item.BidKey.clear();
-            item.BidSecs = r.leadSecs;
-            item.BidQty = QStringLiteral("1");
-            item.NotifyFlags = QStringLiteral("1");
+            SnipeSetUp snipe;
+            snipe.MyBid = amount;
+            snipe.member = r.member;
+            snipe.BidSecs = r.leadSecs;
+            snipe.BidQty = QStringLiteral("1");
+            snipe.notify = NotifyBits::MailResult;
+            m_fields.setUp(i, snipe);
+            const AuctionItem &item = m_items[i];
             const QString curBid = item.CurBid;
             if (!listed)
                 m_state.log(QStringLiteral("Remote Bid Setup - ") + r.item + QStringLiteral(" - Amt ") + amount

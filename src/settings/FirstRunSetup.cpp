@@ -75,8 +75,7 @@ Finished finish(AppState &state, const Choices &choices, const QLocale &locale,
         }
     }
 
-    state.DialType = autoDialTypeFor(choices.connection);
-    Options::AutoDialType.set(s, state.DialType);
+    Options::AutoDialType.set(s, autoDialTypeFor(choices.connection));
 
     Keys::Categories[DefaultCategory].set(s, true);
     QDir().mkpath(state.paths.data(QStringLiteral("Saved Items")));

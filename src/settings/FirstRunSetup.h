@@ -44,7 +44,7 @@ struct Finished
 };
 
 // The steps of Finish: the account (its password protected) made current and the member of the next
-// start; the connection type (AppState::DialType too); Categories\General "1"; the "Saved Items"
+// start; the connection type; Categories\General "1"; the "Saved Items"
 // folder; the initial settings (sounds on, clock set on, comment after add, remaining times shown,
 // refreshes of the current category, the alarm word 1284, a warning on exit while bids are pending, SMTP
 // sign-in, the update check, the installed version, every sound event with its own wave file); the

@@ -35,10 +35,8 @@ Loaded storeLoadValues(AppState &state, ShellState &shell, const QString &member
     using namespace Keys;
 
     // Connections tab: the stored type is chosen again.
-    if (const auto type = Options::AutoDialType.read(s); type && *type >= 0 && *type <= 3) {
+    if (const auto type = Options::AutoDialType.read(s); type && *type >= 0 && *type <= 3)
         store(s, Options::AutoDialType, *type);
-        state.DialType = int(*type);
-    }
 
     // Users tab: the stored site is chosen again, which writes its row.
     if (const auto site = Locale::SiteIndex.read(s); site && *site >= 0 && *site < SiteTable::SiteCount) {

@@ -9,7 +9,7 @@ struct ShellState;
 // own, a box ticked where it was designed clear), its handler stores the value shown, as if the user had
 // set it. Qt's controls raise no user signal when the program fills them, so these writes are made
 // here, once, before the dialog fills its controls without running any handler:
-//  - the connection type (default 0) is stored again, and AppState::DialType set to it;
+//  - the connection type (default 0) is stored again;
 //  - the chosen site (default 0) is stored again with its whole row of section Locale;
 //  - every check box that shows ticked stores "1": a missing Options\BidsPendWarning (shown ticked)
 //    becomes "1", Options\AutoAdd "True" becomes "1" (and auto-add is on, ShellState::AutoAddOn);

@@ -21,12 +21,6 @@
 #include <QTemporaryFile>
 
 namespace {
-void readInt(const IniFile &s, const Setting<qint64> &key, int &into)
-{
-    if (const auto v = key.read(s))
-        into = int(*v);
-}
-
 // Every save makes a new file in the file's folder first: that is tried (and undone) here.
 bool folderTakesFiles(const QString &folder)
 {
@@ -81,15 +75,6 @@ void defaultRefresh(AppCore &core)
     const Setting<qint64> &refresh = Keys::Options::Refresh;
     if (!refresh.isStored(core.settings()) || refresh.text(core.settings()).isEmpty())
         refresh.set(core.settings(), Keys::Options::RefreshAtStartUp);
-}
-
-void loadDialValues(AppCore &core)
-{
-    const IniFile &s = core.settings();
-    AppState &state = core.state();
-    readInt(s, Keys::Options::AutoDialType, state.DialType);
-    readInt(s, Keys::Options::ConnectTime, state.ConnectTime);
-    readInt(s, Keys::Options::HangupTime, state.HangupTime);
 }
 
 QString refreshButtonTip(const IniFile &settings, const QString &current)

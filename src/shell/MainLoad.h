@@ -19,10 +19,6 @@ bool loadDebugMode(AppCore &core);
 // Options\Refresh gets "60" when it is empty.
 void defaultRefresh(AppCore &core);
 
-// The connection values: DialType, ConnectTime, HangupTime (RetryDialTime and MaxAttempts are read
-// where the dialler uses them).
-void loadDialValues(AppCore &core);
-
 // The refresh button's tip by Options\ManualOption and Options\AutoUpdateOpt; current when neither
 // names one.
 QString refreshButtonTip(const IniFile &settings, const QString &current);

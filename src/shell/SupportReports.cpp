@@ -8,6 +8,7 @@
 #include "common/SystemInfo.h"
 #include "common/Version.h"
 #include "dialup/DialBackend.h"
+#include "engine/AutoDial.h"
 #include "shell/MenuExt.h"
 
 #include <QCoreApplication>
@@ -201,7 +202,8 @@ QString ProblemReport(const AppState &state, const Facts &facts, const QString &
          + state.TimeZoneName + CrLf;
     static const QString dialTypes[4] = {QStringLiteral("IE Default, "), QStringLiteral("Selected Dial-Up, "),
                                          QStringLiteral("DSL/Cable, "), QStringLiteral("Macro, ")};
-    r += QStringLiteral("Dial Type ") + (state.DialType >= 0 && state.DialType < 4 ? dialTypes[state.DialType] : QString())
+    const int dialType = int(AutoDial::type(s));
+    r += QStringLiteral("Dial Type ") + (dialType >= 0 && dialType < 4 ? dialTypes[dialType] : QString())
          + (Keys::DUN::DefaultStatus.get(s) ? QStringLiteral("Dial Defaults On") : QStringLiteral("Dial Defaults Off"))
          + CrLf.repeated(3);
     if (!signInTest) {

@@ -10,6 +10,7 @@
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/IniFile.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "core/EndTimeFormat.h"
 #include "core/ItemList.h"
@@ -51,7 +52,7 @@ struct Program : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost
         state.UserID = kBob;
         state.ShortDateFmt = QStringLiteral("M/d/yyyy");
         state.HourFormat = 2;
-        state.DialType = 1;
+        Keys::Options::AutoDialType.set(settings, 1);
         settings.setValue(QStringLiteral("DUN"), QStringLiteral("ConName"), QStringLiteral("MyISP"));
         sandbox::ItemPages::install(site);
         sandbox::SignInPages::install(site);
@@ -139,7 +140,7 @@ private slots:
             QVERIFY(QCoro::waitFor(waitUntil(10000, settled)));
             QCoro::waitFor(pauseMs(1));
             const QString status = p.item().BidStatus;
-            if (connectedAt == never && p.state.AutoConnected)
+            if (connectedAt == never && dial.AutoConnected)
                 connectedAt = secsLeft;
             if (validatedAt == never && status == SnipeStatus::BidValidated) {
                 validatedAt = secsLeft;
@@ -149,7 +150,7 @@ private slots:
                 placedAt = secsLeft;
             if (completedAt == never && status == SnipeStatus::Completed)
                 completedAt = secsLeft;
-            if (hungUpAt == never && connectedAt != never && !p.state.AutoConnected)
+            if (hungUpAt == never && connectedAt != never && !dial.AutoConnected)
                 hungUpAt = secsLeft;
         }
 

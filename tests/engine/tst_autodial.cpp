@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
+#include "common/SettingKeys.h"
 #include "common/Paths.h"
 #include "common/WindowPort.h"
 #include "core/EndTimeFormat.h"
@@ -65,7 +66,8 @@ struct Fixture : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost
         settings.setValue(QStringLiteral("Options"), QStringLiteral("RetryDialTime"), QStringLiteral("2"));
         items.Load_Auction_Items();
         dial.setBackend(&backend);
-        QObject::connect(&dial, &AutoDial::phoneChanged, &dial, [this](int image) { phones.append(image); });
+        QObject::connect(&dial, &AutoDial::phoneChanged, &dial,
+                         [this](AutoDial::Phone image) { phones.append(int(image)); });
         // The tests tick the dialler and the hang-up themselves.
         dial.setTickMs(3600 * 1000);
         dial.setHangupSettleMs(0);
@@ -170,20 +172,20 @@ private slots:
         QCOMPARE(f.backend.autodials(), 1);
         QCOMPARE(f.item().AutoDialFlag, qint16(0));
         QCOMPARE(f.storedFlag(), qint16(0));
-        QVERIFY(!f.state.AutoDialBusy);
+        QVERIFY(!f.dial.AutoDialBusy);
         QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial Initiated")));
         if (up) {
             QCOMPARE(f.phones, (QList<int>{18, 19}));
             QVERIFY(f.hooks.statuses.contains(QStringLiteral("Connection Established....")));
             QVERIFY(f.opLogLines().contains(QStringLiteral("Connection Established")));
-            QVERIFY(f.state.AutoConnected);
-            QCOMPARE(f.state.HangupSecs, 300 + 2 * 60);
+            QVERIFY(f.dial.AutoConnected);
+            QCOMPARE(f.dial.HangupSecs, 300 + 2 * 60);
             QVERIFY(f.dial.hangupTimerActive());
         } else {
             QCOMPARE(f.phones, (QList<int>{18, 17}));
             QVERIFY(f.hooks.statuses.contains(QStringLiteral("Auto Dial Failed to Connect....")));
             QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial Failed to Connect")));
-            QVERIFY(!f.state.AutoConnected);
+            QVERIFY(!f.dial.AutoConnected);
             QVERIFY(!f.dial.hangupTimerActive());
         }
         // One dial per item.
@@ -200,7 +202,7 @@ private slots:
         f.at(1000, 300);
         f.scan();
         QVERIFY(f.dial.hangupTimerActive());
-        f.state.HangupSecs = 32;
+        f.dial.HangupSecs = 32;
         f.hooks.statuses.clear();
         QCoro::waitFor(f.dial.HangupTimer_Timer());
         QVERIFY(f.hooks.statuses.isEmpty());
@@ -215,8 +217,8 @@ private slots:
         QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Disconnected")));
         QCOMPARE(f.backend.hangUps(), 1);
         QVERIFY(f.backend.connections().isEmpty());
-        QVERIFY(!f.state.AutoConnected);
-        QVERIFY(!f.state.AutoDisconnecting);
+        QVERIFY(!f.dial.AutoConnected);
+        QVERIFY(!f.dial.AutoDisconnecting);
         QCOMPARE(f.phones.last(), 17);
     }
 
@@ -230,7 +232,7 @@ private slots:
         f.dial.escapePressed();
         QVERIFY(!f.dial.hangupTimerActive());
         QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Auto Disconnect Cancelled!"));
-        QVERIFY(f.state.AutoConnected);
+        QVERIFY(f.dial.AutoConnected);
         QCOMPARE(f.backend.hangUps(), 0);
     }
 
@@ -244,17 +246,41 @@ private slots:
         f.at(1000, 300);
         f.scan();
         QCOMPARE(f.backend.autodials(), 1);
-        QCOMPARE(f.state.HangupSecs, 420);
+        QCOMPARE(f.dial.HangupSecs, 420);
 
         f.at(1100, 300);
         f.state.AddRequested = true;
         f.scan();
         QCOMPARE(f.backend.autodials(), 1);
-        QCOMPARE(f.state.HangupSecs, 300 + 120);
+        QCOMPARE(f.dial.HangupSecs, 300 + 120);
         QCOMPARE(f.item(kLater).AutoDialFlag, qint16(0));
         QCOMPARE(f.storedFlag(kLater), qint16(0));
         QVERIFY(f.state.AddRequested);
         QVERIFY(f.engine.scheduler().RequestCmd().isEmpty());
+    }
+
+    // The minutes before and after the end are read from the settings where the scan uses them, so a
+    // change in the Setup dialog holds from the next scan on; a stored number with decimals counts
+    // rounded, as the dialog's box takes it.
+    void dialTimesComeFromTheSettings()
+    {
+        Fixture f;
+        f.addItem(kItem, 1000);
+        Keys::Options::ConnectTime.set(f.settings, 10);
+        Keys::Options::HangupTime.setText(f.settings, QStringLiteral("12.6"));
+        f.at(1000, 631);
+        f.scan();
+        QVERIFY(f.hooks.statuses.isEmpty());
+        f.at(1000, 630);
+        f.scan();
+        QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Warning! Auto Dial will occur in 30 Seconds!"));
+        f.at(1000, 601);
+        f.scan();
+        QCOMPARE(f.backend.autodials(), 0);
+        f.at(1000, 600);
+        f.scan();
+        QCOMPARE(f.backend.autodials(), 1);
+        QCOMPARE(f.dial.HangupSecs, 600 + 13 * 60);
     }
 
     void endedItemIsNeverDialled()
@@ -311,18 +337,18 @@ private slots:
         QFETCH(QStringList, logged);
 
         Fixture f;
-        f.state.DialType = 1;
+        Keys::Options::AutoDialType.set(f.settings, 1);
         f.settings.setValue(QStringLiteral("Options"), QStringLiteral("MaxAttempts"), QString::number(maxAttempts));
         f.backend.queueDialResults(codes);
         f.backend.setFallbackDialResult(999);
         f.addItem(kItem, 1000);
         f.at(1000, 330);
         f.scan();
-        QVERIFY(f.state.DialWarnSounded);
+        QVERIFY(f.dial.DialWarnSounded);
         f.at(1000, 300);
         f.scan();
-        QVERIFY(f.state.AutoDialBusy);
-        QCOMPARE(f.state.DialItem, kItem);
+        QVERIFY(f.dial.AutoDialBusy);
+        QCOMPARE(f.dial.DialItem, kItem);
         QCOMPARE(f.item().AutoDialFlag, qint16(0));
         QVERIFY(f.dial.syncAutoDialActive());
         QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial Initiated")));
@@ -331,13 +357,13 @@ private slots:
 
         f.runDialler();
         QVERIFY(!f.dial.syncAutoDialActive());
-        QVERIFY(!f.state.AutoDialBusy);
-        QVERIFY(!f.state.DialWarnSounded);
+        QVERIFY(!f.dial.AutoDialBusy);
+        QVERIFY(!f.dial.DialWarnSounded);
         QCOMPARE(f.backend.dials().size(), dials);
-        QCOMPARE(f.state.AutoConnected, connected);
+        QCOMPARE(f.dial.AutoConnected, connected);
         QCOMPARE(f.dial.hangupTimerActive(), connected);
         if (connected)
-            QCOMPARE(f.state.HangupSecs, 300 + 120);
+            QCOMPARE(f.dial.HangupSecs, 300 + 120);
         QCOMPARE(f.phones.last(), connected ? 19 : 17);
 
         const QStringList lines = f.opLogLines();
@@ -351,7 +377,7 @@ private slots:
     void redialCountdown()
     {
         Fixture f;
-        f.state.DialType = 1;
+        Keys::Options::AutoDialType.set(f.settings, 1);
         f.backend.queueDialResults({676, 0});
         f.addItem(kItem, 1000);
         f.at(1000, 300);
@@ -368,13 +394,13 @@ private slots:
         QCOMPARE(f.backend.dials().size(), 1);
         QCoro::waitFor(f.dial.SyncAutoDial_Timer());
         QCOMPARE(f.backend.dials().size(), 2);
-        QVERIFY(f.state.AutoConnected);
+        QVERIFY(f.dial.AutoConnected);
     }
 
     void noEntryChosenGivesUpWithoutDialling()
     {
         Fixture f;
-        f.state.DialType = 1;
+        Keys::Options::AutoDialType.set(f.settings, 1);
         f.settings.setValue(QStringLiteral("DUN"), QStringLiteral("ConName"), QString());
         f.addItem(kItem, 1000);
         f.at(1000, 300);
@@ -383,13 +409,13 @@ private slots:
         QCOMPARE(f.backend.dials().size(), 0);
         QVERIFY(f.opLogLines().contains(QStringLiteral("Disconnecting....  Connection Setup Error....")));
         QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Failed to Connect....  Quiting...."));
-        QVERIFY(!f.state.AutoDialBusy);
+        QVERIFY(!f.dial.AutoDialBusy);
     }
 
     void escapeDuringTheRedialCancels()
     {
         Fixture f;
-        f.state.DialType = 1;
+        Keys::Options::AutoDialType.set(f.settings, 1);
         f.settings.setValue(QStringLiteral("Options"), QStringLiteral("RetryDialTime"), QStringLiteral("30"));
         f.backend.queueDialResults({676});
         f.backend.addConnection(QStringLiteral("Office VPN"));
@@ -402,16 +428,16 @@ private slots:
         const int hangUps = f.backend.hangUps();
         f.backend.addConnection(QStringLiteral("Office VPN"));
         f.dial.escapePressed();
-        QVERIFY(f.state.DialCancel);
+        QVERIFY(f.dial.DialCancel);
         QCoro::waitFor(f.dial.SyncAutoDial_Timer());
         QCOMPARE(f.hooks.statuses.last(), QStringLiteral("Auto Dial Cancelled !"));
         QCOMPARE(f.opLogLines().last(), QStringLiteral("Auto Dial Cancelled By User !"));
         QCOMPARE(f.backend.hangUps(), hangUps + 1);
         QVERIFY(f.backend.connections().isEmpty());
         QVERIFY(!f.dial.syncAutoDialActive());
-        QVERIFY(!f.state.AutoDialBusy);
-        QVERIFY(!f.state.DialCancel);
-        QVERIFY(!f.state.AutoConnected);
+        QVERIFY(!f.dial.AutoDialBusy);
+        QVERIFY(!f.dial.DialCancel);
+        QVERIFY(!f.dial.AutoConnected);
         QCOMPARE(f.backend.dials().size(), 1);
     }
 
@@ -459,16 +485,16 @@ private slots:
     void dslOpensTheHomePage()
     {
         Fixture f;
-        f.state.DialType = 2;
+        Keys::Options::AutoDialType.set(f.settings, 2);
         f.settings.setValue(QStringLiteral("Options"), QStringLiteral("HomePage"), QStringLiteral("http://home.example/"));
         f.addItem(kItem, 1000);
         f.at(1000, 300);
         f.scan();
         QCOMPARE(f.window.browser, QStringList{QStringLiteral("http://home.example/")});
         QVERIFY(f.opLogLines().contains(QStringLiteral("Unsupported Cable/DSL Logon....")));
-        QVERIFY(f.state.AutoConnected);
-        QVERIFY(!f.state.AutoDialBusy);
-        QCOMPARE(f.state.HangupSecs, 420);
+        QVERIFY(f.dial.AutoConnected);
+        QVERIFY(!f.dial.AutoDialBusy);
+        QCOMPARE(f.dial.HangupSecs, 420);
         QVERIFY(f.dial.hangupTimerActive());
         QCOMPARE(f.backend.dials().size() + f.backend.autodials(), 0);
     }
@@ -476,7 +502,7 @@ private slots:
     void missingPartsAreReportedAsNotAvailable()
     {
         Fixture f;
-        f.state.DialType = 2;
+        Keys::Options::AutoDialType.set(f.settings, 2);
         f.window.browserOpens = false;
         f.dial.setBackend(nullptr);
         f.addItem(kItem, 1000);
@@ -485,13 +511,13 @@ private slots:
         f.scan();
         QVERIFY(f.opLogLines().contains(QStringLiteral("Browser Window not available")));
 
-        f.state.DialType = 0;
-        f.state.AutoConnected = false;
+        Keys::Options::AutoDialType.set(f.settings, 0);
+        f.dial.AutoConnected = false;
         f.at(1100, 300);
         f.scan();
         QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial not available")));
         QVERIFY(f.opLogLines().contains(QStringLiteral("Auto Dial Failed to Connect")));
-        QVERIFY(!f.state.AutoConnected);
+        QVERIFY(!f.dial.AutoConnected);
     }
 
     void macroIsPlayedWithTheWindowHidden()
@@ -500,7 +526,7 @@ private slots:
         Player player;
         player.window = &f.window;
         f.dial.setMacroPlayer(&player);
-        f.state.DialType = 3;
+        Keys::Options::AutoDialType.set(f.settings, 3);
         writeMacro(f.paths.data(QStringLiteral("Connect.mac")),
                    {{2, 0, 0, 0, 0}, {0x201, 0, 0, 120, 7}, {0x100, 0x41, 1, 0, 7}});
         f.addItem(kItem, 1000);
@@ -519,9 +545,9 @@ private slots:
         QVERIFY(at >= 0);
         QCOMPARE(lines.mid(at, 3), (QStringList{QStringLiteral("Macro Dial Initiated"), QStringLiteral("User bob"),
                                                 QStringLiteral("Item #") + kItem}));
-        QVERIFY(!f.state.AutoConnected);
-        QVERIFY(!f.state.AutoDialBusy);
-        QCOMPARE(f.state.HangupSecs, 420);
+        QVERIFY(!f.dial.AutoConnected);
+        QVERIFY(!f.dial.AutoDialBusy);
+        QCOMPARE(f.dial.HangupSecs, 420);
         QVERIFY(f.dial.hangupTimerActive());
     }
 
@@ -530,13 +556,13 @@ private slots:
         Fixture f;
         Player player;
         f.dial.setMacroPlayer(&player);
-        f.state.DialType = 3;
+        Keys::Options::AutoDialType.set(f.settings, 3);
         f.addItem(kItem, 1000);
         f.at(1000, 300);
         f.state.AddRequested = true;
         f.scan();
         QVERIFY(player.played.isEmpty());
-        QVERIFY(!f.state.AutoDialBusy);
+        QVERIFY(!f.dial.AutoDialBusy);
         QCOMPARE(f.item().AutoDialFlag, qint16(0));
         QVERIFY(!f.dial.hangupTimerActive());
         QVERIFY(f.state.AddRequested);

@@ -41,7 +41,7 @@ struct Fixture : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost
     {
         state.ShortDateFmt = QStringLiteral("M/d/yyyy");
         state.HourFormat = 2;
-        state.DialType = 1;
+        Keys::Options::AutoDialType.set(settings, 1);
         settings.setValue(QStringLiteral("DUN"), QStringLiteral("ConName"), QStringLiteral("MyISP"));
         settings.setValue(QStringLiteral("Options"), QStringLiteral("RetryDialTime"), QStringLiteral("2"));
         items.Load_Auction_Items();
@@ -128,7 +128,7 @@ private slots:
         f.addItem(1000);
         f.at(1000, 300);
         f.engine.scheduler().ScanItems_Timer();
-        QVERIFY(f.state.AutoDialBusy);
+        QVERIFY(f.dial.AutoDialBusy);
         f.runDialler();
 
         const QStringList lines = f.opLogLines();
@@ -138,9 +138,9 @@ private slots:
                               QStringLiteral("Item #") + kItem, QStringLiteral("Disconnecting....  Line is Busy...."),
                               QStringLiteral("Dialing MyISP - Attempt #2"), QStringLiteral("Connection Established....")}));
         QVERIFY(f.hooks.statuses.contains(QStringLiteral("Redialing in 1 seconds....")));
-        QVERIFY(f.state.AutoConnected);
-        QVERIFY(!f.state.AutoDialBusy);
-        QCOMPARE(f.state.HangupSecs, 300 + 2 * 60);
+        QVERIFY(f.dial.AutoConnected);
+        QVERIFY(!f.dial.AutoDialBusy);
+        QCOMPARE(f.dial.HangupSecs, 300 + 2 * 60);
         QCOMPARE(f.nm.activeConnections().size(), 1);
         // NetworkManager's main connection is the dial-up line: its name is the connection's.
         QDBusMessage primary = f.nm.mockCall(QStringLiteral("AddProperty"));
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(f.opLogLines().last(), QStringLiteral("Auto Disconnected"));
         // The hang-up is sent, not waited for.
         QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.nm.activeConnections().isEmpty(); })));
-        QVERIFY(!f.state.AutoConnected);
+        QVERIFY(!f.dial.AutoConnected);
     }
 
     // NetworkManager's reasons for a failed activation become the dialler's results, read off the real
@@ -269,7 +269,7 @@ private slots:
         Fixture f;
         QVERIFY(f.start());
         f.nm.scriptActivations(activations);
-        f.state.DialType = type;
+        Keys::Options::AutoDialType.set(f.settings, type);
         f.dial.setManualPauseMs(0);
         QCoro::waitFor(f.dial.MnuSubConnect_Click());
         QCOMPARE(f.hooks.statuses.last(), status);
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(f.opLogLines().contains(QStringLiteral("Manual Dial Initiated")));
         // A refused activation is hung up at once; a good one stays up.
         QCOMPARE(f.nm.activeConnections().size(), qsizetype(active));
-        QVERIFY(!f.state.AutoConnected);
+        QVERIFY(!f.dial.AutoConnected);
         QVERIFY(!f.dial.hangupTimerActive());
 
         QCoro::waitFor(f.dial.MnuSubHangup_Click());

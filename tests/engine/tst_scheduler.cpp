@@ -5,10 +5,12 @@
 #include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/OpLog.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/RemainingTime.h"
+#include "engine/AutoDial.h"
 #include "engine/Scheduler.h"
 #include "engine/SnipeActions.h"
 
@@ -100,7 +102,7 @@ public:
             duringDial();
         co_return dialUp;
     }
-    void showPhone(int image) override { calls << QStringLiteral("showPhone %1").arg(image); }
+    void showPhone(AutoDial::Phone image) override { calls << QStringLiteral("showPhone %1").arg(int(image)); }
     void startSyncAutoDial() override { calls << QStringLiteral("startSyncAutoDial"); }
     void startHangupTimer() override { calls << QStringLiteral("startHangupTimer"); }
     void openHomePage(const QString &url) override { calls << QStringLiteral("openHomePage ") + url; }
@@ -130,7 +132,8 @@ struct Rig
     ItemList items{&state};
     RemainingTime remaining{state, items};
     FakeActions fake;
-    Scheduler scheduler{state, items, remaining, fake};
+    AutoDial dial{state, items, remaining, ui, ui};
+    Scheduler scheduler{state, items, remaining, dial, fake};
 
     // programClock: the clock the program runs on, when not the rig's manual one.
     explicit Rig(Clock *programClock = nullptr)
@@ -542,9 +545,9 @@ void TestScheduler::autoDial()
 
     Rig rig;
     rig.settings.setValue(QStringLiteral("Options"), QStringLiteral("HomePage"), QStringLiteral("http://home.example/"));
-    rig.state.DialType = dialType;
-    rig.state.AutoConnected = connected;
-    rig.state.AutoDisconnecting = disconnecting;
+    Keys::Options::AutoDialType.set(rig.settings, dialType);
+    rig.dial.AutoConnected = connected;
+    rig.dial.AutoDisconnecting = disconnecting;
     rig.state.AddRequested = true;
     rig.fake.dialUp = dialUp;
     rig.fake.macroEvents = macroEvents;
@@ -555,13 +558,13 @@ void TestScheduler::autoDial()
     QCOMPARE(rig.takeCalls(), calls);
     QCOMPARE(rig.item(QStringLiteral("100")).AutoDialFlag, qint16(disconnecting ? 1 : 0));
     QCOMPARE(rig.item(QStringLiteral("200")).AutoDialFlag, qint16(flag200));
-    QCOMPARE(rig.state.HangupSecs, hangupSecs);
-    QCOMPARE(rig.state.AutoDialBusy, dialType == 1);
+    QCOMPARE(rig.dial.HangupSecs, hangupSecs);
+    QCOMPARE(rig.dial.AutoDialBusy, dialType == 1);
     // Phase 4 runs only when the scan did not end early (and takes the add request then).
     QCOMPARE(rig.state.AddRequested, scanEnds);
     if (dialType == 1) {
-        QCOMPARE(rig.state.DialItem, QStringLiteral("100"));
-        QCOMPARE(rig.state.DialState, 1);
+        QCOMPARE(rig.dial.DialItem, QStringLiteral("100"));
+        QCOMPARE(rig.dial.DialState, 1);
     }
     if (dialType == 3 && macroEvents)
         QVERIFY(rig.logTexts().join(QLatin1Char('|')).contains(QStringLiteral("Macro Dial Initiated|User alice|Item #100")));
@@ -570,7 +573,7 @@ void TestScheduler::autoDial()
 void TestScheduler::listChangesDuringDial()
 {
     Rig rig;
-    rig.state.DialType = 0;
+    Keys::Options::AutoDialType.set(rig.settings, 0);
     rig.fake.dialUp = false;
     rig.add(QStringLiteral("100"), 200, 0).AutoDialFlag = 1;
     rig.add(QStringLiteral("300"), 900, 0);
@@ -597,7 +600,7 @@ void TestScheduler::autoDialCountdown()
     rig.scheduler.ScanItems_Timer();
     QCOMPARE(rig.ui.status(), QStringLiteral("Warning! Auto Dial will occur in 30 Seconds!"));
     QCOMPARE(rig.takeCalls(), QStringList{"SoundEffects General 1"});
-    QVERIFY(rig.state.DialWarnSounded);
+    QVERIFY(rig.dial.DialWarnSounded);
     rig.advance(1);
     rig.scheduler.ScanItems_Timer();
     QCOMPARE(rig.ui.status(), QStringLiteral("Warning! Auto Dial will occur in 29 Seconds!"));

@@ -9,6 +9,7 @@
 
 #include "common/SettingKeys.h"
 #include "core/EndTimeFormat.h"
+#include "engine/BidSetup.h"
 #include "mail/RemoteControl.h"
 #include "mail/SmtpClient.h"
 #include "net/PasswordStore.h"
@@ -317,7 +318,7 @@ private slots:
         QVERIFY(cancelled.MyBid.isEmpty());
         QCOMPARE(cancelled.BidSecs, 0);
         QCOMPARE(cancelled.IntelliBidFlag, qint16(0));
-        QVERIFY(cancelled.NotifyFlags.isEmpty());
+        QCOMPARE(cancelled.NotifyFlags, QStringLiteral("0"));
         const AuctionItem &changed = p.item(other);
         QCOMPARE(changed.MyBid, QStringLiteral("1,250.00"));
         QCOMPARE(changed.BidSecs, 4);
@@ -332,6 +333,104 @@ private slots:
         QCOMPARE(mailHeader(mails[1], QStringLiteral("X-Envelope-To")), work);
         QVERIFY(mailBody(mails[1]).startsWith(QStringLiteral("Item ") + other + QStringLiteral(" Bid Changed - ")));
         QVERIFY(mailBody(mails[1]).contains(QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 1,250.00\r\n")));
+    }
+
+    // A snipe set up or cancelled by mail ends as the same record as by the bid set-up dialog (its boxes
+    // left as it shows the record, the result mail ticked as a mail request asks): a set-up starts the
+    // validation afresh and keeps the uiid, the IntelliBid membership and the auto-dial flag; a cancel
+    // leaves nothing of the snipe, neither an old validation nor the auto-dial flag.
+    void dialogAndMailLeaveTheSameRecord_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("uiid");
+        QTest::addColumn<int>("intelliBid");
+        QTest::addColumn<int>("autoDial");
+        QTest::addColumn<QString>("notify");
+        QTest::addColumn<int>("lead");
+        QTest::addColumn<QString>("qty");
+        // Columns: cancel | status | key | uiid | intelliBid | autoDial | notify | lead | qty
+        QTest::newRow("cancel, validated") << true << SnipeStatus::BidValidated << "k1" << "u1" << 1 << 1 << "3" << 20 << "4";
+        QTest::newRow("cancel, pending") << true << SnipeStatus::BidPending << "" << "" << 0 << 0 << "1" << 20 << "1";
+        QTest::newRow("cancel, validation failed") << true << SnipeStatus::ValidationFailed << "" << "u1" << 1 << 1 << ""
+                                                   << 0 << "2";
+        QTest::newRow("set up, validated") << false << SnipeStatus::BidValidated << "k1" << "u1" << 1 << 1 << "3" << 20 << "4";
+        QTest::newRow("set up, validation failed") << false << SnipeStatus::ValidationFailed << "" << "u1" << 0 << 1 << ""
+                                                   << 0 << "2";
+        QTest::newRow("set up, pending") << false << SnipeStatus::BidPending << "" << "" << 1 << 0 << "0" << 20 << "1";
+    }
+    void dialogAndMailLeaveTheSameRecord()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, status);
+        QFETCH(QString, key);
+        QFETCH(QString, uiid);
+        QFETCH(int, intelliBid);
+        QFETCH(int, autoDial);
+        QFETCH(QString, notify);
+        QFETCH(int, lead);
+        QFETCH(QString, qty);
+        Program p;
+        p.remote.actions().mayMail = [](const QString &) { return false; };
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("12.00"), lead);
+        const auto snipe = [&] {
+            AuctionItem &it = p.item(kListed);
+            it.ItemUserID = QStringLiteral("alice");
+            it.BidStatus = status;
+            it.BidKey = key;
+            it.BidUiid = uiid;
+            it.IntelliBidFlag = qint16(intelliBid);
+            it.AutoDialFlag = qint16(autoDial);
+            it.NotifyFlags = notify;
+            it.BidQty = qty;
+            return it;
+        };
+        const AuctionItem before = snipe();
+
+        BidSetup setup(p.state, p.items, {{kListed}, kListed, false});
+        const BidSetup::Opening shown = setup.Form_Load(true);
+        if (cancel) {
+            QCOMPARE(setup.CancelBid().outcome, BidSetup::Outcome::Done);
+        } else {
+            BidSetup::Entry e;
+            e.MaxBidAmt = QStringLiteral("30");
+            e.ItemQtyBox = QStringLiteral("1");
+            e.leadSecs = 4;
+            e.IBOpt = shown.IBOpt;
+            e.AutoDial = shown.AutoDial;
+            e.autoDialEnabled = shown.autoDialEnabled;
+            e.chkEmailOpt = true;
+            QCOMPARE(setup.OKBid(e, [](const BidNotice &) { return false; }).outcome, BidSetup::Outcome::Done);
+        }
+        const AuctionItem byDialog = p.item(kListed);
+
+        snipe();
+        const RemoteRequests::Request request{kBobAddress, kBob, kListed, cancel ? QStringLiteral("cancel") : QStringLiteral("30"), 4};
+        QCoro::waitFor(p.remote.actions().ProcessRem({request}));
+        const AuctionItem byMail = p.item(kListed);
+        QCOMPARE(byMail, byDialog);
+        QCOMPARE(p.stored(kListed), byMail);
+
+        AuctionItem want = before;
+        want.BidStatus = QString();
+        want.BidKey = QString();
+        if (cancel) {
+            want.MyBid = QString();
+            want.BidUiid = QString();
+            want.IntelliBidFlag = 0;
+            want.AutoDialFlag = 0;
+            want.NotifyFlags = QStringLiteral("0");
+            want.BidSecs = 0;
+            want.BidQty = QStringLiteral("1");
+        } else {
+            want.MyBid = QStringLiteral("30.00");
+            want.ItemUserID = kBob;
+            want.NotifyFlags = QStringLiteral("1");
+            want.BidSecs = 4;
+            want.BidQty = QStringLiteral("1");
+        }
+        QCOMPARE(byMail, want);
     }
 
     // A mail already handled is not carried out again, also after the program restarts with the

@@ -216,7 +216,7 @@ void TestMemberAccounts::finishStoresTheFirstProfile()
         const QString section = where.section(QLatin1Char('/'), 0, 0), key = where.section(QLatin1Char('/'), 1);
         QCOMPARE(s.value(section, key, QStringLiteral("<missing>")), value);
     }
-    QCOMPARE(p.state().DialType, 0);
+    QCOMPARE(Keys::Options::AutoDialType.get(s), qint64(0));
 }
 
 void TestMemberAccounts::finishWithoutAccount()

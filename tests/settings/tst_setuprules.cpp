@@ -224,7 +224,7 @@ void TestSetupRules::loadLeavesStoredValuesAlone()
     QCOMPARE(s.value(QStringLiteral("Options"), QStringLiteral("ChkUpdates")), QStringLiteral("0"));
     QCOMPARE(s.value(QStringLiteral("Options"), QStringLiteral("BidsPendWarning")), QStringLiteral("0"));
     QCOMPARE(s.value(QStringLiteral("Options"), QStringLiteral("AutoDialType")), QStringLiteral("2"));
-    QCOMPARE(p.state().DialType, 2);
+    QCOMPARE(Keys::Options::AutoDialType.get(s), qint64(2));
     // A stored interval that is no number empties the box: nothing is stored.
     QCOMPARE(s.value(QStringLiteral("Remote"), QStringLiteral("EmailChkInterval")), QStringLiteral("x"));
     QCOMPARE(s.value(QStringLiteral("Remote"), QStringLiteral("AuthReq")), QStringLiteral("0"));

@@ -334,7 +334,7 @@ void TestMainEntries::problemReportForms()
     Keys::Options::TimeSync.set(s, 1);
     Keys::Options::ClockSet.set(s, true);
     p->state.TimeZoneName = QStringLiteral("UTC");
-    p->state.DialType = 2;
+    Keys::Options::AutoDialType.set(s, 2);
     SupportReports::Facts f;
     f.osName = QStringLiteral("Linux");
     f.cpuType = QStringLiteral("CPU X");

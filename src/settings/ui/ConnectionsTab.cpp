@@ -248,9 +248,7 @@ void ConnectionsTab::load()
 void ConnectionsTab::ADType_Click(int index)
 {
     arrange(index);
-    AppState &state = m_c.core.state();
-    Keys::Options::AutoDialType.set(state.settings, index);
-    state.DialType = index;
+    Keys::Options::AutoDialType.set(m_c.core.settings(), index);
     emit m_c.effects.dialCommandsEnabled(index != 2);
 }
 
@@ -298,11 +296,6 @@ void ConnectionsTab::timingLostFocus(int box)
         m_checking = false;
         return;
     }
-    AppState &state = m_c.core.state();
-    range.key.setText(state.settings, checked.text);
-    if (box == 0)
-        state.ConnectTime = int(checked.value);
-    else if (box == 1)
-        state.HangupTime = int(checked.value);
+    range.key.setText(m_c.core.settings(), checked.text);
     m_checking = false;
 }

@@ -358,13 +358,13 @@ void MainWindow::setClipboardText(const QString &text)
 
 // ---- Other parts of the port ----
 
-void MainWindow::showPhone(int image)
+void MainWindow::showPhone(AutoDial::Phone image)
 {
-    const QStyle::StandardPixmap icon = image == 19   ? QStyle::SP_DialogYesButton
-                                        : image == 18 ? QStyle::SP_BrowserReload
-                                                      : QStyle::SP_DriveNetIcon;
+    const QStyle::StandardPixmap icon = image == AutoDial::Phone::Connected  ? QStyle::SP_DialogYesButton
+                                        : image == AutoDial::Phone::Dialling ? QStyle::SP_BrowserReload
+                                                                             : QStyle::SP_DriveNetIcon;
     m_phone->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
-    m_phone->setProperty("image", image);
+    m_phone->setProperty("image", int(image));
 }
 
 bool MainWindow::mainWindowVisible() const

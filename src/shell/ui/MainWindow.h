@@ -1,5 +1,6 @@
 #pragma once
 #include "core/AuctionItem.h"
+#include "engine/AutoDial.h"
 #include "itemlist/GridHost.h"
 #include "shell/AppCore.h"
 #include "shell/WindowGeometry.h"
@@ -163,8 +164,8 @@ public:
     // The grid's and the item-number box's background take the grid colour (Options\ColorGrid).
     void applyGridColours();
     void setDisplayTimeEnabled(bool on);
-    // The connection picture: 17 not connected, 18 dialling, 19 connected.
-    void showPhone(int image);
+    // The connection picture (its image number is kept as the label's "image" property).
+    void showPhone(AutoDial::Phone image);
     // While the bid set-up dialog is open: its minimum bid and high bid labels.
     void setBidFormLabels(const QString &minBid, const QString &highBid);
 

@@ -111,7 +111,7 @@ QString MainMenus::problemReport(bool signInTest)
         SupportReports::measure(screen ? screen->size() : QSize(), m_core.autoDial().backend());
     static const QString types[4] = {QStringLiteral("Internet Explorer"), QStringLiteral("Dial-Up"),
                                      QStringLiteral("DSL or Cable"), QStringLiteral("Macro")};
-    const int type = m_core.state().DialType;
+    const int type = int(AutoDial::type(m_core.settings()));
     // The connection's own name where the desktop knows one, else the kind of connection chosen.
     QString name;
     const bool online = connectedNow() && GetConStatus(m_core.autoDial().backend(), &name);

@@ -9,6 +9,7 @@
 #include "common/ui/WindowHelpers.h"
 #include "common/Version.h"
 #include "core/ItemList.h"
+#include "engine/AutoDial.h"
 #include "engine/Scheduler.h"
 #include "itemlist/Categories.h"
 #include "itemlist/ItemGridData.h"
@@ -43,13 +44,12 @@ bool MainWindow::Form_Load()
 
     applyGeometry();
     ResizeWindow();
-    showPhone(17);
+    showPhone(AutoDial::Phone::NotConnected);
     m_tray->Tray_Add_Icon(windowIcon());
     m_gridView->applyColumnLayout();
 
     MainLoad::defaultRefresh(c);
     Get_Time_Zone(state);
-    MainLoad::loadDialValues(c);
 
     if (const auto on = Keys::Options::SoundIconAtStartUp.read(s))
         m_statusLine->showSound(*on);

@@ -317,7 +317,7 @@ void TestSetupDialog::connectionsTabRoundTrip()
         dialog->TabStrip1()->setCurrentIndex(SetupDialog::Connections);
         ConnectionsTab *tab = dialog->connectionsTab();
         QVERIFY(tab->ADType(1)->isChecked());
-        QCOMPARE(m_p->state().DialType, 1);
+        QCOMPARE(Keys::Options::AutoDialType.get(settings()), qint64(1));
         QCOMPARE(tab->ConnectTimeBox()->text(), QStringLiteral("10"));
         QCOMPARE(tab->HangupTimeBox()->text(), QStringLiteral("2"));
         QCOMPARE(tab->RecInfoLab()->text(), QStringLiteral("Available Dial-Up Connections"));
@@ -326,10 +326,10 @@ void TestSetupDialog::connectionsTabRoundTrip()
 
         typeAndLeave(tab->ConnectTimeBox(), QStringLiteral("07"));
         QCOMPARE(value("Options", QStringLiteral("ConnectTime")), QStringLiteral("7"));
-        QCOMPARE(m_p->state().ConnectTime, 7);
+        QCOMPARE(Keys::Options::ConnectTime.get(settings()), qint64(7));
         typeAndLeave(tab->HangupTimeBox(), QStringLiteral("12.6"));
         QCOMPARE(value("Options", QStringLiteral("HangupTime")), QStringLiteral("12.6"));
-        QCOMPARE(m_p->state().HangupTime, 13);
+        QCOMPARE(Keys::Options::HangupTime.get(settings()), qint64(13));
 
         choose(tab->DUNConn(), 0);
         QCOMPARE(value("DUN", QStringLiteral("ConName")), QStringLiteral("Home ISP"));
@@ -342,7 +342,7 @@ void TestSetupDialog::connectionsTabRoundTrip()
         QSignalSpy commands(&dialog->effects(), &SetupEffects::dialCommandsEnabled);
         tab->ADType(2)->click();
         QCOMPARE(value("Options", QStringLiteral("AutoDialType")), QStringLiteral("2"));
-        QCOMPARE(m_p->state().DialType, 2);
+        QCOMPARE(Keys::Options::AutoDialType.get(settings()), qint64(2));
         QCOMPARE(commands.size(), 1);
         QCOMPARE(commands.at(0).at(0).toBool(), false);
         QVERIFY(!tab->ConnectTimeBox()->isEnabled());

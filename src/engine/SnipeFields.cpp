@@ -1,0 +1,47 @@
+#include "engine/SnipeFields.h"
+
+#include "core/ItemList.h"
+
+SnipeFields::SnipeFields(AppState &state, ItemList &items)
+    : m_state(state)
+    , m_items(items)
+{
+}
+
+void SnipeFields::setUp(int index, const SnipeSetUp &values)
+{
+    AuctionItem &item = m_items[index];
+    item.MyBid = values.MyBid;
+    item.ItemUserID = values.member;
+    item.BidStatus = SnipeStatus::None;
+    item.BidKey.clear();
+    item.BidSecs = values.BidSecs;
+    item.BidQty = values.BidQty;
+    item.NotifyFlags = QString::number(values.notify);
+    if (values.IntelliBidFlag)
+        item.IntelliBidFlag = *values.IntelliBidFlag;
+    if (values.AutoDialFlag)
+        item.AutoDialFlag = *values.AutoDialFlag;
+}
+
+void SnipeFields::clear(int index)
+{
+    AuctionItem &item = m_items[index];
+    item.MyBid.clear();
+    item.BidKey.clear();
+    item.BidUiid.clear();
+    item.BidStatus = SnipeStatus::None;
+    item.NotifyFlags = QStringLiteral("0");
+    item.IntelliBidFlag = 0;
+    item.BidSecs = 0;
+    item.BidQty = QStringLiteral("1");
+    item.AutoDialFlag = 0;
+}
+
+void SnipeFields::setForValidation(int index, const QString &MyBid, const QString &BidQty, const QString &member)
+{
+    AuctionItem &item = m_items[index];
+    item.MyBid = MyBid;
+    item.BidQty = BidQty;
+    item.ItemUserID = member;
+}
