@@ -147,8 +147,14 @@ QCoro::Task<MailSocket::Reply> MailSocket::reply(MailReplies::Framing framing, L
             co_return Reply{Reply::Status::Failed, {}};
         if (whole.hasExpired())
             co_return Reply{Reply::Status::Overdue, {}};
-        if (!co_await Moved{this, qMin<qint64>(limits.silenceMs, whole.remainingTime())})
-            co_return Reply{whole.hasExpired() ? Reply::Status::Overdue : Reply::Status::Silent, {}};
+        // Nothing moving before the reply's whole time is up is silence only when the silence time is the
+        // shorter; otherwise the next round finds the reply overdue (or waits the little a timer that
+        // fired early left).
+        const qint64 remaining = whole.remainingTime();
+        const bool silenceFirst = limits.silenceMs < remaining;
+        const bool moved = co_await Moved{this, silenceFirst ? limits.silenceMs : remaining};
+        if (!moved && silenceFirst)
+            co_return Reply{Reply::Status::Silent, {}};
     }
 }
 
