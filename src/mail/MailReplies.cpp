@@ -9,9 +9,11 @@ bool isDigit(char c)
 }
 } // namespace
 
-qsizetype replyEnd(const QByteArray &buffer, Framing framing)
+qsizetype replyEnd(const QByteArray &buffer, Framing framing, qsizetype looked)
 {
-    const qsizetype firstEnd = buffer.indexOf("\r\n");
+    looked = qBound(qsizetype(0), looked, buffer.size());
+    // A line end or end line may have begun in the part already looked at.
+    const qsizetype firstEnd = buffer.indexOf("\r\n", qMax(qsizetype(0), looked - 1));
     if (firstEnd < 0)
         return -1;
     switch (framing) {
@@ -19,9 +21,10 @@ qsizetype replyEnd(const QByteArray &buffer, Framing framing)
         return firstEnd + 2;
     case Framing::Pop3Multi: {
         if (!buffer.startsWith('+'))
-            return firstEnd + 2;
-        // The end line may follow the status line at once (an empty listing).
-        const qsizetype end = buffer.indexOf("\r\n.\r\n", firstEnd);
+            return buffer.indexOf("\r\n") + 2;
+        // The end line may follow the status line at once (an empty listing): its CR LF is the status
+        // line's, so no end is found before the status line has ended.
+        const qsizetype end = buffer.indexOf("\r\n.\r\n", qMax(qsizetype(0), looked - 4));
         return end < 0 ? -1 : end + 5;
     }
     case Framing::Smtp: {

@@ -13,8 +13,10 @@ enum class Framing {
     Pop3Multi, // "+OK" status line, then lines up to a line of "." alone; "-ERR" is one line
 };
 
-// The length of the first complete reply in buffer; -1 while it is incomplete.
-qsizetype replyEnd(const QByteArray &buffer, Framing framing);
+// The length of the first complete reply in buffer; -1 while it is incomplete. looked: how much of the
+// buffer an earlier call found no end in (a reply that grows is not searched from its start again, so
+// a long one costs its length, not its length squared).
+qsizetype replyEnd(const QByteArray &buffer, Framing framing, qsizetype looked = 0);
 
 // A multi-line POP3 reply's text: the status line and the end line taken off, each "." that the server
 // put before a line starting with "." taken off again.

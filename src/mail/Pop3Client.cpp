@@ -7,9 +7,26 @@
 #include "mail/MailSocket.h"
 #include "net/PasswordStore.h"
 
+#include <QDeadlineTimer>
+
 const QString Pop3Client::TimeoutText = QStringLiteral("POP3 Timeout...");
 const QString Pop3Client::PlainRefusedText =
     QStringLiteral("Error! The Incoming Server Offers No Encryption - Password Not Sent");
+const QString Pop3Client::TooLargeText = QStringLiteral("Remote Access eMail Check - POP3 Reply Over ")
+                                         + QString::number(MaxReplyBytes / (1024 * 1024))
+                                         + QStringLiteral(" MB - Check Ended");
+
+QString Pop3Client::replyOverdueText(int totalMs)
+{
+    return QStringLiteral("Remote Access eMail Check - POP3 Timeout - Reply Not Complete After ")
+           + QString::number(totalMs / 1000) + QStringLiteral(" Seconds");
+}
+
+QString Pop3Client::checkOverdueText(int checkMs)
+{
+    return QStringLiteral("Remote Access eMail Check - POP3 Timeout - Check Not Complete After ")
+           + QString::number(checkMs / 1000) + QStringLiteral(" Seconds");
+}
 
 using MailReplies::Framing;
 
@@ -41,29 +58,49 @@ QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
     const QByteArray password = PasswordStore(m_state.paths, &s).read(R::ActPass).toUtf8();
     const QString subject = R::RemSubject.get(s);
     const bool allowPlain = R::AllowPlainAuth.get(s);
-    const int silence = timings.replyMs;
+    const MailTimings t = timings;
+    const QDeadlineTimer checkDeadline(qMax(t.checkMs, 0));
+    // Each reply gets its own time, never past the check's.
+    const auto limits = [&] {
+        return MailSocket::Limits{t.replyMs, qMin<qint64>(t.replyTotalMs, checkDeadline.remainingTime())};
+    };
 
     Result result;
-    MailSocket socket;
-    // Sends a command (none for the greeting) and waits for its reply: true when it is "+OK". Ends the
-    // dialogue as failed or timed out otherwise.
+    MailSocket socket(MaxReplyBytes);
     QByteArray reply;
+    bool overSize = false;
     // A reply that did not come: the dialogue ends timed out or failed.
     const auto lost = [&](const MailSocket::Reply &r) {
-        if (r.status == MailSocket::Reply::Status::Silent) {
+        switch (r.status) {
+        case MailSocket::Reply::Status::Complete:
+            break;
+        case MailSocket::Reply::Status::Silent:
             result.end = Result::End::Timeout;
-            return;
+            break;
+        case MailSocket::Reply::Status::Overdue:
+            result.end = Result::End::Timeout;
+            m_state.log(checkDeadline.hasExpired() ? checkOverdueText(t.checkMs) : replyOverdueText(t.replyTotalMs));
+            break;
+        case MailSocket::Reply::Status::TooLarge:
+            overSize = true;
+            result.end = Result::End::Failed;
+            result.failure = TooLargeText;
+            break;
+        case MailSocket::Reply::Status::Failed:
+            result.end = Result::End::Failed;
+            result.failure = socket.errorNumber() == 11004
+                                 ? QStringLiteral("Error 11004, Connection Failed....")
+                                 : QStringLiteral("Error ") + QString::number(socket.errorNumber())
+                                       + QStringLiteral(", ") + socket.errorDescription();
+            break;
         }
-        result.end = Result::End::Failed;
-        result.failure = socket.errorNumber() == 11004
-                             ? QStringLiteral("Error 11004, Connection Failed....")
-                             : QStringLiteral("Error ") + QString::number(socket.errorNumber()) + QStringLiteral(", ")
-                                   + socket.errorDescription();
     };
+    // Sends a command (none for the greeting) and waits for its reply: true when it is "+OK". Ends the
+    // dialogue as failed or timed out otherwise.
     const auto ask = [&](const QByteArray &command, Framing framing) -> QCoro::Task<bool> {
         if (!command.isEmpty())
             socket.sendLine(command);
-        const MailSocket::Reply r = co_await socket.reply(framing, silence);
+        const MailSocket::Reply r = co_await socket.reply(framing, limits());
         if (!r.complete()) {
             lost(r);
             co_return false;
@@ -78,7 +115,7 @@ QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
     };
     const auto finish = [&]() -> QCoro::Task<> {
         socket.sendLine("QUIT");
-        co_await socket.reply(Framing::Pop3Line, silence);
+        co_await socket.reply(Framing::Pop3Line, limits());
     };
 
     socket.open(server, quint16(port), port == 995);
@@ -87,7 +124,7 @@ QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
             break;
         // What the server offers; a server without CAPA offers nothing.
         socket.sendLine("CAPA");
-        const MailSocket::Reply caps = co_await socket.reply(Framing::Pop3Multi, silence);
+        const MailSocket::Reply caps = co_await socket.reply(Framing::Pop3Multi, limits());
         if (!caps.complete()) {
             lost(caps);
             break;
@@ -99,8 +136,9 @@ QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
         if (!socket.encrypted() && stls) {
             if (!co_await ask("STLS", Framing::Pop3Line))
                 break;
-            if (!co_await socket.startTls(silence)) {
-                lost(MailSocket::Reply{MailSocket::Reply::Status::Failed, {}});
+            if (!co_await socket.startTls(limits())) {
+                lost(MailSocket::Reply{socket.failed() ? MailSocket::Reply::Status::Failed
+                                                       : MailSocket::Reply::Status::Silent, {}});
                 break;
             }
         }
@@ -110,8 +148,12 @@ QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
             co_await finish();
             break;
         }
-        if (!co_await ask("USER " + user, Framing::Pop3Line) || !co_await ask("PASS " + password, Framing::Pop3Line)
-            || !co_await ask("STAT", Framing::Pop3Line))
+        // One co_await per condition: GCC 12 goes on past a co_await that suspends inside || or &&.
+        if (!co_await ask("USER " + user, Framing::Pop3Line))
+            break;
+        if (!co_await ask("PASS " + password, Framing::Pop3Line))
+            break;
+        if (!co_await ask("STAT", Framing::Pop3Line))
             break;
         // "+OK <count> <size>": the first number after the status word.
         result.total = reply.mid(3).trimmed().split(' ').value(0).toInt();
@@ -146,33 +188,32 @@ QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
         for (qsizetype k = 0; k < fresh.size() && ok; ++k) {
             const QByteArray number = freshNumbers[k].toLatin1();
             socket.sendLine("TOP " + number + " 0");
-            const MailSocket::Reply top = co_await socket.reply(Framing::Pop3Multi, silence);
+            const MailSocket::Reply top = co_await socket.reply(Framing::Pop3Multi, limits());
             QString header;
             QString whole;
             if (top.complete() && top.text.startsWith('+')) {
                 header = QString::fromUtf8(MailReplies::pop3Body(top.text));
             } else if (top.complete()) {
                 // No TOP on this server: the subject is read from the whole mail.
-                if (!(ok = co_await ask("RETR " + number, Framing::Pop3Multi)))
-                    break;
-                whole = QString::fromUtf8(MailReplies::pop3Body(reply));
-                header = whole;
+                if ((ok = co_await ask("RETR " + number, Framing::Pop3Multi)))
+                    header = whole = QString::fromUtf8(MailReplies::pop3Body(reply));
             } else {
                 lost(top);
                 ok = false;
-                break;
             }
             const qsizetype headerEnd = header.indexOf(QStringLiteral("\r\n\r\n"));
-            if (!Check_Subject(headerEnd < 0 ? header : header.left(headerEnd + 2), subject)) {
+            if (ok && !Check_Subject(headerEnd < 0 ? header : header.left(headerEnd + 2), subject)) {
                 result.others.append(fresh[k]);
                 continue;
             }
-            if (whole.isEmpty()) {
-                if (!(ok = co_await ask("RETR " + number, Framing::Pop3Multi)))
-                    break;
-                whole = QString::fromUtf8(MailReplies::pop3Body(reply));
+            if (ok && whole.isEmpty()) {
+                if ((ok = co_await ask("RETR " + number, Framing::Pop3Multi)))
+                    whole = QString::fromUtf8(MailReplies::pop3Body(reply));
             }
-            result.requests.append({fresh[k], whole});
+            if (ok)
+                result.requests.append({fresh[k], whole});
+            else if (overSize)
+                result.others.append(fresh[k]); // never a request: the next check goes past it
         }
         if (ok)
             co_await finish();

@@ -148,8 +148,9 @@ QCoro::Task<> RemoteControl::runCheck()
     if (!self)
         co_return;
     const int pause = m_smtp.timings.betweenMailsMs;
-    // Mails that are not requests are handled by being looked at.
-    if (r.end == Pop3Client::Result::End::Done && !r.others.isEmpty())
+    // Mails that are not requests are handled by being looked at, also in a check that ended early: a
+    // mailbox too large to look through within one check's time is looked through over several.
+    if (!r.others.isEmpty())
         m_seen.record(r.others, r.listing);
     if (r.end == Pop3Client::Result::End::Done && r.requests.isEmpty()) {
         m_state.status(QStringLiteral("No Remote Messages..."));

@@ -9,6 +9,7 @@
 #include "mail/MailSocket.h"
 #include "net/PasswordStore.h"
 
+#include <QCoro/QCoroSignal>
 #include <QHostInfo>
 #include <QLocale>
 #include <QPointer>
@@ -20,6 +21,8 @@ const QString SmtpClient::TimeoutText = QStringLiteral("451 Server Timeout");
 const QString SmtpClient::PlainRefusedText =
     QStringLiteral("Error! The Outgoing Server Offers No Encryption - Password Not Sent");
 const QString SmtpClient::SentText = QStringLiteral("Email Message Sent...");
+const QString SmtpClient::TooLargeText = QStringLiteral("Error! Server Reply Over ")
+                                         + QString::number(MaxReplyBytes / 1024) + QStringLiteral(" KB");
 
 using MailReplies::Framing;
 
@@ -34,13 +37,15 @@ QCoro::Task<bool> SmtpClient::SendSMTPMail(QString To, QString Subject, QString 
     // One dialogue at a time, in the order the mails were asked for.
     const quint64 ticket = m_next++;
     QPointer<SmtpClient> self(this);
-    const auto myTurn = [self, ticket] { return !self || self->m_serving == ticket; };
-    co_await waitUntil(-1, myTurn);
+    while (self && m_serving != ticket)
+        co_await qCoro(this, &SmtpClient::turnPassed, std::chrono::milliseconds(-1));
     if (!self)
         co_return false;
     const bool sent = co_await dialogue(To, Subject, Body);
-    if (self)
+    if (self) {
         ++m_serving;
+        emit turnPassed();
+    }
     co_return sent;
 }
 
@@ -100,19 +105,26 @@ QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body
     const bool allowPlain = R::AllowPlainAuth.get(s);
 
     QPointer<SmtpClient> self(this);
-    MailSocket socket;
-    const int silence = timings.replyMs;
+    MailSocket socket(MaxReplyBytes);
+    const MailSocket::Limits limits{timings.replyMs, timings.replyTotalMs};
     const MailTimings pauses = timings;
     QString failure;
     // Waits for the next reply; "" when its code is the expected one, else the text that ends the mail.
     QByteArray last;
     const auto expect = [&](const QString &code) -> QCoro::Task<QString> {
-        const MailSocket::Reply r = co_await socket.reply(Framing::Smtp, silence);
-        if (r.status == MailSocket::Reply::Status::Silent)
+        const MailSocket::Reply r = co_await socket.reply(Framing::Smtp, limits);
+        switch (r.status) {
+        case MailSocket::Reply::Status::Complete:
+            break;
+        case MailSocket::Reply::Status::Silent:
+        case MailSocket::Reply::Status::Overdue:
             co_return TimeoutText;
-        if (r.status == MailSocket::Reply::Status::Failed)
+        case MailSocket::Reply::Status::TooLarge:
+            co_return TooLargeText;
+        case MailSocket::Reply::Status::Failed:
             co_return QStringLiteral("Error! ") + QString::number(socket.errorNumber()) + QStringLiteral(" - ")
                 + socket.errorDescription();
+        }
         last = r.text;
         co_return MailReplies::smtpCode(r.text) == code ? QString() : MailReplies::replyText(r.text);
     };
@@ -147,9 +159,10 @@ QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body
             socket.sendLine("STARTTLS");
             if (!(failure = co_await expect(QStringLiteral("220"))).isEmpty())
                 break;
-            if (!co_await socket.startTls(silence)) {
-                failure = QStringLiteral("Error! ") + QString::number(socket.errorNumber()) + QStringLiteral(" - ")
-                          + socket.errorDescription();
+            if (!co_await socket.startTls(limits)) {
+                failure = socket.failed() ? QStringLiteral("Error! ") + QString::number(socket.errorNumber())
+                                                + QStringLiteral(" - ") + socket.errorDescription()
+                                          : TimeoutText;
                 break;
             }
             socket.sendLine("EHLO " + hostName);
@@ -187,7 +200,7 @@ QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body
         if (!(failure = co_await expect(QStringLiteral("250"))).isEmpty())
             break;
         socket.sendLine("QUIT");
-        co_await socket.reply(Framing::Smtp, silence);
+        co_await socket.reply(Framing::Smtp, limits);
         break;
     }
     socket.close();

@@ -17,7 +17,8 @@ struct AppState;
 //   is sent when the connection is not encrypted, unless Remote\AllowPlainAuth); MAIL FROM 250;
 //   RCPT TO 250; DATA 354; headers, body, "." 250; QUIT (its answer not looked at).
 // Port 465 speaks TLS from the start. Replies are taken whole however they arrive; a server silent for
-// the reply time fails the mail with "451 Server Timeout".
+// the reply time, or one whose reply is not complete within its whole time, fails the mail with
+// "451 Server Timeout"; a reply larger than MaxReplyBytes fails it with TooLargeText.
 //
 // The status line shows the progress; the log gets "Email Sent To <to> - <subject>" or the reply that
 // ended the dialogue. Every dialogue ends with a pause (afterMailMs). The password never reaches the
@@ -40,10 +41,19 @@ public:
     // The header block of a mail (each line ended by CR LF, then the empty line).
     static QByteArray headers(const QString &from, const QString &to, const QString &subject, const QDateTime &now);
 
+    // The largest reply taken: a reply line is at most 512 bytes, and the longest reply, the list of
+    // extensions after EHLO, has a few dozen lines.
+    static constexpr qint64 MaxReplyBytes = 64 * 1024;
+
     static const QString MissingSettingsText; // "Error! Missing Email Server Information"
     static const QString TimeoutText;         // "451 Server Timeout"
     static const QString PlainRefusedText;    // the password would have gone unencrypted
     static const QString SentText;            // "Email Message Sent..."
+    static const QString TooLargeText;        // a reply over MaxReplyBytes
+
+signals:
+    // A dialogue has ended and the next mail's turn has come.
+    void turnPassed();
 
 private:
     QCoro::Task<bool> dialogue(QString To, QString Subject, QString Body);

@@ -63,25 +63,33 @@ private slots:
     {
         QTest::addColumn<QByteArray>("buffer");
         QTest::addColumn<int>("framing");
+        QTest::addColumn<int>("looked"); // what an earlier look found no end in
         QTest::addColumn<int>("end");
-        //                                       buffer                                   framing               end
-        QTest::newRow("smtp one line") << QByteArray("250 ok\r\n") << int(Framing::Smtp) << 8;
-        QTest::newRow("smtp split mid-line") << QByteArray("25") << int(Framing::Smtp) << -1;
-        QTest::newRow("smtp continued, incomplete") << QByteArray("250-a\r\n250-b\r\n") << int(Framing::Smtp) << -1;
-        QTest::newRow("smtp continued, complete") << QByteArray("250-a\r\n250 b\r\n354") << int(Framing::Smtp) << 14;
-        QTest::newRow("smtp bare code") << QByteArray("220\r\n") << int(Framing::Smtp) << 5;
-        QTest::newRow("pop3 line") << QByteArray("+OK 2 30\r\n+OK") << int(Framing::Pop3Line) << 10;
-        QTest::newRow("pop3 multi incomplete") << QByteArray("+OK\r\n1 a\r\n") << int(Framing::Pop3Multi) << -1;
-        QTest::newRow("pop3 multi complete") << QByteArray("+OK\r\n1 a\r\n.\r\n") << int(Framing::Pop3Multi) << 13;
-        QTest::newRow("pop3 multi empty") << QByteArray("+OK\r\n.\r\n") << int(Framing::Pop3Multi) << 8;
-        QTest::newRow("pop3 multi refused") << QByteArray("-ERR no\r\n") << int(Framing::Pop3Multi) << 9;
+        //                                       buffer                                   framing          looked  end
+        QTest::newRow("smtp one line") << QByteArray("250 ok\r\n") << int(Framing::Smtp) << 0 << 8;
+        QTest::newRow("smtp split mid-line") << QByteArray("25") << int(Framing::Smtp) << 0 << -1;
+        QTest::newRow("smtp continued, incomplete") << QByteArray("250-a\r\n250-b\r\n") << int(Framing::Smtp) << 0 << -1;
+        QTest::newRow("smtp continued, complete") << QByteArray("250-a\r\n250 b\r\n354") << int(Framing::Smtp) << 0 << 14;
+        QTest::newRow("smtp bare code") << QByteArray("220\r\n") << int(Framing::Smtp) << 0 << 5;
+        QTest::newRow("pop3 line") << QByteArray("+OK 2 30\r\n+OK") << int(Framing::Pop3Line) << 0 << 10;
+        QTest::newRow("pop3 multi incomplete") << QByteArray("+OK\r\n1 a\r\n") << int(Framing::Pop3Multi) << 0 << -1;
+        QTest::newRow("pop3 multi complete") << QByteArray("+OK\r\n1 a\r\n.\r\n") << int(Framing::Pop3Multi) << 0 << 13;
+        QTest::newRow("pop3 multi empty") << QByteArray("+OK\r\n.\r\n") << int(Framing::Pop3Multi) << 0 << 8;
+        QTest::newRow("pop3 multi refused") << QByteArray("-ERR no\r\n") << int(Framing::Pop3Multi) << 0 << 9;
+        // The end arrives in a later piece than its start.
+        QTest::newRow("smtp final line end split") << QByteArray("250-a\r\n250 b\r\n") << int(Framing::Smtp) << 13 << 14;
+        QTest::newRow("pop3 line end split") << QByteArray("+OK 1 9\r\n") << int(Framing::Pop3Line) << 8 << 9;
+        QTest::newRow("pop3 end line split") << QByteArray("+OK\r\n1 a\r\n.\r\n") << int(Framing::Pop3Multi) << 12 << 13;
+        QTest::newRow("pop3 empty listing split") << QByteArray("+OK\r\n.\r\n") << int(Framing::Pop3Multi) << 4 << 8;
+        QTest::newRow("pop3 still open") << QByteArray("+OK\r\n.x\r\n..\r\n") << int(Framing::Pop3Multi) << 9 << -1;
     }
     void replyEnds()
     {
         QFETCH(QByteArray, buffer);
         QFETCH(int, framing);
+        QFETCH(int, looked);
         QFETCH(int, end);
-        QCOMPARE(MailReplies::replyEnd(buffer, Framing(framing)), qsizetype(end));
+        QCOMPARE(MailReplies::replyEnd(buffer, Framing(framing), looked), qsizetype(end));
     }
 
     void dotStuffingBothWays()

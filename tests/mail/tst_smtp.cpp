@@ -1,7 +1,8 @@
 // Sending mail: the result and outbid mails against a real SMTP server (aiosmtpd), the dialogue's
 // failures against that server where it produces them (a refused login, nobody listening) and against
 // a scripted server for what a real one won't do on demand (silence, replies split mid-line, a
-// connection dropped in the middle of the mail's data).
+// connection dropped in the middle of the mail's data, a reply that never ends); mails asked for at
+// once go in turn.
 #include "support/MailPeers.h"
 #include "support/Profile.h"
 #include "support/WithItems.h"
@@ -14,6 +15,7 @@
 #include "net/PasswordStore.h"
 
 #include <QHostInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -91,25 +93,39 @@ QString body(const QString &mail)
 }
 
 // A server that speaks SMTP as the script says: replies in two pieces split in the middle of a line,
-// silence, or a connection dropped once the mail's data starts.
+// silence, a connection dropped once the mail's data starts, or a greeting that never ends (a byte
+// every 100 ms, or continued lines as fast as the connection takes them).
 class ScriptedSmtp : public QObject
 {
 public:
-    enum class Mode { Silent, Split, DropInData };
+    enum class Mode { Silent, Split, DropInData, Trickle, Flood };
     explicit ScriptedSmtp(Mode mode) : m_mode(mode)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             QTcpSocket *s = m_server.nextPendingConnection();
             connect(s, &QTcpSocket::readyRead, this, [this, s] { received(s); });
-            if (m_mode != Mode::Silent)
+            if (m_mode == Mode::Trickle) {
+                auto *tick = new QTimer(s);
+                connect(tick, &QTimer::timeout, s, [s] { s->write("2"); });
+                tick->start(100);
+            } else if (m_mode == Mode::Flood) {
+                connect(s, &QTcpSocket::bytesWritten, s, [s] { flood(s); });
+                flood(s);
+            } else if (m_mode != Mode::Silent) {
                 reply(s, "220 scripted ready\r\n");
+            }
         });
     }
     quint16 port() const { return m_server.serverPort(); }
     QStringList commands;
 
 private:
+    static void flood(QTcpSocket *s)
+    {
+        while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 64 * 1024)
+            s->write(QByteArray("220-scripted ready\r\n").repeated(1000));
+    }
     void reply(QTcpSocket *s, const QByteArray &text)
     {
         if (m_mode != Mode::Split) {
@@ -301,7 +317,7 @@ private slots:
     // How a dialogue ends against each kind of server.
     void dialogueEnds_data()
     {
-        QTest::addColumn<QString>("server");  // real, wrong password, nobody, missing, plain refused, silent, split, drop
+        QTest::addColumn<QString>("server");  // wrong password, nobody, missing, plain refused, or a scripted mode
         QTest::addColumn<bool>("sent");
         QTest::addColumn<QString>("reply");   // the start of SMTPReply
         QTest::newRow("refused login") << QStringLiteral("wrong password") << false << QStringLiteral("535");
@@ -312,6 +328,8 @@ private slots:
         QTest::newRow("silent server") << QStringLiteral("silent") << false << SmtpClient::TimeoutText;
         QTest::newRow("replies split mid-line") << QStringLiteral("split") << true << QString();
         QTest::newRow("dropped in the data") << QStringLiteral("drop") << false << QStringLiteral("Error! 10054 - ");
+        QTest::newRow("reply trickling past its time") << QStringLiteral("trickle") << false << SmtpClient::TimeoutText;
+        QTest::newRow("reply without end") << QStringLiteral("flood") << false << SmtpClient::TooLargeText;
     }
     void dialogueEnds()
     {
@@ -332,10 +350,14 @@ private slots:
             f.account(25);
             Keys::Remote::ActSMTPServer.set(f.settings, QString());
         } else {
-            scripted = std::make_unique<ScriptedSmtp>(server == QLatin1String("silent") ? ScriptedSmtp::Mode::Silent
-                                                      : server == QLatin1String("split")  ? ScriptedSmtp::Mode::Split
-                                                                                          : ScriptedSmtp::Mode::DropInData);
+            const QMap<QString, ScriptedSmtp::Mode> modes{
+                {QStringLiteral("silent"), ScriptedSmtp::Mode::Silent}, {QStringLiteral("split"), ScriptedSmtp::Mode::Split},
+                {QStringLiteral("drop"), ScriptedSmtp::Mode::DropInData}, {QStringLiteral("trickle"), ScriptedSmtp::Mode::Trickle},
+                {QStringLiteral("flood"), ScriptedSmtp::Mode::Flood}};
+            scripted = std::make_unique<ScriptedSmtp>(modes.value(server));
             f.account(scripted->port());
+            // Never silent for the reply time, so only the reply's whole time ends the trickle.
+            f.smtp.timings.replyTotalMs = 3000;
         }
         QCOMPARE(f.send(QStringLiteral("x@y.test"), QStringLiteral("Test"), QStringLiteral("body")), sent);
         QVERIFY2(f.smtp.SMTPReply().startsWith(reply), qPrintable(f.smtp.SMTPReply()));
@@ -392,6 +414,28 @@ private slots:
                                                                     "User ID: Your USERID\r\n")));
             QVERIFY(body(peer.mails()[0]).contains(QStringLiteral("\r\n*** Short Version ***\r\n\r\nItem: 1234567890\r\n")));
         }
+    }
+
+    // Mails asked for at once go one after the other, in the order they were asked for.
+    void mailsAskedAtOnceGoInTurn()
+    {
+        SmtpPeer peer;
+        QVERIFY(peer.start(kAccount, kAccountPassword));
+        Fixture f;
+        f.account(peer.port);
+        QList<int> ended;
+        for (int k = 1; k <= 3; ++k) {
+            QCoro::connect(f.smtp.SendSMTPMail(QStringLiteral("x@y.test"), QStringLiteral("Mail %1").arg(k), QStringLiteral("b")),
+                           &f.smtp, [&ended, k](bool sent) { ended.append(sent ? k : -k); });
+        }
+        QVERIFY(f.smtp.busy());
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return ended.size() == 3; })));
+        QCOMPARE(ended, (QList<int>{1, 2, 3}));
+        QVERIFY(!f.smtp.busy());
+        const QStringList mails = peer.mails();
+        QCOMPARE(mails.size(), 3);
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(header(mails[k], QStringLiteral("Subject")), QStringLiteral("Mail %1").arg(k + 1));
     }
 
     void recipientWithLineBreakNeverReachesTheServer()

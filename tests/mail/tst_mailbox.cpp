@@ -1,0 +1,197 @@
+// One look into the remote-control mailbox held to its bounds: a mailbox of hundreds of mails is looked
+// through whole (a private dovecot), a mail too large to take ends the check once and is gone past the
+// next time, and servers of the test's own that never end a reply (a byte now and then, or bytes without
+// end) end the check at the reply's or the check's time, or at the size cap.
+#include "support/MailPeers.h"
+#include "support/SiteProfile.h"
+#include "support/WithEngine.h"
+
+#include "common/SettingKeys.h"
+#include "mail/RemoteControl.h"
+#include "mail/SmtpClient.h"
+#include "net/PasswordStore.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kAccount = QStringLiteral("quillon@home.test");
+const QString kAccountPassword = QStringLiteral("mail-pw");
+const QString kSubject = QStringLiteral("Quillon Remote");
+
+struct Checker : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
+{
+    SmtpClient smtp{state};
+    RemoteControl remote{state, items, adder, smtp};
+
+    Checker(quint16 pop3Port, MailTimings t = {})
+    {
+        namespace R = Keys::Remote;
+        R::ActName.set(settings, kAccount);
+        PasswordStore(paths, &settings).store(R::ActPass, kAccountPassword);
+        R::ActPOP3Server.set(settings, QStringLiteral("127.0.0.1"));
+        R::ActPOP3Port.set(settings, QString::number(pop3Port));
+        R::ActSMTPServer.set(settings, QStringLiteral("127.0.0.1"));
+        R::ActSMTPPort.set(settings, QString::number(mailpeers::freePort()));
+        R::AllowPlainAuth.set(settings, true);
+        R::EnableRem.set(settings, true);
+        R::RemSubject.set(settings, kSubject);
+        t.afterMailMs = t.betweenMailsMs = t.afterAddMs = t.exeMs = 0;
+        remote.setTimings(t);
+    }
+    void check() { QCoro::waitFor(remote.runCheck()); }
+    // The lines of "POPList.txt" that name a mail.
+    int seenListed() const
+    {
+        QFile f(paths.data(QStringLiteral("POPList.txt")));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("\r\n")) - 1 : 0;
+    }
+};
+
+QByteArray mail(const QString &subject, const QByteArray &body = "Hello.\r\n")
+{
+    return (QStringLiteral("From: <someone@else.test>\r\nTo: ") + kAccount + QStringLiteral("\r\nSubject: ") + subject
+            + QStringLiteral("\r\n\r\n"))
+               .toUtf8()
+           + body;
+}
+
+// A server of the test's own for what a real one won't do: it sends its greeting without ever ending
+// it, a byte every 100 ms (Trickle) or as fast as the connection takes it (Flood).
+class EndlessGreeting : public QObject
+{
+public:
+    enum class Mode { Trickle, Flood };
+    explicit EndlessGreeting(Mode mode)
+        : m_mode(mode)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *s = m_server.nextPendingConnection();
+            connect(s, &QTcpSocket::disconnected, this, [this] { clientLeft = true; });
+            if (m_mode == Mode::Flood) {
+                connect(s, &QTcpSocket::bytesWritten, s, [this, s] { flood(s); });
+                flood(s);
+                return;
+            }
+            auto *tick = new QTimer(s);
+            connect(tick, &QTimer::timeout, s, [this, s] { sent += s->write("+"); });
+            tick->start(100);
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    bool clientLeft = false;
+    qint64 sent = 0;
+
+private:
+    void flood(QTcpSocket *s)
+    {
+        while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 256 * 1024)
+            sent += s->write(QByteArray(64 * 1024, '+'));
+    }
+
+    Mode m_mode;
+    QTcpServer m_server;
+};
+
+} // namespace
+
+class TestMailbox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every mail of a large mailbox is looked at in one check, the one request among them found; the
+    // next check finds nothing new.
+    void largeMailboxLookedThroughWhole()
+    {
+        Pop3Peer peer;
+        QVERIFY(peer.start(kAccount, kAccountPassword));
+        const int others = 400;
+        for (int k = 0; k < others; ++k)
+            peer.deliver(mail(QStringLiteral("Newsletter %1").arg(k)));
+        peer.deliver(mail(kSubject, "Pass: x\r\nUser: bob\r\nCmd: LIST\r\nEnd:\r\n"));
+        Checker c(peer.port);
+        c.check();
+        const QString total = QStringLiteral("Remote Access eMail Check - Message Total ") + QString::number(others + 1);
+        QVERIFY(c.opLogLines().contains(total + QStringLiteral(" - New Messages ") + QString::number(others + 1)));
+        QVERIFY(c.port.statuses.contains(QStringLiteral("1 Remote Message(s) Received...")));
+        QCOMPARE(c.seenListed(), others + 1);
+
+        c.check();
+        QVERIFY(c.opLogLines().contains(total + QStringLiteral(" - No New Messages")));
+        QVERIFY(c.remote.timerActive());
+    }
+
+    // A request mail larger than the cap ends the check once, with its line; it counts as looked at, so
+    // the next check goes past it to the request after it.
+    void oversizeMailEndsTheCheckOnce()
+    {
+        Pop3Peer peer;
+        QVERIFY(peer.start(kAccount, kAccountPassword));
+        QByteArray huge;
+        const QByteArray line = QByteArray(998, 'x') + "\r\n";
+        while (huge.size() <= Pop3Client::MaxReplyBytes)
+            huge += line;
+        peer.deliver(mail(kSubject, huge));
+        peer.deliver(mail(kSubject, "Pass: x\r\nUser: bob\r\nCmd: LIST\r\nEnd:\r\n"));
+        Checker c(peer.port);
+        c.check();
+        QCOMPARE(c.port.status(), Pop3Client::TooLargeText);
+        QVERIFY(c.opLogLines().contains(Pop3Client::TooLargeText));
+        QVERIFY(!c.port.statuses.contains(QStringLiteral("1 Remote Message(s) Received...")));
+        QCOMPARE(c.seenListed(), 1);
+        QVERIFY(c.remote.timerActive());
+
+        c.check();
+        QVERIFY(c.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 2 - New Messages 1")));
+        QCOMPARE(c.port.status(), QStringLiteral("1 Remote Message(s) Received..."));
+        QCOMPARE(c.seenListed(), 2);
+    }
+
+    // A server that never ends its reply ends the check at the first bound it meets; the client hangs up
+    // while the server still sends, and polling goes on.
+    void endlessReplyEndsTheCheck_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("replyTotalMs");
+        QTest::addColumn<int>("checkMs");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("trickle, past the reply's time")
+            << int(EndlessGreeting::Mode::Trickle) << 2000 << 60000 << Pop3Client::TimeoutText
+            << Pop3Client::replyOverdueText(2000);
+        QTest::newRow("trickle, past the check's time")
+            << int(EndlessGreeting::Mode::Trickle) << 60000 << 2000 << Pop3Client::TimeoutText
+            << Pop3Client::checkOverdueText(2000);
+        QTest::newRow("flood, past the size cap") << int(EndlessGreeting::Mode::Flood) << 60000 << 60000
+                                                  << Pop3Client::TooLargeText << Pop3Client::TooLargeText;
+    }
+    void endlessReplyEndsTheCheck()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, replyTotalMs);
+        QFETCH(int, checkMs);
+        QFETCH(QString, status);
+        QFETCH(QString, logLine);
+        EndlessGreeting server{EndlessGreeting::Mode(mode)};
+        MailTimings t;
+        t.replyMs = 1000; // longer than the trickle's pause: never silent
+        t.replyTotalMs = replyTotalMs;
+        t.checkMs = checkMs;
+        Checker c(server.port(), t);
+        c.check();
+        QCOMPARE(c.port.status(), status);
+        QVERIFY2(c.opLogLines().contains(logLine), qPrintable(c.opLogLines().join(QLatin1Char('\n'))));
+        QTRY_VERIFY(server.clientLeft);
+        QVERIFY(server.sent > 2);
+        QVERIFY(c.remote.timerActive());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMailbox)
+#include "tst_mailbox.moc"
