@@ -2,6 +2,7 @@
 #include "../tests/support/Profile.h"
 #include "common/AppState.h"
 #include "common/Paths.h"
+#include "core/ItemFileFormat.h"
 #include "core/ItemList.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,8 @@ int main(int argc, char **argv)
         list.append(realisticItem(i));
 
     const int runs = 7;
-    QVector<qint64> saveMs, loadMs;
+    QVector<qint64> saveUs, changeUs, loadMs, encodeUs, copyUs;
+    qint64 firstUs = 0;
     for (int k = 0; k < runs; ++k) {
         QElapsedTimer t;
         t.start();
@@ -71,7 +73,14 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "save failed\n");
             return 1;
         }
-        saveMs << t.elapsed();
+        if (k == 0)
+            firstUs = t.nsecsElapsed() / 1000;
+        else
+            saveUs << t.nsecsElapsed() / 1000;
+        // The next bid's step changes a record right after the save.
+        t.restart();
+        list[1 + k].BidStatus = QStringLiteral("Placing Bid");
+        changeUs << t.nsecsElapsed() / 1000;
 
         ItemList loaded(&state);
         t.restart();
@@ -81,9 +90,20 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "load gave %d items\n", loaded.ItemCount());
             return 1;
         }
+
+        t.restart();
+        const QByteArray bytes = ItemFileFormat::encode(list.records());
+        encodeUs << t.nsecsElapsed() / 1000;
+        QVector<AuctionItem> copy = list.records();
+        t.restart();
+        copy.detach();
+        copyUs << t.nsecsElapsed() / 1000;
     }
+    const auto ms = [](qint64 us) { return double(us) / 1000.0; };
     std::printf("file bytes=%lld runs=%d\n", (long long)QFileInfo(list.itemFilePath()).size(), runs);
-    std::printf("itemfile: items=%d load_ms=%lld save_ms=%lld\n", ItemList::MaxItems, (long long)median(loadMs),
-                (long long)median(saveMs));
+    std::printf("parts: encode_ms=%.1f list_copy_ms=%.1f first_save_with_backup_ms=%.1f\n", ms(median(encodeUs)),
+                ms(median(copyUs)), ms(firstUs));
+    std::printf("itemfile: items=%d load_ms=%lld save_ms=%.1f change_after_save_ms=%.2f\n", ItemList::MaxItems,
+                (long long)median(loadMs), ms(median(saveUs)), ms(median(changeUs)));
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 const QString kItemFile = QStringLiteral("Auction Items.dat");
 const QString kBackupFolder = QStringLiteral("QLIIAucItems");
@@ -23,6 +25,12 @@ ItemList::ItemList(AppState *state, QObject *parent)
     , m_state(state)
     , m_items(1)
 {
+    connect(&m_writer, &ItemFileWriter::saved, this, &ItemList::saved);
+}
+
+ItemList::~ItemList()
+{
+    flushSaves();
 }
 
 int ItemList::indexOf(const QString &itemNumber, const QString &member) const
@@ -73,6 +81,7 @@ void ItemList::Load_Auction_Items()
     const QString path = itemFilePath();
     if (path.isEmpty())
         return;
+    flushSaves();
     m_hold = Hold::None;
     m_told = false;
     m_damagedCopy.clear();
@@ -207,24 +216,30 @@ bool ItemList::Save_Auction_Items(bool BackUp)
         return false;
     }
 
-    QDir().mkpath(QFileInfo(backupFilePath()).absolutePath());
-
     if (m_items.isEmpty())
         m_items.append(AuctionItem());
-    m_items[0].ItemNumber = QString::number(ItemCount());
-    int cut = 0;
-    const QByteArray bytes = ItemFileFormat::encode(m_items, &cut);
-    if (cut)
-        log(QStringLiteral("Item File - %1 Text(s) Over 65535 Bytes Stored Cut To 65535").arg(cut));
+    // Only when it differs: a change would make this list copy its records away from the snapshot
+    // that the writer may still be reading.
+    if (const QString count = QString::number(ItemCount()); std::as_const(m_items).front().ItemNumber != count)
+        m_items[0].ItemNumber = count;
+    m_writer.save(m_items, path, backupFilePath(), BackUp);
+    return true;
+}
 
-    QString error;
-    if (!writeWholeFile(path, bytes, &error)) {
-        log(QStringLiteral("Item File Save Failed - ") + error);
+bool ItemList::flushSaves()
+{
+    return m_writer.flush();
+}
+
+void ItemList::saved(const ItemFileWriter::Outcome &outcome)
+{
+    if (outcome.cutTexts)
+        log(QStringLiteral("Item File - %1 Text(s) Over 65535 Bytes Stored Cut To 65535").arg(outcome.cutTexts));
+    if (!outcome.written) {
+        log(QStringLiteral("Item File Save Failed - ") + outcome.error);
         if (m_state)
             m_state->status(kSaveFailed);
-        return false;
     }
-    if (BackUp && !writeWholeFile(backupFilePath(), bytes, &error))
-        log(QStringLiteral("Item File Backup Failed - ") + error);
-    return true;
+    if (outcome.backupFailed)
+        log(QStringLiteral("Item File Backup Failed - ") + outcome.backupError);
 }

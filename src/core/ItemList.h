@@ -1,5 +1,6 @@
 #pragma once
 #include "core/AuctionItem.h"
+#include "core/ItemFileWriter.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +13,10 @@ struct AppState;
 // across a wait.
 //
 // Saves are atomic: the new file is written beside the old one and renamed over it, so a failed save
-// leaves the old file whole. A file that turns out damaged on loading (shorter than its header
+// leaves the old file whole. They are written off this thread from a snapshot of the records (see
+// ItemFileWriter), in order, the newest winning over any still waiting; a failed one is logged and
+// shown in the status line once its outcome is back. Whoever reads the file itself calls flushSaves()
+// first; loading does, and so does the end of the list. A file that turns out damaged on loading (shorter than its header
 // announces, or not an item file at all) is copied aside unchanged, its complete records are kept,
 // and saves are held back until the user has been told through Notices::message: the hold ends when
 // that call returns. Loading with no window to tell keeps the hold until a save finds one.
@@ -27,6 +31,8 @@ public:
     static constexpr int MaxItems = 32767;
 
     explicit ItemList(AppState *state = nullptr, QObject *parent = nullptr);
+    // The last save is on disk before the list is gone.
+    ~ItemList() override;
 
     void notifyChanged() { emit changed(); }
 
@@ -43,14 +49,18 @@ public:
     bool append(const AuctionItem &item);
     void removeAt(int index);
 
-    // Replaces the list by the item file's contents. A missing file is created empty. On the way in,
+    // Replaces the list by the item file's contents, once the saves asked for are on disk. A missing
+    // file is created empty. On the way in,
     // "Validating Bid" becomes "" and "Placing Bid" becomes "Bid Placed" (an exchange that was cut
     // off can't still be running), each logged.
     void Load_Auction_Items();
-    // Writes the whole list; with BackUp also refreshes "_Auction Items Backup.dat".
-    // False when the file was not written (the old file is kept): a failed write, or saves held back
-    // after a damaged load. Texts over 65535 bytes are stored cut to their first 65535 bytes.
+    // Writes the whole list as it stands now; with BackUp also refreshes "_Auction Items Backup.dat".
+    // False when saves are held back after a damaged load (nothing is written); true when the save is
+    // under way. Texts over 65535 bytes are stored cut to their first 65535 bytes.
     bool Save_Auction_Items(bool BackUp);
+    // Waits until every save asked for is on disk and its outcome reported. False when the newest one
+    // failed (the old file is kept).
+    bool flushSaves();
 
     QString itemFilePath() const;
     QString backupFilePath() const;
@@ -72,6 +82,7 @@ private:
     // Tells the user about the damaged file when a window is there; true when the hold is over.
     bool tellUser();
     QString copyAside(const QByteArray &bytes);
+    void saved(const ItemFileWriter::Outcome &outcome);
 
     AppState *m_state;
     QVector<AuctionItem> m_items;
@@ -80,4 +91,5 @@ private:
     bool m_holdLogged = false;
     QString m_notice;
     QString m_damagedCopy;
+    ItemFileWriter m_writer;
 };

@@ -182,7 +182,8 @@ void Categories::MnuSubDeleteAucCat_Click(int Index)
         if (!drop[i] && m_items[i].Category != name)
             kept.append(m_items[i]);
     m_items.records() = std::move(kept);
-    if (m_items.Save_Auction_Items(false))
+    // Read back only from a file that holds the list as it now stands.
+    if (m_items.Save_Auction_Items(false) && m_items.flushSaves())
         m_items.Load_Auction_Items();
     m_items.notifyChanged();
 

@@ -144,6 +144,7 @@ bool ListTransfer::saveCopy(const QString &path)
 {
     if (busy())
         return false;
+    m_items.flushSaves();
     if (!copyFile(m_items.itemFilePath(), path)) {
         m_state.status(QStringLiteral("Auction Items Not Saved - Can't write ") + path);
         return false;
@@ -190,6 +191,8 @@ ListTransfer::ImportResult ListTransfer::importItems(const QString &path)
 
     // The list as it stands is kept first: an import is undone by importing this copy.
     QDir().mkpath(backupFolder());
+    // A save still under way would land after the import and undo it.
+    m_items.flushSaves();
     result.keptCopy = backupFolder() + QStringLiteral("/Auction Items before import ")
                       + m_state.now().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral(".dat");
     if (QFile::exists(m_items.itemFilePath()) && !copyFile(m_items.itemFilePath(), result.keptCopy)) {

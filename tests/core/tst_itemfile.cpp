@@ -136,6 +136,7 @@ void TestItemFile::emptyListFile()
     Fixture fx;
     ItemList list(&fx.state);
     QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
     QCOMPARE(readFile(fx.itemFile()), QByteArray("\x01\x00\x30", 3) + QByteArray(54, '\0'));
 
     ItemList again(&fx.state);
@@ -190,6 +191,7 @@ void TestItemFile::roundTripByteForByte()
     // The sort's leftover copy in element 0 travels with the file.
     list.header() = fullItem(3);
     QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
     const QByteArray first = readFile(fx.itemFile());
     // Undefined bytes go out as themselves.
     QVERIFY(first.contains(QByteArray("\x81\x8D\x8F\x90\x9D\r\nline")));
@@ -206,6 +208,7 @@ void TestItemFile::roundTripByteForByte()
     QCOMPARE(loaded.indexOf(fullItem(4).ItemNumber, QStringLiteral("someone else")), 0);
 
     QVERIFY(loaded.Save_Auction_Items(false));
+    QVERIFY(loaded.flushSaves());
     QCOMPARE(readFile(fx.itemFile()), first);
 }
 
@@ -320,6 +323,7 @@ void TestItemFile::brokenFiles()
     QVERIFY(!fx.logText().contains(QStringLiteral("Item File Damaged")));
     QVERIFY(list.damagedCopyPath().isEmpty());
     QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
     QCOMPARE(readFile(fx.itemFile()) == bytes, sameOnSave);
     ItemList back(&fx.state);
     back.Load_Auction_Items();
@@ -337,6 +341,7 @@ void TestItemFile::trailingBytesGoneAfterSave()
     QCOMPARE(list.ItemCount(), 2);
     QVERIFY(!list.savesHeld());
     QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
     QCOMPARE(readFile(fx.itemFile()), good);
 }
 
@@ -375,6 +380,7 @@ void TestItemFile::shortFileKeptAsideAndSavesHeld()
     QVERIFY(ui.messages[0].contains(copy));
     QCOMPARE(savedWhileOpen, QList<bool>{false});
     QVERIFY(!list.savesHeld());
+    QVERIFY(list.flushSaves());
     QCOMPARE(readFile(fx.itemFile()), fileOf(QStringLiteral("2"), {fullItem(1), fullItem(2)}));
     QCOMPARE(readFile(copy), bytes);
     QVERIFY(list.Save_Auction_Items(false));
@@ -438,16 +444,19 @@ void TestItemFile::backupOnlyWithBackUp()
     ItemList list(&fx.state);
     list.append(fullItem(1));
     QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
     QVERIFY(QDir(fx.paths.system(QStringLiteral("QLIIAucItems"))).exists());
     QVERIFY(!QFile::exists(list.backupFilePath()));
 
     list.append(fullItem(2));
     QVERIFY(list.Save_Auction_Items(true));
+    QVERIFY(list.flushSaves());
     const QByteArray atBackup = readFile(fx.itemFile());
     QCOMPARE(readFile(list.backupFilePath()), atBackup);
 
     list.removeAt(1);
     QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
     QVERIFY(readFile(fx.itemFile()) != atBackup);
     QCOMPARE(readFile(list.backupFilePath()), atBackup);
 }
@@ -488,6 +497,7 @@ void TestItemFile::failedSaveKeepsOldFile()
     ItemList list(&fx.state);
     list.append(fullItem(1));
     QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
     const QByteArray old = readFile(fx.itemFile());
 
     for (int i = 2; i <= 50; ++i)
@@ -499,7 +509,9 @@ void TestItemFile::failedSaveKeepsOldFile()
     rlimit small = saved;
     small.rlim_cur = 1000;
     QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-    const bool ok = list.Save_Auction_Items(false);
+    QVERIFY(list.Save_Auction_Items(false));
+    // The limit has to stand until the write is over.
+    const bool ok = list.flushSaves();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -511,6 +523,7 @@ void TestItemFile::failedSaveKeepsOldFile()
              QStringList{QStringLiteral("Auction Items.dat")});
     // Once the disk takes it again, the list goes out whole.
     QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
     ItemList back(&fx.state);
     back.Load_Auction_Items();
     QCOMPARE(back.ItemCount(), 50);
@@ -525,6 +538,7 @@ void TestItemFile::overLongTextCut()
     r.Title = QString(65535, QChar(0x20AC)); // exactly the limit, in bytes of the code page
     list.append(r);
     QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
     ItemList back(&fx.state);
     back.Load_Auction_Items();
     QCOMPARE(back.ItemCount(), 1);

@@ -114,7 +114,7 @@ struct Fixture : WithItems<SiteProfile<ManualClock>>
         items.append(r);
     }
     AuctionItem &item(const QString &n = kItem) { return items[items.indexOf(n)]; }
-    AuctionItem stored(const QString &n = kItem) const { return WithItems::stored(n); }
+    AuctionItem stored(const QString &n = kItem) { return WithItems::stored(n); }
     void command(const QJsonObject &cmd) { QVERIFY(site.command(cmd).value(QLatin1String("ok")).toBool()); }
     void knob(const QByteArray &method, int delayMs, Response::Drop drop = Response::Drop::None, int stallAfter = -1,
               int times = -1)

@@ -118,6 +118,7 @@ struct Window : Profile<ManualClock, RecordingGridHost>
     // The list as the item file holds it.
     QStringList savedNumbers() const
     {
+        items->flushSaves();
         ItemList reread(const_cast<AppState *>(&state));
         reread.Load_Auction_Items();
         QStringList out;

@@ -322,6 +322,7 @@ private slots:
         QCOMPARE((*w.items)[4].Category, QStringLiteral("Music")); // item "1"
         QCOMPARE((*w.items)[2].Category, QStringLiteral("Music")); // item "3"
         QCOMPARE((*w.items)[1].Category, QStringLiteral("Toys"));
+        QVERIFY(w.items->flushSaves());
         QVERIFY(QFile::exists(w.items->backupFilePath()));
         QVERIFY(w.shownNumbers().isEmpty()); // Books is empty now
         w.categories->MnuSubSelectAucCat_Click(1);

@@ -108,6 +108,7 @@ void TestItemAlarms::fires()
     const bool fires = wordAfter != word;
     QCOMPARE(w.alarms.scan(), fires ? 1 : 0);
     QCOMPARE(fired.count(), fires ? 1 : 0);
+    QVERIFY(w.items->flushSaves());
     QCOMPARE(storedItem(w.paths, QStringLiteral("100000002")).AlarmWord, wordAfter);
     QCOMPARE(w.grid->FlashOn, fires);
     if (fires) {
@@ -132,6 +133,7 @@ void TestItemAlarms::lastOfSeveralFlashesAndScanWaitsWhileBusy()
     w.state.BidImminent = false;
 
     QCOMPARE(w.alarms.scan(), 2);
+    QVERIFY(w.items->flushSaves());
     QCOMPARE(storedItem(w.paths, QStringLiteral("100000001")).AlarmWord, QStringLiteral("1280"));
     QCOMPARE(storedItem(w.paths, QStringLiteral("100000002")).AlarmWord, QStringLiteral("1280"));
     QCOMPARE(w.shownNumbers(), QStringList{QStringLiteral("100000002")});

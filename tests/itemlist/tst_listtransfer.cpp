@@ -21,6 +21,7 @@ struct TransferWindow : Window
     }
     QByteArray itemFile() const
     {
+        items->flushSaves();
         QFile f(items->itemFilePath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }

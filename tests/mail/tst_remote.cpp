@@ -267,6 +267,7 @@ private slots:
         Keys::Remote::ValidEM.set(p.settings, validEM);
         p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
         const QByteArray fileBefore = [&] {
+            p.items.flushSaves();
             QFile f(p.items.itemFilePath());
             f.open(QIODevice::ReadOnly);
             return f.readAll();
@@ -276,6 +277,7 @@ private slots:
 
         QCOMPARE(p.items.ItemCount(), 1);
         QCOMPARE(p.items[1].MyBid, QStringLiteral("10.00"));
+        p.items.flushSaves();
         QFile f(p.items.itemFilePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), fileBefore);

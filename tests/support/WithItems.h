@@ -43,11 +43,16 @@ struct WithItems : P
     }
 
     AuctionItem &item(const QString &n) { return items[items.indexOf(n)]; }
-    // The item as the item file holds it now.
-    AuctionItem stored(const QString &n) const { return storedItem(paths, n); }
+    // The item as the item file holds it once the saves asked for are written.
+    AuctionItem stored(const QString &n)
+    {
+        items.flushSaves();
+        return storedItem(paths, n);
+    }
     // The item file as the next start would load it.
     std::unique_ptr<ItemList> reloaded()
     {
+        items.flushSaves();
         auto fresh = std::make_unique<ItemList>(&state);
         fresh->Load_Auction_Items();
         return fresh;

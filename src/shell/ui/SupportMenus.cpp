@@ -11,6 +11,7 @@
 #include "common/Version.h"
 #include "common/Win1252.h"
 #include "core/DebugEndTimes.h"
+#include "core/ItemList.h"
 #include "dialup/ConnectionStatus.h"
 #include "engine/AutoDial.h"
 #include "engine/BidValidation.h"
@@ -171,6 +172,7 @@ void MainMenus::MnuTitleUninstall_Click()
     // The note comes first: while a box is open the program's timers run on and may save the list
     // again, so the traces go right before the end.
     QMessageBox::information(&m_window, Uninstall::Title, Uninstall::packageNote());
+    m_core.items().flushSaves();
     Uninstall::removeTraces(m_core.state(), m_autoRunFile, answer == QMessageBox::Yes);
     if (m_window.hooks().removeBrowserRegistrations)
         m_window.hooks().removeBrowserRegistrations();

@@ -55,6 +55,7 @@ struct Screen
     // The item file as it is on disk, record i.
     AuctionItem saved(int i)
     {
+        w.items->flushSaves();
         ItemList reread(&w.state);
         reread.Load_Auction_Items();
         return reread[i];

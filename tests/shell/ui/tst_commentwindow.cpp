@@ -141,6 +141,7 @@ void TestCommentWindow::buttons()
     comment->Cmd(button)->click();
     QVERIFY(!comment->isVisible());
     QVERIFY(!comment->CommentOpen());
+    QVERIFY(f.core->items().flushSaves());
     QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000001")).UserComment, stored);
     QCOMPARE(f.core->state().notices.status(), status);
     QCOMPARE(f.core->shell().AutoAddOn, autoAddSetting);
@@ -158,6 +159,7 @@ void TestCommentWindow::enterStoresOnlyANote()
     QCOMPARE(comment->CommentTxt()->toPlainText(), QStringLiteral("\n"));
     QTest::keyClick(comment->CommentTxt(), Qt::Key_Return);
     QVERIFY(!comment->isVisible());
+    QVERIFY(f.core->items().flushSaves());
     QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000002")).UserComment, QStringLiteral("\n"));
 
     // Enter counts wherever the focus is, the check box included.
@@ -165,6 +167,7 @@ void TestCommentWindow::enterStoresOnlyANote()
     comment->CommentTxt()->setPlainText(QStringLiteral("boxed"));
     QTest::keyClick(comment->findChild<QCheckBox *>(), Qt::Key_Return);
     QVERIFY(!comment->isVisible());
+    QVERIFY(f.core->items().flushSaves());
     QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000002")).UserComment, QStringLiteral("boxed"));
 }
 
@@ -176,6 +179,7 @@ void TestCommentWindow::storeFindsTheItemByNumber()
     f.core->items().removeAt(1);
     f.core->items().Save_Auction_Items(false);
     comment->Cmd_Click(CommentWindow::AddButton);
+    QVERIFY(f.core->items().flushSaves());
     QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000002")).UserComment, QStringLiteral("mine"));
 }
 

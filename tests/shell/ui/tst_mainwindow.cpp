@@ -209,6 +209,7 @@ void TestMainWindow::itemPopupMovesTheItems()
     QCOMPARE(items[items.indexOf(QStringLiteral("111111111"))].Category, QStringLiteral("General"));
     QCOMPARE(f.core->grid().GridRowCount(), 1);
     // Saved with its backup copy.
+    QVERIFY(f.core->items().flushSaves());
     QVERIFY(QFileInfo::exists(items.backupFilePath()));
 }
 

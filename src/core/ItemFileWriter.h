@@ -1,0 +1,75 @@
+#pragma once
+#include "core/AuctionItem.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// Writes the item file on a thread of its own, so that a save costs the list's thread only the
+// snapshot: a copy of the records that shares their data until either side changes a record. The
+// encoding and the atomic write (and the backup copy) happen on the writer's thread.
+//
+// Saves are written in the order they were asked for. A save that is still waiting when a newer one
+// comes is not written at all (the newer holds everything it had), except that a backup it asked for
+// is still made from its own records: the backup keeps the list as it was at the last save that asked
+// for one.
+//
+// Each save that was written reports its outcome through saved() on the thread that owns the writer;
+// flush() waits for the queue to empty and reports at once. Nothing else crosses between the threads.
+class ItemFileWriter : public QObject
+{
+    Q_OBJECT
+public:
+    struct Outcome
+    {
+        bool written = false;
+        QString error; // why the item file was not written
+        bool backupFailed = false;
+        QString backupError;
+        int cutTexts = 0; // texts stored cut to their first 65535 bytes
+    };
+
+    explicit ItemFileWriter(QObject *parent = nullptr);
+    // Waits for the last save: it is on disk before the writer is gone.
+    ~ItemFileWriter() override;
+
+    // Queues a save of records to path. backupPath's folder is made each time; the backup itself is
+    // written when backUp is true and the item file could be written.
+    void save(const QVector<AuctionItem> &records, const QString &path, const QString &backupPath, bool backUp);
+
+    // Waits until every queued save has been written, reports their outcomes, and tells whether the
+    // newest written save succeeded (true when there was none).
+    bool flush();
+
+signals:
+    void saved(const ItemFileWriter::Outcome &outcome);
+
+private:
+    struct Job
+    {
+        QVector<AuctionItem> records;
+        QString path;
+        QString backupPath;
+        std::optional<QVector<AuctionItem>> backup; // the records the backup is made from
+    };
+
+    void run();
+    static Outcome write(Job job);
+    void deliver();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // a job waits, or the writer ends
+    std::condition_variable m_idle; // the queue is empty and nothing is being written
+    std::optional<Job> m_pending;
+    bool m_writing = false;
+    bool m_stop = false;
+    std::deque<Outcome> m_outcomes;
+    bool m_lastWritten = true;
+    std::thread m_thread;
+};
