@@ -70,8 +70,6 @@ struct AppState
     QString SearchButtonTip = QStringLiteral("eBay Search");
 
     // Adding items.
-    enum class AddOutcome { None, Added, Failed };
-    AddOutcome AddResult = AddOutcome::None; // how the last add by number ended (None before any)
     int BalloonSecs = 0;     // seconds until the tray balloon is removed (the one-second tick counts down)
     QString CurrentCategory; // the category chosen in the category menu; new items go into it
     bool HttpModeLogged = false; // "Using HTTP Mode -" has been logged in this run

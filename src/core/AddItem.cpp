@@ -13,6 +13,7 @@
 #include "core/ItemList.h"
 #include "core/ItemOrder.h"
 #include "core/ItemPage.h"
+#include "core/ItemReadings.h"
 #include "core/PageReaders.h"
 #include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
@@ -110,10 +111,10 @@ bool ItemAdder::addItemDumps() const
     return m_state.DebugMode && Keys::Debug::AddItemPage.get(m_state.settings);
 }
 
-void ItemAdder::failEnd()
+ItemAdder::Outcome ItemAdder::failEnd()
 {
     alertSound();
-    m_state.AddResult = AppState::AddOutcome::Failed;
+    return Outcome::Failed;
 }
 
 void ItemAdder::duplicate(const QString &n)
@@ -129,23 +130,21 @@ void ItemAdder::listFull(const QString &n)
     alertSound();
 }
 
-QCoro::Task<> ItemAdder::Add_Auction_Item(QString ItemNumBox)
+QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
 {
     if (m_state.UserID.isEmpty()) {
         m_state.status(NoUserText);
-        co_return;
+        co_return Outcome::NotRun;
     }
     const QString n = ItemNumBox.trimmed();
     if (!isItemNumber(n)) {
         m_state.status(InvalidNumberText);
         balloon(InvalidNumberText, BalloonTitle, ErrorIcon);
-        failEnd();
-        co_return;
+        co_return failEnd();
     }
     if (m_items.indexOf(n) > 0) {
         duplicate(n);
-        failEnd();
-        co_return;
+        co_return failEnd();
     }
     if (m_state.AddingItems) {
         m_state.status(QStringLiteral("Downloading Group Item ") + n);
@@ -166,8 +165,7 @@ QCoro::Task<> ItemAdder::Add_Auction_Item(QString ItemNumBox)
     if (!page.ok()) {
         m_state.status(DownloadFailedText);
         m_state.log(QStringLiteral("Error! Item Download Failed. - ") + n);
-        failEnd();
-        co_return;
+        co_return failEnd();
     }
     if (addItemDumps())
         Save_Debug_Page(m_state, page.PageHTML, QStringLiteral("HTMLAddItem"));
@@ -176,21 +174,17 @@ QCoro::Task<> ItemAdder::Add_Auction_Item(QString ItemNumBox)
         if (!Keys::Options::AdultLogin.get(m_state.settings)) {
             m_state.status(AdultRequiredText);
             co_await Pause_Secs(2);
-            failEnd();
-            co_return;
+            co_return failEnd();
         }
         m_state.status(QStringLiteral("Adult SignIn...."));
-        if (!co_await m_signIn.Adult_SignIn(member)) {
-            failEnd();
-            co_return;
-        }
+        if (!co_await m_signIn.Adult_SignIn(member))
+            co_return failEnd();
         const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Item) + ItemPageFetcher::itemPagePath(n);
         const HttpResult adult = co_await m_exchange.Http_Request(url, QStringLiteral("GET"), member, HttpFlags::ReadBody);
         if (adult.PageHTML.isEmpty()) {
             m_state.status(AdultDownloadFailedText);
             m_state.log(QStringLiteral("Error! Adult Item Download Failed. - ") + n);
-            failEnd();
-            co_return;
+            co_return failEnd();
         }
         page.PageHTML = adult.PageHTML;
         page.PageInnerText = PageText::ParseHTML(page.PageHTML).text;
@@ -204,34 +198,31 @@ QCoro::Task<> ItemAdder::Add_Auction_Item(QString ItemNumBox)
         m_state.status(EndTimeTitleError);
         m_state.log(EndTimeTitleError + QLatin1String(" - ") + n);
         balloon(EndTimeTitleError, QStringLiteral("Invalid Item - ") + n, ErrorIcon);
-        failEnd();
-        co_return;
+        co_return failEnd();
     }
     GetItemStats(page.PageInnerText, page.PageHTML, values, r);
 
     switch (addRecord(n, member, category, r, page.PageHTML)) {
     case EndResult::Duplicate:
         duplicate(n);
-        failEnd();
-        co_return;
+        co_return failEnd();
     case EndResult::ListFull:
         listFull(n);
-        m_state.AddResult = AppState::AddOutcome::Failed;
-        co_return;
+        co_return Outcome::Failed;
     case EndResult::Added:
         break;
     }
-    m_state.AddResult = AppState::AddOutcome::Added;
     downloading.release();
     finishAdd(n);
+    co_return Outcome::Added;
 }
 
-QCoro::Task<> ItemAdder::Add_Auction_Item_Direct(QString IEText)
+QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IEText)
 {
     if (m_state.UserID.isEmpty()) {
         m_state.status(NoUserText);
         balloon(NoUserText, BalloonTitle, ErrorIcon);
-        co_return;
+        co_return Outcome::NotRun;
     }
     if (addItemDumps())
         Save_Debug_Page(m_state, IEText, QStringLiteral("TEXTAddItemDirect"));
@@ -242,8 +233,7 @@ QCoro::Task<> ItemAdder::Add_Auction_Item_Direct(QString IEText)
         m_numberBox.setItemNumBox(n);
         if (m_items.indexOf(n) > 0) {
             duplicate(n);
-            alertSound();
-            co_return;
+            co_return failEnd();
         }
         const ReaderValues values = ReaderValues::fromState(m_state);
         ParseResults r;
@@ -252,28 +242,26 @@ QCoro::Task<> ItemAdder::Add_Auction_Item_Direct(QString IEText)
             switch (addRecord(n, m_state.UserID, m_state.CurrentCategory, r, IEText)) {
             case EndResult::Duplicate:
                 duplicate(n);
-                alertSound();
-                co_return;
+                co_return failEnd();
             case EndResult::ListFull:
                 listFull(n);
-                co_return;
+                co_return Outcome::Failed;
             case EndResult::Added:
                 finishAdd(n);
-                co_return;
+                co_return Outcome::Added;
             }
         }
-        co_await Add_Auction_Item(n);
-        co_return;
+        co_return co_await Add_Auction_Item(n);
     }
 
     n = titleNumber(IEText);
     if (n.isEmpty()) {
         m_state.status(NotValidPageText);
         balloon(NotValidPageText, BalloonTitle, ErrorIcon);
-        co_return;
+        co_return Outcome::Failed;
     }
     m_numberBox.setItemNumBox(n);
-    co_await Add_Auction_Item(n);
+    co_return co_await Add_Auction_Item(n);
 }
 
 ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &member, const QString &category,
@@ -281,15 +269,7 @@ ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &membe
 {
     AuctionItem rec;
     rec.ItemNumber = n;
-    rec.Title = r.ItemTitle;
-    rec.EndTime = r.ItemEndTime;
-    rec.CurBid = r.ItemCurBid;
-    rec.ReserveFlag = r.ItemReserveNotMet;
-    rec.NumBids = r.ItemNumBids;
-    rec.MinBid = r.ItemMinBid;
-    rec.HighBidder = r.ItemHighBidder;
-    rec.Seller = r.ItemSeller;
-    rec.ShipCost = r.ItemShipCost;
+    copyReadings(r, ItemReadings::Added, rec);
     rec.Category = category;
     rec.ItemUserID = member;
     rec.MyBid.clear();

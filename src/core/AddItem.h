@@ -33,16 +33,22 @@ public:
     ItemAdder(AppState &state, ItemList &items, ItemOrder &order, HttpExchange &exchange, ItemPageFetcher &pages,
               SignIn &signIn, ItemNumberBox &numberBox, Questions &questions);
 
+    // How an add ended.
+    enum class Outcome {
+        NotRun, // no member is chosen: nothing was tried
+        Added,  // the item is in the list
+        Failed, // refused or failed, after its own message
+    };
+
     // Adds the item whose number is the text of the item-number box (blanks around it are ignored).
-    // Sets AddResult to Added or Failed on every road that gets past the member check, and
-    // Downloading while it fetches and reads the page (given back its earlier value at the end).
-    QCoro::Task<> Add_Auction_Item(QString ItemNumBox);
+    // Sets Downloading while it fetches and reads the page (given back its earlier value at the end).
+    QCoro::Task<Outcome> Add_Auction_Item(QString ItemNumBox);
 
     // Adds the item of a browser hand-over ("QLAUCDOC", mode, "<title>...</title>", page text): by the
     // "Item Number:" it names when its text holds end time and title, else by download with the number
-    // found there or in the page title. Touches neither AddResult nor Downloading unless it falls
-    // back to the download road.
-    QCoro::Task<> Add_Auction_Item_Direct(QString IEText);
+    // found there or in the page title. Touches Downloading only when it falls back to the download
+    // road.
+    QCoro::Task<Outcome> Add_Auction_Item_Direct(QString IEText);
 
     // Status, balloon and log texts.
     static const QString NoUserText;
@@ -71,7 +77,7 @@ private:
     void finishAdd(const QString &n);
     void duplicate(const QString &n);
     void listFull(const QString &n);
-    void failEnd();
+    Outcome failEnd();
     void balloon(const QString &text, const QString &title, int icon);
     void alertSound();
     bool addItemDumps() const;

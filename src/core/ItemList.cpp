@@ -53,6 +53,12 @@ bool ItemList::append(const AuctionItem &item)
     return true;
 }
 
+void ItemList::notifyItemChanged(int index)
+{
+    if (index >= 1 && index < m_items.size())
+        emit itemChanged(m_items[index].ItemNumber, m_items[index].ItemUserID);
+}
+
 void ItemList::removeAt(int index)
 {
     if (index >= 1 && index < m_items.size())

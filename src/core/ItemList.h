@@ -21,8 +21,10 @@ struct AppState;
 // and saves are held back until the user has been told through Notices::message: the hold ends when
 // that call returns. Loading with no window to tell keeps the hold until a save finds one.
 //
-// A part that has changed the list as a whole (an add, a delete, a category change, final results)
-// calls notifyChanged(); the window redraws the grid on changed().
+// A part that has changed the list as a whole (an add, a delete, a category change) calls
+// notifyChanged(); the window redraws the grid on changed(). A part that has changed one record in
+// place (a refresh, a final result) calls notifyItemChanged(); the window redraws that item's rows
+// on itemChanged() and leaves the rest of the grid, its cursor included, as it is.
 class ItemList : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
     ~ItemList() override;
 
     void notifyChanged() { emit changed(); }
+    // Announces the record at index (1..ItemCount()) by its number and member.
+    void notifyItemChanged(int index);
 
     int ItemCount() const { return int(m_items.size()) - 1; }
     AuctionItem &operator[](int index) { return m_items[index]; }
@@ -73,6 +77,8 @@ public:
 signals:
     // The list changed: the grid is drawn again from it.
     void changed();
+    // The record of this item (number and member) changed in place: its rows are drawn again.
+    void itemChanged(const QString &itemNumber, const QString &member);
 
 private:
     enum class Hold { None, UntilTold, Telling, ForRun };

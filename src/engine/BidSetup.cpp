@@ -6,10 +6,10 @@
 #include "common/WindowPort.h"
 #include "core/ItemFlags.h"
 #include "core/ItemList.h"
+#include "core/ListChangeGuard.h"
 #include "core/PageReaders.h"
 #include "engine/BidPlacement.h"
 #include "engine/BidValidation.h"
-#include "itemlist/ItemGridData.h"
 
 #include <QRegularExpression>
 
@@ -199,20 +199,15 @@ QString elapsedTimeText(double secs)
 
 // ---- The set-up ----
 
-BidSetup::Selection BidSetup::Selection::fromGrid(const ItemGridData &grid, const ItemList &items)
+BidSetup::Selection BidSetup::Selection::of(const QVector<ItemKey> &selectedRows, const ItemKey &shown,
+                                            bool severalRows)
 {
     Selection sel;
-    const auto number = [&](int row) {
-        const int index = grid.itemAt(row);
-        return index >= 1 && index <= items.ItemCount() ? items[index].ItemNumber : QString();
-    };
-    for (int r = grid.SelFirstRow; r >= 1 && r <= grid.SelLastRow; ++r) {
-        const QString n = number(r);
-        if (!n.isEmpty())
-            sel.itemNumbers.append(n);
-    }
-    sel.currentItem = number(grid.SelectedRow);
-    sel.several = grid.SelKind == 2;
+    for (const ItemKey &key : selectedRows)
+        if (!key.number.isEmpty())
+            sel.itemNumbers.append(key.number);
+    sel.currentItem = shown.number;
+    sel.several = severalRows;
     return sel;
 }
 

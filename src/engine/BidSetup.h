@@ -13,8 +13,8 @@
 
 class BidPlacement;
 class BidValidation;
-class ItemGridData;
 class ItemList;
+struct ItemKey;
 struct AppState;
 
 // A message box of the bid set-up: its text, its title ("" = the program's title) and its icon.
@@ -113,8 +113,9 @@ public:
         QString currentItem;
         bool several = false; // several rows selected (no manual mode)
 
-        // The grid's selection (SelFirstRow..SelLastRow, SelKind, SelectedRow) as item numbers.
-        static Selection fromGrid(const ItemGridData &grid, const ItemList &items);
+        // The grid's selection as the window reads it: the items of the selected rows in row order,
+        // the item whose details the grid shows, and whether several rows are selected.
+        static Selection of(const QVector<ItemKey> &selectedRows, const ItemKey &shown, bool severalRows);
     };
 
     // What the dialog shows when it opens.

@@ -9,15 +9,13 @@
 #include "core/RemainingTime.h"
 #include "engine/MailQueues.h"
 #include "itemlist/BidStanding.h"
-#include "itemlist/ItemGridData.h"
 
 BidStandingUpdate::BidStandingUpdate(AppState &state, ItemList &items, RemainingTime &remaining,
-                                     MailQueues &queues, ItemGridData &grid)
+                                     MailQueues &queues)
     : m_state(state)
     , m_items(items)
     , m_remaining(remaining)
     , m_queues(queues)
-    , m_grid(grid)
 {
 }
 
@@ -27,18 +25,12 @@ QString BidStandingUpdate::outbidText(const AuctionItem &item)
            + item.ItemNumber;
 }
 
-void BidStandingUpdate::Update_Bid_Status(int I, int UsersRow, bool BidAlert)
+void BidStandingUpdate::Update_Bid_Status(int I)
 {
     if (I < 1 || I > m_items.ItemCount())
         return;
-    const bool shown = UsersRow > 0;
-    // Row colour by standing and the cells that changed at the last refresh.
-    if (shown)
-        m_grid.paintBidStanding(I, UsersRow);
-    if (BidAlert && bidStanding(m_items[I], m_state.DecimalSep, m_state.ThousandsSep) == BidStanding::OutBid)
+    if (bidStanding(m_items[I], m_state.DecimalSep, m_state.ThousandsSep) == BidStanding::OutBid)
         outbidNotice(I);
-    if (shown)
-        m_grid.repaint();
 }
 
 void BidStandingUpdate::outbidNotice(int I)

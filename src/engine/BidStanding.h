@@ -3,24 +3,20 @@
 
 struct AppState;
 struct AuctionItem;
-class ItemGridData;
 class ItemList;
 class MailQueues;
 class RemainingTime;
 
-// Shows where an item's snipe stands in its grid row, and during a refresh run turns a fresh outbid of
-// a running auction into a notice: status line, sound, the status "OutBid" (the snipe is given up) and,
-// when the member wants it, an outbid mail.
+// During a refresh run, turns a fresh outbid of a running auction into a notice: status line, sound,
+// the status "OutBid" (the snipe is given up) and, when the member wants it, an outbid mail. The
+// standing's colours are the grid's own: it draws them whenever it redraws the item's rows.
 class BidStandingUpdate
 {
 public:
-    // grid: where the standing colours the item's row.
-    BidStandingUpdate(AppState &state, ItemList &items, RemainingTime &remaining, MailQueues &queues,
-                      ItemGridData &grid);
+    BidStandingUpdate(AppState &state, ItemList &items, RemainingTime &remaining, MailQueues &queues);
 
-    // Item I on grid row UsersRow (0: the item has no row, nothing is coloured). BidAlert asks for the
-    // outbid notice. Nothing here waits.
-    void Update_Bid_Status(int I, int UsersRow, bool BidAlert);
+    // Item I as the refresh run has just read it. Nothing here waits.
+    void Update_Bid_Status(int I);
 
     // "Outbid Warning ! User "<member>" - Item <number>"
     static QString outbidText(const AuctionItem &item);
@@ -32,5 +28,4 @@ private:
     ItemList &m_items;
     RemainingTime &m_remaining;
     MailQueues &m_queues;
-    ItemGridData &m_grid;
 };

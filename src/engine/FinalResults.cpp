@@ -7,22 +7,18 @@
 #include "core/ItemFlags.h"
 #include "core/ItemList.h"
 #include "core/ItemPage.h"
+#include "core/ItemReadings.h"
 #include "core/ListChangeGuard.h"
 #include "core/PageReaders.h"
 #include "core/SavedItemPage.h"
-#include "engine/BidStanding.h"
 #include "engine/MailQueues.h"
 #include "itemlist/BidStanding.h"
-#include "itemlist/ItemGridData.h"
 
-FinalResults::FinalResults(AppState &state, ItemList &items, ItemPageFetcher &pages, BidStandingUpdate &standing,
-                           MailQueues &queues, ItemGridData &grid)
+FinalResults::FinalResults(AppState &state, ItemList &items, ItemPageFetcher &pages, MailQueues &queues)
     : m_state(state)
     , m_items(items)
     , m_pages(pages)
-    , m_standing(standing)
     , m_queues(queues)
-    , m_grid(grid)
 {
 }
 
@@ -73,12 +69,7 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
         ClearIBids(i);
     }
     // A completed item is not read again: a title the reader could not find keeps the stored one.
-    if (titleRead)
-        item.Title = r.ItemTitle;
-    item.CurBid = r.ItemCurBid;
-    item.ReserveFlag = r.ItemReserveNotMet;
-    item.NumBids = r.ItemNumBids;
-    item.HighBidder = r.ItemHighBidder;
+    copyReadings(r, titleRead ? ItemReadings::Final : ItemReadings::Final & ~Readings(Reading::Title), item);
     item.BidStatus = SnipeStatus::Completed;
 
     if (won(item)) {
@@ -95,18 +86,11 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
     }
 
     const int notify = flagWord(item.NotifyFlags);
-    if (const int row = m_grid.rowOf(i)) {
-        m_grid.setCurrentCell(row, ItemGridData::ItemNumberColumn);
-        m_grid.setSelectionEnd(row, ItemGridData::ShippingColumn);
-        m_grid.redrawItem(i);
-        m_standing.Update_Bid_Status(i, row, false);
-    }
-
     item.FinalFlag = QStringLiteral("1");
+    m_items.notifyItemChanged(i);
     saveItemPage(m_state, n, page.PageHTML);
     m_items.Save_Auction_Items(false);
     downloading.release();
-    m_items.notifyChanged();
 
     if (notify & NotifyBits::MailResult) {
         m_queues.queueBidResult(i, key);
@@ -127,8 +111,8 @@ void FinalResults::failEnd(int index, const QString &n)
         m_state.log(QStringLiteral("IntelliBid Option Set - Update Failed, Cancelling Remaining InteliBids"));
         ClearIBids(index);
     }
+    m_items.notifyItemChanged(index);
     m_items.Save_Auction_Items(false);
-    m_items.notifyChanged();
 }
 
 void FinalResults::ClearIBids(int ResultsItem)
@@ -147,5 +131,6 @@ void FinalResults::ClearIBids(int ResultsItem)
         other.BidSecs = 0;
         other.BidQty = QStringLiteral("1");
         other.AutoDialFlag = 0;
+        m_items.notifyItemChanged(i);
     }
 }

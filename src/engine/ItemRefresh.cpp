@@ -10,14 +10,13 @@
 #include "core/ItemFlags.h"
 #include "core/ItemList.h"
 #include "core/ItemPage.h"
+#include "core/ItemReadings.h"
 #include "core/PageReaders.h"
 #include "core/RemainingTime.h"
 #include "core/SavedItemPage.h"
 #include "engine/BidStanding.h"
 #include "engine/ClockSync.h"
 #include "engine/MailQueues.h"
-#include "itemlist/GridInteraction.h"
-#include "itemlist/ItemGridData.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 #include "pagetext/PageText.h"
@@ -38,8 +37,7 @@ const QString CancelledText = QStringLiteral("Update Cancelled.....");
 
 ItemRefresh::ItemRefresh(AppState &state, ItemList &items, RemainingTime &remaining, ItemPageFetcher &pages,
                          HttpExchange &http, SignIn &signIn, BidStandingUpdate &standing, MailQueues &queues,
-                         ClockSync &clockSync, ItemGridData &grid, GridInteraction &interaction,
-                         ItemNumberBox &numberBox, QObject *parent)
+                         ClockSync &clockSync, ItemNumberBox &numberBox, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_items(items)
@@ -50,8 +48,6 @@ ItemRefresh::ItemRefresh(AppState &state, ItemList &items, RemainingTime &remain
     , m_standing(standing)
     , m_queues(queues)
     , m_clockSync(clockSync)
-    , m_grid(grid)
-    , m_interaction(interaction)
     , m_numberBox(numberBox)
 {
 }
@@ -91,7 +87,7 @@ QCoro::Task<ItemRefresh::Outcome> ItemRefresh::UpdateItems(std::optional<int> sc
         co_return Outcome::NotRun;
     }
     m_running = true;
-    const int keepRestoreRow = m_grid.GridRestoreRow;
+    emit refreshStarted(true);
     if (Keys::Options::AutoUpdateSync.get(m_state.settings))
         co_await m_clockSync.SetSysClock();
     // The scheduler hands the run a flag it set already: the run ends the busy state, it does not
@@ -153,19 +149,15 @@ QCoro::Task<ItemRefresh::Outcome> ItemRefresh::UpdateItems(std::optional<int> sc
     m_state.CancelDownload = false;
     emit runEnded();
     updating.release();
-    m_grid.GridRestoreRow = keepRestoreRow;
-    if (outcome != Outcome::Stopped && keepRestoreRow > 0)
-        restoreClick(keepRestoreRow);
+    emit refreshEnded(true, outcome != Outcome::Stopped);
     m_running = false;
     co_return outcome;
 }
 
 // ---- The selected-rows refresh ----
 
-QCoro::Task<ItemRefresh::Outcome> ItemRefresh::Update_Selected_Item()
+QCoro::Task<ItemRefresh::Outcome> ItemRefresh::Update_Selected_Item(QVector<ItemKey> selected)
 {
-    if (m_grid.GridRowCount() == 0)
-        co_return Outcome::NotRun;
     if (m_selectedRunning || m_state.UpdatingSelected) {
         m_state.status(BusyMessage);
         co_return Outcome::NotRun;
@@ -173,27 +165,17 @@ QCoro::Task<ItemRefresh::Outcome> ItemRefresh::Update_Selected_Item()
     if (refuseWhileBusy(m_state))
         co_return Outcome::NotRun;
     m_selectedRunning = true;
-    const int keepRestoreRow = m_grid.GridRestoreRow;
-    m_grid.Get_GridSelection();
+    emit refreshStarted(false);
     BusyFlag updatingSelected(m_state.UpdatingSelected);
     QElapsedTimer elapsed;
     elapsed.start();
 
-    QVector<ItemKey> keys;
-    for (int row = m_grid.SelFirstRow; row >= 1 && row <= m_grid.SelLastRow; ++row)
-        if (const int i = m_grid.itemAt(row); i >= 1 && i <= m_items.ItemCount())
-            keys.append(itemKeyAt(m_items, i));
-
     Outcome outcome = Outcome::Completed;
-    for (const ItemKey &key : keys) {
+    for (const ItemKey &key : std::as_const(selected)) {
         if (m_state.CancelDownload) {
             outcome = Outcome::Cancelled;
             break;
         }
-        const int i = findItem(m_items, key);
-        if (i == 0)
-            continue;
-        m_grid.SelectedRow = m_grid.rowOf(i);
         const Step step = co_await refreshItem(key, false);
         if (step == Step::Stop) {
             outcome = Outcome::Stopped;
@@ -218,24 +200,13 @@ QCoro::Task<ItemRefresh::Outcome> ItemRefresh::Update_Selected_Item()
     } else if (outcome == Outcome::Cancelled) {
         m_state.status(CancelledText);
     }
-    m_grid.repaint();
     m_items.Save_Auction_Items(false);
     updatingSelected.release();
     // The cancel was this refresh's: it must not stop the next one.
     m_state.CancelDownload = false;
-    m_grid.GridRestoreRow = keepRestoreRow;
-    if (keepRestoreRow > 0)
-        restoreClick(keepRestoreRow);
+    emit refreshEnded(false, true);
     m_selectedRunning = false;
     co_return outcome;
-}
-
-void ItemRefresh::restoreClick(int row)
-{
-    m_grid.setCurrentCell(row, ItemGridData::TitleColumn);
-    m_grid.NoCommentMsg = true;
-    m_grid.GridMouseButton = ItemGridData::LeftButton;
-    m_interaction.ItemGrid_Click();
 }
 
 // ---- One item ----
@@ -261,16 +232,7 @@ QCoro::Task<ItemRefresh::Step> ItemRefresh::refreshItem(ItemKey key, bool run)
         }
     }
 
-    if (const int row = m_grid.rowOf(i)) {
-        m_grid.setCurrentCell(row, ItemGridData::ItemNumberColumn);
-        if (run) {
-            // The click refuses while a refresh runs: this one is the refresh's own.
-            const BusyLift lift(m_state.UpdatingItems);
-            m_grid.GridMouseButton = ItemGridData::LeftButton;
-            m_interaction.ItemGrid_Click();
-        }
-        m_grid.setSelectionEnd(row, ItemGridData::ShippingColumn);
-    }
+    emit itemReading(key.number, key.member, run);
     m_state.status(QStringLiteral("Updating Item ") + n + QStringLiteral(" in ") + m_items[i].Category);
 
     ItemPageResult page;
@@ -395,42 +357,24 @@ void ItemRefresh::applyReadings(int i, const ParseResults &r, bool run)
                     + QStringLiteral(" > ") + r.ItemEndTime);
         alertSound();
     }
-    item.EndTime = r.ItemEndTime;
     if (item.NumBids != r.ItemNumBids && (alerts & AlarmBits::BidCount)) {
         changes |= ChangeBits::BidCount;
         alertSound();
     }
-    item.NumBids = r.ItemNumBids;
     if (item.CurBid != r.ItemCurBid && (alerts & AlarmBits::HighBid)) {
         changes |= ChangeBits::HighBid;
         alertSound();
     }
     if (changes != before)
         item.ChangeFlags = QString::number(changes);
-
-    item.Title = r.ItemTitle;
-    item.CurBid = r.ItemCurBid;
-    item.ReserveFlag = r.ItemReserveNotMet;
-    item.HighBidder = r.ItemHighBidder;
-    item.Seller = r.ItemSeller;
-    item.MinBid = r.ItemMinBid;
+    copyReadings(r, ItemReadings::Refreshed, item);
 }
 
 void ItemRefresh::drawRow(int i, bool run)
 {
-    const int row = m_grid.rowOf(i);
-    if (row == 0) {
-        // Not on screen: an outbid is still noticed.
-        if (run)
-            m_standing.Update_Bid_Status(i, 0, true);
-        return;
-    }
-    m_grid.redrawItem(i);
-    // While end times are shown the refresh writes the end time even for an ended item, where the
-    // redraw keeps the closed text: it stays until the next rebuild.
-    if (m_grid.ShowEndTime() != 0)
-        m_grid.setCellText(row, ItemGridData::TimeColumn, m_items[i].EndTime);
-    m_standing.Update_Bid_Status(i, row, run);
-    if (!run)
-        m_grid.setCurrentCell(row, ItemGridData::TitleColumn);
+    m_items.notifyItemChanged(i);
+    emit itemRead(m_items[i].ItemNumber, m_items[i].ItemUserID, run);
+    // Only the refresh run turns an outbid into a notice, whether or not the item has a row.
+    if (run)
+        m_standing.Update_Bid_Status(i);
 }

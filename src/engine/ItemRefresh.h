@@ -13,9 +13,7 @@ struct AppState;
 struct ParseResults;
 class BidStandingUpdate;
 class ClockSync;
-class GridInteraction;
 class HttpExchange;
-class ItemGridData;
 class ItemList;
 class ItemNumberBox;
 class ItemPageFetcher;
@@ -23,10 +21,14 @@ class MailQueues;
 class RemainingTime;
 class SignIn;
 
-// Reads item pages again and brings the records and their grid rows up to date: the refresh run over
-// all items, the current category or the item in the item-number box, and the refresh of the rows
-// selected in the grid. Both mark changes of end time, bid count and price in ChangeFlags, log and
-// sound them, and show the bid standing; only the refresh run raises outbid notices.
+// Reads item pages again and brings the records up to date: the refresh run over all items, the
+// current category or the item in the item-number box, and the refresh of the items selected in the
+// grid. Both mark changes of end time, bid count and price in ChangeFlags, log and sound them; only
+// the refresh run raises outbid notices.
+//
+// The grid follows by signals: each record read is announced (ItemList::itemChanged), and the
+// refresh says when it starts, which item it is about to read, which it has read and when it ends, so
+// the grid can put its cursor on the item's row and show the details of its restored row at the end.
 //
 // Items are taken by number and member when a run starts and found again after every wait, so a list
 // that changes meanwhile (adds, deletes, a sort) never gets a write on the wrong record; an item that
@@ -45,8 +47,7 @@ public:
 
     ItemRefresh(AppState &state, ItemList &items, RemainingTime &remaining, ItemPageFetcher &pages,
                 HttpExchange &http, SignIn &signIn, BidStandingUpdate &standing, MailQueues &queues,
-                ClockSync &clockSync, ItemGridData &grid, GridInteraction &interaction, ItemNumberBox &numberBox,
-                QObject *parent = nullptr);
+                ClockSync &clockSync, ItemNumberBox &numberBox, QObject *parent = nullptr);
 
     // The connection test after a failed fetch: true when the site's web host can be reached. It is a
     // wait of its own (up to seconds offline), so it runs as one. Without one the connection counts as
@@ -59,9 +60,9 @@ public:
     // Ends with UpdatingItems and CancelDownload cleared and the countdown reset.
     QCoro::Task<Outcome> UpdateItems(std::optional<int> scopeOverride = std::nullopt);
 
-    // Refreshes the items of the rows selected in the grid. Refused with the busy text while a
-    // download or a refresh runs.
-    QCoro::Task<Outcome> Update_Selected_Item();
+    // Refreshes the items selected in the grid (number and member, in row order). Refused with the
+    // busy text while a download or a refresh runs.
+    QCoro::Task<Outcome> Update_Selected_Item(QVector<ItemKey> selected);
 
     // A refresh run is going (also while UpdatingItems was cleared under it).
     bool running() const { return m_running; }
@@ -74,6 +75,22 @@ public:
 signals:
     // A refresh run has ended: the automatic-refresh countdown starts again at its full length.
     void runEnded();
+
+    // A refresh starts (run: the refresh run, else the selected items' refresh): the grid keeps the
+    // row whose details it shows again when the refresh ends.
+    void refreshStarted(bool run);
+    // The item is about to be read: its row becomes the grid's current one, selected to its last
+    // column; for the refresh run that ends a row flash and a sound sequence, as a pick of the row does.
+    void itemReading(const QString &itemNumber, const QString &member, bool run);
+    // The item's row has been drawn again from its record (ItemList::itemChanged). While end times
+    // are shown the refresh's row shows the end time even for an ended item; the selected items'
+    // refresh makes the row's title cell current.
+    void itemRead(const QString &itemNumber, const QString &member, bool run);
+    // The refresh has ended: the grid's restore row is the one kept at the start, and with showAgain
+    // (a refresh run that did not stop on a failure, and every selected items' refresh) the grid shows
+    // that row's details again, without its comment.
+    void refreshEnded(bool run, bool showAgain);
+
     // A refresh of selected items while the bid set-up dialog is open: its "Minimum Bid: ..." and
     // "High Bid: ..." labels.
     void bidFormLabels(const QString &minBid, const QString &highBid);
@@ -84,7 +101,6 @@ private:
     QCoro::Task<Step> refreshItem(ItemKey key, bool run);
     void applyReadings(int i, const ParseResults &r, bool run);
     void drawRow(int i, bool run);
-    void restoreClick(int row);
     void alertSound();
     bool dumpsOn() const;
 
@@ -97,8 +113,6 @@ private:
     BidStandingUpdate &m_standing;
     MailQueues &m_queues;
     ClockSync &m_clockSync;
-    ItemGridData &m_grid;
-    GridInteraction &m_interaction;
     ItemNumberBox &m_numberBox;
     std::function<QCoro::Task<bool>()> m_connected;
     bool m_running = false;

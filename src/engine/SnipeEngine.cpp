@@ -32,11 +32,10 @@ SnipeEngine::SnipeEngine(AppState &state, ItemList &items, HttpExchange &http, c
 {
     m_validation = std::make_unique<BidValidation>(state, items, http, m_signIn);
     m_placement = std::make_unique<BidPlacement>(state, items, http);
-    m_standing = std::make_unique<BidStandingUpdate>(state, items, m_remaining, m_queues, parts.grid);
-    m_results = std::make_unique<FinalResults>(state, items, m_pages, *m_standing, m_queues, parts.grid);
+    m_standing = std::make_unique<BidStandingUpdate>(state, items, m_remaining, m_queues);
+    m_results = std::make_unique<FinalResults>(state, items, m_pages, m_queues);
     m_refresh = std::make_unique<ItemRefresh>(state, items, m_remaining, m_pages, http, m_signIn, *m_standing,
-                                              m_queues, m_clockSync, parts.grid, parts.gridInteraction,
-                                              parts.numberBox);
+                                              m_queues, m_clockSync, parts.numberBox);
     m_tzWatch = std::make_unique<TimeZoneWatch>(state, *m_refresh, m_remaining, parts.questions);
     m_autoDial = std::make_unique<AutoDial>(state, items, m_remaining, parts.browser, parts.questions);
     m_scheduler = std::make_unique<Scheduler>(state, items, m_remaining, *m_autoDial, *this);

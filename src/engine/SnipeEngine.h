@@ -11,10 +11,8 @@ class BidValidation;
 class ClockSync;
 class Browser;
 class FinalResults;
-class GridInteraction;
 class HttpExchange;
 class ItemAdder;
-class ItemGridData;
 class ItemList;
 class ItemNumberBox;
 class ItemPageFetcher;
@@ -32,7 +30,8 @@ struct AppState;
 // It is the scheduler's SnipeActions.
 //
 // Built over the program's state, item list and site exchange and the parts the program owns beside
-// it (Parts), which it uses and never copies. The scheduler is not started here.
+// it (Parts), which it uses and never copies. The scheduler is not started here. It never touches the
+// grid: what the window shows of its work comes through the list's and the parts' signals.
 class SnipeEngine : public SnipeActions
 {
 public:
@@ -45,11 +44,9 @@ public:
         ItemPageFetcher &pages;
         ItemAdder &adder;
         MailQueues &queues;
-        ItemGridData &grid;               // the results, the refresh and the bid standing draw into it
-        GridInteraction &gridInteraction; // a refresh shows the details of the item it reads
-        ItemNumberBox &numberBox;         // the number an add request takes; a refresh of one item
-        Browser &browser;                 // the home page for DSL or cable
-        Questions &questions;             // the time-zone notice; the window hidden while a macro plays
+        ItemNumberBox &numberBox; // the number an add request takes; a refresh of one item
+        Browser &browser;         // the home page for DSL or cable
+        Questions &questions;     // the time-zone notice; the window hidden while a macro plays
     };
 
     SnipeEngine(AppState &state, ItemList &items, HttpExchange &http, const Parts &parts);

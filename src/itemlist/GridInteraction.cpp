@@ -51,13 +51,12 @@ void GridInteraction::save()
     m_items.Save_Auction_Items(false);
 }
 
-QVector<ItemKey> GridInteraction::selectedItems() const
+std::optional<QVector<ItemKey>> GridInteraction::readSelection()
 {
-    QVector<ItemKey> keys;
-    for (int r = qMax(1, m_grid.SelFirstRow); r <= m_grid.SelLastRow; ++r)
-        if (const int i = m_grid.itemAt(r))
-            keys.append(itemKeyAt(m_items, i));
-    return keys;
+    if (m_grid.GridRowCount() == 0)
+        return std::nullopt;
+    m_grid.Get_GridSelection();
+    return m_grid.selectedItems();
 }
 
 // ---- Rebuild ----
@@ -71,6 +70,7 @@ void GridInteraction::Load_ItemGrid()
         m_host.setItemNumBox({});
         m_host.setSellerLab(QStringLiteral("Seller:"));
         m_host.setHighBidderLab(QStringLiteral("High Bidder:"));
+        m_detailsItem = {};
     } else {
         // A restore row past the items (they may have become fewer) selects the last one.
         const int r = qMin(m_grid.GridRestoreRow < 1 ? 1 : m_grid.GridRestoreRow, count);
@@ -86,12 +86,88 @@ void GridInteraction::showDetails(int index, bool withComment)
     if (index < 1 || index > m_items.ItemCount())
         return;
     const AuctionItem &item = m_items[index];
+    const ItemKey key = itemKeyAt(m_items, index);
+    m_detailsFull = withComment || (m_detailsFull && key == m_detailsItem);
+    m_detailsItem = key;
     m_host.setHighBidderLab(QStringLiteral("High Bidder: ") + item.HighBidder);
     m_host.setItemNumBox(item.ItemNumber);
     if (withComment) {
         m_host.setSellerLab(QStringLiteral("Seller: ") + item.Seller);
         m_host.setPhoneVisible(item.AutoDialFlag != 0);
     }
+}
+
+void GridInteraction::showRowDetails(int row)
+{
+    m_grid.NoCommentMsg = true;
+    selectCell(row, Grid::TitleColumn);
+}
+
+// ---- The engine's work ----
+
+void GridInteraction::itemChanged(const QString &itemNumber, const QString &member)
+{
+    const ItemKey key{itemNumber, member};
+    const int i = findItem(m_items, key);
+    if (i == 0)
+        return;
+    m_grid.redrawItem(i);
+    if (key != m_detailsItem)
+        return;
+    // The labels show what the record holds now; the number box is left alone, the user may be
+    // typing into it.
+    const AuctionItem &item = m_items[i];
+    m_host.setHighBidderLab(QStringLiteral("High Bidder: ") + item.HighBidder);
+    if (m_detailsFull) {
+        m_host.setSellerLab(QStringLiteral("Seller: ") + item.Seller);
+        m_host.setPhoneVisible(item.AutoDialFlag != 0);
+    }
+}
+
+void GridInteraction::refreshStarted(bool run)
+{
+    m_refreshRestoreRow[run ? 0 : 1] = m_grid.GridRestoreRow;
+}
+
+void GridInteraction::refreshReading(const QString &itemNumber, const QString &member, bool run)
+{
+    const int row = m_grid.rowOf(findItem(m_items, {itemNumber, member}));
+    if (row < 1)
+        return;
+    m_grid.setCurrentCell(row, Grid::ItemNumberColumn);
+    if (run) {
+        // The refresh run picks each row it reads as a left click on it would: a row flash and a
+        // sound sequence end, and the row is the selection.
+        m_grid.stopFlash();
+        m_host.stopSound();
+        m_grid.Get_GridSelection();
+    }
+    m_grid.SelectedRow = row;
+    m_grid.setSelectionEnd(row, Grid::ShippingColumn);
+}
+
+void GridInteraction::refreshRead(const QString &itemNumber, const QString &member, bool run)
+{
+    const int i = findItem(m_items, {itemNumber, member});
+    const int row = m_grid.rowOf(i);
+    if (row < 1)
+        return;
+    // The refresh writes the end time even for an ended item, where the redraw keeps the closed
+    // text: it stays until the next rebuild.
+    if (m_grid.ShowEndTime() != 0)
+        m_grid.setCellText(row, Grid::TimeColumn, m_items[i].EndTime);
+    if (!run)
+        m_grid.setCurrentCell(row, Grid::TitleColumn);
+}
+
+void GridInteraction::refreshEnded(bool run, bool showAgain)
+{
+    const int kept = m_refreshRestoreRow[run ? 0 : 1];
+    if (!run)
+        m_grid.repaint();
+    m_grid.GridRestoreRow = kept;
+    if (showAgain && kept > 0)
+        showRowDetails(kept);
 }
 
 // ---- Press ----
@@ -395,6 +471,9 @@ bool GridInteraction::SelectItem(const QString &CatName, int Item)
         return false;
     m_grid.SelectedRow = r;
     if (Item >= 1 && Item <= m_items.ItemCount()) {
+        const ItemKey key = itemKeyAt(m_items, Item);
+        m_detailsFull = m_detailsFull && key == m_detailsItem;
+        m_detailsItem = key;
         m_host.setHighBidderLab(QStringLiteral("High Bidder: ") + m_items[Item].HighBidder);
         m_host.setItemNumBox(m_items[Item].ItemNumber);
     }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 struct AppState;
 class Categories;
 class ItemList;
@@ -15,6 +17,10 @@ class RemainingTimeText;
 // that ends with a click on the restored row. The view reports the cell under the pointer and the
 // button; this class decides. A press that shows a window, a box or the popup ends the gesture: the
 // caller must then not deliver the click that would follow (ItemGrid_MouseDown returns true).
+//
+// It also follows the engine's work, which reaches it only by signals (wired by the program): a record
+// changed in place redraws that item's rows, and a refresh moves the cursor over the rows it reads and
+// shows the restored row's details when it ends.
 class GridInteraction
 {
 public:
@@ -51,8 +57,24 @@ public:
     const ItemPopup &popup() const { return m_popup; }
     // The items of the rows the popup was shown for (its commands work on these).
     const QVector<ItemKey> &popupItems() const { return m_popupItems; }
-    // The items of the rows SelFirstRow to SelLastRow.
-    QVector<ItemKey> selectedItems() const;
+    // The items of the selected rows, read afresh (Get_GridSelection), for a command that works on
+    // them; nullopt when the grid shows no items.
+    std::optional<QVector<ItemKey>> readSelection();
+
+    // Makes row's title cell current and shows its item's details as a left click on the title does,
+    // without putting the item's comment on the status line; like the click, it only stops a running
+    // row flash, and it is refused with the busy text while a download or a refresh runs.
+    void showRowDetails(int row);
+
+    // ---- The engine's work ----
+    // The record of the item (number and member) changed in place (ItemList::itemChanged): its rows
+    // are drawn again, the cursor stays, and when the details show this item they show its new values.
+    void itemChanged(const QString &itemNumber, const QString &member);
+    // A refresh (ItemRefresh's signals; run: the refresh run, else the selected items' refresh).
+    void refreshStarted(bool run);
+    void refreshReading(const QString &itemNumber, const QString &member, bool run);
+    void refreshRead(const QString &itemNumber, const QString &member, bool run);
+    void refreshEnded(bool run, bool showAgain);
 
     // True when an alarm word holds an alarm (any of its low eight bits set).
     static bool alarmWordSet(const QString &word);
@@ -84,4 +106,10 @@ private:
     bool m_modalShown = false;
     ItemPopup m_popup;
     QVector<ItemKey> m_popupItems;
+    // The item the detail labels show, and whether they show its seller and connection picture too.
+    ItemKey m_detailsItem;
+    bool m_detailsFull = false;
+    // GridRestoreRow as it was when each kind of refresh started (the refresh run's, the selected
+    // items').
+    int m_refreshRestoreRow[2] = {0, 0};
 };

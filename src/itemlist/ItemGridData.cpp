@@ -104,6 +104,20 @@ int ItemGridData::rowOf(int index) const
     return 0;
 }
 
+ItemKey ItemGridData::keyOfRow(int r) const
+{
+    return itemKeyAt(m_items, itemAt(r));
+}
+
+QVector<ItemKey> ItemGridData::selectedItems() const
+{
+    QVector<ItemKey> keys;
+    for (int r = qMax(1, SelFirstRow); r <= SelLastRow; ++r)
+        if (const int i = itemAt(r))
+            keys.append(itemKeyAt(m_items, i));
+    return keys;
+}
+
 // ---- Layout ----
 
 void ItemGridData::setRows(int rows)
@@ -258,6 +272,11 @@ int ItemGridData::redrawItem(int index)
         paintBidStanding(index, r);
     }
     return first;
+}
+
+int ItemGridData::redrawItem(const ItemKey &key)
+{
+    return redrawItem(findItem(m_items, key));
 }
 
 void ItemGridData::rebuild(const QString &categoryName)

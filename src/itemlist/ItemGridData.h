@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ListChangeGuard.h"
 #include "itemlist/GridColors.h"
 
 #include <QObject>
@@ -95,6 +96,10 @@ public:
     int itemAt(int r) const { return r >= 1 && r < m_map.size() ? m_map[r] : 0; }
     // The first row showing item index, 0 when none.
     int rowOf(int index) const;
+    // The item shown on row r by number and member; an empty key for the header and empty rows.
+    ItemKey keyOfRow(int r) const;
+    // The items of the rows SelFirstRow to SelLastRow, in row order.
+    QVector<ItemKey> selectedItems() const;
 
     // ---- The grid's current cell and selection end ----
     int Row() const { return m_row; }
@@ -144,6 +149,9 @@ public:
     // that the standing does not set (a validated row, a cleared change mark) stay as they are.
     // Returns the first row redrawn, 0 when the item has none.
     int redrawItem(int index);
+    // The same for the item with this number and member (its record changed in place); the cursor
+    // and the selection stay where they are.
+    int redrawItem(const ItemKey &key);
     // The time column: writes each row's remaining time where the cell differs. Nothing while end
     // times are shown. Returns the number of cells written.
     int tickRemainingTimes();

@@ -90,14 +90,12 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
         } else {
             const bool listed = i != 0;
             if (!listed) {
-                m_state.AddResult = AppState::AddOutcome::None;
-                co_await m_adder.Add_Auction_Item(r.item);
+                const ItemAdder::Outcome added = co_await m_adder.Add_Auction_Item(r.item);
                 if (!self)
                     co_return;
                 i = m_items.indexOf(r.item);
-                if (m_state.AddResult != AppState::AddOutcome::Added || i == 0) {
-                    const QString why = m_state.AddResult == AppState::AddOutcome::Failed ? QStringLiteral("FAILED")
-                                                                                           : QString();
+                if (added != ItemAdder::Outcome::Added || i == 0) {
+                    const QString why = added == ItemAdder::Outcome::Failed ? QStringLiteral("FAILED") : QString();
                     text += QStringLiteral("Error Adding Item ") + r.item + QStringLiteral(" - ") + date + CrLf
                             + QStringLiteral("Error: ") + why;
                     co_await reply(r.sender, ReplySubject, text);

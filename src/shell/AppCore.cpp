@@ -45,6 +45,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
     , m_paths(paths)
@@ -91,8 +93,21 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
 
     m_engine = std::make_unique<SnipeEngine>(m_state, *m_items, *m_http,
                                              SnipeEngine::Parts{*m_remaining, *m_signIn, *m_clockSync, *m_pages,
-                                                                *m_adder, *m_queues, *m_grid, *m_gridInteraction,
-                                                                m_window, m_window, m_window});
+                                                                *m_adder, *m_queues, m_window, m_window, m_window});
+    // The engine never touches the grid. A record it changes in place redraws that item's rows; a
+    // refresh moves the grid's cursor over the rows it reads and shows the restored row's details
+    // when it ends.
+    GridInteraction *interaction = m_gridInteraction.get();
+    connect(m_items.get(), &ItemList::itemChanged, m_grid.get(),
+            std::bind_front(&GridInteraction::itemChanged, interaction));
+    ItemRefresh &refresh = m_engine->refresh();
+    connect(&refresh, &ItemRefresh::refreshStarted, m_grid.get(),
+            std::bind_front(&GridInteraction::refreshStarted, interaction));
+    connect(&refresh, &ItemRefresh::itemReading, m_grid.get(),
+            std::bind_front(&GridInteraction::refreshReading, interaction));
+    connect(&refresh, &ItemRefresh::itemRead, m_grid.get(), std::bind_front(&GridInteraction::refreshRead, interaction));
+    connect(&refresh, &ItemRefresh::refreshEnded, m_grid.get(),
+            std::bind_front(&GridInteraction::refreshEnded, interaction));
     // A validated bid shows in its rows at once; a finished refresh run starts the countdown to the
     // next one.
     connect(&m_engine->validation(), &BidValidation::validated, m_grid.get(), &ItemGridData::paintValidated);

@@ -35,6 +35,7 @@ using sandbox::Auctions;
 using sandbox::Knob;
 using sandbox::Request;
 using sandbox::Site;
+using AddOutcome = ItemAdder::Outcome;
 
 namespace {
 // Ends used by the pages: 18:30:00 PST on Jan 15 2030 (running) and 10:00:00 PDT on Jul 4 2024 (ended).
@@ -205,9 +206,8 @@ void TestAddItem::addsEveryPageVariant()
     const QString n = QStringLiteral("4512345678");
     f->auction(n, page);
 
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("  ") + n + QStringLiteral(" ")));
-
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("  ") + n + QStringLiteral(" "))),
+             AddOutcome::Added);
     QVERIFY(!f->state.Downloading);
     QCOMPARE(f->items.ItemCount(), 1);
     AuctionItem want;
@@ -275,8 +275,7 @@ void TestAddItem::freshDownloadFirstThenOwnExchange()
         k.status = 500;
         k.times = 1;
         f->site.addKnob(k);
-        QCoro::waitFor(f->adder.Add_Auction_Item(n));
-        QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
+        QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(n)), AddOutcome::Added);
     }
     QCOMPARE(f->items.ItemCount(), 2);
     QCOMPARE(f->opLogLines().count(QStringLiteral("Using HTTP Mode -")), 1);
@@ -317,10 +316,10 @@ void TestAddItem::adultItems()
         f->settings.setValue(QStringLiteral("Options"), QStringLiteral("AdultLogin"), QStringLiteral("1"));
     sandbox::Members::of(f->site).setRefuseSignIn(refuse);
 
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("7001")));
+    const AddOutcome outcome = QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("7001")));
 
     QCOMPARE(f->ui.status(), status);
-    QCOMPARE(f->state.AddResult, added ? AppState::AddOutcome::Added : AppState::AddOutcome::Failed);
+    QCOMPARE(outcome, added ? AddOutcome::Added : AddOutcome::Failed);
     QVERIFY(!f->state.Downloading);
     QCOMPARE(f->items.ItemCount(), added ? 1 : 0);
     QCOMPARE(f->reloaded()->ItemCount(), added ? 1 : 0);
@@ -357,13 +356,13 @@ void TestAddItem::rejectedNumbers()
 {
     QFETCH(QString, box);
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
-    QCoro::waitFor(f->adder.Add_Auction_Item(box));
+    const AddOutcome outcome = QCoro::waitFor(f->adder.Add_Auction_Item(box));
     QCOMPARE(f->ui.status(), QStringLiteral("Invalid Auction Item Number!"));
     QCOMPARE(f->ui.balloons.size(), 1);
     QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Quillon II"));
     QCOMPARE(f->ui.balloons[0].icon, 3);
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
+    QCOMPARE(outcome, AddOutcome::Failed);
     QVERIFY(f->site.log().isEmpty());
     QCOMPARE(f->items.ItemCount(), 0);
 }
@@ -376,12 +375,12 @@ void TestAddItem::duplicateNumbers()
     const QByteArray file = f->fileBytes(QStringLiteral("Auction Items.dat"));
     f->ui.balloons.clear();
 
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral(" 4512345678 ")));
+    const AddOutcome outcome = QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral(" 4512345678 ")));
     QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
     QCOMPARE(f->ui.balloons.size(), 1);
     QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Duplicate Item - 4512345678"));
     QCOMPARE(f->ui.balloons[0].text, QStringLiteral("This item has already been added!"));
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
+    QCOMPARE(outcome, AddOutcome::Failed);
     QCOMPARE(f->items.ItemCount(), 1);
     QCOMPARE(f->fileBytes(QStringLiteral("Auction Items.dat")), file);
     QCOMPARE(f->historyLines().size(), 1);
@@ -389,8 +388,7 @@ void TestAddItem::duplicateNumbers()
 
     // Items of another member count too: a number is listed once.
     f->state.UserID = QStringLiteral("carol");
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("4512345678")));
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("4512345678"))), AddOutcome::Failed);
     QCOMPARE(f->items.ItemCount(), 1);
 }
 
@@ -405,14 +403,15 @@ void TestAddItem::sameNumberAddedDuringTheWait()
     slow.times = 1;
     f->site.addKnob(slow);
     bool nestedRan = false;
+    AddOutcome nestedOutcome = AddOutcome::NotRun;
     QTimer::singleShot(100, [&] {
-        QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("5005")));
+        nestedOutcome = QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("5005")));
         nestedRan = true;
-        QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
     });
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("5005")));
+    const AddOutcome outcome = QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("5005")));
     QVERIFY(nestedRan);
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
+    QCOMPARE(nestedOutcome, AddOutcome::Added);
+    QCOMPARE(outcome, AddOutcome::Failed);
     QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
     QCOMPARE(f->items.ItemCount(), 1);
     QCOMPARE(f->reloaded()->ItemCount(), 1);
@@ -468,7 +467,7 @@ void TestAddItem::failuresAddNothing()
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
     f->settings.setValue(QStringLiteral("Sounds"), QStringLiteral("Alert"), QStringLiteral("Buzz"));
 
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("6006")));
+    const AddOutcome outcome = QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("6006")));
 
     QCOMPARE(f->ui.status(), status);
     QVERIFY(!f->state.Downloading);
@@ -477,12 +476,12 @@ void TestAddItem::failuresAddNothing()
     QVERIFY(!QFile::exists(ItemHistory::path(f->state)));
     QVERIFY(!QFile::exists(f->paths.data(QStringLiteral("Saved Items/6006.html"))));
     if (failure == QLatin1String("nouser")) {
-        QCOMPARE(f->state.AddResult, AppState::AddOutcome::None);
+        QCOMPARE(outcome, AddOutcome::NotRun);
         QVERIFY(f->ui.sounds.isEmpty());
         QVERIFY(f->site.log().isEmpty());
         return;
     }
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
+    QCOMPARE(outcome, AddOutcome::Failed);
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Buzzx1")});
     QVERIFY2(f->opLogLines().contains(logLine), qPrintable(f->opLogLines().join(QLatin1Char('|'))));
     if (failure == QLatin1String("big") || failure == QLatin1String("trickle")) {
@@ -510,13 +509,13 @@ void TestAddItem::fullListAddsNothing()
     f->auction(QStringLiteral("9999999"), json({{"bids", 1}, {"highBidder", "a"}}));
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
 
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("9999999")));
+    const AddOutcome outcome = QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("9999999")));
 
     QCOMPARE(f->ui.status(), QStringLiteral("Add Item Error # 6 - Parsing Error On Item 9999999"));
     // Like every other failed add, it sounds the alert.
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
     QVERIFY(f->opLogLines().contains(QStringLiteral("Parsing Error On Item 9999999")));
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
+    QCOMPARE(outcome, AddOutcome::Failed);
     QVERIFY(!f->state.Downloading);
     QCOMPARE(f->items.ItemCount(), ItemList::MaxItems);
     QCOMPARE(f->items.indexOf(QStringLiteral("9999999")), 0);
@@ -531,9 +530,7 @@ void TestAddItem::savedPageFailureStillSortsAndSaves()
     blocker.close();
     f->auction(QStringLiteral("3003"), json({{"bids", 1}, {"highBidder", "a"}}));
 
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("3003")));
-
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("3003"))), AddOutcome::Added);
     QVERIFY(f->opLogLines().contains(QStringLiteral("Error! Item Page Not Saved - 3003")));
     QCOMPARE(f->reloaded()->ItemCount(), 1);
     QCOMPARE(f->historyLines().size(), 1);
@@ -590,12 +587,11 @@ void TestAddItem::busyFlagGivenBack()
     f->state.Downloading = true;
     bool duringFetch = false;
     QTimer::singleShot(0, [&] { duringFetch = f->state.Downloading; });
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("811")));
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("811"))), AddOutcome::Added);
     QVERIFY(duringFetch);
     QVERIFY(f->state.Downloading);
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("812"))); // unknown item: fails after the fetch
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Failed);
+    // An unknown item fails after the fetch.
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("812"))), AddOutcome::Failed);
     QVERIFY(f->state.Downloading);
 
     f->state.Downloading = false;
@@ -608,8 +604,7 @@ void TestAddItem::debugDumps()
     f->auction(QStringLiteral("901"), json({{"title", "Dumped"}}));
     QVERIFY(QDir().mkpath(f->paths.data(QStringLiteral("Debug"))));
     f->settings.setValue(QStringLiteral("Debug"), QStringLiteral("AddItemPage"), QStringLiteral("True"));
-    QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("901")));
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::Added);
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("901"))), AddOutcome::Added);
     QVERIFY(!QFile::exists(f->paths.data(QStringLiteral("Debug/HTMLAddItem.txt")))); // debug mode is off
 
     f->state.DebugMode = true;
@@ -665,9 +660,8 @@ void TestAddItem::handOver()
     QFETCH(QString, status);
     f->auction(QStringLiteral("4512345678"), json({{"title", "Brass Lamp"}, {"price", "12.50"}, {"bids", 3},
                                                    {"highBidder", "alice"}, {"highBidderScore", 12}}));
-    f->state.AddResult = AppState::AddOutcome::None; // neither road that skips the download sets it
 
-    QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text));
+    const AddOutcome outcome = QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text));
 
     QCOMPARE(f->ui.status(), status);
     QCOMPARE(f->ui.numBox, number);
@@ -678,11 +672,7 @@ void TestAddItem::handOver()
     const bool added = status.startsWith(QLatin1String("Auction Item"));
     QCOMPARE(f->items.ItemCount(), added ? 1 : 0);
     QCOMPARE(f->reloaded()->ItemCount(), added ? 1 : 0);
-    if (!downloaded) {
-        QCOMPARE(f->state.AddResult, AppState::AddOutcome::None);
-    } else {
-        QCOMPARE(f->state.AddResult, added ? AppState::AddOutcome::Added : AppState::AddOutcome::Failed);
-    }
+    QCOMPARE(outcome, added ? AddOutcome::Added : AddOutcome::Failed);
     if (!added)
         return;
     const AuctionItem &got = f->items[1];
@@ -712,16 +702,15 @@ void TestAddItem::handOverDuplicateAndNoUser()
     QVERIFY(f->items.append(listed));
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
 
-    QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text));
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text)), AddOutcome::Failed);
     QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
     QCOMPARE(f->ui.balloons.constLast().title, QStringLiteral("Duplicate Item - 7788"));
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
-    QCOMPARE(f->state.AddResult, AppState::AddOutcome::None);
     QCOMPARE(f->items.ItemCount(), 1);
 
     f->state.UserID.clear();
     f->ui.balloons.clear();
-    QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text));
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text)), AddOutcome::NotRun);
     QCOMPARE(f->ui.status(), QStringLiteral("No User is Selected! Can not Add Item!"));
     QCOMPARE(f->ui.balloons.size(), 1);
     QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Quillon II"));

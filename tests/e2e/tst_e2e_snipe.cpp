@@ -290,13 +290,13 @@ private slots:
         trickle.stallAfter = 200;
         p.site.addKnob(trickle);
 
-        QCoro::Task<> adding = p.adder.Add_Auction_Item(slow);
+        QCoro::Task<ItemAdder::Outcome> adding = p.adder.Add_Auction_Item(slow);
         p.engine.scheduler().start();
         const auto placed = [&] { return !p.placements(snipe).isEmpty() && p.item(snipe).BidStatus == SnipeStatus::BidPlaced; };
         const bool wasPlaced = QCoro::waitFor(waitUntil(10000, placed));
         const bool addStillWaiting = !adding.isReady();
         p.engine.scheduler().stop();
-        QCoro::waitFor(std::move(adding));
+        const ItemAdder::Outcome added = QCoro::waitFor(std::move(adding));
 
         QVERIFY2(wasPlaced, "the snipe was not placed");
         QVERIFY(addStillWaiting);
@@ -306,7 +306,7 @@ private slots:
         const qint64 dueMs = endMs - 2000;
         QVERIFY2(arrivalMs >= dueMs && arrivalMs < dueMs + 1000, "not placed in its second");
         // The add ended at its limits: the direct download, then the exchange, each cut at the deadline.
-        QCOMPARE(p.state.AddResult, AppState::AddOutcome::Failed);
+        QCOMPARE(added, ItemAdder::Outcome::Failed);
         int pageRequests = 0;
         for (const Request &r : p.site.requests(QStringLiteral("item")))
             pageRequests += r.param("item") == slow.toLatin1() ? 1 : 0;

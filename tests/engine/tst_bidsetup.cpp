@@ -729,7 +729,11 @@ void TestBidSetup::selectionFromGrid()
     grid.setSelectionEnd(5, TitleColumn); // beyond the items: clipped
     grid.Get_GridSelection();
     grid.SelectedRow = 2;
-    BidSetup::Selection sel = BidSetup::Selection::fromGrid(grid, h.items);
+    // As the window hands the grid's selection to the dialog.
+    const auto fromGrid = [&grid] {
+        return BidSetup::Selection::of(grid.selectedItems(), grid.keyOfRow(grid.SelectedRow), grid.SelKind == 2);
+    };
+    BidSetup::Selection sel = fromGrid();
     QCOMPARE(sel.itemNumbers, (QStringList{kSecond, kFirst}));
     QCOMPARE(sel.currentItem, kSecond);
     QVERIFY(sel.several);
@@ -737,7 +741,7 @@ void TestBidSetup::selectionFromGrid()
     grid.setCurrentCell(1, TitleColumn);
     grid.Get_GridSelection();
     grid.SelectedRow = 1;
-    sel = BidSetup::Selection::fromGrid(grid, h.items);
+    sel = fromGrid();
     QCOMPARE(sel.itemNumbers, QStringList{kThird});
     QCOMPARE(sel.currentItem, kThird);
     QVERIFY(!sel.several);

@@ -51,6 +51,8 @@ private slots:
     void outbid();
     void selectedRows();
     void selectedRowsCancel();
+    void pickedRowShowsFreshDetails_data();
+    void pickedRowShowsFreshDetails();
     void timeZoneFirstCheck();
     void timeZoneChange_data();
     void timeZoneChange();
@@ -473,7 +475,7 @@ void TestRefresh::selectedRows()
     const int restored = f->grid.itemAt(4);
     f->items[restored].UserComment = QStringLiteral("note four");
 
-    QCOMPARE(QCoro::waitFor(f->refresh.Update_Selected_Item()), Outcome::Completed);
+    QCOMPARE(QCoro::waitFor(f->refresh.Update_Selected_Item(*f->gridInteraction.readSelection())), Outcome::Completed);
 
     QCOMPARE(f->pageRequests(), (QStringList{"2002", "6001"}));
     QCOMPARE(f->items[1].Title, QStringLiteral("Item 2001"));
@@ -497,7 +499,7 @@ void TestRefresh::selectedRows()
     // Refused while a refresh run is going.
     f->site.clearLog();
     f->state.UpdatingItems = true;
-    QCOMPARE(QCoro::waitFor(f->refresh.Update_Selected_Item()), Outcome::NotRun);
+    QCOMPARE(QCoro::waitFor(f->refresh.Update_Selected_Item(*f->gridInteraction.readSelection())), Outcome::NotRun);
     QCOMPARE(f->ui.status(), QStringLiteral("Busy, Download In Progress...."));
     QVERIFY(f->pageRequests().isEmpty());
 }
@@ -512,7 +514,7 @@ void TestRefresh::selectedRowsCancel()
     f->grid.setSelectionEnd(3, ItemNumberColumn);
     QTimer::singleShot(100, this, [this] { f->state.CancelDownload = true; });
 
-    QCOMPARE(QCoro::waitFor(f->refresh.Update_Selected_Item()), Outcome::Cancelled);
+    QCOMPARE(QCoro::waitFor(f->refresh.Update_Selected_Item(*f->gridInteraction.readSelection())), Outcome::Cancelled);
 
     for (int i = 1; i <= 3; ++i)
         QCOMPARE(f->items[i], before[i]);
@@ -522,6 +524,43 @@ void TestRefresh::selectedRowsCancel()
     f->site.clearKnobs();
     QCOMPARE(QCoro::waitFor(f->refresh.UpdateItems()), Outcome::Completed);
     QCOMPARE(f->items[3].Title, QStringLiteral("New 2003"));
+}
+
+void TestRefresh::pickedRowShowsFreshDetails_data()
+{
+    QTest::addColumn<bool>("run");
+    QTest::newRow("refresh run") << true;
+    QTest::newRow("selected items") << false;
+}
+
+// The engine only announces what it reads: the grid redraws the rows read, keeps the row the user
+// picked and shows that item's fresh details by its own call, with no click made for it.
+void TestRefresh::pickedRowShowsFreshDetails()
+{
+    QFETCH(bool, run);
+    addItems(2);
+    f->grid.rebuild(QStringLiteral("General"));
+    f->gridInteraction.showRowDetails(2);
+    QCOMPARE(f->ui.highBidder, QStringLiteral("High Bidder: carol"));
+    QCOMPARE(f->grid.GridRestoreRow, 2);
+    f->auctions.applyJson(*f->auctions.find(QStringLiteral("2002")),
+                          json({{"price", "12.00"}, {"bids", 2}, {"highBidder", "dave"}}));
+
+    const Outcome outcome = run ? QCoro::waitFor(f->refresh.UpdateItems())
+                                : QCoro::waitFor(f->refresh.Update_Selected_Item(*f->gridInteraction.readSelection()));
+
+    QCOMPARE(outcome, Outcome::Completed);
+    QCOMPARE(f->reloads, 0);
+    QCOMPARE(f->changedItems, (run ? QStringList{QStringLiteral("2001"), QStringLiteral("2002")}
+                                   : QStringList{QStringLiteral("2002")}));
+    QCOMPARE(f->grid.cell(2, HighBidColumn).text, QStringLiteral("US 12.00"));
+    QCOMPARE(f->grid.cell(2, BidsColumn).text, QStringLiteral("2"));
+    QCOMPARE(f->grid.Row(), 2);
+    QCOMPARE(f->grid.RowSel(), 2);
+    QCOMPARE(f->grid.Col(), int(TitleColumn));
+    QCOMPARE(f->grid.GridRestoreRow, 2);
+    QCOMPARE(f->ui.highBidder, QStringLiteral("High Bidder: dave"));
+    QCOMPARE(f->ui.numBox, QStringLiteral("2002"));
 }
 
 // ---- Time-zone watch ----

@@ -69,7 +69,15 @@ void TestResults::wonOrLost()
     QFETCH(bool, won);
     f->add(f->record(QStringLiteral("100")));
     const int i = placedItem(QStringLiteral("4512345678"), pageBidder, member);
+    f->items[i].MinBid = QStringLiteral("1.00");
+    f->items[i].Seller = QStringLiteral("earlier seller");
+    f->items[i].ShipCost = QStringLiteral("US 9.99");
+    const AuctionItem before = f->items[i];
     f->grid.rebuild(QStringLiteral("General"));
+    // The user has picked the item's row: the labels show its details.
+    const int row = f->grid.rowOf(i);
+    f->gridInteraction.showRowDetails(row);
+    QCOMPARE(f->ui.highBidder, QStringLiteral("High Bidder: someone"));
     f->state.Downloading = true; // as the scheduler leaves it
 
     QCoro::waitFor(f->results.UpdateBid(QStringLiteral("4512345678"), member));
@@ -82,6 +90,11 @@ void TestResults::wonOrLost()
     QCOMPARE(item.NumBids, QStringLiteral("4"));
     QCOMPARE(item.Title, QStringLiteral("Old Camera"));
     QCOMPARE(item.MyBid, QStringLiteral("30.00")); // the bid fields stay
+    // The final read takes the figures of the end, nothing else of the page.
+    QCOMPARE(item.EndTime, before.EndTime);
+    QCOMPARE(item.MinBid, before.MinBid);
+    QCOMPARE(item.Seller, before.Seller);
+    QCOMPARE(item.ShipCost, before.ShipCost);
     QCOMPARE(FinalResults::won(item), won);
     QVERIFY(!f->state.Downloading);
 
@@ -90,10 +103,17 @@ void TestResults::wonOrLost()
     QCOMPARE(f->ui.sounds, QStringList{won ? QStringLiteral("Winx1") : QStringLiteral("Losex1")});
     QCOMPARE(f->ui.statuses.first(), QStringLiteral("Updating Final Bid Results for Item 4512345678"));
     QCOMPARE(f->ui.status(), QStringLiteral("Bid Updated for Item 4512345678"));
-    QCOMPARE(f->reloads, 1);
     QVERIFY(f->savedPageExists(QStringLiteral("4512345678")));
+    // Only the item's row is drawn again, not the grid: the cursor stays on the row the user picked,
+    // and the labels show the final high bidder.
+    QCOMPARE(f->reloads, 0);
+    QCOMPARE(f->changedItems, QStringList{QStringLiteral("4512345678")});
+    QCOMPARE(f->grid.Row(), row);
+    QCOMPARE(f->grid.Col(), int(TitleColumn));
+    QCOMPARE(f->grid.RowSel(), row);
+    QCOMPARE(f->ui.highBidder, QStringLiteral("High Bidder: ") + pageBidder);
+    QCOMPARE(f->grid.cell(row, TimeColumn).text, QStringLiteral("Final Closing"));
     // The row shows the final figures, green when won whatever the letter case.
-    const int row = f->grid.rowOf(i);
     QCOMPARE(f->grid.cellBackground(row, ItemNumberColumn), won ? f->grid.colors.ColorHiBid : f->grid.colors.ColorBid);
     QCOMPARE(f->grid.cell(row, HighBidColumn).text, QStringLiteral("US 25.00"));
     QCOMPARE(f->grid.cell(row, BidsColumn).text, QStringLiteral("4"));
@@ -123,6 +143,8 @@ void TestResults::failedReadStillCompletes()
     AuctionItem expected = before;
     expected.BidStatus = SnipeStatus::Completed;
     QCOMPARE(f->items[i], expected); // nothing but the status changes, no final flag
+    QCOMPARE(f->reloads, 0);
+    QCOMPARE(f->changedItems, QStringList{QStringLiteral("4512345678")});
     QVERIFY(!f->state.Downloading);
     QVERIFY(f->ui.statuses.contains(QStringLiteral("Error! Item Update Failed!")));
     const QStringList log = f->opLogLines();
@@ -228,6 +250,9 @@ void TestResults::intelliBidGroup()
     if (!logLine.isEmpty())
         QVERIFY(f->opLogLines().contains(logLine));
     QCOMPARE((*f->reloaded())[member], expected);
+    // Each record changed is announced for its rows to be drawn again: the cleared alternative's too.
+    QCOMPARE(f->changedItems, (cleared ? QStringList{QStringLiteral("1002"), QStringLiteral("1001")}
+                                       : QStringList{QStringLiteral("1001")}));
 }
 
 void TestResults::resultQueueText()

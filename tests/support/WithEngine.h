@@ -14,6 +14,7 @@
 #include "engine/BidPlacement.h"
 #include "engine/BidValidation.h"
 #include "engine/ClockSync.h"
+#include "engine/ItemRefresh.h"
 #include "engine/MailQueues.h"
 #include "engine/Scheduler.h"
 #include "engine/SnipeEngine.h"
@@ -22,6 +23,8 @@
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
 #include "net/SignIn.h"
+
+#include <functional>
 
 template<class P>
 struct WithEngine : P
@@ -43,16 +46,29 @@ struct WithEngine : P
     ItemAdder adder{state, items, order, exchange, pages, signIn, port, port};
     MailQueues queues;
     SnipeEngine engine{state, items, exchange,
-                       SnipeEngine::Parts{remaining, signIn, clockSync, pages, adder, queues, grid, gridInteraction,
-                                          port, port, port}};
+                       SnipeEngine::Parts{remaining, signIn, clockSync, pages, adder, queues, port, port, port}};
 
     template<class... Args>
     explicit WithEngine(Args &&...args)
         : P(std::forward<Args>(args)...)
     {
-        // As the program does: a validated bid shows in its rows.
+        // As the program does: a validated bid shows in its rows, a record changed in place redraws
+        // its rows, and the grid follows a refresh.
         QObject::connect(&engine.validation(), &BidValidation::validated, &grid, &ItemGridData::paintValidated);
+        GridInteraction *interaction = &gridInteraction;
+        QObject::connect(&items, &ItemList::itemChanged, &grid,
+                         std::bind_front(&GridInteraction::itemChanged, interaction));
+        ItemRefresh &refresh = engine.refresh();
+        QObject::connect(&refresh, &ItemRefresh::refreshStarted, &grid,
+                         std::bind_front(&GridInteraction::refreshStarted, interaction));
+        QObject::connect(&refresh, &ItemRefresh::itemReading, &grid,
+                         std::bind_front(&GridInteraction::refreshReading, interaction));
+        QObject::connect(&refresh, &ItemRefresh::itemRead, &grid,
+                         std::bind_front(&GridInteraction::refreshRead, interaction));
+        QObject::connect(&refresh, &ItemRefresh::refreshEnded, &grid,
+                         std::bind_front(&GridInteraction::refreshEnded, interaction));
     }
+
     // As the program does when it closes: steps still waiting on the site end while their parts exist.
     ~WithEngine()
     {

@@ -1,6 +1,7 @@
 #pragma once
 // A profile (Profile or SiteProfile) with an item list: the starting state "profile with N items".
-// The list's announcements of a change are counted (reloads), as the window would redraw its grid.
+// The list's announcements of a change are counted (reloads), as the window would redraw its grid, and
+// the numbers of the items announced as changed in place are kept in order (changedItems).
 
 #include "ItemBuilder.h"
 #include "StoredItem.h"
@@ -8,6 +9,7 @@
 #include "core/ItemList.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,12 +21,15 @@ struct WithItems : P
 
     ItemList items{&state};
     int reloads = 0;
+    QStringList changedItems;
 
     template<class... Args>
     explicit WithItems(Args &&...args)
         : P(std::forward<Args>(args)...)
     {
         QObject::connect(&items, &ItemList::changed, &items, [this] { ++reloads; });
+        QObject::connect(&items, &ItemList::itemChanged, &items,
+                         [this](const QString &number, const QString &) { changedItems.append(number); });
     }
 
     // Appends n items numbered from first, each "Item <number>" of the current member in "General",

@@ -116,8 +116,7 @@ int main(int argc, char **argv)
     int added = 0;
     for (const QJsonValue &a : auctions) {
         const QString number = a.toObject().value(QLatin1String("item")).toString();
-        QCoro::waitFor(adder.Add_Auction_Item(number));
-        added += state.AddResult == AppState::AddOutcome::Added;
+        added += QCoro::waitFor(adder.Add_Auction_Item(number)) == ItemAdder::Outcome::Added;
     }
     std::printf("demo profile: %s, %d of %d auctions in the list\n", qPrintable(paths.dataDir), added,
                 int(auctions.size()));

@@ -13,6 +13,7 @@
 #include "engine/ClockSync.h"
 #include "engine/ItemRefresh.h"
 #include "engine/ui/BidForm.h"
+#include "itemlist/GridInteraction.h"
 #include "itemlist/ItemDelete.h"
 #include "itemlist/ItemGridData.h"
 #include "net/SiteTable.h"
@@ -41,7 +42,7 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
                 state.UpdateRequested = true;
             }
         } else {
-            m_core.refresh().Update_Selected_Item();
+            updateSelectedItems();
         }
         return;
     }
@@ -96,9 +97,18 @@ void MainWindow::openBidForm()
     AppCore &c = m_core;
     const BidForm::Context context{c.state(), c.items(), &c.validation(), &c.placement(), false,
                                    c.grid().colors.ColorGrid};
-    BidForm form(context, BidSetup::Selection::fromGrid(c.grid(), c.items()), this);
+    const ItemGridData &grid = c.grid();
+    BidForm form(context,
+                 BidSetup::Selection::of(grid.selectedItems(), grid.keyOfRow(grid.SelectedRow), grid.SelKind == 2),
+                 this);
     m_bidForm = &form;
     form.exec();
+}
+
+void MainWindow::updateSelectedItems()
+{
+    if (const auto selected = m_core.gridInteraction().readSelection())
+        m_core.refresh().Update_Selected_Item(*selected);
 }
 
 void MainWindow::setBidFormLabels(const QString &minBid, const QString &highBid)

@@ -170,7 +170,7 @@ void MainWindow::buildItemPopup(const ItemPopup &popup)
     }
     entry(QStringLiteral("MnuSubPopupSetupBid"), popup.setupBidCaption(), true, [this] { bidSetup(false); });
     entry(QStringLiteral("MnuSubPopupUpdate"), popup.updateCaption(), true,
-          [this] { m_core.refresh().Update_Selected_Item(); });
+          [this] { updateSelectedItems(); });
     m_itemPopup->addSeparator();
     entry(QStringLiteral("MnuSubPopupBidResults"), QStringLiteral("Display Bid Results"),
           popup.bidResultsEnabled && m_hooks.bidResults, [this] { m_hooks.bidResults(); });

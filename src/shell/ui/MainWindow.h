@@ -235,6 +235,8 @@ private:
     void customRefreshTime(int shift);
     void changeCategory();
     void bidSetup(bool fromToolbar);
+    // The selected items' refresh over the grid's selection.
+    void updateSelectedItems();
     void openBidForm();
     void categoriesChanged();
     void rebuildCategoryMenus();

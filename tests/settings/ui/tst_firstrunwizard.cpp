@@ -220,8 +220,7 @@ void TestFirstRunWizard::fromAnEmptyProfileToAWonSnipe()
     a.endMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + 14) * 1000;
     sandbox::Auctions::of(m_p->site).set(a);
     core.items().Load_Auction_Items();
-    QCoro::waitFor(core.adder().Add_Auction_Item(number));
-    QCOMPARE(int(state.AddResult), int(AppState::AddOutcome::Added));
+    QCOMPARE(int(QCoro::waitFor(core.adder().Add_Auction_Item(number))), int(ItemAdder::Outcome::Added));
     QCOMPARE(core.items().ItemCount(), 1);
 
     BidSetup setup(state, core.items(), BidSetup::Selection{{number}, number, false});
