@@ -220,6 +220,16 @@ void BidSetup::setBidding(BidValidation *validation, BidPlacement *placement)
 {
     m_validation = validation;
     m_placement = placement;
+    m_fields.setPlacement(placement);
+}
+
+bool BidSetup::releaseSelected()
+{
+    bool released = true;
+    for (const QString &n : m_sel.itemNumbers)
+        if (const int i = indexOf(n); i != 0 && !m_fields.release(i))
+            released = false;
+    return released;
 }
 
 bool BidSetup::exchangeRunning() const
@@ -306,8 +316,9 @@ BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNo
         entry.AutoDial = true;
     Keys::Options::LastAutoDial.set(m_state.settings, entry.AutoDial);
 
-    // Checked after the question, which lets the scheduler run on.
-    if (exchangeRunning())
+    // Checked after the question, which lets the scheduler run on. A bid the bid thread has already
+    // sent is an exchange running too, though its item does not show it yet.
+    if (exchangeRunning() || !releaseSelected())
         return refused(BidSetupText::ExchangeRunning);
     SnipeSetUp snipe;
     snipe.MyBid = amount;
@@ -350,7 +361,7 @@ BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNo
 
 BidSetup::Step BidSetup::CancelBid()
 {
-    if (exchangeRunning())
+    if (exchangeRunning() || !releaseSelected())
         return {Outcome::Refused, BidSetupText::ExchangeRunning};
     for (const QString &n : m_sel.itemNumbers) {
         const int i = indexOf(n);

@@ -200,6 +200,8 @@ public:
 private:
     int indexOf(const QString &itemNumber) const;
     bool exchangeRunning() const;
+    // Takes back the selected items' armed bids; false when one of them has already gone out.
+    bool releaseSelected();
     void closeForm();
 
     AppState &m_state;

@@ -1,6 +1,7 @@
 #include "engine/SnipeFields.h"
 
 #include "core/ItemList.h"
+#include "engine/BidPlacement.h"
 
 SnipeFields::SnipeFields(AppState &state, ItemList &items)
     : m_state(state)
@@ -8,8 +9,18 @@ SnipeFields::SnipeFields(AppState &state, ItemList &items)
 {
 }
 
-void SnipeFields::setUp(int index, const SnipeSetUp &values)
+bool SnipeFields::release(int index)
 {
+    if (!m_placement)
+        return true;
+    const AuctionItem &item = std::as_const(m_items)[index];
+    return m_placement->disarmPlacement(item.ItemNumber, item.ItemUserID) != BidThread::Disarm::AlreadySent;
+}
+
+bool SnipeFields::setUp(int index, const SnipeSetUp &values)
+{
+    if (!release(index))
+        return false;
     AuctionItem &item = m_items[index];
     item.MyBid = values.MyBid;
     item.ItemUserID = values.member;
@@ -22,10 +33,13 @@ void SnipeFields::setUp(int index, const SnipeSetUp &values)
         item.IntelliBidFlag = *values.IntelliBidFlag;
     if (values.AutoDialFlag)
         item.AutoDialFlag = *values.AutoDialFlag;
+    return true;
 }
 
-void SnipeFields::clear(int index)
+bool SnipeFields::clear(int index)
 {
+    if (!release(index))
+        return false;
     AuctionItem &item = m_items[index];
     item.MyBid.clear();
     item.BidKey.clear();
@@ -36,6 +50,7 @@ void SnipeFields::clear(int index)
     item.BidSecs = 0;
     item.BidQty = QStringLiteral("1");
     item.AutoDialFlag = 0;
+    return true;
 }
 
 void SnipeFields::setForValidation(int index, const QString &MyBid, const QString &BidQty, const QString &member)

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class BidPlacement;
 class ItemList;
 struct AppState;
 
@@ -31,6 +32,10 @@ struct SnipeSetUp
 // flag, which would otherwise still dial the connection before the end of an auction it no longer
 // bids on. The notify bits are written as the number "0", the form every set-up writes them in.
 //
+// A bid armed on the bid thread is taken back before its record changes. One that has already gone
+// out can't be: its record is left as it is (never shown cancelled or changed while it is on its way),
+// and the set-up or cancel returns false; its answer settles the record.
+//
 // Items are named by their list index, valid only until the caller next waits; the caller saves the
 // item file and redraws the grid once it has written every record of its step.
 class SnipeFields
@@ -38,12 +43,19 @@ class SnipeFields
 public:
     SnipeFields(AppState &state, ItemList &items);
 
-    void setUp(int index, const SnipeSetUp &values);
-    void clear(int index);
+    // Where armed bids are taken back (none: nothing is armed, as in a dialog that sends nothing).
+    void setPlacement(BidPlacement *placement) { m_placement = placement; }
+
+    // Takes the item's armed bid back; false when it has already gone out. A validated bid left as it
+    // was is armed again by the next scan, so a step may release every item before it writes any.
+    bool release(int index);
+    bool setUp(int index, const SnipeSetUp &values);
+    bool clear(int index);
     // The manual validation's bid: amount, quantity and member, validated at once by the caller.
     void setForValidation(int index, const QString &MyBid, const QString &BidQty, const QString &member);
 
 private:
     AppState &m_state;
     ItemList &m_items;
+    BidPlacement *m_placement = nullptr;
 };

@@ -80,6 +80,14 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
                     + QStringLiteral("Error: Item Not Listed") + CrLf + CrLf;
             m_state.log(QStringLiteral("Remote Bid Cancel Refused - ") + r.item + QStringLiteral(" Not Listed - ")
                         + r.member);
+        } else if (i != 0 && !m_fields.release(i)) {
+            // The bid thread has already sent this item's bid: its record is neither cancelled nor
+            // changed while the bid is on its way.
+            entry = QStringLiteral("Item ") + r.item + (cancel ? QStringLiteral(" Bid Not Cancelled - ")
+                                                               : QStringLiteral(" Bid Not Set - "))
+                    + date + CrLf + QStringLiteral("Error: Bid Already Placed") + CrLf + CrLf;
+            m_state.log((cancel ? QStringLiteral("Remote Bid Cancel Refused - ") : QStringLiteral("Remote Bid Refused - "))
+                        + r.item + QStringLiteral(" - Bid Already Placed - ") + r.member);
         } else if (cancel) {
             m_fields.clear(i);
             m_items.Save_Auction_Items(false);

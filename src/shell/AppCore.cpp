@@ -121,6 +121,7 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_smtp = std::make_unique<SmtpClient>(m_state);
     m_resultMails = std::make_unique<ResultMails>(m_state, *m_items, *m_queues, *m_smtp, m_window);
     m_remote = std::make_unique<RemoteControl>(m_state, *m_items, *m_adder, *m_smtp);
+    m_remote->actions().setPlacement(&m_engine->placement());
     m_mailTest = std::make_unique<MailTest>(m_state, *m_smtp, m_window);
     // The desktop's connection manager and input player; where there is none, the dial steps say
     // "not available" when they are needed.

@@ -12,6 +12,7 @@
 #include "core/PageReaders.h"
 #include "common/Wait.h"
 #include "engine/BidPlacement.h"
+#include "engine/SnipeFields.h"
 #include "engine/BidValidation.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
@@ -186,6 +187,7 @@ private slots:
     void placementBuiltAhead();
     void armedPlacement_data();
     void armedPlacement();
+    void cancelAfterTheBidWent();
     void placementOutcomes_data();
     void placementOutcomes();
     void placementWithoutAnswer_data();
@@ -618,8 +620,9 @@ void TestBidding::armedPlacement()
         f->items.removeAt(f->items.indexOf(kItem, kBob));
         f->items.notifyChanged();
     } else if (before == QLatin1String("cancel")) {
-        f->item().BidStatus.clear();
-        f->placement.disarmStale();
+        SnipeFields fields(f->state, f->items);
+        fields.setPlacement(&f->placement);
+        QVERIFY(fields.clear(f->items.indexOf(kItem, kBob)));
     }
     f->placement.firePlacement(kItem, kBob);
     if (!goesOut) {
@@ -637,6 +640,23 @@ void TestBidding::armedPlacement()
     const QStringList log = f->opLogLines();
     QCOMPARE(log.mid(log.size() - 3),
              (QStringList{PlacementText::placing(kBob, kItem), PlacementText::placed(kItem), PlacementText::HighBidder}));
+}
+
+void TestBidding::cancelAfterTheBidWent()
+{
+    // A bid the bid thread has written can't be cancelled: the record stays as it is until the answer
+    // settles it.
+    QCOMPARE(f->validate().outcome, VOutcome::Validated);
+    QVERIFY(f->placement.armPlacement(kItem, kBob, f->clock.nowMs() + 60000));
+    f->knob("POST", 1500);
+    f->placement.firePlacement(kItem, kBob);
+    QTRY_COMPARE(f->item().BidStatus, SnipeStatus::PlacingBid);
+    SnipeFields fields(f->state, f->items);
+    fields.setPlacement(&f->placement);
+    QVERIFY(!fields.clear(f->items.indexOf(kItem, kBob)));
+    QCOMPARE(f->item().MyBid, QStringLiteral("1,234.50"));
+    QTRY_COMPARE_WITH_TIMEOUT(f->item().BidStatus, SnipeStatus::BidPlaced, 10000);
+    QCOMPARE(f->bidRequests().size(), 1);
 }
 
 void TestBidding::placementOutcomes_data()
