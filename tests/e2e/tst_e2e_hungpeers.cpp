@@ -166,6 +166,20 @@ void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
     program.start(QStringLiteral(QUILLON_BIN), {});
     QVERIFY(program.waitForStarted(10000));
 
+    // The program reads the clipboard at its first tick, and the owner never answers; by the first due
+    // second that read is long over.
+    int asked = 0;
+    const auto countAsked = [&owner, &asked] {
+        while (owner.waitForReadyRead(0) || owner.canReadLine())
+            while (owner.canReadLine())
+                asked += owner.readLine().startsWith("request ");
+        return asked;
+    };
+    const auto beforeFirstDue = [&] { return QDateTime::currentMSecsSinceEpoch() > firstEndMs - (kLead + 3) * 1000; };
+    QVERIFY(QCoro::waitFor(waitUntil(int(firstEndMs - QDateTime::currentMSecsSinceEpoch()), beforeFirstDue)));
+    const int askedBeforeDue = countAsked();
+    QVERIFY(askedBeforeDue > 0);
+
     // Until both auctions have ended and a moment after.
     const qint64 lastEndMs = firstEndMs + (items.size() - 1) * 5000;
     const auto ended = [&] {
@@ -173,6 +187,8 @@ void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
     };
     QVERIFY(QCoro::waitFor(waitUntil(int(lastEndMs - QDateTime::currentMSecsSinceEpoch()) + 20000, ended)));
     QCOMPARE(program.state(), QProcess::Running);
+    // Not asked again: the clipboard did not change.
+    QCOMPARE(countAsked(), askedBeforeDue);
 
     const QJsonArray placements =
         control(nam, controlPort, {{QStringLiteral("cmd"), QStringLiteral("placements")}}).value(QLatin1String("placements")).toArray();
