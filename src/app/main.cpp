@@ -1,8 +1,6 @@
 #include "common/AppState.h"
 #include "common/Paths.h"
 #include "common/ui/WindowHelpers.h"
-#include "dialup/ConnectionStatus.h"
-#include "engine/AutoDial.h"
 #include "engine/Scheduler.h"
 #include "itemlist/ItemAlarms.h"
 #include "itemlist/ui/AlarmDialog.h"
@@ -108,7 +106,7 @@ int main(int argc, char **argv)
     };
     hooks.setupVisible = [&setup] { return setup && setup->isVisible(); };
     // Whether the computer is on line, for the start-up duties and the problem report.
-    hooks.connected = [&core] { return GetConStatus(core.autoDial().backend()); };
+    hooks.connected = [&core] { return core.connectionStatus(); };
     hooks.removeBrowserRegistrations = [] { MenuExt::removeMenuExt(); };
     new UpdateCommands(window, UpdateCommands::thisProgram());
 
@@ -120,7 +118,7 @@ int main(int argc, char **argv)
     QObject::connect(comment, &CommentWindow::autoAddRestored, &window,
                      [&window] { window.menus()->autoAddEntry()->setChecked(true); });
     ClipboardWatch clipboard(core.intake(), *QApplication::clipboard(), comment);
-    hooks.clipboardIntake = [&clipboard] { clipboard.poll(); };
+    hooks.clipboardIntake = [&clipboard] { clipboard.tick(); };
     QObject::connect(&instance, &SingleInstance::handOverReceived, &core.intake(),
                      [&core](const QString &text) { core.intake().take(text); });
     QObject::connect(&core.intake(), &ClipboardIntake::minimiseRequested, &window, &QWidget::showMinimized);

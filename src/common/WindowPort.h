@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <memory>
@@ -114,8 +115,9 @@ public:
     virtual void addComment(const QString &itemNumber) { (void)itemNumber; }
     // Shift state of the last key pressed on the main window: 1 Shift, 2 Ctrl, 3 both, 0 none.
     virtual int keyShift() const { return 0; }
-    // The text of the problem report (what "Report Problem" builds), without showing anything.
-    virtual QString problemReport() { return {}; }
+    // The text of the problem report (what "Report Problem" builds), without showing anything. Building
+    // it asks the connection manager, with the main loop running.
+    virtual QCoro::Task<QString> problemReport() { co_return QString(); }
     // The main window is shown; hiding it keeps it off the screen while a macro plays.
     virtual bool mainWindowVisible() const { return false; }
     virtual void setMainWindowVisible(bool on) { (void)on; }

@@ -1,28 +1,29 @@
 #include "dialup/ConnectionStatus.h"
 
 #include "dialup/DialBackend.h"
-
-#include <QNetworkInformation>
+#include "dialup/NetworkReachability.h"
 
 #include <optional>
 
-bool GetConStatus(const DialBackend *backend, QString *ConnectionName)
+namespace {
+// As long as the connection manager is given for one answer.
+constexpr int kReachabilityWaitMs = 5000;
+} // namespace
+
+QCoro::Task<bool> GetConStatus(NetworkReachability &system, const DialBackend *backend, QString *ConnectionName)
 {
     if (ConnectionName)
         ConnectionName->clear();
     // The system's reachability when it knows it; else the connection manager's word. The manager is
-    // asked only when needed: its answer is a wait on the main loop.
-    std::optional<bool> reachable;
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        const auto reach = QNetworkInformation::instance()->reachability();
-        if (reach != QNetworkInformation::Reachability::Unknown)
-            reachable = reach == QNetworkInformation::Reachability::Online;
-    }
+    // asked only when needed.
+    const std::optional<bool> reachable = co_await system.reachable(kReachabilityWaitMs);
     if (reachable && !ConnectionName)
-        return *reachable;
+        co_return *reachable;
     QString name;
-    const bool managerSaysUp = backend && backend->connected(&name);
+    bool managerSaysUp = false;
+    if (backend)
+        managerSaysUp = co_await backend->connected(&name);
     if (ConnectionName)
         *ConnectionName = name;
-    return reachable.value_or(managerSaysUp);
+    co_return reachable.value_or(managerSaysUp);
 }

@@ -8,8 +8,9 @@
 // default connection unattended. The real implementation talks to the platform's network manager; tests
 // use FakeDialBackend.
 //
-// Calls that take time (dial, InternetAutodial) return only once they have ended; they may keep the event
-// loop running meanwhile. hangUpAll returns at once and the hang-ups follow.
+// Every question to the manager is a coroutine that keeps the event loop running while it waits, with a
+// deadline: a manager that does not answer costs the caller a wait, never the loop. hangUpAll returns at
+// once and the hang-ups follow.
 class DialBackend
 {
 public:
@@ -48,15 +49,16 @@ public:
 
     virtual ~DialBackend() = default;
 
-    // The dial-up entries, in the system's order.
-    virtual QVector<Entry> entries() const = 0;
+    // The dial-up entries, in the system's order (none when the manager does not answer in time).
+    virtual QCoro::Task<QVector<Entry>> entries() const = 0;
     // Dials and leaves the connection up on success; a failed dial is hung up before returning.
     // Returns a DialResult code (other system codes pass through unchanged).
     virtual QCoro::Task<int> dial(DialParams params) = 0;
     // Hangs up every active dial-up connection, without waiting for it to be done.
     virtual void hangUpAll() = 0;
-    // Whether the PC is on line now; name gets the connection's name ("" when unknown).
-    virtual bool connected(QString *name = nullptr) const = 0;
+    // Whether the PC is on line now; name gets the connection's name ("" when unknown) and must live
+    // until the answer is in.
+    virtual QCoro::Task<bool> connected(QString *name = nullptr) const = 0;
     // Opens the system's default connection without asking the user; true when it is up.
     virtual QCoro::Task<bool> InternetAutodial() = 0;
 };

@@ -22,11 +22,16 @@ void FakeDialBackend::hangUpAll()
     m_connections.clear();
 }
 
-bool FakeDialBackend::connected(QString *name) const
+QCoro::Task<QVector<DialBackend::Entry>> FakeDialBackend::entries() const
+{
+    co_return m_entries;
+}
+
+QCoro::Task<bool> FakeDialBackend::connected(QString *name) const
 {
     if (name)
         *name = m_connections.isEmpty() ? QString() : m_connections.last();
-    return !m_connections.isEmpty();
+    co_return !m_connections.isEmpty();
 }
 
 QCoro::Task<bool> FakeDialBackend::InternetAutodial()

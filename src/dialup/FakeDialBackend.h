@@ -12,10 +12,10 @@
 class FakeDialBackend : public DialBackend
 {
 public:
-    QVector<Entry> entries() const override { return m_entries; }
+    QCoro::Task<QVector<Entry>> entries() const override;
     QCoro::Task<int> dial(DialParams params) override;
     void hangUpAll() override;
-    bool connected(QString *name = nullptr) const override;
+    QCoro::Task<bool> connected(QString *name = nullptr) const override;
     QCoro::Task<bool> InternetAutodial() override;
 
     void setEntries(const QVector<Entry> &entries) { m_entries = entries; }

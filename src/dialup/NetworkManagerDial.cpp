@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroDBus>
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -13,6 +12,8 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QSet>
+
+#include <optional>
 
 namespace {
 using Settings = QMap<QString, QVariantMap>;
@@ -26,6 +27,8 @@ const QString kConnectionIface = QStringLiteral("org.freedesktop.NetworkManager.
 const QString kActiveIface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString kDeviceIface = QStringLiteral("org.freedesktop.NetworkManager.Device");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 
 // A call that does not come back within this is taken as "no answer".
 constexpr int kCallMs = 5000;
@@ -161,54 +164,36 @@ NetworkManagerDial::NetworkManagerDial(QDBusConnection bus)
     registerTypes();
 }
 
-bool NetworkManagerDial::available() const
+QCoro::Task<bool> NetworkManagerDial::available() const
 {
     if (!m_bus.isConnected())
-        return false;
-    const QDBusReply<bool> registered = m_bus.interface()->isServiceRegistered(kService);
-    return registered.isValid() && registered.value();
+        co_return false;
+    QDBusMessage owned = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService, QStringLiteral("NameHasOwner"));
+    owned << kService;
+    const QDBusMessage reply = co_await m_bus.asyncCall(owned, kCallMs);
+    co_return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().constFirst().toBool();
 }
 
-QVariant NetworkManagerDial::property(const QString &path, const QString &iface, const QString &name) const
-{
-    return valueOf(m_bus.call(getProperty(path, iface, name), QDBus::Block, kCallMs));
-}
-
-QVector<NetworkManagerDial::Found> NetworkManagerDial::dialConnections() const
-{
-    QVector<Found> found;
-    if (!m_bus.isConnected())
-        return found;
-    const QDBusMessage list = m_bus.call(listConnections(), QDBus::Block, kCallMs);
-    for (const QDBusObjectPath &p : connectionPaths(list))
-        keepDialConnection(found, p.path(), settingsOf(m_bus.call(getSettings(p), QDBus::Block, kCallMs)));
-    return found;
-}
-
-void NetworkManagerDial::keepDialConnection(QVector<Found> &found, const QString &path,
-                                            const QMap<QString, QVariantMap> &settings)
-{
-    if (!dialSection(settings).isEmpty())
-        found.append({path, settings});
-}
-
-QCoro::Task<QVector<NetworkManagerDial::Found>> NetworkManagerDial::dialConnectionsUnwaited() const
+QCoro::Task<QVector<NetworkManagerDial::Found>> NetworkManagerDial::dialConnections() const
 {
     QVector<Found> found;
     if (!m_bus.isConnected())
         co_return found;
     const QDBusMessage list = co_await m_bus.asyncCall(listConnections(), kCallMs);
     for (const QDBusObjectPath &p : connectionPaths(list)) {
-        const QDBusMessage settings = co_await m_bus.asyncCall(getSettings(p), kCallMs);
-        keepDialConnection(found, p.path(), settingsOf(settings));
+        const Settings settings = settingsOf(co_await m_bus.asyncCall(getSettings(p), kCallMs));
+        if (!dialSection(settings).isEmpty())
+            found.append({p.path(), settings});
     }
     co_return found;
 }
 
-QVector<DialBackend::Entry> NetworkManagerDial::entries() const
+QCoro::Task<QVector<DialBackend::Entry>> NetworkManagerDial::entries() const
 {
     QVector<Entry> out;
-    for (const Found &f : dialConnections()) {
+    const QVector<Found> connections = co_await dialConnections();
+    for (const Found &f : connections) {
         const QString section = dialSection(f.settings);
         Entry e;
         e.name = text(f.settings, QStringLiteral("connection"), QStringLiteral("id"));
@@ -217,7 +202,7 @@ QVector<DialBackend::Entry> NetworkManagerDial::entries() const
         e.phone = text(f.settings, section, QStringLiteral("number"));
         out.append(e);
     }
-    return out;
+    co_return out;
 }
 
 int NetworkManagerDial::resultOf(uint activeReason, uint deviceReason)
@@ -245,8 +230,7 @@ QCoro::Task<int> NetworkManagerDial::dial(DialParams params)
 {
     if (!m_bus.isConnected())
         co_return SetupError;
-    // Read without holding the main loop: a dial comes from its timers, where another bid may be due.
-    const QVector<Found> connections = co_await dialConnectionsUnwaited();
+    const QVector<Found> connections = co_await dialConnections();
     const Found *entry = nullptr;
     for (const Found &f : connections)
         if (text(f.settings, QStringLiteral("connection"), QStringLiteral("id")) == params.entry)
@@ -348,19 +332,25 @@ void NetworkManagerDial::whenAnswered(const QDBusMessage &call, std::function<vo
     });
 }
 
-bool NetworkManagerDial::connected(QString *name) const
+QCoro::Task<bool> NetworkManagerDial::connected(QString *name) const
 {
     if (name)
         name->clear();
     if (!m_bus.isConnected())
-        return false;
-    const bool up = property(kManagerPath, kManager, QStringLiteral("State")).toUInt() >= kGlobalConnected;
-    if (name) {
-        const QString primary = pathOf(property(kManagerPath, kManager, QStringLiteral("PrimaryConnection")));
-        if (!primary.isEmpty() && primary != QLatin1String("/"))
-            *name = property(primary, kActiveIface, QStringLiteral("Id")).toString();
+        co_return false;
+    // Both asked at once: a NetworkManager that does not answer costs one wait, not two.
+    const QDBusPendingCall state = m_bus.asyncCall(getProperty(kManagerPath, kManager, QStringLiteral("State")), kCallMs);
+    std::optional<QDBusPendingCall> primary;
+    if (name)
+        primary = m_bus.asyncCall(getProperty(kManagerPath, kManager, QStringLiteral("PrimaryConnection")), kCallMs);
+    const bool up = valueOf(co_await state).toUInt() >= kGlobalConnected;
+    if (primary) {
+        const QString path = pathOf(valueOf(co_await *primary));
+        if (!path.isEmpty() && path != QLatin1String("/"))
+            *name = valueOf(co_await m_bus.asyncCall(getProperty(path, kActiveIface, QStringLiteral("Id")), kCallMs))
+                        .toString();
     }
-    return up;
+    co_return up;
 }
 
 QCoro::Task<bool> NetworkManagerDial::InternetAutodial()

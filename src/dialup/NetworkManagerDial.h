@@ -21,8 +21,8 @@
 // number given with a dial are handed over for that activation only: the connection is updated in
 // memory, never written to NetworkManager's files.
 //
-// Every call is bounded in time: a bus without NetworkManager answers at once that it is not there, and a
-// NetworkManager that stops answering costs a few seconds, never a hang.
+// Every call is bounded in time and none holds the main loop: a bus without NetworkManager answers at once
+// that it is not there, and a NetworkManager that stops answering costs the waiting step a few seconds.
 class NetworkManagerDial : public DialBackend
 {
 public:
@@ -32,13 +32,13 @@ public:
 
     explicit NetworkManagerDial(QDBusConnection bus = busFromEnvironment());
 
-    // Whether NetworkManager answers on the bus now.
-    bool available() const;
+    // Whether NetworkManager is on the bus now (the bus itself answers).
+    QCoro::Task<bool> available() const;
 
-    QVector<Entry> entries() const override;
+    QCoro::Task<QVector<Entry>> entries() const override;
     QCoro::Task<int> dial(DialParams params) override;
     void hangUpAll() override;
-    bool connected(QString *name = nullptr) const override;
+    QCoro::Task<bool> connected(QString *name = nullptr) const override;
     QCoro::Task<bool> InternetAutodial() override;
 
     // How long an activation may take before it is given up (NoAnswer), and how long the default
@@ -58,12 +58,8 @@ private:
         QString path;
         QMap<QString, QVariantMap> settings;
     };
-    // The connections that dial, with their settings: read with waits (for the entry list), or without.
-    QVector<Found> dialConnections() const;
-    QCoro::Task<QVector<Found>> dialConnectionsUnwaited() const;
-    static void keepDialConnection(QVector<Found> &found, const QString &path,
-                                   const QMap<QString, QVariantMap> &settings);
-    QVariant property(const QString &path, const QString &iface, const QString &name) const;
+    // The connections that dial, with their settings.
+    QCoro::Task<QVector<Found>> dialConnections() const;
     // Sends a call and, without waiting, hands its answer (or error) to then.
     void whenAnswered(const QDBusMessage &call, std::function<void(const QDBusMessage &)> then);
 

@@ -170,7 +170,7 @@ QCoro::Task<SignInResult> SignIn::SignIn_User(QString UserID, QString SignInItem
             m_state.log(prefix + QStringLiteral(" - Sign In Failed"));
             const HttpResult page = co_await m_http.Http_Request(addressWithoutScheme(location), QStringLiteral("GET"), UserID,
                                                         HttpFlags::FollowRedirects | HttpFlags::ReadBody);
-            refusalReport(page.PageHTML, test, report);
+            co_await refusalReport(page.PageHTML, test, report);
             result.outcome = SignInResult::Outcome::Refused;
             co_return result;
         }
@@ -185,7 +185,7 @@ QCoro::Task<SignInResult> SignIn::SignIn_User(QString UserID, QString SignInItem
     if (title.compare(QLatin1String("Sign In"), Qt::CaseInsensitive) == 0
         || PageText::ParseDocument(answer.PageHTML).contains(RefusalText, Qt::CaseInsensitive)) {
         m_state.log(prefix + QStringLiteral(" - Sign In Failed"));
-        refusalReport(answer.PageHTML, test, report);
+        co_await refusalReport(answer.PageHTML, test, report);
         result.outcome = SignInResult::Outcome::Refused;
         co_return result;
     }
@@ -200,7 +200,7 @@ QCoro::Task<SignInResult> SignIn::SignIn_User(QString UserID, QString SignInItem
     co_return result;
 }
 
-void SignIn::refusalReport(const QString &page, bool test, QString &report)
+QCoro::Task<> SignIn::refusalReport(QString page, bool test, QString &report)
 {
     const QString title = page.isEmpty() ? QStringLiteral("NP") : Get_Page_Title(page);
     m_state.log(QStringLiteral("eBay Sign In Failed - ReDirect to ") + title);
@@ -208,7 +208,7 @@ void SignIn::refusalReport(const QString &page, bool test, QString &report)
         report += nowText(m_state) + QStringLiteral(" - eBay Sign In Failed - ReDirect to ") + title + CrLf;
     m_state.status(kFailedStatus);
     if (page.isEmpty())
-        return;
+        co_return;
 
     const QString pageText = PageText::ParseDocument(page);
     if (pageText.contains(RefusalText, Qt::CaseInsensitive)) {
@@ -217,7 +217,7 @@ void SignIn::refusalReport(const QString &page, bool test, QString &report)
             report += nowText(m_state) + QStringLiteral(" - ") + RefusalText + CrLf;
     }
     if (test) {
-        const QString problem = m_questions.problemReport();
+        const QString problem = co_await m_questions.problemReport();
         m_state.notices.setClipboardText(problem + report + CrLf + CrLf + CrLf
                                          + QStringLiteral("----------Error Page (Text Only) Follows----------")
                                          + CrLf + CrLf + pageText + CrLf + CrLf

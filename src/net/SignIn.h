@@ -52,7 +52,7 @@ public:
     static const QString RefusalText;
 
 private:
-    void refusalReport(const QString &page, bool test, QString &report);
+    QCoro::Task<> refusalReport(QString page, bool test, QString &report);
 
     AppState &m_state;
     HttpExchange &m_http;

@@ -7,15 +7,17 @@
 
 namespace DialUpChoice {
 
-QStringList shownEntries(const DialBackend *backend)
+QCoro::Task<QStringList> shownEntries(const DialBackend *backend)
 {
     QStringList shown;
-    if (backend)
-        for (const DialBackend::Entry &e : backend->entries())
+    if (backend) {
+        const QVector<DialBackend::Entry> entries = co_await backend->entries();
+        for (const DialBackend::Entry &e : entries)
             shown.append(e.hasCredentials ? e.name : IncompleteMark + e.name);
+    }
     if (shown.isEmpty())
         shown.append(NoConnections);
-    return shown;
+    co_return shown;
 }
 
 QString entryName(const QString &shown)
@@ -23,7 +25,7 @@ QString entryName(const QString &shown)
     return shown.startsWith(IncompleteMark) ? shown.mid(IncompleteMark.size()) : shown;
 }
 
-void store(AppState &state, const DialBackend *backend, int index, const QString &shown, bool withPhone)
+QCoro::Task<> store(AppState &state, const DialBackend *backend, int index, QString shown, bool withPhone)
 {
     using namespace Keys::DUN;
     IniFile &s = state.settings;
@@ -33,12 +35,14 @@ void store(AppState &state, const DialBackend *backend, int index, const QString
     Username.set(s, QString());
     Password.set(s, Secret{});
     if (!withPhone)
-        return;
+        co_return;
     QString phone;
-    if (backend)
-        for (const DialBackend::Entry &e : backend->entries())
+    if (backend) {
+        const QVector<DialBackend::Entry> entries = co_await backend->entries();
+        for (const DialBackend::Entry &e : entries)
             if (e.name == name && !e.phone.isEmpty())
                 phone = e.areaCode.isEmpty() ? e.phone : QStringLiteral("1") + e.areaCode + e.phone;
+    }
     Phone.set(s, phone);
 }
 

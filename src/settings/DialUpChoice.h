@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +15,8 @@ inline const QString NoConnections = QStringLiteral("No Connections Available");
 inline const QString IncompleteMark = QStringLiteral("?? - ");
 
 // The entries as the list shows them; "No Connections Available" alone when there are none (or no
-// connection manager).
-QStringList shownEntries(const DialBackend *backend);
+// connection manager, or none that answers in time).
+QCoro::Task<QStringList> shownEntries(const DialBackend *backend);
 // The entry's name without the mark.
 QString entryName(const QString &shown);
 
@@ -23,7 +24,8 @@ QString entryName(const QString &shown);
 // (DUN\Username, DUN\Password). The connection manager keeps an entry's saved credentials to itself and
 // dials with them when none are given, so both are stored empty. With withPhone (the Connections tab)
 // also DUN\Phone: "1", the area code and the number when the entry has an area code, else the number
-// ("" when the entry has none).
-void store(AppState &state, const DialBackend *backend, int index, const QString &shown, bool withPhone);
+// ("" when the entry has none), once the connection manager has listed the entries; the choice itself is
+// stored at once.
+QCoro::Task<> store(AppState &state, const DialBackend *backend, int index, QString shown, bool withPhone);
 
 } // namespace DialUpChoice

@@ -7,7 +7,9 @@
 #include "core/ItemOrder.h"
 #include "core/ItemPage.h"
 #include "core/RemainingTime.h"
+#include "dialup/ConnectionStatus.h"
 #include "dialup/NetworkManagerDial.h"
+#include "dialup/NetworkReachability.h"
 #include "dialup/X11Macro.h"
 #include "engine/AutoDial.h"
 #include "engine/BidValidation.h"
@@ -44,6 +46,7 @@
 #include "shell/Sounds.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <functional>
 
@@ -126,8 +129,8 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     // The desktop's connection manager and input player; where there is none, the dial steps say
     // "not available" when they are needed.
     m_dialUp = std::make_unique<NetworkManagerDial>();
-    if (m_dialUp->available())
-        m_engine->autoDial().setBackend(m_dialUp.get());
+    findDialUp();
+    m_reachability = std::make_unique<NetworkReachability>();
     if (macroUnsupportedReason().isEmpty()) {
         m_macroPlayer = std::make_unique<X11MacroPlayer>();
         m_engine->autoDial().setMacroPlayer(m_macroPlayer.get());
@@ -159,6 +162,19 @@ FinalResults &AppCore::results() { return m_engine->results(); }
 ItemRefresh &AppCore::refresh() { return m_engine->refresh(); }
 TimeZoneWatch &AppCore::timeZoneWatch() { return m_engine->timeZoneWatch(); }
 AutoDial &AppCore::autoDial() { return m_engine->autoDial(); }
+
+QCoro::Task<> AppCore::findDialUp()
+{
+    const QPointer<AppCore> self(this);
+    const bool there = co_await m_dialUp->available();
+    if (self && there)
+        m_engine->autoDial().setBackend(m_dialUp.get());
+}
+
+QCoro::Task<bool> AppCore::connectionStatus(QString *name)
+{
+    co_return co_await GetConStatus(*m_reachability, m_engine->autoDial().backend(), name);
+}
 
 bool AppCore::isFirstRun() const
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QObject>
 
 #include <memory>
@@ -12,6 +13,7 @@
 class AutoDial;
 class MacroPlayer;
 class NetworkManagerDial;
+class NetworkReachability;
 class AutoUpdate;
 class BidPlacement;
 class BidValidation;
@@ -112,6 +114,9 @@ public:
     TimeZoneWatch &timeZoneWatch();
     AutoDial &autoDial();
     MailQueues &queues() { return *m_queues; }
+    // Whether the PC is on line as the desktop knows it (the system's reachability, the connection
+    // manager), with the name of the manager's main connection; name must live until the answer is in.
+    QCoro::Task<bool> connectionStatus(QString *name = nullptr);
 
     // The feedback window's work (its table lasts the run) and the Feedback menu.
     Feedback &feedback() { return *m_feedback; }
@@ -149,6 +154,9 @@ public:
     void endRun();
 
 private:
+    // The dial steps go through NetworkManager once the bus says it is there.
+    QCoro::Task<> findDialUp();
+
     Paths m_paths;
     ShellState m_shell;
     std::unique_ptr<Clock> m_clock;
@@ -178,6 +186,7 @@ private:
     std::unique_ptr<ItemAlarms> m_alarms;
     std::unique_ptr<ScreenWake> m_screenWake;
     std::unique_ptr<NetworkManagerDial> m_dialUp;
+    std::unique_ptr<NetworkReachability> m_reachability;
     std::unique_ptr<MacroPlayer> m_macroPlayer;
     std::unique_ptr<ListTransfer> m_listTransfer;
     std::unique_ptr<MyEbayImport> m_myEbayImport;

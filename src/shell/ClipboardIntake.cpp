@@ -57,13 +57,15 @@ ClipboardIntake::Outcome ClipboardIntake::take(const QString &text)
         return Outcome::Taken;
     }
 
-    if (!m_open || !m_shell.AutoAddOn || m_state.Downloading)
+    if (!m_open || !m_shell.AutoAddOn)
         return Outcome::Left;
     if (text.size() >= MaxCopiedLength)
         return Outcome::Left;
     const QString digits = firstDigitRun(text);
     if (digits.size() < MinNumberDigits)
         return Outcome::Left;
+    if (m_state.Downloading)
+        return Outcome::Later;
     m_numberBox.setItemNumBox(digits);
     requestAdd();
     return Outcome::Taken;

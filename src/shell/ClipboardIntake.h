@@ -10,8 +10,8 @@ struct ShellState;
 
 // Items that reach the program from outside: the hand-over texts the browser extension leaves
 // ("QLAUCNUM" + mode + item number, "QLAUCDOC" + mode + page title and text) and, while automatic
-// adding is on, an item number the user copied anywhere. The same texts come from the clipboard (the
-// window's tick and its change notice) and from the single-instance socket (where the clipboard can't
+// adding is on, an item number the user copied anywhere. The same texts come from the clipboard (read
+// when it changes) and from the single-instance socket (where the clipboard can't
 // be read: X11 clipboards die with their writer, Wayland hides them from background programs).
 //
 // The mode "-M" says the extension has just started the program: the window is minimised. A number is
@@ -27,6 +27,7 @@ public:
     enum class Outcome {
         Left,  // not meant for the program (or not now): the clipboard keeps it
         Taken, // taken: the clipboard is emptied so that it is never taken twice
+        Later, // a copied number while a download runs: the clipboard keeps it, taken once it has ended
     };
     // Before open(), hand-over texts are held (the extension may start the program and hand over at
     // once, while the list is still loading) and copied numbers are left on the clipboard.

@@ -59,7 +59,7 @@ QString browserVersion()
     return QStringLiteral("Qt ") + QString::fromLatin1(qVersion());
 }
 
-Facts measure(QSize screen, const DialBackend *dial)
+QCoro::Task<Facts> measure(QSize screen, const DialBackend *dial)
 {
     Facts f;
     f.osName = Get_OS_Version();
@@ -90,10 +90,11 @@ Facts measure(QSize screen, const DialBackend *dial)
     f.cpuMHz = qRound(cpuInfoValue(cpu, QStringLiteral("cpu MHz")).toDouble());
 
     if (dial) {
-        for (const DialBackend::Entry &e : dial->entries())
+        const QVector<DialBackend::Entry> entries = co_await dial->entries();
+        for (const DialBackend::Entry &e : entries)
             f.dialEntries.append({e.name, e.hasCredentials});
     }
-    return f;
+    co_return f;
 }
 
 QString grouped(qint64 value, const QString &thousandsSep)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -41,8 +42,8 @@ struct Facts
 };
 
 // The figures of this PC; the screen comes from the caller (a window knows it), the dial-up entries
-// from the dial backend when there is one.
-Facts measure(QSize screen, const DialBackend *dial);
+// from the dial backend when there is one (asked with the main loop running).
+QCoro::Task<Facts> measure(QSize screen, const DialBackend *dial);
 
 // The browser the program's own pages run on (the toolkit's version).
 QString browserVersion();

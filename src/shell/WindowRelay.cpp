@@ -112,9 +112,11 @@ int WindowRelay::keyShift() const
     return m_window ? m_window->keyShift() : 0;
 }
 
-QString WindowRelay::problemReport()
+QCoro::Task<QString> WindowRelay::problemReport()
 {
-    return m_window ? m_window->problemReport() : QString();
+    if (!m_window)
+        co_return QString();
+    co_return co_await m_window->problemReport();
 }
 
 bool WindowRelay::mainWindowVisible() const

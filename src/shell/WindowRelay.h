@@ -36,7 +36,7 @@ public:
                                              bool FontFlag) override;
     void addComment(const QString &itemNumber) override;
     int keyShift() const override;
-    QString problemReport() override;
+    QCoro::Task<QString> problemReport() override;
     bool mainWindowVisible() const override;
     void setMainWindowVisible(bool on) override;
     // GridHost

@@ -11,6 +11,7 @@
 #include "core/ItemList.h"
 #include "dialup/ConnectionStatus.h"
 #include "dialup/NetworkManagerDial.h"
+#include "dialup/NetworkReachability.h"
 #include "engine/AutoDial.h"
 #include "engine/Scheduler.h"
 #include "engine/SnipeEngine.h"
@@ -108,7 +109,7 @@ private slots:
         f.nm.addConnection(S{{QStringLiteral("connection"), {{QStringLiteral("id"), QStringLiteral("Phone DUN")},
                                                              {QStringLiteral("type"), QStringLiteral("bluetooth")}}},
                              {QStringLiteral("bluetooth"), {{QStringLiteral("type"), QStringLiteral("dun")}}}});
-        const QVector<DialBackend::Entry> entries = f.backend->entries();
+        const QVector<DialBackend::Entry> entries = QCoro::waitFor(f.backend->entries());
         QStringList names;
         for (const DialBackend::Entry &e : entries)
             names << e.name;
@@ -150,10 +151,11 @@ private slots:
         const QDBusMessage set = f.nm.call(primary);
         QVERIFY2(set.type() == QDBusMessage::ReplyMessage, qPrintable(set.errorMessage()));
         QString name;
-        QVERIFY(f.backend->connected(&name));
+        QVERIFY(QCoro::waitFor(f.backend->connected(&name)));
         QCOMPARE(name, QStringLiteral("MyISP"));
         QString shown;
-        GetConStatus(f.backend.get(), &shown);
+        NetworkReachability system;
+        QCoro::waitFor(GetConStatus(system, f.backend.get(), &shown));
         QCOMPARE(shown, QStringLiteral("MyISP"));
 
         f.hooks.statuses.clear();
@@ -232,9 +234,9 @@ private slots:
         QDBusMessage down = f.nm.mockCall(QStringLiteral("SetGlobalConnectionState"));
         down << 20u;
         f.nm.call(down);
-        QVERIFY(!f.backend->connected());
+        QVERIFY(!QCoro::waitFor(f.backend->connected()));
         QVERIFY(QCoro::waitFor(f.backend->InternetAutodial()));
-        QVERIFY(f.backend->connected());
+        QVERIFY(QCoro::waitFor(f.backend->connected()));
 
         // Networking on, but nothing comes up.
         f.nm.call(down);
@@ -294,9 +296,9 @@ private slots:
         NetworkManagerDial noBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
                                                                QStringLiteral("nm-none")));
         for (NetworkManagerDial *b : {&onBus, &noBus}) {
-            QVERIFY(!b->available());
-            QVERIFY(b->entries().isEmpty());
-            QVERIFY(!b->connected());
+            QVERIFY(!QCoro::waitFor(b->available()));
+            QVERIFY(QCoro::waitFor(b->entries()).isEmpty());
+            QVERIFY(!QCoro::waitFor(b->connected()));
             QCOMPARE(QCoro::waitFor(b->dial({QStringLiteral("MyISP"), {}, {}, {}})), int(DialBackend::SetupError));
             b->hangUpAll();
         }

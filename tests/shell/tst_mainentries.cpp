@@ -321,7 +321,7 @@ void TestMainEntries::systemInformationReport()
         "Home\r\nUser ID:Missing\r\nPassword:Missing\r\n\r\n" + rule;
     QCOMPARE(r, expected);
     // The figures of this machine fill every place.
-    const SupportReports::Facts here = SupportReports::measure(QSize(800, 600), nullptr);
+    const SupportReports::Facts here = QCoro::waitFor(SupportReports::measure(QSize(800, 600), nullptr));
     QVERIFY(here.physicalBytes > 0);
     QVERIFY(!here.volumes.isEmpty());
 }

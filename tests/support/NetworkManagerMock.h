@@ -35,6 +35,19 @@ public:
     }
     void stopManager() { stopMock(m_manager); }
 
+    // From here on NetworkManager answers nothing, as one that hangs: a call of its own holds its one
+    // thread for an hour. Calls already answered stay answered; every later one waits in vain.
+    void stopAnswering()
+    {
+        QDBusMessage add = mockCall(QStringLiteral("AddMethod"));
+        add << Service << QStringLiteral("QuillonHang") << QString() << QString()
+            << QStringLiteral("import time\ntime.sleep(3600)");
+        call(add);
+        bus->send(QDBusMessage::createMethodCall(Service, ManagerPath, Service, QStringLiteral("QuillonHang")));
+        bus->call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                 QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    }
+
     // Adds a connection ({"connection": {"id", "type"}, "gsm": {...}, ...}); its object path.
     QString addConnection(const Settings &settings)
     {

@@ -130,7 +130,7 @@ struct RecordingPort : Base
     void setTopmost(bool) override { ++topmostChanges; }
     int keyShift() const override { return shift; }
     void addComment(const QString &itemNumber) override { comments.append(itemNumber); }
-    QString problemReport() override { return problem; }
+    QCoro::Task<QString> problemReport() override { co_return problem; }
     bool mainWindowVisible() const override { return visible; }
     void setMainWindowVisible(bool on) override
     {

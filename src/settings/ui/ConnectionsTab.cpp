@@ -235,14 +235,24 @@ void ConnectionsTab::load()
     const IniFile &s = m_c.core.settings();
     for (int b = 0; b < 4; ++b)
         m_boxes[b]->setText(rangeOf(b).key.text(s));
-    m_dun->clear();
-    m_dun->addItems(DialUpChoice::shownEntries(m_c.core.autoDial().backend()));
-    const qint64 stored = Keys::DUN::Conidx.get(s);
-    m_dun->setCurrentIndex(stored >= 0 && stored < m_dun->count() ? int(stored) : 0);
+    fillEntries();
     if (const auto type = Keys::Options::AutoDialType.read(s); type && *type >= 0 && *type <= 3) {
         m_types[*type]->setChecked(true);
         arrange(int(*type));
     }
+}
+
+QCoro::Task<> ConnectionsTab::fillEntries()
+{
+    const QPointer<ConnectionsTab> self(this);
+    m_dun->clear();
+    const QStringList shown = co_await DialUpChoice::shownEntries(m_c.core.autoDial().backend());
+    if (!self)
+        co_return;
+    m_dun->clear();
+    m_dun->addItems(shown);
+    const qint64 stored = Keys::DUN::Conidx.get(m_c.core.settings());
+    m_dun->setCurrentIndex(stored >= 0 && stored < m_dun->count() ? int(stored) : 0);
 }
 
 void ConnectionsTab::ADType_Click(int index)

@@ -28,7 +28,8 @@ class ConnectionsTab : public QWidget
 public:
     explicit ConnectionsTab(const SetupContext &context, QWidget *parent = nullptr);
 
-    // Fills the controls from the settings and arranges the tab for the stored type; runs no handler.
+    // Fills the controls from the settings and arranges the tab for the stored type; runs no handler. The
+    // dial-up entries follow once the connection manager has listed them.
     void load();
 
     QRadioButton *ADType(int i) const { return m_types[i]; }
@@ -57,6 +58,7 @@ public:
 
 private:
     void ADType_Click(int index);
+    QCoro::Task<> fillEntries();
     void arrange(int type);
     void timingLostFocus(int box);
     int checkedType() const;

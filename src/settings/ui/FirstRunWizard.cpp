@@ -119,17 +119,8 @@ FirstRunWizard::FirstRunWizard(AppCore &core, SetupPrompts *prompts, QWidget *pa
         connect(m_types[i], &QRadioButton::clicked, this, [this, i] {
             m_dunLabel->setVisible(i == FirstRunSetup::DialUpEntry);
             m_dun->setVisible(i == FirstRunSetup::DialUpEntry);
-            if (i == FirstRunSetup::DialUpEntry) {
-                m_dun->clear();
-                const QStringList shown = DialUpChoice::shownEntries(m_core.autoDial().backend());
-                m_dun->addItems(shown);
-                const qint64 stored = Keys::DUN::Conidx.get(m_core.settings());
-                const int index = shown.size() == 1 && shown.first() == DialUpChoice::NoConnections
-                                      ? 0
-                                      : int(stored >= 0 && stored < shown.size() ? stored : 0);
-                m_dun->setCurrentIndex(index);
-                DialUpChoice::store(m_core.state(), m_core.autoDial().backend(), index, m_dun->itemText(index), false);
-            }
+            if (i == FirstRunSetup::DialUpEntry)
+                fillEntries();
             m_connection = i;
         });
     }
@@ -201,6 +192,23 @@ bool FirstRunWizard::CheckPass()
         return true;
     m_prompts.message(this, problem, QStringLiteral("Quillon II"));
     return false;
+}
+
+QCoro::Task<> FirstRunWizard::fillEntries()
+{
+    const QPointer<FirstRunWizard> self(this);
+    m_dun->clear();
+    const QStringList shown = co_await DialUpChoice::shownEntries(m_core.autoDial().backend());
+    if (!self)
+        co_return;
+    m_dun->clear();
+    m_dun->addItems(shown);
+    const qint64 stored = Keys::DUN::Conidx.get(m_core.settings());
+    const int index = shown.size() == 1 && shown.first() == DialUpChoice::NoConnections
+                          ? 0
+                          : int(stored >= 0 && stored < shown.size() ? stored : 0);
+    m_dun->setCurrentIndex(index);
+    DialUpChoice::store(m_core.state(), m_core.autoDial().backend(), index, m_dun->itemText(index), false);
 }
 
 void FirstRunWizard::NextBtn_Click()

@@ -66,6 +66,9 @@ public:
 
 private:
     bool CheckPass();
+    // The dial-up entries into the list once the connection manager has listed them, and the one shown
+    // stored as the choice.
+    QCoro::Task<> fillEntries();
     void showPage();
     void appendLog(const QString &line);
 

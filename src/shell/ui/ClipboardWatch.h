@@ -1,15 +1,19 @@
 #pragma once
 #include <QObject>
+#include <QString>
 
 class ClipboardIntake;
 class CommentWindow;
 class QClipboard;
 
-// The clipboard side of the intake: the clipboard's plain text goes to the intake when it changes and
-// once a second on the window's tick (a text left there while a download ran is taken once it ends);
-// nothing is offered before the first tick (the list is loaded by then). What the intake takes is
-// removed from the clipboard, so it is never taken twice. While the comment window is open, whatever
-// text is left is appended to the note and removed as well.
+// The clipboard side of the intake: the clipboard's plain text goes to the intake when the clipboard
+// changes, never on a timer. Reading a clipboard waits for the program that holds it to hand the text
+// over, and one that never answers holds the reader until the toolkit gives up; read only on a change,
+// such a program costs one read, not one every second. Nothing is offered before the window's first
+// tick (the list is loaded by then), which reads the clipboard once. What the intake takes is removed
+// from the clipboard, so it is never taken twice; a copied number it leaves while a download runs is
+// offered again once the download has ended, on a tick, from the text already read. While the comment
+// window is open, whatever text is left is appended to the note and removed as well.
 class ClipboardWatch : public QObject
 {
     Q_OBJECT
@@ -17,13 +21,17 @@ public:
     ClipboardWatch(ClipboardIntake &intake, QClipboard &clipboard, CommentWindow *comment = nullptr,
                    QObject *parent = nullptr);
 
-    // Offers the clipboard's text to the intake, then to the open comment window.
-    void poll();
+    // The window's one-second tick.
+    void tick();
 
 private:
+    void read();
+    void offer(const QString &text);
+
     ClipboardIntake &m_intake;
     QClipboard &m_clipboard;
     CommentWindow *m_comment;
-    bool m_polling = false;
+    bool m_reading = false;
     bool m_listening = false;
+    QString m_heldBack; // the copied number a download held back, still on the clipboard
 };

@@ -103,7 +103,13 @@ QCoro::Task<> MainWindow::startupDuties()
     co_await c.timeZoneWatch().Check_TZI();
     if (!self)
         co_return;
-    if (!m_hooks.connected || m_hooks.connected()) {
+    bool online = true;
+    if (m_hooks.connected) {
+        online = co_await m_hooks.connected();
+        if (!self)
+            co_return;
+    }
+    if (online) {
         if (Keys::Options::ClockSet.get(c.settings()))
             co_await c.clockSync().SetSysClock();
         if (!self)

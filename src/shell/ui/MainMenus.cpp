@@ -161,7 +161,7 @@ void MainMenus::buildHelp()
         {nullptr, nullptr, nullptr},
         {"Contact Us", "MnuTitleContact", nullptr},
         {"Report a Problem", "MnuTitleReportProblem", nullptr},
-        {"System Information", "MnuSubSystemInfo", &MainMenus::MnuSubSystemInfo_Click},
+        {"System Information", "MnuSubSystemInfo", nullptr},
         {nullptr, nullptr, nullptr},
         {"Uninstall Quillon II", "MnuTitleUninstall", &MainMenus::MnuTitleUninstall_Click},
         {nullptr, nullptr, nullptr},
@@ -180,6 +180,8 @@ void MainMenus::buildHelp()
             [this] { MnuTitleContact_Click(); });
     connect(m_help->findChild<QAction *>(QStringLiteral("MnuTitleReportProblem")), &QAction::triggered, this,
             [this] { MnuTitleReportProblem_Click(); });
+    connect(m_help->findChild<QAction *>(QStringLiteral("MnuSubSystemInfo")), &QAction::triggered, this,
+            [this] { MnuSubSystemInfo_Click(); });
 }
 void MainMenus::Form_Load()
 {

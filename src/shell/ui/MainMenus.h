@@ -75,10 +75,10 @@ public:
     void MnuAutoRunOpt_Click(int index);
 
     // ---- Support ----
-    void MnuSubSystemInfo_Click();
+    QCoro::Task<> MnuSubSystemInfo_Click();
     QCoro::Task<> MnuTitleReportProblem_Click();
     // The report's text in the failing sign-in test's form, with the address fetched so far.
-    QString signInTestReport();
+    QCoro::Task<QString> signInTestReport();
     void MnuTitleUninstall_Click();
     void MnuSubAbout_Click();
 
@@ -107,8 +107,8 @@ private:
     void buildLinkMenus();
     void buildHelp();
     void buildDebug();
-    QString problemReport(bool signInTest);
-    bool connectedNow() const;
+    QCoro::Task<QString> problemReport(bool signInTest);
+    QCoro::Task<bool> connectedNow() const;
     QString selectedItemNumber() const;
 
     MainWindow &m_window;

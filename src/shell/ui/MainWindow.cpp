@@ -346,7 +346,7 @@ int MainWindow::keyShift() const
     return m_core.shell().KeyShift;
 }
 
-QString MainWindow::problemReport()
+QCoro::Task<QString> MainWindow::problemReport()
 {
     return m_menus->signInTestReport();
 }

@@ -43,9 +43,9 @@ public:
         std::function<void()> firstRunWizard; // the first-run wizard, modal; it restarts both timers
         std::function<void()> setupDialog;    // the Setup dialog, modeless
         std::function<bool()> setupVisible;   // the Setup dialog is open
-        std::function<bool()> connected;      // the computer is online (unset: assumed online)
+        std::function<QCoro::Task<bool>()> connected; // the computer is online (unset: assumed online)
         std::function<QCoro::Task<bool>()> versionCheck; // the start-up version check; true when an update now ends the run
-        std::function<void()> clipboardIntake; // hand-over and clipboard intake, comment capture
+        std::function<void()> clipboardIntake; // the clipboard watch's tick (it reads on changes, not here)
         std::function<void()> alarms;          // item alarms and the row flash
         std::function<void()> shutdownCountdown;  // the shutdown count-down after the result mails
         std::function<void()> searchPage;    // the site's search page
@@ -197,7 +197,7 @@ public:
                                              bool FontFlag) override;
     void addComment(const QString &itemNumber) override;
     int keyShift() const override;
-    QString problemReport() override;
+    QCoro::Task<QString> problemReport() override;
     bool mainWindowVisible() const override;
     void setMainWindowVisible(bool on) override;
 

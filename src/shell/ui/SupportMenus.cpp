@@ -12,7 +12,6 @@
 #include "common/Win1252.h"
 #include "core/DebugEndTimes.h"
 #include "core/ItemList.h"
-#include "dialup/ConnectionStatus.h"
 #include "engine/AutoDial.h"
 #include "engine/BidValidation.h"
 #include "itemlist/ItemGridData.h"
@@ -31,6 +30,7 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QUrl>
 
@@ -99,50 +99,69 @@ QAction *MainMenus::debugEntry(const QString &caption) const
 }
 // ---- Support ----
 
-bool MainMenus::connectedNow() const
+QCoro::Task<bool> MainMenus::connectedNow() const
 {
     const auto &connected = m_window.hooks().connected;
-    return !connected || connected();
+    if (!connected)
+        co_return true;
+    co_return co_await connected();
 }
 
-QString MainMenus::problemReport(bool signInTest)
+// The figures, the dial-up entries and the connection are gathered with the main loop running: the
+// connection manager may take its time to answer, or never answer at all.
+QCoro::Task<QString> MainMenus::problemReport(bool signInTest)
 {
+    const QPointer<MainMenus> self(this);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const SupportReports::Facts facts =
-        SupportReports::measure(screen ? screen->size() : QSize(), m_core.autoDial().backend());
+        co_await SupportReports::measure(screen ? screen->size() : QSize(), m_core.autoDial().backend());
+    if (!self)
+        co_return QString();
     static const QString types[4] = {QStringLiteral("Internet Explorer"), QStringLiteral("Dial-Up"),
                                      QStringLiteral("DSL or Cable"), QStringLiteral("Macro")};
-    const int type = int(AutoDial::type(m_core.settings()));
     // The connection's own name where the desktop knows one, else the kind of connection chosen.
     QString name;
-    const bool online = connectedNow() && GetConStatus(m_core.autoDial().backend(), &name);
+    bool online = co_await connectedNow();
+    if (self && online)
+        online = co_await m_core.connectionStatus(&name);
+    if (!self)
+        co_return QString();
+    const int type = int(AutoDial::type(m_core.settings()));
     if (name.isEmpty())
         name = type >= 0 && type < 4 ? types[type] : QString();
-    return SupportReports::ProblemReport(m_core.state(), facts, m_contact.ContactEmail(), signInTest, online, name);
+    co_return SupportReports::ProblemReport(m_core.state(), facts, m_contact.ContactEmail(), signInTest, online, name);
 }
 
-QString MainMenus::signInTestReport()
+QCoro::Task<QString> MainMenus::signInTestReport()
 {
     return problemReport(true);
 }
 
-void MainMenus::MnuSubSystemInfo_Click()
+QCoro::Task<> MainMenus::MnuSubSystemInfo_Click()
 {
+    const QPointer<MainMenus> self(this);
     const QScreen *screen = QGuiApplication::primaryScreen();
     m_window.setStatus(LogCloseStatus);
-    showLogBox(SupportReports::SystemInfo(
-        m_core.state(), SupportReports::measure(screen ? screen->size() : QSize(), m_core.autoDial().backend())));
+    const SupportReports::Facts facts =
+        co_await SupportReports::measure(screen ? screen->size() : QSize(), m_core.autoDial().backend());
+    if (self)
+        showLogBox(SupportReports::SystemInfo(m_core.state(), facts));
 }
 
 QCoro::Task<> MainMenus::MnuTitleReportProblem_Click()
 {
+    const QPointer<MainMenus> self(this);
     m_window.setStatus(QStringLiteral("Retrieving System Information.... "));
     m_window.repaint();
-    if ((co_await m_contact.fetch()).isEmpty())
+    const bool noAddress = (co_await m_contact.fetch()).isEmpty();
+    if (!self)
+        co_return;
+    if (noAddress)
         QMessageBox::information(&m_window, Product::Name, QStringLiteral("Can't Retrieve Destination Email Address!"));
-    AppState &state = m_core.state();
-    const QString report = problemReport(state.SignInTest);
-    if (state.SignInTest) {
+    const QString report = co_await problemReport(m_core.state().SignInTest);
+    if (!self)
+        co_return;
+    if (m_core.state().SignInTest) {
         QGuiApplication::clipboard()->setText(report);
         co_return;
     }

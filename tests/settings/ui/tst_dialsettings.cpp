@@ -41,7 +41,8 @@ struct DialProfile
         p = std::make_unique<CoreProfile>();
         qunsetenv("QUILLON_NM_BUS");
         p->core->autoDial().setHangupSettleMs(0);
-        return p->core->autoDial().backend() != nullptr;
+        // The bus says NetworkManager is there without holding the start.
+        return QCoro::waitFor(waitUntil(5000, [this] { return p->core->autoDial().backend() != nullptr; }));
     }
     IniFile &settings() { return p->settings(); }
     void dun(const QStringList &pairs)

@@ -94,15 +94,15 @@ void TestCommentWindow::copiedTextIsAppendedWhileOpen()
     Keys::Options::AutoAdd.set(f.settings(), true);
     f.core->shell().AutoAddOn = true;
     ClipboardWatch watch(f.core->intake(), *clipboard(), comment.get());
-    watch.poll();
+    watch.tick();
     comment->Add_Comment(QStringLiteral("100000001"));
 
     // Copied one after the other, each taken on its own: appended in order, nothing between them; a
     // copied item number is not added meanwhile.
     clipboard()->setText(QStringLiteral(", see 4512345678"));
-    watch.poll();
+    watch.tick();
     clipboard()->setText(QStringLiteral(" twice"));
-    watch.poll();
+    watch.tick();
     QCOMPARE(comment->CommentTxt()->toPlainText(), QStringLiteral("blue one, see 4512345678 twice"));
     QCOMPARE(clipboard()->text(), QString());
     QVERIFY(!f.core->state().AddRequested);
@@ -111,7 +111,7 @@ void TestCommentWindow::copiedTextIsAppendedWhileOpen()
     comment->Cmd_Click(CommentWindow::ExitButton);
     QVERIFY(f.core->shell().AutoAddOn);
     clipboard()->setText(QStringLiteral("4512345678"));
-    watch.poll();
+    watch.tick();
     QVERIFY(f.core->state().AddRequested);
     QCOMPARE(comment->CommentTxt()->toPlainText(), QStringLiteral("blue one, see 4512345678 twice"));
 }

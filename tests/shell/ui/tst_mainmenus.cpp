@@ -478,7 +478,7 @@ void TestMainMenus::problemReportAndContact()
     const QString clip = QGuiApplication::clipboard()->text();
     QVERIFY(clip.startsWith(QStringLiteral("Copy and submit to: help@example.com\r\n\r\n") + Product::Name));
     QVERIFY(!clip.contains(QStringLiteral("----")));
-    QCOMPARE(f.window->problemReport(), clip);
+    QCOMPARE(QCoro::waitFor(f.window->problemReport()), clip);
 }
 
 void TestMainMenus::uninstall_data()

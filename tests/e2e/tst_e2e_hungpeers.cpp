@@ -1,0 +1,211 @@
+// The whole program on an X display of its own, against the simulated site as its own program, while two
+// peers hang: a program that holds the X clipboard and never hands its text over, and a NetworkManager
+// that answers nothing (on the bus that stands in for the system bus). Two snipes fall due while both
+// hang; each bid reaches the site once, within its due second.
+#include "support/NetworkManagerMock.h"
+
+#include "common/Paths.h"
+#include "common/Wait.h"
+#include "core/AuctionItem.h"
+#include "core/ItemList.h"
+#include "shell/AppCore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kMember = QStringLiteral("demo");
+constexpr int kLead = 5;
+
+// A program started for the test, ended at the end.
+struct Process : QProcess
+{
+    ~Process() override
+    {
+        if (state() != QProcess::NotRunning) {
+            closeWriteChannel();
+            kill();
+            waitForFinished(5000);
+        }
+    }
+};
+
+QJsonObject readJson(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+
+// A command to the site's control port, waited for; its answer ({} on failure).
+QJsonObject control(QNetworkAccessManager &nam, int port, const QJsonObject &cmd)
+{
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(nam.post(request, QJsonDocument(cmd).toJson(QJsonDocument::Compact)));
+    if (!QCoro::waitFor(waitUntil(10000, [&] { return reply->isFinished(); })))
+        return {};
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+} // namespace
+
+class TestE2eHungPeers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void snipesReachTheSiteWhilePeersHang();
+};
+
+void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *sub : {"run", "home", "config", "profile"})
+        QVERIFY(QDir().mkpath(dir.filePath(QLatin1String(sub))));
+    QFile::setPermissions(dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // The site with the member and two auctions, ending on whole seconds five seconds apart.
+    Process site;
+    site.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    site.start(QStringLiteral(QUILLON_SANDBOX_BIN), {QStringLiteral("--ports-file"), dir.filePath(QStringLiteral("ports.json"))});
+    QVERIFY(site.waitForStarted(5000));
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !readJson(dir.filePath(QStringLiteral("ports.json"))).isEmpty(); })));
+    const int controlPort = readJson(dir.filePath(QStringLiteral("ports.json"))).value(QLatin1String("control")).toInt();
+    QNetworkAccessManager nam;
+    QVERIFY(control(nam, controlPort,
+                    {{QStringLiteral("cmd"), QStringLiteral("member")}, {QStringLiteral("id"), kMember},
+                     {QStringLiteral("password"), kMember}})
+                .value(QLatin1String("ok"))
+                .toBool());
+    const qint64 firstEndMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + 90) * 1000;
+    const QStringList items{QStringLiteral("140000000001"), QStringLiteral("140000000002")};
+    for (int i = 0; i < items.size(); ++i) {
+        const QJsonObject made = control(nam, controlPort,
+                                         {{QStringLiteral("cmd"), QStringLiteral("auction")},
+                                          {QStringLiteral("item"), items[i]},
+                                          {QStringLiteral("title"), QStringLiteral("Brass lamp %1").arg(i + 1)},
+                                          {QStringLiteral("endMs"), double(firstEndMs + i * 5000)},
+                                          {QStringLiteral("startPrice"), 10.0},
+                                          {QStringLiteral("price"), 10.0}});
+        QVERIFY2(made.value(QLatin1String("ok")).toBool(), QJsonDocument(made).toJson().constData());
+    }
+
+    // The profile a first start makes, with both auctions in the list; then a snipe on each.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("QUILLON_HOME"), dir.filePath(QStringLiteral("profile")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QUILLON_NM_BUS"));
+    QProcess profile;
+    profile.setProcessEnvironment(env);
+    profile.setProcessChannelMode(QProcess::ForwardedChannels);
+    profile.start(QStringLiteral(QUILLON_DEMO_PROFILE_BIN),
+                  {QStringLiteral("--home"), dir.filePath(QStringLiteral("profile")), QStringLiteral("--ports-file"),
+                   dir.filePath(QStringLiteral("ports.json"))});
+    QVERIFY(profile.waitForFinished(120000));
+    QCOMPARE(profile.exitCode(), 0);
+    {
+        AppCore core(Paths::forHome(dir.filePath(QStringLiteral("profile"))));
+        ItemList &list = core.items();
+        list.Load_Auction_Items();
+        for (const QString &number : items) {
+            const int i = list.indexOf(number);
+            QVERIFY2(i > 0, qPrintable(number));
+            list[i].MyBid = QStringLiteral("25.00");
+            list[i].ItemUserID = kMember;
+            list[i].BidSecs = kLead;
+            list[i].BidQty = QStringLiteral("1");
+        }
+        QVERIFY(list.Save_Auction_Items(false));
+    }
+
+    // The peers that hang: an X display whose clipboard a program holds without ever answering, and
+    // NetworkManager registered on the bus but answering nothing.
+    Process xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    QVERIFY(xvfb.waitForReadyRead(20000));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
+    QVERIFY(display.size() > 1);
+    env.insert(QStringLiteral("DISPLAY"), display);
+    Process owner;
+    owner.setProcessEnvironment(env);
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QStringLiteral(QUILLON_HUNG_CLIPBOARD_OWNER_BIN), {});
+    QVERIFY(owner.waitForReadyRead(10000));
+    QCOMPARE(owner.readLine().trimmed(), QByteArray("owner"));
+    NetworkManagerMock nm;
+    QVERIFY(nm.startManager());
+    nm.stopAnswering();
+
+    // The program on that display and that bus (as system and session bus).
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nm.address);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nm.address);
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    Process program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(QUILLON_BIN), {});
+    QVERIFY(program.waitForStarted(10000));
+
+    // The program reads the clipboard at its first tick, and the owner never answers; by the first due
+    // second that read is long over.
+    int asked = 0;
+    const auto countAsked = [&owner, &asked] {
+        while (owner.waitForReadyRead(0) || owner.canReadLine())
+            while (owner.canReadLine())
+                asked += owner.readLine().startsWith("request ");
+        return asked;
+    };
+    const auto beforeFirstDue = [&] { return QDateTime::currentMSecsSinceEpoch() > firstEndMs - (kLead + 3) * 1000; };
+    QVERIFY(QCoro::waitFor(waitUntil(int(firstEndMs - QDateTime::currentMSecsSinceEpoch()), beforeFirstDue)));
+    const int askedBeforeDue = countAsked();
+    QVERIFY(askedBeforeDue > 0);
+
+    // Until both auctions have ended and a moment after.
+    const qint64 lastEndMs = firstEndMs + (items.size() - 1) * 5000;
+    const auto ended = [&] {
+        return QDateTime::currentMSecsSinceEpoch() > lastEndMs + 3000 || program.state() == QProcess::NotRunning;
+    };
+    QVERIFY(QCoro::waitFor(waitUntil(int(lastEndMs - QDateTime::currentMSecsSinceEpoch()) + 20000, ended)));
+    QCOMPARE(program.state(), QProcess::Running);
+    // Not asked again: the clipboard did not change.
+    QCOMPARE(countAsked(), askedBeforeDue);
+
+    const QJsonArray placements =
+        control(nam, controlPort, {{QStringLiteral("cmd"), QStringLiteral("placements")}}).value(QLatin1String("placements")).toArray();
+    for (const QString &number : items) {
+        QList<QJsonObject> its;
+        for (const QJsonValue &p : placements)
+            if (p.toObject().value(QLatin1String("item")).toString() == number)
+                its << p.toObject();
+        QVERIFY2(its.size() == 1, qPrintable(number + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(placements).toJson())));
+        const qint64 endMs = qint64(its.first().value(QLatin1String("endMs")).toDouble());
+        const qint64 arrivalMs = qint64(its.first().value(QLatin1String("arrivalUs")).toDouble()) / 1000;
+        const qint64 dueMs = endMs - kLead * 1000;
+        // Within the due second: not before it, and before the next one began.
+        QVERIFY2(arrivalMs >= dueMs && arrivalMs < dueMs + 1000,
+                 qPrintable(number + QStringLiteral(" arrived %1 ms after its due second began").arg(arrivalMs - dueMs)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestE2eHungPeers)
+#include "tst_e2e_hungpeers.moc"
