@@ -108,7 +108,8 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
             std::bind_front(&GridInteraction::refreshStarted, interaction));
     connect(&refresh, &ItemRefresh::itemReading, m_grid.get(),
             std::bind_front(&GridInteraction::refreshReading, interaction));
-    connect(&refresh, &ItemRefresh::itemRead, m_grid.get(), std::bind_front(&GridInteraction::refreshRead, interaction));
+    connect(&refresh, &ItemRefresh::itemRead, m_grid.get(),
+            std::bind_front(&GridInteraction::refreshRead, interaction));
     connect(&refresh, &ItemRefresh::refreshEnded, m_grid.get(),
             std::bind_front(&GridInteraction::refreshEnded, interaction));
     // A validated bid shows in its rows at once; a finished refresh run starts the countdown to the
