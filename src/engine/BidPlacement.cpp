@@ -59,6 +59,7 @@ BidPlacement::BidPlacement(AppState &state, ItemList &items, HttpExchange &http)
     // A delete or an import changes the list as a whole: an armed bid whose item went with it is taken
     // back at once, not at the next scan, which may come after its moment.
     QObject::connect(&m_items, &ItemList::changed, &m_context, [this] { disarmStale(); });
+    QObject::connect(&m_items, &ItemList::itemChanged, &m_context, [this] { disarmStale(); });
 }
 
 BidPlacement::~BidPlacement() = default;
@@ -204,7 +205,8 @@ bool BidPlacement::armPlacement(const QString &itemNumber, const QString &member
 {
     const QString key = preparedKey(itemNumber, member);
     const int i = m_items.indexOf(itemNumber, member);
-    if (i == 0 || std::as_const(m_items)[i].BidStatus != SnipeStatus::BidValidated)
+    if (i == 0 || std::as_const(m_items)[i].BidStatus != SnipeStatus::BidValidated
+        || std::as_const(m_items)[i].BidSecs < 1)
         return false;
     const AuctionItem &item = std::as_const(m_items)[i];
     const auto kept = m_armed.constFind(key);
@@ -286,7 +288,10 @@ void BidPlacement::disarmStale()
         if (it->handedOver)
             continue;
         const int i = m_items.indexOf(it->itemNumber, it->member);
-        if (i == 0 || std::as_const(m_items)[i].BidStatus != SnipeStatus::BidValidated)
+        // A record whose bid changed under the armed request (an IntelliBid alternative cleared after
+        // a win keeps its status) is taken back too; the next scan arms what the record now asks for.
+        if (i == 0 || std::as_const(m_items)[i].BidStatus != SnipeStatus::BidValidated
+            || std::as_const(m_items)[i].BidSecs < 1 || !it->request.builtFrom(std::as_const(m_items)[i]))
             stale << it.key();
     }
     for (const QString &key : std::as_const(stale)) {

@@ -55,6 +55,9 @@ bool SnipeFields::clear(int index)
 
 void SnipeFields::setForValidation(int index, const QString &MyBid, const QString &BidQty, const QString &member)
 {
+    // A bid already on its way keeps the amount it went with; the validation then reads that one.
+    if (!release(index))
+        return;
     AuctionItem &item = m_items[index];
     item.MyBid = MyBid;
     item.BidQty = BidQty;
