@@ -28,17 +28,21 @@ void ItemFileWriter::save(const QVector<AuctionItem> &records, const QString &pa
 {
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_pending) {
-            m_pending = Job{records, path, backupPath, {}};
-        } else {
-            m_pending->records = records;
-            m_pending->path = path;
-            m_pending->backupPath = backupPath;
-        }
-        if (backUp)
-            m_pending->backup = records;
+        if (!m_pending)
+            m_pending.emplace();
+        m_pending->take(records, path, backupPath, backUp);
     }
     m_wake.notify_one();
+}
+
+void ItemFileWriter::Pending::take(const QVector<AuctionItem> &newer, const QString &toPath,
+                                   const QString &toBackupPath, bool backUp)
+{
+    records = newer;
+    path = toPath;
+    backupPath = toBackupPath;
+    if (backUp)
+        backup = newer;
 }
 
 bool ItemFileWriter::flush()
@@ -71,7 +75,7 @@ void ItemFileWriter::run()
         m_wake.wait(lock, [this] { return m_stop || m_pending; });
         if (!m_pending)
             return; // asked to stop, and nothing left to write
-        Job job = std::move(*m_pending);
+        Pending job = std::move(*m_pending);
         m_pending.reset();
         m_writing = true;
         lock.unlock();
@@ -85,7 +89,7 @@ void ItemFileWriter::run()
     }
 }
 
-ItemFileWriter::Outcome ItemFileWriter::write(Job job)
+ItemFileWriter::Outcome ItemFileWriter::write(Pending job)
 {
     Outcome outcome;
     QDir().mkpath(QFileInfo(job.backupPath).absolutePath());

@@ -47,26 +47,32 @@ public:
     // newest written save succeeded (true when there was none).
     bool flush();
 
-signals:
-    void saved(const ItemFileWriter::Outcome &outcome);
-
-private:
-    struct Job
+    // The save still waiting for the writer: the newest list, and the list of the newest save that
+    // asked for the backup.
+    struct Pending
     {
         QVector<AuctionItem> records;
         QString path;
         QString backupPath;
-        std::optional<QVector<AuctionItem>> backup; // the records the backup is made from
+        std::optional<QVector<AuctionItem>> backup;
+
+        // Takes in a newer save, which leaves nothing of the older list but a backup the newer one
+        // doesn't ask for.
+        void take(const QVector<AuctionItem> &newer, const QString &toPath, const QString &toBackupPath, bool backUp);
     };
 
+signals:
+    void saved(const ItemFileWriter::Outcome &outcome);
+
+private:
     void run();
-    static Outcome write(Job job);
+    static Outcome write(Pending job);
     void deliver();
 
     std::mutex m_mutex;
     std::condition_variable m_wake; // a job waits, or the writer ends
     std::condition_variable m_idle; // the queue is empty and nothing is being written
-    std::optional<Job> m_pending;
+    std::optional<Pending> m_pending;
     bool m_writing = false;
     bool m_stop = false;
     std::deque<Outcome> m_outcomes;

@@ -372,6 +372,7 @@ void TestAddItem::duplicateNumbers()
     f->auction(QStringLiteral("4512345678"), json({{"bids", 1}, {"highBidder", "a"}}));
     QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("4512345678")));
     QCOMPARE(f->items.ItemCount(), 1);
+    QVERIFY(f->items.flushSaves());
     const QByteArray file = f->fileBytes(QStringLiteral("Auction Items.dat"));
     f->ui.balloons.clear();
 
@@ -382,6 +383,7 @@ void TestAddItem::duplicateNumbers()
     QCOMPARE(f->ui.balloons[0].text, QStringLiteral("This item has already been added!"));
     QCOMPARE(outcome, AddOutcome::Failed);
     QCOMPARE(f->items.ItemCount(), 1);
+    QVERIFY(f->items.flushSaves());
     QCOMPARE(f->fileBytes(QStringLiteral("Auction Items.dat")), file);
     QCOMPARE(f->historyLines().size(), 1);
     QCOMPARE(f->itemRequests().size(), 1);
@@ -472,6 +474,7 @@ void TestAddItem::failuresAddNothing()
     QCOMPARE(f->ui.status(), status);
     QVERIFY(!f->state.Downloading);
     QCOMPARE(f->items.ItemCount(), 0);
+    QVERIFY(f->items.flushSaves());
     QVERIFY(!QFile::exists(f->items.itemFilePath()));
     QVERIFY(!QFile::exists(ItemHistory::path(f->state)));
     QVERIFY(!QFile::exists(f->paths.data(QStringLiteral("Saved Items/6006.html"))));

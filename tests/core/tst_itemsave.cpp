@@ -21,9 +21,9 @@ QByteArray readFile(const QString &path)
 // Enough items that a save takes the writer a while, so that saves pile up behind it.
 constexpr int ListSize = 3000;
 
-void fill(ItemList &list)
+void fill(ItemList &list, int count = ListSize)
 {
-    for (int i = 1; i <= ListSize; ++i) {
+    for (int i = 1; i <= count; ++i) {
         AuctionItem r;
         r.ItemNumber = QString::number(4100000000LL + i);
         r.Title = QStringLiteral("Pocket watch, silver case, %1 jewels").arg(i);
@@ -44,12 +44,6 @@ int generationIn(const QByteArray &bytes)
     return d.records[1].NotifyFlags.toInt();
 }
 
-// The bytes a save of the list as it stands now gives.
-QByteArray bytesOf(const ItemList &list)
-{
-    return ItemFileFormat::encode(list.records());
-}
-
 struct Fixture : Profile<>
 {
     QString itemFile() const { return paths.data(QStringLiteral("Auction Items.dat")); }
@@ -62,6 +56,7 @@ class TestItemSave : public QObject
     Q_OBJECT
 private slots:
     void savesInOrderNewestWins();
+    void waitingSaveTakesInNewerOnes();
     void backupKeepsTheListOfItsOwnSave();
     void failureReportedWhenTheOutcomeIsBack_data();
     void failureReportedWhenTheOutcomeIsBack();
@@ -94,19 +89,45 @@ void TestItemSave::savesInOrderNewestWins()
     QVERIFY(!fx.opLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("Item File")));
 }
 
+void TestItemSave::waitingSaveTakesInNewerOnes()
+{
+    const auto listOf = [](int n) {
+        QVector<AuctionItem> list(1 + n);
+        list[n].ItemNumber = QString::number(n);
+        return list;
+    };
+    const QString path = QStringLiteral("items"), backupPath = QStringLiteral("backup");
+    ItemFileWriter::Pending waiting;
+    waiting.take(listOf(1), path, backupPath, false);
+    QVERIFY(!waiting.backup);
+    waiting.take(listOf(2), path, backupPath, true);
+    waiting.take(listOf(3), path, backupPath, false);
+    QCOMPARE(waiting.records, listOf(3));
+    QCOMPARE(waiting.backup, std::optional(listOf(2)));
+    waiting.take(listOf(4), path, backupPath, true);
+    QCOMPARE(waiting.records, listOf(4));
+    QCOMPARE(waiting.backup, std::optional(listOf(4)));
+}
+
 void TestItemSave::backupKeepsTheListOfItsOwnSave()
 {
-    // A save that asked for the backup may be overtaken by a newer one before it is written; the
-    // backup still holds the list of the save that asked for it, the item file the newest list.
+    // A save that asked for the backup may be overtaken by a newer one before it is written (whether it
+    // is depends on the writer's pace); either way the backup holds the list of the save that asked
+    // for it, the item file the newest list.
     Fixture fx;
     ItemList list(&fx.state);
-    fill(list);
-    QVERIFY(list.Save_Auction_Items(false)); // keeps the writer busy
+    // A long list keeps the writer at the first save while the other two come.
+    fill(list, ItemList::MaxItems);
+    QVector<AuctionItem> expected = list.records();
+    expected[2].Title = QStringLiteral("added, with backup");
+    const QByteArray withBackup = ItemFileFormat::encode(expected);
+    expected.removeAt(1);
+    const QByteArray newest = ItemFileFormat::encode(expected);
+
+    QVERIFY(list.Save_Auction_Items(false));
     list[2].Title = QStringLiteral("added, with backup");
-    const QByteArray withBackup = bytesOf(list);
     QVERIFY(list.Save_Auction_Items(true));
     list.removeAt(1);
-    const QByteArray newest = bytesOf(list);
     QVERIFY(list.Save_Auction_Items(false));
     QVERIFY(list.flushSaves());
     QCOMPARE(readFile(fx.itemFile()), newest);

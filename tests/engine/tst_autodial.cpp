@@ -93,6 +93,7 @@ struct Fixture : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost
     AuctionItem &item(const QString &n = kItem) { return items[items.indexOf(n)]; }
     qint16 storedFlag(const QString &n = kItem)
     {
+        items.flushSaves();
         ItemList reread(&state);
         reread.Load_Auction_Items();
         const int i = reread.indexOf(n);

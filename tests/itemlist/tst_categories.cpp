@@ -173,6 +173,7 @@ private slots:
         QCOMPARE(w.categories->currentName(), QStringLiteral("Books"));
         QCOMPARE(w.shownNumbers(), (QStringList{"1", "2"}));
         QCOMPARE((*w.items)[2].Category, QStringLiteral("Books"));
+        QVERIFY(w.items->flushSaves());
         ItemList reread(&w.state);
         reread.Load_Auction_Items();
         QCOMPARE(reread[1].Category, QStringLiteral("Books"));
