@@ -106,7 +106,9 @@ public:
                                   Qt::QueuedConnection);
     }
 
-    DirectPost m_direct;
+    // A child, so it moves to the bid thread with the worker: its own timers (the drop of connections
+    // not taken in time) then run there, never on the main thread beside the bid thread's use of them.
+    DirectPost m_direct{this};
 
 private:
     BidThread *m_owner;

@@ -4,6 +4,7 @@
 #include "net/BidThread.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -18,12 +19,14 @@ struct Server
     QList<QByteArray> received; // one per connection, once something arrived on it
     bool answering = true;      // false: requests are taken in and left unanswered
     QList<QPointer<QTcpSocket>> waiting;
+    int opened = 0, closed = 0; // connections
 
     Server()
     {
         server.listen(QHostAddress::LocalHost);
         QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
             while (QTcpSocket *s = server.nextPendingConnection()) {
+                ++opened;
                 const int slot = int(received.size());
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, slot] {
                     if (received.size() <= slot)
@@ -36,7 +39,10 @@ struct Server
                     else
                         waiting << s;
                 });
-                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                QObject::connect(s, &QTcpSocket::disconnected, s, [this, s] {
+                    ++closed;
+                    s->deleteLater();
+                });
             }
         });
     }
@@ -101,6 +107,7 @@ private slots:
     void disarmAfterTheWriteIsRefused();
     void armedAgainGoesAsArmedLast();
     void firedWithoutAMoment();
+    void untakenConnectionClosedOnTheBidThread();
 };
 
 void TestBidThread::goesOnceAtItsMoment()
@@ -178,6 +185,21 @@ void TestBidThread::firedWithoutAMoment()
     thread.fireNow(bid.key);
     QTRY_COMPARE(r.answers.size(), 1);
     QCOMPARE(server.requests().size(), 1);
+}
+
+// A connection opened ahead for a bid that was then taken back is closed once it has waited too long,
+// by the thread that owns it: the bid thread's connections are never touched from the main thread.
+void TestBidThread::untakenConnectionClosedOnTheBidThread()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("thread"), QRegularExpression::CaseInsensitiveOption));
+    Server server;
+    BidThread thread;
+    const BidThread::Bid bid = bidOf(server, "maxbid=1", 500);
+    QVERIFY(thread.arm(bid));
+    QTRY_COMPARE(server.opened, 1);
+    QCOMPARE(thread.disarm(bid.key), BidThread::Disarm::Disarmed);
+    QTRY_COMPARE_WITH_TIMEOUT(server.closed, 1, DirectPost::PreparedLifeMs + 2000);
+    QVERIFY(server.requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBidThread)
