@@ -1,4 +1,7 @@
-// Load and save times of the item file at the list's limit of 32767 items.
+// Load and save times of the item file at the list's limit of 32767 items. A save costs the list's
+// thread the call (the snapshot) and, when a record changes while the writer still reads the snapshot,
+// one copy of the records; encoding and writing happen on the writer's thread ("on_disk": until the
+// file is replaced).
 #include "../tests/support/Profile.h"
 #include "common/AppState.h"
 #include "common/Paths.h"
@@ -64,13 +67,14 @@ int main(int argc, char **argv)
         list.append(realisticItem(i));
 
     const int runs = 7;
-    QVector<qint64> saveUs, changeUs, loadMs, encodeUs, copyUs;
+    QVector<qint64> saveUs, changeUs, onDiskUs, loadMs, encodeUs, copyUs;
     qint64 firstUs = 0;
     for (int k = 0; k < runs; ++k) {
-        QElapsedTimer t;
+        QElapsedTimer t, whole;
         t.start();
+        whole.start();
         if (!list.Save_Auction_Items(k == 0)) {
-            std::fprintf(stderr, "save failed\n");
+            std::fprintf(stderr, "save held back\n");
             return 1;
         }
         if (k == 0)
@@ -81,6 +85,11 @@ int main(int argc, char **argv)
         t.restart();
         list[1 + k].BidStatus = QStringLiteral("Placing Bid");
         changeUs << t.nsecsElapsed() / 1000;
+        if (!list.flushSaves()) {
+            std::fprintf(stderr, "save failed\n");
+            return 1;
+        }
+        onDiskUs << whole.nsecsElapsed() / 1000;
 
         ItemList loaded(&state);
         t.restart();
@@ -101,9 +110,9 @@ int main(int argc, char **argv)
     }
     const auto ms = [](qint64 us) { return double(us) / 1000.0; };
     std::printf("file bytes=%lld runs=%d\n", (long long)QFileInfo(list.itemFilePath()).size(), runs);
-    std::printf("parts: encode_ms=%.1f list_copy_ms=%.1f first_save_with_backup_ms=%.1f\n", ms(median(encodeUs)),
-                ms(median(copyUs)), ms(firstUs));
-    std::printf("itemfile: items=%d load_ms=%lld save_ms=%.1f change_after_save_ms=%.2f\n", ItemList::MaxItems,
+    std::printf("parts: encode_ms=%.1f list_copy_ms=%.1f first_save_with_backup_ms=%.2f on_disk_ms=%.1f\n",
+                ms(median(encodeUs)), ms(median(copyUs)), ms(firstUs), ms(median(onDiskUs)));
+    std::printf("itemfile: items=%d load_ms=%lld save_ms=%.2f change_after_save_ms=%.2f\n", ItemList::MaxItems,
                 (long long)median(loadMs), ms(median(saveUs)), ms(median(changeUs)));
     return 0;
 }
