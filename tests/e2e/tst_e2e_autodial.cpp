@@ -16,6 +16,7 @@
 #include "core/ItemList.h"
 #include "dialup/NetworkManagerDial.h"
 #include "engine/AutoDial.h"
+#include "engine/BidPlacement.h"
 #include "engine/Scheduler.h"
 #include "engine/SnipeEngine.h"
 #include "net/HttpExchange.h"
@@ -133,9 +134,12 @@ private slots:
             if (hangupArmed)
                 QCoro::waitFor(dial.HangupTimer_Timer());
             p.engine.scheduler().ScanItems_Timer();
-            const auto settled = [&p] {
+            // A bid fired at its second is on the bid thread until its answer has been taken.
+            const bool due = secsLeft <= lead;
+            const auto settled = [&p, due] {
                 const QString s = p.item().BidStatus;
-                return s != SnipeStatus::ValidatingBid && s != SnipeStatus::PlacingBid && !p.state.UpdatingItems;
+                return s != SnipeStatus::ValidatingBid && s != SnipeStatus::PlacingBid && !p.state.UpdatingItems
+                       && !(due && p.engine.placement().placementArmed(kItem, kBob));
             };
             QVERIFY(QCoro::waitFor(waitUntil(10000, settled)));
             QCoro::waitFor(pauseMs(1));

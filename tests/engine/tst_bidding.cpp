@@ -648,6 +648,7 @@ void TestBidding::cancelAfterTheBidWent()
     // settles it.
     QCOMPARE(f->validate().outcome, VOutcome::Validated);
     QVERIFY(f->placement.armPlacement(kItem, kBob, f->clock.nowMs() + 60000));
+    f->site.clearLog();
     f->knob("POST", 1500);
     f->placement.firePlacement(kItem, kBob);
     QTRY_COMPARE(f->item().BidStatus, SnipeStatus::PlacingBid);
