@@ -46,10 +46,11 @@ void TestHungNetworkManager::initTestCase()
 
 void TestHungNetworkManager::cleanupTestCase()
 {
-    // NetworkManager goes first: a load of Qt's network information still waiting for it ends with it.
+    // The load of Qt's network information still waiting for the silent NetworkManager ends first (at
+    // its own time-out): libdbus aborts a call still blocked on a bus that goes away under it.
     m_dial.reset();
-    m_nm.reset();
     m_system.reset();
+    m_nm.reset();
 }
 
 QCoro::Task<QString> TestHungNetworkManager::ask(QString question)
