@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -52,10 +53,20 @@ public:
             ::_exit(127);
         }
         ::close(fds[1]);
+        // Xvfb writes the number and its newline apart, and dies if the pipe is gone before the second
+        // write: read up to the newline before closing.
         char display[32] = {};
-        const ssize_t n = m_pid > 0 ? ::read(fds[0], display, sizeof display - 1) : -1;
+        size_t got = 0;
+        while (m_pid > 0 && got < sizeof display - 1 && !std::memchr(display, '\n', got)) {
+            const ssize_t n = ::read(fds[0], display + got, sizeof display - 1 - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
         ::close(fds[0]);
-        if (n <= 0)
+        if (!std::memchr(display, '\n', got))
             return false;
         display[std::strcspn(display, "\n")] = '\0';
         ::setenv("DISPLAY", (std::string(":") + display).c_str(), 1);
