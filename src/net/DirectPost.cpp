@@ -288,8 +288,9 @@ void DirectPost::prepare(const QUrl &url)
     p.key = keyOf(url);
     p.age.start();
     m_prepared.push_back(p);
-    // Closed when not taken in time, so that none lingers.
-    QTimer::singleShot(PreparedLifeMs + 100, this, [this] { dropStale(); });
+    // Closed when not taken in time, so that none lingers. A coarse timer may fire up to 5% early,
+    // before the connection counts as stale, and it would then stay open.
+    QTimer::singleShot(PreparedLifeMs + 100, Qt::PreciseTimer, this, [this] { dropStale(); });
 }
 
 int DirectPost::preparedCount() const
