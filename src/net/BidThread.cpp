@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <ctime>
 
 namespace {
@@ -24,6 +25,36 @@ timespec toTimespec(qint64 ns)
 constexpr qint64 longestSleepNs = 50'000'000;
 } // namespace
 
+BidThreadInbox::~BidThreadInbox()
+{
+    const std::lock_guard lock(m_lock);
+    m_calls.clear();
+}
+
+void BidThreadInbox::post(std::function<void()> fn)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_calls.push_back(std::move(fn));
+    }
+    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+}
+
+void BidThreadInbox::drain()
+{
+    for (;;) {
+        std::function<void()> call;
+        {
+            const std::lock_guard lock(m_lock);
+            if (m_calls.empty())
+                return;
+            call = std::move(m_calls.front());
+            m_calls.pop_front();
+        }
+        call();
+    }
+}
+
 qint64 BidThread::steadyNs()
 {
     timespec ts;
@@ -35,8 +66,9 @@ qint64 BidThread::steadyNs()
 class BidThread::Worker : public QObject
 {
 public:
-    explicit Worker(BidThread *owner)
+    Worker(BidThread *owner, BidThreadInbox &ownerInbox)
         : m_owner(owner)
+        , m_ownerInbox(ownerInbox)
     {
     }
 
@@ -95,15 +127,14 @@ public:
         limits.deadline = QDeadlineTimer(slot->bid.deadlineMs);
         limits.readBody = true;
         BidThread *owner = m_owner;
+        BidThreadInbox *inbox = &m_ownerInbox;
         const QString key = slot->bid.key;
-        limits.written = [owner, key] {
+        limits.written = [owner, inbox, key] {
             const qint64 at = steadyNs();
-            QMetaObject::invokeMethod(owner, [owner, key, at] { emit owner->handedOver(key, at); },
-                                      Qt::QueuedConnection);
+            inbox->post([owner, key, at] { emit owner->handedOver(key, at); });
         };
         const DirectPost::Answer answer = co_await m_direct.post(slot->bid.url, slot->bid.request, limits);
-        QMetaObject::invokeMethod(owner, [owner, key, answer, slot] { owner->take(key, answer, slot); },
-                                  Qt::QueuedConnection);
+        inbox->post([owner, key, answer, slot] { owner->take(key, answer, slot); });
     }
 
     // A child, so it moves to the bid thread with the worker: its own timers (the drop of connections
@@ -112,6 +143,7 @@ public:
 
 private:
     BidThread *m_owner;
+    BidThreadInbox &m_ownerInbox;
 };
 
 BidThread::BidThread(QObject *parent)
@@ -119,8 +151,10 @@ BidThread::BidThread(QObject *parent)
 {
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("bids"));
-    m_worker = new Worker(this);
+    m_worker = new Worker(this, m_inbox);
     m_worker->moveToThread(m_thread);
+    m_workerInbox = new BidThreadInbox;
+    m_workerInbox->moveToThread(m_thread);
     m_thread->start(QThread::TimeCriticalPriority);
 }
 
@@ -135,12 +169,23 @@ BidThread::~BidThread()
     });
     m_thread->quit();
     m_thread->wait();
+    delete m_workerInbox; // its thread has ended
     delete m_thread;
 }
 
 void BidThread::runOnThread(const std::function<void()> &fn)
 {
-    QMetaObject::invokeMethod(m_worker, fn, Qt::BlockingQueuedConnection);
+    std::mutex lock;
+    std::condition_variable ran;
+    bool done = false;
+    m_workerInbox->post([&] {
+        fn();
+        const std::lock_guard hold(lock);
+        done = true;
+        ran.notify_one();
+    });
+    std::unique_lock hold(lock);
+    ran.wait(hold, [&] { return done; });
 }
 
 bool BidThread::arm(Bid bid)
@@ -155,7 +200,7 @@ bool BidThread::arm(Bid bid)
     slot->bid = std::move(bid);
     m_slots.insert(slot->bid.key, slot);
     Worker *worker = m_worker;
-    QMetaObject::invokeMethod(m_worker, [worker, slot] { worker->add(slot); }, Qt::QueuedConnection);
+    m_workerInbox->post([worker, slot] { worker->add(slot); });
     return true;
 }
 
@@ -165,7 +210,7 @@ void BidThread::fireNow(const QString &key)
     if (!slot || slot->state.load() != State::Armed)
         return;
     Worker *worker = m_worker;
-    QMetaObject::invokeMethod(m_worker, [worker, slot] { worker->fire(slot, true); }, Qt::QueuedConnection);
+    m_workerInbox->post([worker, slot] { worker->fire(slot, true); });
 }
 
 BidThread::Disarm BidThread::disarm(const QString &key)

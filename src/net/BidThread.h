@@ -8,11 +8,33 @@
 #include <QUrl>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 class QThread;
+
+// Calls handed from one thread to the other. They cross under a lock of the program's own, and Qt's
+// queued call only wakes the receiving thread: Qt's own locks are invisible to ThreadSanitizer (the
+// library is not built for it), and every hand-over through them alone was reported as a race.
+class BidThreadInbox : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Deleted from another thread once its own has ended: the ending was that thread's last use of the
+    // queue, under its lock, which the delete takes too.
+    ~BidThreadInbox() override;
+    // Runs fn on this object's thread, after the calls posted before it.
+    void post(std::function<void()> fn);
+    Q_INVOKABLE void drain();
+
+private:
+    std::mutex m_lock;
+    std::deque<std::function<void()>> m_calls;
+};
 
 // The thread that fires bids. A bid armed here goes out at its moment whatever the program's main
 // thread is doing: a window stalled by a hung clipboard owner or a peer that doesn't answer can no
@@ -95,5 +117,7 @@ private:
 
     QThread *m_thread = nullptr;
     Worker *m_worker = nullptr;
+    BidThreadInbox *m_workerInbox = nullptr; // on the bid thread
+    BidThreadInbox m_inbox;                  // on the main thread
     QHash<QString, std::shared_ptr<Slot>> m_slots; // the main thread's view
 };
