@@ -13,6 +13,8 @@
 #include "net/SiteHosts.h"
 #include "pagetext/PageText.h"
 
+#include <ctime>
+
 namespace {
 const QString kOutbid = QStringLiteral("You have been outbid by another bidder");
 const QString kCurrentBid = QStringLiteral("Current bid:");
@@ -198,7 +200,24 @@ qint64 BidPlacement::dueNsOf(qint64 dueMs) const
     // such a bid goes when the scan finds it due.
     if (!m_state.clock.followsSystemTime())
         return BidThread::Never;
-    return BidThread::steadyNs() + (dueMs - m_state.nowMs()) * 1'000'000;
+    // The system time to the nanosecond, read beside the monotonic clock: the program clock's whole
+    // milliseconds trail it by up to one, and the bid would be aimed that much late.
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const qint64 steady = BidThread::steadyNs();
+    const qint64 nowNs = qint64(wall.tv_sec) * 1'000'000'000 + wall.tv_nsec + m_state.clock.offsetMs() * 1'000'000;
+    return steady + dueMs * 1'000'000 - nowNs;
+}
+
+HttpRequest BidPlacement::exchangeOf(const Armed &armed)
+{
+    HttpRequest r;
+    r.url = armed.request.url;
+    r.method = QStringLiteral("POST");
+    r.UserID = armed.member;
+    r.flags = HttpFlags::FollowRedirects | HttpFlags::ReadBody | HttpFlags::SendOnce;
+    r.PostData = armed.request.form;
+    return r;
 }
 
 bool BidPlacement::armPlacement(const QString &itemNumber, const QString &member, qint64 dueMs)
@@ -230,17 +249,13 @@ bool BidPlacement::armPlacement(const QString &itemNumber, const QString &member
     armed.cookies = cookies;
     armed.dueMs = dueMs;
     armed.dueNs = dueNs;
-    HttpRequest r;
-    r.url = armed.request.url;
-    r.method = QStringLiteral("POST");
-    r.UserID = member;
-    r.flags = HttpFlags::FollowRedirects | HttpFlags::ReadBody | HttpFlags::SendOnce;
-    r.PostData = armed.request.form;
-    const std::optional<DirectRequest> direct = m_http.directRequest(r);
+    const std::optional<DirectRequest> direct = m_http.directRequest(exchangeOf(armed));
+    // No direct road (any more): the scan places it itself (with the request it prepares), unless the
+    // bid thread has already sent it, whose answer then still settles the item.
     if (!direct) {
+        if (m_thread && m_thread->disarm(key) == BidThread::Disarm::AlreadySent)
+            return true;
         m_armed.remove(key);
-        if (m_thread)
-            m_thread->disarm(key);
         return false;
     }
     BidThread::Bid bid;
@@ -261,6 +276,12 @@ bool BidPlacement::armPlacement(const QString &itemNumber, const QString &member
 bool BidPlacement::placementArmed(const QString &itemNumber, const QString &member) const
 {
     return m_armed.contains(preparedKey(itemNumber, member));
+}
+
+qint64 BidPlacement::armedDueNs(const QString &itemNumber, const QString &member) const
+{
+    const auto it = m_armed.constFind(preparedKey(itemNumber, member));
+    return it == m_armed.constEnd() ? BidThread::Never : it->dueNs;
 }
 
 void BidPlacement::firePlacement(const QString &itemNumber, const QString &member)
@@ -326,12 +347,7 @@ QCoro::Task<> BidPlacement::onAnswered(QString key, DirectPost::Answer answer)
         co_return;
     if (!armed.handedOver && answer.sent)
         onHandedOver(key, BidThread::steadyNs());
-    HttpRequest r;
-    r.url = armed.request.url;
-    r.method = QStringLiteral("POST");
-    r.UserID = armed.member;
-    r.flags = HttpFlags::FollowRedirects | HttpFlags::ReadBody | HttpFlags::SendOnce;
-    r.PostData = armed.request.form;
+    HttpRequest r = exchangeOf(armed);
     r.written = std::move(answer);
     // A request that never went out (no connection) is tried once more by the exchange, as any other.
     const HttpResult result = co_await m_http.Http_Request(std::move(r));

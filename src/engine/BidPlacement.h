@@ -10,6 +10,7 @@
 
 class HttpExchange;
 class ItemList;
+struct HttpRequest;
 struct HttpResult;
 struct AuctionItem;
 struct AppState;
@@ -74,6 +75,9 @@ public:
     bool armPlacement(const QString &itemNumber, const QString &member, qint64 dueMs);
     // Armed, or written and its answer not yet taken.
     bool placementArmed(const QString &itemNumber, const QString &member) const;
+    // The armed bid's moment on the bid thread's clock (BidThread::steadyNs); Never when none is armed
+    // or its clock has no such moment.
+    qint64 armedDueNs(const QString &itemNumber, const QString &member) const;
     // The program's own reckoning found the armed bid due: it goes now, if it has not gone yet.
     void firePlacement(const QString &itemNumber, const QString &member);
     // Takes an armed bid back before it goes. AlreadySent: it is on its way, its answer will be read.
@@ -123,6 +127,8 @@ private:
         qint64 dueNs = 0;  // the bid thread's clock
         bool handedOver = false;
     };
+    // The exchange an armed bid's request is, as the bid thread writes it and its answer is read.
+    static HttpRequest exchangeOf(const Armed &armed);
     BidThread &bidThreadStarted();
     void onHandedOver(const QString &key, qint64 atNs);
     QCoro::Task<> onAnswered(QString key, DirectPost::Answer answer);

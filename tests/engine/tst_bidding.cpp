@@ -29,8 +29,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 
 using sandbox::Auction;
@@ -187,6 +190,7 @@ private slots:
     void placementBuiltAhead();
     void armedPlacement_data();
     void armedPlacement();
+    void armedForTheMomentItself();
     void cancelAfterTheBidWent();
     void placementOutcomes_data();
     void placementOutcomes();
@@ -640,6 +644,37 @@ void TestBidding::armedPlacement()
     const QStringList log = f->opLogLines();
     QCOMPARE(log.mid(log.size() - 3),
              (QStringList{PlacementText::placing(kBob, kItem), PlacementText::placed(kItem), PlacementText::HighBidder}));
+}
+
+void TestBidding::armedForTheMomentItself()
+{
+    // On a clock that follows the system's, a bid is armed for its due moment itself, not for one
+    // reckoned from the program clock's whole milliseconds: those trail the system time by up to one,
+    // and every bid would be aimed up to a millisecond late. Armed afresh at many points of a
+    // millisecond; the tolerance is the reading's own.
+    WithItems<SiteProfile<Clock>> home;
+    home.start();
+    BidPlacement placement{home.state, home.items, home.exchange};
+    home.items.append(ItemBuilder(kItem).itemUserID(kBob).myBid(QStringLiteral("10.00")).bidSecs(15));
+    AuctionItem &item = home.item(kItem);
+    item.BidStatus = SnipeStatus::BidValidated;
+    item.BidKey = QStringLiteral("K1");
+    item.BidUiid = QStringLiteral("U1");
+    QList<qint64> offNs;
+    for (int k = 0; k < 21; ++k) {
+        const qint64 dueMs = home.clock.nowMs() + 60000;
+        QVERIFY(placement.armPlacement(kItem, kBob, dueMs));
+        const qint64 dueNs = placement.armedDueNs(kItem, kBob);
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        const qint64 wallNs = qint64(wall.tv_sec) * 1'000'000'000 + wall.tv_nsec;
+        offNs << dueNs - BidThread::steadyNs() + wallNs - dueMs * 1'000'000;
+        QCOMPARE(placement.disarmPlacement(kItem, kBob), BidThread::Disarm::Disarmed);
+        QThread::usleep(370);
+    }
+    std::sort(offNs.begin(), offNs.end());
+    const qint64 median = offNs[offNs.size() / 2];
+    QVERIFY2(qAbs(median) < 200'000, qPrintable(QStringLiteral("aimed %1 ns off").arg(median)));
 }
 
 void TestBidding::cancelAfterTheBidWent()
