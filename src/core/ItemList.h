@@ -16,10 +16,11 @@ struct AppState;
 // leaves the old file whole. They are written off this thread from a snapshot of the records (see
 // ItemFileWriter), in order, the newest winning over any still waiting; a failed one is logged and
 // shown in the status line once its outcome is back. Whoever reads the file itself calls flushSaves()
-// first; loading does, and so does the end of the list. A file that turns out damaged on loading (shorter than its header
-// announces, or not an item file at all) is copied aside unchanged, its complete records are kept,
-// and saves are held back until the user has been told through Notices::message: the hold ends when
-// that call returns. Loading with no window to tell keeps the hold until a save finds one.
+// first; loading does, and so does the end of the list. A file that turns out damaged on loading
+// (shorter than its header announces, or not an item file at all) is copied aside unchanged, its
+// complete records are kept, and saves are held back until the user has been told through
+// Notices::message: the hold ends when that call returns. Loading with no window to tell keeps the
+// hold until a save finds one.
 //
 // A part that has changed the list as a whole (an add, a delete, a category change) calls
 // notifyChanged(); the window redraws the grid on changed(). A part that has changed one record in
@@ -54,9 +55,8 @@ public:
     void removeAt(int index);
 
     // Replaces the list by the item file's contents, once the saves asked for are on disk. A missing
-    // file is created empty. On the way in,
-    // "Validating Bid" becomes "" and "Placing Bid" becomes "Bid Placed" (an exchange that was cut
-    // off can't still be running), each logged.
+    // file is created empty. On the way in, "Validating Bid" becomes "" and "Placing Bid" becomes
+    // "Bid Placed" (an exchange that was cut off can't still be running), each logged.
     void Load_Auction_Items();
     // Writes the whole list as it stands now; with BackUp also refreshes "_Auction Items Backup.dat".
     // False when saves are held back after a damaged load (nothing is written); true when the save is

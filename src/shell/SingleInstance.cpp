@@ -45,6 +45,10 @@ bool SingleInstance::acquire()
     return true;
 }
 
+// Waits on the socket on purpose: this runs only in a second start that found the program already
+// running, before its event loop exists, with no window, list or bid of its own. The process is there
+// to ask and end, so a wait here holds nothing of the running program's (which answers from its own
+// event loop, Request below); the deadline bounds it.
 bool SingleInstance::askFirstToShow(int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
