@@ -1,68 +1,63 @@
 // Snipe timing: auctions on the simulated site (run as its own program) ending at staggered whole
-// seconds, each sniped by the program's engine with its running scheduler and the real clock. From the
-// site's list of placements, each placement's arrival minus its due moment (end - lead, wall clock).
+// seconds, each sniped by the program's engine with its running scheduler, its bid thread and the real
+// clock. From the site's list of placements, each placement's arrival minus its due moment (end - lead,
+// wall clock).
 //
-// Beside it, in the same run and against the same site, a minimal client of its own: a thread with a
-// plain socket that, for a twin auction of each one ending at the same moment, opens a connection a
-// little before the due moment, sleeps to it and writes the same POST (same headers, the member's
-// cookies, a form of the same shape and size). Its arrivals are the floor the program is measured
-// against (ideal_*). The site records a placement on arrival whatever it answers; the twin's key is
-// not one the site issued for it, so it is refused, which does not matter for its arrival.
+// Beside it, the floor it is measured against (ideal_*): a minimal client (bench-snipe-client), a
+// process of its own against a simulated site of its own (the same site program, so both arrivals are
+// stamped by the same code). For a twin of each auction it opens a connection ahead, sleeps to the
+// moment with clock_nanosleep and writes the program's own request: the bytes the bid thread holds for
+// the snipe armed first, with the twin's item number and the key, uiid and session its own site issued
+// (each of the same length), so its site takes the bid as the program's takes the program's. Its
+// moments fall 500 ms after the program's, so neither wakes while the other writes, and neither site
+// has the other's request before it.
 //
-// Usage: bench_snipe [count=50] [spacing_ms=1000] [lead_s=2] [per_moment=1]
+// Percentiles are nearest-rank: with fewer than 100 snipes p99 is the largest of them.
+//
+// Usage: bench_snipe [count=100] [spacing_ms=1000] [lead_s=2] [per_moment=1]
 // per_moment > 1 ends that many auctions at each moment.
+#include "../tests/support/SandboxProcess.h"
 #include "../tests/support/SiteProfile.h"
 #include "../tests/support/WithEngine.h"
-#include "../tests/support/SandboxProcess.h"
 
-#include "common/AppState.h"
 #include "common/Clock.h"
-#include "common/IniFile.h"
-#include "common/OpLog.h"
-#include "common/Paths.h"
 #include "common/Wait.h"
-#include "common/WindowPort.h"
-#include "core/EndTimeFormat.h"
 #include "core/ItemList.h"
 #include "engine/BidPlacement.h"
+#include "engine/BidValidation.h"
 #include "engine/Scheduler.h"
 #include "engine/SnipeEngine.h"
-#include "net/CookieJar.h"
-#include "net/HttpExchange.h"
-#include "net/PasswordStore.h"
+#include "net/BidThread.h"
 #include "net/SiteHosts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <thread>
 #include <vector>
 
 namespace {
 
 const QString kMember = QStringLiteral("bob");
 const QString kPassword = QStringLiteral("pw-Bench1");
+// The minimal client's moments fall this long after the program's.
+constexpr qint64 kIdealOffsetMs = 500;
 
-qint64 percentile(std::vector<qint64> sorted, double p)
+// Nearest rank: the smallest value with at least p of them at or below it.
+qint64 percentile(const std::vector<qint64> &sorted, double p)
 {
     if (sorted.empty())
         return 0;
@@ -75,142 +70,124 @@ double inMs(qint64 us)
     return double(us) / 1000.0;
 }
 
-// Sleeps to an instant of the wall clock (ms since the epoch).
-void sleepUntilMs(qint64 ms)
+struct Arrival
 {
-    timespec at{};
-    at.tv_sec = time_t(ms / 1000);
-    at.tv_nsec = long(ms % 1000) * 1000000L;
-    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr) != 0) {
-    }
-}
-
-qint64 wallMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// The minimal client: for each due moment, a connection opened OpenAheadMs before it, a sleep to the
-// moment, one write of the whole request, then the answer read and the connection closed.
-struct MinimalClient
-{
-    static constexpr qint64 OpenAheadMs = 300;
-    quint16 port = 0;
-    std::vector<std::pair<qint64, QByteArray>> sends; // due moment (ms), request bytes; in time order
-    int missed = 0;                                   // moments already past, or no connection
-
-    int open() const
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            return -1;
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
-    static void readAnswer(int fd)
-    {
-        timeval wait{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        QByteArray in;
-        char buf[4096];
-        while (!in.contains("\r\n\r\n")) {
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            in.append(buf, qsizetype(n));
-        }
-    }
-
-    void run()
-    {
-        size_t k = 0;
-        while (k < sends.size()) {
-            const qint64 due = sends[k].first;
-            if (due - OpenAheadMs > wallMs())
-                sleepUntilMs(due - OpenAheadMs);
-            // Every request of this moment gets its own open connection.
-            std::vector<std::pair<int, const QByteArray *>> batch;
-            for (; k < sends.size() && sends[k].first == due; ++k) {
-                const int fd = wallMs() < due ? open() : -1;
-                if (fd < 0)
-                    ++missed;
-                else
-                    batch.emplace_back(fd, &sends[k].second);
-            }
-            if (batch.empty())
-                continue;
-            sleepUntilMs(due);
-            for (const auto &[fd, bytes] : batch)
-                ::send(fd, bytes->constData(), size_t(bytes->size()), MSG_NOSIGNAL);
-            for (const auto &[fd, bytes] : batch) {
-                readAnswer(fd);
-                ::close(fd);
-            }
-        }
-    }
+    qint64 atUs = 0;
+    bool taken = false; // the site took the bid (it leads or was outbid), not merely received it
 };
 
-// The POST the program writes for a placement: the exchange's headers in its order and the form.
-QByteArray placementRequest(const QString &hostPort, const QString &home, const QString &cookies,
-                            const QByteArray &form)
-{
-    QByteArray r = "POST " + SiteHosts::BidPath.toLatin1() + " HTTP/1.1\r\n";
-    r += "Host: " + hostPort.toLatin1() + "\r\n";
-    r += "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
-    r += "Referer: http://" + home.toLatin1() + "/\r\n";
-    r += "Accept-Language: en-us\r\n";
-    r += "Connection: Keep-Alive\r\n";
-    r += "Content-Type: application/x-www-form-urlencoded\r\n";
-    if (!cookies.isEmpty())
-        r += "Cookie: " + cookies.toLatin1() + "\r\n";
-    r += "User-Agent: Mozilla/4.0\r\n";
-    r += "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n";
-    return r + form;
-}
-
 // Each item's first arrival at the site (a resent placement would arrive later).
-std::map<QString, qint64> firstArrivals(const QJsonArray &placements)
+std::map<QString, Arrival> firstArrivals(const QJsonArray &placements)
 {
-    std::map<QString, qint64> arrivalUs;
+    std::map<QString, Arrival> first;
     for (const QJsonValue &v : placements) {
         const QJsonObject o = v.toObject();
         const QString n = o.value(QLatin1String("item")).toString();
         const qint64 at = qint64(o.value(QLatin1String("arrivalUs")).toDouble());
-        const auto found = arrivalUs.find(n);
-        if (found == arrivalUs.end() || at < found->second)
-            arrivalUs[n] = at;
+        const QString result = o.value(QLatin1String("result")).toString();
+        const auto found = first.find(n);
+        if (found == first.end() || at < found->second.atUs)
+            first[n] = {at, result == QLatin1String("high bidder") || result == QLatin1String("outbid")};
     }
-    return arrivalUs;
+    return first;
 }
 
-// Arrival minus due moment of each item of dueMs that arrived, sorted; early counts those before it.
-std::vector<qint64> lateness(const std::map<QString, qint64> &arrivalUs, const std::map<QString, qint64> &dueMs,
-                             int *early)
+// Arrival minus due moment of each item of dueMs that arrived, sorted; early counts those before it,
+// taken those the site took.
+std::vector<qint64> lateness(const std::map<QString, Arrival> &arrivals, const std::map<QString, qint64> &dueMs,
+                             int *early, int *taken)
 {
     std::vector<qint64> lateUs;
-    for (const auto &[n, at] : arrivalUs) {
+    for (const auto &[n, a] : arrivals) {
         const auto due = dueMs.find(n);
         if (due == dueMs.end())
             continue;
-        const qint64 late = at - due->second * 1000;
+        const qint64 late = a.atUs - due->second * 1000;
         if (late < 0)
             ++*early;
+        if (a.taken)
+            ++*taken;
         lateUs.push_back(late);
     }
     std::sort(lateUs.begin(), lateUs.end());
     return lateUs;
+}
+
+void printSpread(const char *what, const std::vector<qint64> &us)
+{
+    if (us.empty())
+        return;
+    std::printf("%s (us): min %lld p50 %lld p90 %lld p99 %lld max %lld\n", what,
+                static_cast<long long>(us.front()), static_cast<long long>(percentile(us, 0.50)),
+                static_cast<long long>(percentile(us, 0.90)), static_cast<long long>(percentile(us, 0.99)),
+                static_cast<long long>(us.back()));
+}
+
+// The minimal client's own standing on its own site: a session and, for each twin, the key and uiid the
+// site's validation issued. Plain HTTP from here, before any snipe is due.
+class IdealSession
+{
+public:
+    explicit IdealSession(SandboxProcess &site)
+        : m_site(site)
+    {
+    }
+
+    bool signIn()
+    {
+        QNetworkReply *reply = post(QStringLiteral("signin"),
+                                    "MfcISAPICommand=SignInWelcome&userid=" + kMember.toLatin1() + "&pass="
+                                        + QUrl::toPercentEncoding(kPassword),
+                                    {});
+        for (const auto &[name, value] : reply->rawHeaderPairs())
+            if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+                for (const QByteArray &line : value.split('\n'))
+                    if (line.startsWith("s="))
+                        token = line.mid(2, line.indexOf(';') - 2);
+        reply->deleteLater();
+        return !token.isEmpty();
+    }
+
+    // The key and uiid of the twin's validation ("" when the site gave none).
+    std::pair<QByteArray, QByteArray> validate(const QString &item, const QString &myBid, const QString &qty)
+    {
+        QNetworkReply *reply = post(QStringLiteral("bid"),
+                                    BidValidation::validationForm(item, kMember, myBid, qty).toLatin1(),
+                                    "s=" + token);
+        const QString page = QString::fromLatin1(reply->readAll());
+        reply->deleteLater();
+        static const QRegularExpression key(QStringLiteral("name=key value=([^>\\s]+)"));
+        static const QRegularExpression uiid(QStringLiteral("name=uiid value=([^>\\s]+)"));
+        return {key.match(page).captured(1).toLatin1(), uiid.match(page).captured(1).toLatin1()};
+    }
+
+    QByteArray token; // the session cookie's value
+
+private:
+    QNetworkReply *post(const QString &host, const QByteArray &body, const QByteArray &cookie)
+    {
+        QNetworkRequest request(QUrl(m_site.url(host) + SiteHosts::BidPath));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (!cookie.isEmpty())
+            request.setRawHeader("Cookie", cookie);
+        QNetworkReply *reply = m_nam.post(request, body);
+        QCoro::waitFor(waitUntil(10000, [reply] { return reply->isFinished(); }));
+        return reply;
+    }
+
+    SandboxProcess &m_site;
+    QNetworkAccessManager m_nam;
+};
+
+// Replaces the one occurrence of from by to, of the same length, so the request's Content-Length holds.
+bool replaceOnce(QByteArray &bytes, const QByteArray &from, const QByteArray &to)
+{
+    const qsizetype at = bytes.indexOf(from);
+    if (from.isEmpty() || to.size() != from.size() || at < 0 || bytes.indexOf(from, at + 1) >= 0)
+        return false;
+    bytes.replace(at, from.size(), to);
+    return true;
 }
 
 } // namespace
@@ -219,7 +196,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int count = args.size() > 1 ? args[1].toInt() : 50;
+    const int count = args.size() > 1 ? args[1].toInt() : 100;
     const int spacingMs = args.size() > 2 ? args[2].toInt() : 1000;
     const int lead = args.size() > 3 ? args[3].toInt() : 2;
     const int perMoment = args.size() > 4 ? args[4].toInt() : 1;
@@ -232,84 +209,135 @@ int main(int argc, char **argv)
     tzset();
 
     SandboxProcess site;
-    if (!site.start())
+    SandboxProcess idealSite;
+    if (!site.start() || !idealSite.start())
         return 1;
 
     // The in-process site of the profile stays unstarted: the bids go to the site's own process.
     WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>> home;
     useSandboxProcess(home, site, kMember, kPassword);
+    idealSite.command({{QStringLiteral("cmd"), QStringLiteral("member")},
+                       {QStringLiteral("id"), kMember},
+                       {QStringLiteral("password"), kPassword}});
     Clock &clock = home.clock;
-    AppState &state = home.state;
-
     ItemList &items = home.items;
     items.Load_Auction_Items();
     SnipeEngine &engine = home.engine;
 
-    // Ends every spacing from 10 s on; with a short lead every snipe is validated right at the start,
-    // so what is measured is the placement alone.
-    const qint64 firstEndMs = (clock.nowMs() / 1000 + 10) * 1000;
+    // Ends every spacing from 20 s on (time enough for the start on a busy machine); with a short lead
+    // the first snipes are validated right at the start (the others a minute before their moment), so
+    // what is measured is the placement alone.
+    const qint64 firstEndMs = (clock.nowMs() / 1000 + 20) * 1000;
+    const QString myBid = QStringLiteral("25.00"), qty = QStringLiteral("1");
     std::map<QString, qint64> dueMs;
     std::map<QString, qint64> idealDueMs; // the minimal client's twin auctions
     for (int k = 0; k < count; ++k) {
-        const QString twin = QString::number(4700000000LL + k);
-        const qint64 twinEndMs = firstEndMs + qint64(k / perMoment) * spacingMs;
-        site.command({{QStringLiteral("cmd"), QStringLiteral("auction")},
-                      {QStringLiteral("item"), twin},
-                      {QStringLiteral("endMs"), double(twinEndMs)},
-                      {QStringLiteral("price"), QStringLiteral("1.00")}});
-        idealDueMs[twin] = twinEndMs - qint64(lead) * 1000;
-    }
-    for (int k = 0; k < count; ++k) {
         const QString n = QString::number(4600000000LL + k);
         const qint64 endMs = firstEndMs + qint64(k / perMoment) * spacingMs;
-        site.command({{QStringLiteral("cmd"), QStringLiteral("auction")},
-                      {QStringLiteral("item"), n},
-                      {QStringLiteral("endMs"), double(endMs)},
-                      {QStringLiteral("price"), QStringLiteral("1.00")}});
-        AuctionItem r;
-        r.ItemNumber = n;
-        r.Title = QStringLiteral("Bench item ") + n;
-        r.EndTime = formatEndTimeText(QDateTime::fromMSecsSinceEpoch(endMs), state.ShortDateFmt, state.HourFormat);
-        r.Category = QStringLiteral("General");
-        r.ItemUserID = kMember;
-        r.ChangeFlags = QStringLiteral("0");
-        r.MyBid = QStringLiteral("25.00");
-        r.BidSecs = lead;
-        r.BidQty = QStringLiteral("1");
-        r.NotifyFlags = QStringLiteral("0");
+        site.addAuction(n, endMs);
+        AuctionItem r = sandboxSnipe(home, n, QStringLiteral("Bench item ") + n, endMs, lead, kMember, myBid);
+        r.BidQty = qty;
         items.append(r);
         dueMs[n] = endMs - qint64(lead) * 1000;
+
+        const QString twin = QString::number(4700000000LL + k);
+        idealDueMs[twin] = dueMs[n] + kIdealOffsetMs;
+        idealSite.addAuction(twin, idealDueMs[twin] + qint64(lead) * 1000);
     }
     items.Save_Auction_Items(false);
 
+    // The minimal client's bids are validated on its site before anything is due, so its placements
+    // carry a key and session of their own and are taken as the program's are.
+    IdealSession ideal(idealSite);
+    if (!ideal.signIn()) {
+        std::fprintf(stderr, "snipe: the minimal client's site gave no session\n");
+        return 1;
+    }
+    std::map<QString, std::pair<QByteArray, QByteArray>> idealKeys;
+    for (const auto &[twin, due] : idealDueMs) {
+        idealKeys[twin] = ideal.validate(twin, myBid, qty);
+        if (idealKeys[twin].first.isEmpty()) {
+            std::fprintf(stderr, "snipe: the minimal client's site issued no key for %s\n", qPrintable(twin));
+            return 1;
+        }
+    }
+
     engine.scheduler().start();
 
-    // The minimal client starts once the program has validated its bids (right at the start: every
-    // lead is short), so its requests carry the member's cookies and a key of a real key's size.
-    const auto allValidated = [&] {
-        for (int i = 1; i <= items.ItemCount(); ++i)
-            if (items[i].BidStatus != SnipeStatus::BidValidated)
-                return false;
-        return true;
+    // The program's request for a snipe, as its bid thread holds it once armed: the first one armed.
+    QString model; // its item number
+    QByteArray request;
+    const auto findArmed = [&] {
+        const BidThread *t = engine.placement().bidThread();
+        for (int i = 1; t && i <= items.ItemCount(); ++i) {
+            const QString &n = std::as_const(items)[i].ItemNumber;
+            request = t->request(n + QChar(0) + kMember); // BidPlacement's key of an armed bid
+            if (!request.isEmpty()) {
+                model = n;
+                return true;
+            }
+        }
+        return false;
     };
-    QCoro::waitFor(waitUntil(qMax(0, int(firstEndMs - qint64(lead) * 1000 - clock.nowMs()) - 500), allValidated));
-    MinimalClient ideal;
-    const QUrl bidUrl(site.url(QStringLiteral("bid")));
-    ideal.port = quint16(bidUrl.port());
-    const QString bidHostPort = bidUrl.host() + QLatin1Char(':') + QString::number(bidUrl.port());
-    const QString cookies = home.jar.cookieValue(kMember);
-    for (int k = 0; k < count; ++k) {
-        const QString twin = QString::number(4700000000LL + k);
-        const AuctionItem &mine = items[k + 1];
-        const QByteArray form = BidPlacement::placementForm(twin, mine.MyBid, mine.BidQty, mine.BidKey, mine.BidUiid,
-                                                            kPassword, kMember)
-                                    .toLatin1();
-        ideal.sends.emplace_back(idealDueMs[twin], placementRequest(bidHostPort, QStringLiteral("home.example"),
-                                                                    cookies, form));
+    QCoro::waitFor(waitUntil(qMax(0, int(dueMs.begin()->second - clock.nowMs()) - 1500), findArmed));
+    if (model.isEmpty()) {
+        std::fprintf(stderr, "snipe: no snipe was armed on the bid thread before the first moment\n");
+        return 1;
     }
-    std::stable_sort(ideal.sends.begin(), ideal.sends.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::thread idealThread([&ideal] { ideal.run(); });
+    // The values in it that are the program's own, read from the request itself: the record and the
+    // jar may hold newer ones by now (each validation signs in, and the bid is armed again).
+    const auto valueIn = [&request](const char *pattern) {
+        return QRegularExpression(QLatin1String(pattern)).match(QString::fromLatin1(request)).captured(1).toLatin1();
+    };
+    const QByteArray modelBidKey = valueIn("[?&]key=([^&\\r]*)");
+    const QByteArray modelBidUiid = valueIn("[?&]uiid=([^&\\r]*)");
+    const QByteArray programToken = valueIn("\\r\\nCookie: (?:[^\\r]*; )?s=([^;\\r]+)");
+    // When the bid thread handed each request to the system, on the wall clock: what of the arrival's
+    // lateness is the program's own, and what the site's reading of it.
+    std::map<QString, qint64> writtenUs;
+    timespec wallNow{};
+    clock_gettime(CLOCK_REALTIME, &wallNow);
+    const qint64 wallMinusSteadyNs = qint64(wallNow.tv_sec) * 1'000'000'000 + wallNow.tv_nsec - BidThread::steadyNs();
+    BidThread *bidThread = engine.placement().bidThread();
+    QObject::connect(bidThread, &BidThread::handedOver, bidThread, [&](const QString &key, qint64 atNs) {
+        writtenUs[key.section(QChar(0), 0, 0)] = (atNs + wallMinusSteadyNs) / 1000;
+    });
+
+    QTemporaryDir dir;
+    QFile plan(dir.filePath(QStringLiteral("plan")));
+    if (!dir.isValid() || !plan.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "snipe: cannot write the minimal client's plan\n");
+        return 1;
+    }
+    std::vector<std::pair<qint64, QString>> idealOrder;
+    for (const auto &[twin, due] : idealDueMs)
+        idealOrder.emplace_back(due, twin);
+    std::stable_sort(idealOrder.begin(), idealOrder.end());
+    for (const auto &[due, twin] : idealOrder) {
+        QByteArray bytes = request;
+        if (!replaceOnce(bytes, "&item=" + model.toLatin1(), "&item=" + twin.toLatin1())
+            || !replaceOnce(bytes, "&key=" + modelBidKey, "&key=" + idealKeys[twin].first)
+            || !replaceOnce(bytes, "&uiid=" + modelBidUiid, "&uiid=" + idealKeys[twin].second)
+            || !replaceOnce(bytes, "s=" + programToken, "s=" + ideal.token)) {
+            std::fprintf(stderr, "snipe: the program's request does not carry its snipe's values once each, or its "
+                                 "own site's differ in length:\n%s\n",
+                         request.constData());
+            return 1;
+        }
+        plan.write(QByteArray::number(due) + ' ' + QByteArray::number(bytes.size()) + '\n' + bytes);
+    }
+    plan.close();
+
+    QProcess client;
+    client.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-snipe-client"));
+    client.setArguments({QString::number(QUrl(idealSite.url(QStringLiteral("bid"))).port()), plan.fileName()});
+    client.setStandardOutputFile(dir.filePath(QStringLiteral("client.out")));
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start();
+    if (!client.waitForStarted(5000)) {
+        std::fprintf(stderr, "snipe: cannot start %s\n", qPrintable(client.program()));
+        return 1;
+    }
 
     const qint64 lastEndMs = firstEndMs + qint64((count - 1) / perMoment) * spacingMs;
     const auto allPlaced = [&] {
@@ -320,38 +348,58 @@ int main(int argc, char **argv)
     };
     QCoro::waitFor(waitUntil(int(lastEndMs - clock.nowMs()) + 15000, allPlaced));
     engine.scheduler().stop();
+    client.waitForFinished(int(qMax(qint64(0), idealOrder.back().first - clock.nowMs())) + 15000);
+    QFile clientOut(dir.filePath(QStringLiteral("client.out")));
+    QByteArray clientLine;
+    std::vector<qint64> idealWrittenUs;
+    if (clientOut.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : clientOut.readAll().trimmed().split('\n')) {
+            if (line.startsWith("written "))
+                idealWrittenUs.push_back(line.mid(8).toLongLong());
+            else
+                clientLine = line;
+        }
+    }
+    std::sort(idealWrittenUs.begin(), idealWrittenUs.end());
 
-    idealThread.join();
-
-    const QJsonArray placements =
-        site.command({{QStringLiteral("cmd"), QStringLiteral("placements")}}).value(QLatin1String("placements")).toArray();
-    const std::map<QString, qint64> arrivalUs = firstArrivals(placements);
-    int early = 0, idealEarly = 0;
-    const std::vector<qint64> lateUs = lateness(arrivalUs, dueMs, &early);
-    const std::vector<qint64> idealUs = lateness(arrivalUs, idealDueMs, &idealEarly);
+    const QJsonObject placementsCmd{{QStringLiteral("cmd"), QStringLiteral("placements")}};
+    int early = 0, idealEarly = 0, taken = 0, idealTaken = 0;
+    const std::vector<qint64> lateUs =
+        lateness(firstArrivals(site.command(placementsCmd).value(QLatin1String("placements")).toArray()), dueMs,
+                 &early, &taken);
+    const std::vector<qint64> idealUs =
+        lateness(firstArrivals(idealSite.command(placementsCmd).value(QLatin1String("placements")).toArray()),
+                 idealDueMs, &idealEarly, &idealTaken);
+    // Placed as the program shows it: the site's answer confirmed the bid.
+    const QStringList log = home.opLogLines();
     int placed = 0;
-    for (int i = 1; i <= items.ItemCount(); ++i)
-        if (items[i].BidStatus == SnipeStatus::BidPlaced)
-            ++placed;
+    for (const auto &[n, due] : dueMs)
+        placed += log.contains(PlacementText::placed(n)) ? 1 : 0;
 
-    std::printf("auctions %d, %d ending every %d ms, lead %d s; placed %d, reached the site %zu, before due %d\n",
-                count, perMoment, spacingMs, lead, placed, lateUs.size(), early);
-    if (!lateUs.empty())
-        std::printf("arrival - due (us): min %lld p50 %lld p90 %lld p99 %lld max %lld\n",
-                    static_cast<long long>(lateUs.front()), static_cast<long long>(percentile(lateUs, 0.50)),
-                    static_cast<long long>(percentile(lateUs, 0.90)), static_cast<long long>(percentile(lateUs, 0.99)),
-                    static_cast<long long>(lateUs.back()));
-    std::printf("minimal client: reached the site %zu, missed %d, before due %d\n", idealUs.size(), ideal.missed,
-                idealEarly);
-    if (!idealUs.empty())
-        std::printf("minimal client arrival - due (us): min %lld p50 %lld p90 %lld p99 %lld max %lld\n",
-                    static_cast<long long>(idealUs.front()), static_cast<long long>(percentile(idealUs, 0.50)),
-                    static_cast<long long>(percentile(idealUs, 0.90)),
-                    static_cast<long long>(percentile(idealUs, 0.99)), static_cast<long long>(idealUs.back()));
+    std::printf("auctions %d, %d ending every %d ms, lead %d s; placed %d, reached the site %zu (taken %d), "
+                "before due %d\n",
+                count, perMoment, spacingMs, lead, placed, lateUs.size(), taken, early);
+    printSpread("program arrival - due", lateUs);
+    std::map<QString, Arrival> written;
+    for (const auto &[n, at] : writtenUs)
+        written[n] = {at, false};
+    int writtenEarly = 0, unused = 0;
+    const std::vector<qint64> writtenLateUs = lateness(written, dueMs, &writtenEarly, &unused);
+    printSpread("program written - due", writtenLateUs);
+    std::printf("minimal client (its own process and site, %lld ms after each moment): %s; reached its site %zu "
+                "(taken %d), before due %d\n",
+                static_cast<long long>(kIdealOffsetMs), clientLine.isEmpty() ? "no report" : clientLine.constData(),
+                idealUs.size(), idealTaken, idealEarly);
+    printSpread("minimal client arrival - due", idealUs);
+    printSpread("minimal client written - due", idealWrittenUs);
+    if (lateUs.size() < 100 || idealUs.size() < 100)
+        std::printf("fewer than 100 arrivals: p99 is the largest\n");
+    const double p50 = inMs(percentile(lateUs, 0.50)), p99 = inMs(percentile(lateUs, 0.99));
+    const double idealP50 = inMs(percentile(idealUs, 0.50)), idealP99 = inMs(percentile(idealUs, 0.99));
+    if (idealP50 > 0 && idealP99 > 0)
+        std::printf("program / minimal client: p50 %.2fx p99 %.2fx\n", p50 / idealP50, p99 / idealP99);
     std::printf("snipe: snipes=%zu p50_ms=%.2f p99_ms=%.2f max_ms=%.2f ideal_p50_ms=%.2f ideal_p99_ms=%.2f\n",
-                lateUs.size(), inMs(percentile(lateUs, 0.50)), inMs(percentile(lateUs, 0.99)),
-                lateUs.empty() ? 0.0 : inMs(lateUs.back()), inMs(percentile(idealUs, 0.50)),
-                inMs(percentile(idealUs, 0.99)));
+                lateUs.size(), p50, p99, lateUs.empty() ? 0.0 : inMs(lateUs.back()), idealP50, idealP99);
     std::fflush(stdout);
-    return lateUs.size() == size_t(count) ? 0 : 1;
+    return lateUs.size() == size_t(count) && idealUs.size() == size_t(count) ? 0 : 1;
 }

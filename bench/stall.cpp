@@ -11,7 +11,6 @@
 
 #include "common/Clock.h"
 #include "common/Wait.h"
-#include "core/EndTimeFormat.h"
 #include "core/ItemList.h"
 #include "engine/BidPlacement.h"
 #include "engine/Scheduler.h"
@@ -59,23 +58,8 @@ int main(int argc, char **argv)
     for (int k = 0; k < count; ++k) {
         const QString n = QString::number(4900000000LL + k);
         const qint64 endMs = firstEndMs + qint64(k / perMoment) * 1000;
-        site.command({{QStringLiteral("cmd"), QStringLiteral("auction")},
-                      {QStringLiteral("item"), n},
-                      {QStringLiteral("endMs"), double(endMs)},
-                      {QStringLiteral("price"), QStringLiteral("1.00")}});
-        AuctionItem r;
-        r.ItemNumber = n;
-        r.Title = QStringLiteral("Bench item ") + n;
-        r.EndTime = formatEndTimeText(QDateTime::fromMSecsSinceEpoch(endMs), home.state.ShortDateFmt,
-                                      home.state.HourFormat);
-        r.Category = QStringLiteral("General");
-        r.ItemUserID = kMember;
-        r.ChangeFlags = QStringLiteral("0");
-        r.MyBid = QStringLiteral("25.00");
-        r.BidSecs = lead;
-        r.BidQty = QStringLiteral("1");
-        r.NotifyFlags = QStringLiteral("0");
-        items.append(r);
+        site.addAuction(n, endMs);
+        items.append(sandboxSnipe(home, n, QStringLiteral("Bench item ") + n, endMs, lead, kMember));
         dueMs[n] = endMs - lead * 1000;
     }
     items.Save_Auction_Items(false);

@@ -6,7 +6,6 @@
 #include "support/WithEngine.h"
 
 #include "common/OpLog.h"
-#include "core/EndTimeFormat.h"
 #include "engine/BidPlacement.h"
 
 #include <QJsonArray>
@@ -46,23 +45,8 @@ void TestStall::bidsLeaveWhileTheMainThreadIsBlocked()
     for (int k = 0; k < count; ++k) {
         const QString n = QString::number(4800000000LL + k);
         const qint64 endMs = firstEndMs + k * 1000;
-        site.command({{QStringLiteral("cmd"), QStringLiteral("auction")},
-                      {QStringLiteral("item"), n},
-                      {QStringLiteral("endMs"), double(endMs)},
-                      {QStringLiteral("price"), QStringLiteral("1.00")}});
-        AuctionItem r;
-        r.ItemNumber = n;
-        r.Title = QStringLiteral("Stall item ") + n;
-        r.EndTime = formatEndTimeText(QDateTime::fromMSecsSinceEpoch(endMs), home.state.ShortDateFmt,
-                                      home.state.HourFormat);
-        r.Category = QStringLiteral("General");
-        r.ItemUserID = kBob;
-        r.ChangeFlags = QStringLiteral("0");
-        r.MyBid = QStringLiteral("25.00");
-        r.BidSecs = lead;
-        r.BidQty = QStringLiteral("1");
-        r.NotifyFlags = QStringLiteral("0");
-        home.items.append(r);
+        site.addAuction(n, endMs);
+        home.items.append(sandboxSnipe(home, n, QStringLiteral("Stall item ") + n, endMs, lead, kBob));
         dueMs[n] = endMs - lead * 1000;
     }
     home.items.Save_Auction_Items(false);

@@ -2,7 +2,10 @@
 // The simulated site as a program of its own, for benchmarks and for tests that stall the program's
 // main thread: its arrival times do not depend on the program's event loop.
 
+#include "ItemBuilder.h"
+
 #include "common/AppState.h"
+#include "core/EndTimeFormat.h"
 #include "common/Wait.h"
 #include "net/SiteHosts.h"
 
@@ -57,6 +60,14 @@ public:
     {
         return QStringLiteral("http://127.0.0.1:") + QString::number(m_ports.value(host).toInt());
     }
+    // An auction ending at endMs (a whole second), at 1.00 with no bids.
+    void addAuction(const QString &item, qint64 endMs)
+    {
+        command({{QStringLiteral("cmd"), QStringLiteral("auction")},
+                 {QStringLiteral("item"), item},
+                 {QStringLiteral("endMs"), double(endMs)},
+                 {QStringLiteral("price"), QStringLiteral("1.00")}});
+    }
     QJsonObject command(const QJsonObject &cmd)
     {
         QNetworkRequest request(QUrl(url(QStringLiteral("control")) + QStringLiteral("/")));
@@ -88,4 +99,17 @@ void useSandboxProcess(Home &home, SandboxProcess &site, const QString &member, 
     site.command({{QStringLiteral("cmd"), QStringLiteral("member")},
                   {QStringLiteral("id"), member},
                   {QStringLiteral("password"), password}});
+}
+
+// The member's snipe on an auction of the site's process ending at endMs, as the list keeps it:
+// bidding myBid lead seconds before the end, in "General".
+template<class Home>
+AuctionItem sandboxSnipe(const Home &home, const QString &item, const QString &title, qint64 endMs, int lead,
+                         const QString &member, const QString &myBid = QStringLiteral("25.00"))
+{
+    AuctionItem r = ItemBuilder(item).title(title).category(QStringLiteral("General")).itemUserID(member)
+                        .myBid(myBid).bidSecs(lead);
+    r.EndTime = formatEndTimeText(QDateTime::fromMSecsSinceEpoch(endMs), home.state.ShortDateFmt,
+                                  home.state.HourFormat);
+    return r;
 }
