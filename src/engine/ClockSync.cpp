@@ -8,21 +8,18 @@
 #include "common/TimeZoneValues.h"
 #include "common/Wait.h"
 #include "common/WindowPort.h"
-#include "engine/DaytimeClient.h"
 #include "engine/TimePageReader.h"
 #include "net/HttpExchange.h"
 #include "net/SiteHosts.h"
 #include "pagetext/PageText.h"
 
 #include <QElapsedTimer>
-#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
 const QString Hosts = QStringLiteral("Hosts");
-
-// A time stated in whole seconds stands for any moment of that second; its middle is the best guess.
-constexpr qint64 HalfSecond = 500;
 
 QString setting(const AppState &state, const QString &section, const QString &key, const QString &def)
 {
@@ -43,11 +40,6 @@ void splitHost(const QString &entry, quint16 defaultPort, QString &host, quint16
             host.truncate(colon);
         }
     }
-}
-
-QString signedSecs(qint64 ms)
-{
-    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(qAbs(ms) / 1000.0, 'f', 3);
 }
 
 } // namespace
@@ -84,140 +76,188 @@ QCoro::Task<> ClockSync::SetSysClock()
     // Free on entry (checked above), so giving back its earlier value frees it again.
     const BusyFlag downloading(m_state.Downloading);
 
-    const QString source = Keys::Options::TimeSync.text(m_state.settings).trimmed();
-    Reading reading;
-    if (source == QLatin1String("1")) {
-        reading = co_await fromTimePage();
-        if (!reading.ok) {
-            fail();
-            co_return;
-        }
-        setAndReport(reading, run.elapsed() / 1000.0, false);
-        co_return;
-    }
-
-    // The daytime query runs with the window taking no input and the one-second tick stopped.
-    emit daytimeQueryRunning(true);
-    reading = co_await fromDaytimeServers();
+    const bool timePage = Keys::Options::TimeSync.text(m_state.settings).trimmed() == QLatin1String("1");
+    Readings read;
+    if (timePage)
+        read = co_await fromTimePage();
+    else
+        read = co_await fromDaytimeServers();
     const double elapsed = run.elapsed() / 1000.0;
-    emit daytimeQueryRunning(false);
-    if (!reading.ok) {
+    if (read.readings.count() == 0) {
         fail();
         co_return;
     }
-    setAndReport(reading, elapsed, true);
+    // The source's own readings can't all be true: no correction can rest on them.
+    if (read.readings.disagree()) {
+        fail(QStringLiteral("Readings Disagree"));
+        co_return;
+    }
+    setAndReport(read, elapsed, !timePage);
 }
 
-QCoro::Task<ClockSync::Reading> ClockSync::fromDaytimeServers()
+bool ClockSync::moreReadings(const Readings &read) const
 {
-    Reading reading;
+    const ClockReadings &r = read.readings;
+    return r.count() < m_maxReadings && !r.disagree() && !r.narrowEnough()
+        && read.sinceFirst.elapsed() < ReadingSpanMs;
+}
+
+QCoro::Task<> ClockSync::pauseUntilClockMs(qint64 ms)
+{
+    const qint64 wait = ms - m_state.clock.nowMs();
+    if (wait > 0)
+        co_await pauseMs(int(qMin<qint64>(wait, ReadingSpanMs)));
+}
+
+QCoro::Task<DaytimeReply> ClockSync::queryDaytime(int server, QString host, quint16 port)
+{
+    const QString key = host + QLatin1Char(':') + QString::number(port);
+    const auto free = m_daytimeFree.constFind(key);
+    if (free != m_daytimeFree.constEnd() && !free->hasExpired())
+        co_await pauseMs(int(free->remainingTime()));
+
+    // The query runs with the window taking no input and the one-second tick stopped.
+    emit daytimeQueryRunning(true);
+    m_state.status(QStringLiteral("Retrieving NIST Time......Connecting to Server ") + QString::number(server));
+    DaytimeReply reply = co_await DaytimeClient::query(host, port, m_daytimeWaitMs, m_state.clock);
+    // Counted from the end of the exchange: the server took this query before then, and takes the
+    // next no sooner than the next one starts.
+    m_daytimeFree.insert(key, QDeadlineTimer(m_daytimeSpacingMs + 1, Qt::PreciseTimer));
+    emit daytimeQueryRunning(false);
+    co_return reply;
+}
+
+QCoro::Task<ClockSync::Readings> ClockSync::fromDaytimeServers()
+{
+    Readings read;
     const QString portText = setting(m_state, Hosts, QStringLiteral("DaytimePort"), QString::number(DefaultDaytimePort));
     const uint p = portText.trimmed().toUInt();
     const quint16 defaultPort = p > 0 && p < 65536 ? quint16(p) : DefaultDaytimePort;
 
-    DaytimeReply reply;
-    int server = 0;
-    for (; server < ServerCount; ++server) {
-        m_state.status(QStringLiteral("Retrieving NIST Time......Connecting to Server ") + QString::number(server));
-        const QString entry = setting(m_state, Hosts, QStringLiteral("Daytime") + QString::number(server),
-                                      defaultDaytimeHosts().value(server));
+    struct Server
+    {
+        int index;
         QString host;
         quint16 port;
-        splitHost(entry, defaultPort, host, port);
-        if (host.isEmpty())
-            continue;
-        reply = co_await DaytimeClient::query(host, port, m_daytimeWaitMs, m_state.clock);
+        QString key() const { return host + QLatin1Char(':') + QString::number(port); }
+    };
+    QList<Server> servers;
+    for (int i = 0; i < ServerCount; ++i) {
+        Server s{i, {}, 0};
+        splitHost(setting(m_state, Hosts, QStringLiteral("Daytime") + QString::number(i), defaultDaytimeHosts().value(i)),
+                  defaultPort, s.host, s.port);
+        if (!s.host.isEmpty())
+            servers << s;
+    }
+
+    // The first reading from the first server that answers.
+    DaytimeReply reply;
+    qsizetype first = 0;
+    for (; first < servers.size(); ++first) {
+        reply = co_await queryDaytime(servers[first].index, servers[first].host, servers[first].port);
         if (reply.outcome == DaytimeReply::Received)
             break;
     }
-    if (server >= ServerCount)
-        co_return reading;
+    if (first >= servers.size())
+        co_return read;
+    read.server = servers[first].index;
+    read.sinceFirst.start();
 
-    const DaytimeTime t = DaytimeClient::parse(reply.text);
-    if (!t.ok)
-        co_return reading;
-    // The time code was advanced by msADV to stand for the moment it reaches us; we measured the way
-    // ourselves, so take the server's guess back out and put half our round trip in its place.
-    const qint64 sourceAtArrival = t.utc.toMSecsSinceEpoch() + HalfSecond - t.msAdvance + reply.roundTripMs / 2;
-    reading.ok = true;
-    reading.deltaMs = sourceAtArrival - reply.arrivalClockMs;
-    reading.roundTripMs = reply.roundTripMs;
-    reading.server = server;
-    co_return reading;
+    // The rest from that one and the servers listed after it, each asked no sooner than its spacing
+    // allows: with several servers the readings need not wait out one server's rest. One that fails
+    // is asked no more.
+    QList<Server> rotation;
+    for (qsizetype i = first; i < servers.size(); ++i) {
+        const QString key = servers[i].key();
+        if (std::none_of(rotation.cbegin(), rotation.cend(), [&](const Server &s) { return s.key() == key; }))
+            rotation << servers[i];
+    }
+    const auto freeInMs = [this](const Server &s) {
+        const auto free = m_daytimeFree.constFind(s.key());
+        return free == m_daytimeFree.constEnd() ? qint64(0) : qMax<qint64>(free->remainingTime(), 0);
+    };
+    for (;;) {
+        if (reply.outcome == DaytimeReply::Received) {
+            const DaytimeTime t = DaytimeClient::parse(reply.text);
+            if (!t.ok)
+                break;
+            // The time code was advanced by msADV: the server's clock stood that much behind it.
+            read.readings.add(reply.sentClockMs, reply.arrivalClockMs, t.utc.toMSecsSinceEpoch() - t.msAdvance);
+        }
+        if (rotation.isEmpty() || !moreReadings(read))
+            break;
+        const auto next = std::min_element(rotation.cbegin(), rotation.cend(), [&](const Server &a, const Server &b) {
+            return freeInMs(a) < freeInMs(b);
+        });
+        const Server server = *next;
+        co_await pauseUntilClockMs(read.readings.nextSendMs(m_state.clock.nowMs() + freeInMs(server)));
+        reply = co_await queryDaytime(server.index, server.host, server.port);
+        if (reply.outcome != DaytimeReply::Received)
+            rotation.removeIf([&](const Server &s) { return s.key() == server.key(); });
+    }
+    co_return read;
 }
 
-QCoro::Task<ClockSync::Reading> ClockSync::fromTimePage()
+QCoro::Task<ClockSync::Readings> ClockSync::fromTimePage()
 {
+    Readings read;
     m_state.status(QStringLiteral("Retrieving eBay Time Information......"));
     if (!m_http)
-        co_return Reading{};
+        co_return read;
     const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Time) + TimePagePath;
-    qint64 firstDiff = 0;
-    for (int attempt = 1;; ++attempt) {
-        QElapsedTimer fetch;
-        fetch.start();
+    read.sinceFirst.start();
+    do {
+        co_await pauseUntilClockMs(read.readings.nextSendMs(m_state.clock.nowMs()));
+        const qint64 sent = m_state.clock.nowMs();
         const HttpResult page = co_await m_http->Http_Request(url, QStringLiteral("GET"), m_state.UserID,
-                                                     HttpFlags::FollowRedirects | HttpFlags::ReadBody);
-        const qint64 roundTrip = fetch.elapsed();
-        const qint64 arrival = m_state.clock.nowMs();
+                                                              HttpFlags::FollowRedirects | HttpFlags::ReadBody);
+        const qint64 received = m_state.clock.nowMs();
+        // A later reading that fails ends the readings; those taken stand.
         if (page.PageHTML.isEmpty())
-            co_return Reading{};
+            break;
         const TimePageTime t = TimePageReader::read(PageText::ParseDocument(page.PageHTML));
         if (!t.ok)
-            co_return Reading{};
-
-        Reading reading;
-        reading.ok = true;
-        reading.deltaMs = t.utc.toMSecsSinceEpoch() + HalfSecond + roundTrip / 2 - arrival;
-        reading.roundTripMs = roundTrip;
-        const qint64 diff = qRound64(reading.deltaMs / 1000.0);
-        if (attempt == 1)
-            firstDiff = diff;
-        if (timePageSettles(attempt, firstDiff, diff))
-            co_return reading;
-        co_await pauseMs(m_timePagePauseMs);
-    }
+            break;
+        read.readings.add(sent, received, t.utc.toMSecsSinceEpoch());
+    } while (moreReadings(read));
+    co_return read;
 }
 
-void ClockSync::setAndReport(const Reading &reading, double elapsedSecs, bool nist)
+void ClockSync::setAndReport(const Readings &read, double elapsedSecs, bool nist)
 {
     Clock &clock = m_state.clock;
-    // A reading is only as exact as its whole second and the way there and back allow. An offset within
-    // that says nothing the clock doesn't already know (a system clock kept by NTP is within
-    // milliseconds), so taking it would only put the middle-of-the-second guess in the clock's place.
-    const qint64 uncertaintyMs = reading.roundTripMs / 2 + HalfSecond;
-    const bool applied = qAbs(reading.deltaMs) > uncertaintyMs;
-    if (applied)
-        clock.setOffsetMs(clock.offsetMs() + reading.deltaMs);
+    const qint64 change = read.readings.correction();
+    const qint64 uncertainty = read.readings.uncertaintyAfter(change);
+    clock.setOffsetMs(clock.offsetMs() + change);
     Get_Time_Zone(m_state);
 
     const QString &sep = m_state.DecimalSep;
     const QString elapsed = formatHashes(elapsedSecs, sep);
+    QString line;
     if (m_questions.keyShift() == 3) {
-        // The detailed form: the program clock's lead over the source, in seconds.
-        const QString text = QStringLiteral("NIST Clock Sync ") + elapsed + QStringLiteral(" - Time Server ")
-            + QString::number(reading.server) + QStringLiteral(" - Change ")
-            + formatThousandths(-reading.deltaMs / 1000.0, sep);
-        m_state.status(text);
-        m_state.log(text);
+        // The detailed form: the program clock's lead over the source, as corrected.
+        line = QStringLiteral("NIST Clock Sync ") + elapsed + QStringLiteral(" - Time Server ")
+            + QString::number(read.server) + QStringLiteral(" - Change ") + formatThousandths(-change / 1000.0, sep);
+        m_state.status(line);
     } else {
-        const qint64 diff = qRound64(reading.deltaMs / 1000.0);
-        const QString result = resultText(diff);
+        const QString result = resultText(qRound64(change / 1000.0));
         m_state.status(QStringLiteral("Clock Set, ") + result);
-        m_state.log((nist ? QStringLiteral("NIST Clock Sync ") : QStringLiteral("eBay Clock Sync ")) + elapsed
-                    + QStringLiteral(" - ") + result);
+        line = (nist ? QStringLiteral("NIST Clock Sync ") : QStringLiteral("eBay Clock Sync ")) + elapsed
+            + QStringLiteral(" - ") + result;
     }
-    m_state.log(QStringLiteral("Program Clock Offset Now ") + signedSecs(clock.offsetMs())
-                + QStringLiteral(" Seconds - Difference Measured ") + signedSecs(reading.deltaMs)
-                + QStringLiteral(" Seconds - Round Trip ") + QString::number(reading.roundTripMs / 1000.0, 'f', 3)
-                + QStringLiteral(" Seconds - Uncertainty ") + QString::number(uncertaintyMs / 1000.0, 'f', 3)
-                + (applied ? QStringLiteral(" Seconds - Applied") : QStringLiteral(" Seconds - Not Applied, Within Uncertainty")));
+    const qint64 offset = clock.offsetMs();
+    line += QStringLiteral(" - Program Clock Offset ") + (offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        + formatThousandths(qAbs(offset) / 1000.0, sep) + QStringLiteral(" Seconds - Uncertainty ")
+        + formatThousandths(uncertainty / 1000.0, sep) + QStringLiteral(" Seconds");
+    if (change == 0)
+        line += QStringLiteral(" - Unchanged, Within Uncertainty");
+    m_state.log(line);
 }
 
-void ClockSync::fail()
+void ClockSync::fail(const QString &why)
 {
     m_state.status(QStringLiteral("Clock Set Failed......"));
-    m_state.log(QStringLiteral("Clock Set Failed"));
+    m_state.log(why.isEmpty() ? QStringLiteral("Clock Set Failed") : QStringLiteral("Clock Set Failed - ") + why);
 }
 
 QString ClockSync::resultText(qint64 diffSecs)
@@ -227,15 +267,6 @@ QString ClockSync::resultText(qint64 diffSecs)
     if (diffSecs > 1)
         return QString::number(diffSecs) + QStringLiteral(" Seconds Behind.");
     return QStringLiteral("0 Seconds Difference.");
-}
-
-bool ClockSync::timePageSettles(int attempt, qint64 firstDiff, qint64 diff)
-{
-    if (attempt <= 1)
-        return diff <= 2;
-    if (attempt == 2)
-        return qAbs(diff - firstDiff) <= 1;
-    return true;
 }
 
 QString ClockSync::formatHashes(double value, const QString &decimalSep)

@@ -1,5 +1,11 @@
 #pragma once
+#include "engine/ClockReadings.h"
+#include "engine/DaytimeClient.h"
+
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,14 +18,19 @@ class Questions;
 // Clock synchronisation: reads the exact time from the daytime servers (Options\TimeSync "0") or from
 // the site's time page ("1") and corrects the program clock by the difference. The system clock is never
 // touched: the correction becomes the program clock's offset, which every remaining-time count uses.
-// Each reading is taken as the source's time at the middle of its exchange, so half the exchange's
-// round trip is added to it; a reading in whole seconds counts as the middle of its second. The
-// correction is made only when the measured difference is larger than the reading's own uncertainty
-// (half the round trip plus half a second); otherwise the clock stays as it is.
+//
+// Both sources state whole seconds, so one reading leaves the clock up to half a second wrong. The
+// source is read several times instead, each reading timed so that the source's second would begin
+// halfway through its exchange if the clock were off by the middle of what the readings so far allow;
+// together they pin where the source's second begins (ClockReadings). The readings stop once that is
+// known to about one round trip, after MaxReadings, or after ReadingSpanMs. A daytime server is asked
+// no more than once every four seconds, as the public servers require, so the readings go to the
+// listed servers in turn; a single server gives fewer readings in the span. The clock is corrected
+// only as far as the readings support; readings that disagree leave it as it was and the run fails.
 //
 // Settings: Options\TimeSync; Hosts\Daytime0 .. Hosts\Daytime6 (host or host:port, tried in that
-// order) and Hosts\DaytimePort (default 13); the time page is on the site's time-page host
-// (Hosts\TimePage).
+// order for the first reading; the one that answered and those after it for the rest) and
+// Hosts\DaytimePort (default 13); the time page is on the site's time-page host (Hosts\TimePage).
 class ClockSync : public QObject
 {
     Q_OBJECT
@@ -40,16 +51,19 @@ public:
 
     // How long one daytime server may take to answer (5 s).
     void setDaytimeWaitMs(int ms) { m_daytimeWaitMs = ms; }
-    // Pause between readings of the time page (2 s).
-    void setTimePagePauseMs(int ms) { m_timePagePauseMs = ms; }
+    // The least time between the end of one daytime query and the start of the next to the same
+    // server (4 s, the public servers' rule).
+    void setDaytimeSpacingMs(int ms) { m_daytimeSpacingMs = ms; }
+    // The most readings one run takes (ClockReadings::MaxReadings).
+    void setMaxReadings(int n) { m_maxReadings = n; }
+
+    // No reading starts later than this after the run's first. A sync holds the busy flag (an add or
+    // a refresh waits for it) and runs right before the two-minute warning of a bid, so it is short.
+    static constexpr int ReadingSpanMs = 10000;
 
     // "3 Seconds Ahead.", "3 Seconds Behind." or "0 Seconds Difference." for diff = source - program
     // clock in whole seconds.
     static QString resultText(qint64 diffSecs);
-    // The time page is read up to three times, 2 s apart: the first reading is taken when it puts the
-    // program clock at most 2 s behind (or ahead by any amount), the second when it agrees with the
-    // first to a second, the third always. diff: source - program clock in whole seconds.
-    static bool timePageSettles(int attempt, qint64 firstDiff, qint64 diff);
     // A number as the format "0.##" writes it: at most two decimals, trailing zeros dropped, the
     // decimal separator always written ("1.52", "1.5", "2.").
     static QString formatHashes(double value, const QString &decimalSep);
@@ -61,22 +75,30 @@ signals:
     void daytimeQueryRunning(bool running);
 
 private:
-    struct Reading
+    // What one run read of its source.
+    struct Readings
     {
-        bool ok = false;
-        qint64 deltaMs = 0;     // source time - program clock, milliseconds
-        qint64 roundTripMs = 0; // of the exchange the reading came from
-        int server = 0;         // index of the daytime server that answered
+        ClockReadings readings;
+        int server = 0; // the daytime server that answered
+        QElapsedTimer sinceFirst;
     };
 
-    QCoro::Task<Reading> fromDaytimeServers();
-    QCoro::Task<Reading> fromTimePage();
-    void setAndReport(const Reading &reading, double elapsedSecs, bool nist);
-    void fail();
+    QCoro::Task<Readings> fromDaytimeServers();
+    QCoro::Task<Readings> fromTimePage();
+    // One query to a daytime server, no sooner than its spacing allows, with the window taking no
+    // input meanwhile.
+    QCoro::Task<DaytimeReply> queryDaytime(int server, QString host, quint16 port);
+    bool moreReadings(const Readings &readings) const;
+    QCoro::Task<> pauseUntilClockMs(qint64 ms);
+    void setAndReport(const Readings &readings, double elapsedSecs, bool nist);
+    void fail(const QString &why = {});
 
     AppState &m_state;
     HttpExchange *m_http;
     Questions &m_questions;
     int m_daytimeWaitMs = 5000;
-    int m_timePagePauseMs = 2000;
+    int m_daytimeSpacingMs = 4000;
+    int m_maxReadings = ClockReadings::MaxReadings;
+    // Per daytime server ("host:port"): when it may be asked again.
+    QHash<QString, QDeadlineTimer> m_daytimeFree;
 };

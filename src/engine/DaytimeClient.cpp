@@ -3,7 +3,6 @@
 #include "common/Clock.h"
 #include "common/Wait.h"
 
-#include <QElapsedTimer>
 #include <QTcpSocket>
 
 namespace {
@@ -41,16 +40,18 @@ QCoro::Task<DaytimeReply> DaytimeClient::query(QString host, quint16 port, int t
 {
     DaytimeReply r;
     QTcpSocket socket;
-    QElapsedTimer sinceConnected;
     bool done = false;
     bool failed = false;
 
-    QObject::connect(&socket, &QTcpSocket::connected, [&] { sinceConnected.start(); });
+    // Emitted right before the connection attempt, after any name lookup: the lookup's time would
+    // only widen what the reading can tell, and the server can't have read its clock before this.
+    QObject::connect(&socket, &QTcpSocket::stateChanged, [&](QAbstractSocket::SocketState s) {
+        if (s == QAbstractSocket::ConnectingState)
+            r.sentClockMs = clock.nowMs();
+    });
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
-        if (r.text.isEmpty()) {
+        if (r.text.isEmpty())
             r.arrivalClockMs = clock.nowMs();
-            r.roundTripMs = sinceConnected.isValid() ? sinceConnected.elapsed() : 0;
-        }
         r.text += socket.readAll();
         if (lineEnded(r.text))
             done = true;

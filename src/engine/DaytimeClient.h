@@ -20,10 +20,9 @@ struct DaytimeReply
     Outcome outcome = Failed;
     QByteArray text;
     QString error;          // the socket's own description when it failed
-    // Monotonic milliseconds from the moment the connection stood to the reply's first byte: the
-    // server stamps its time in between, so the reading is half of this old when it arrives.
-    qint64 roundTripMs = 0;
-    // The program clock at the reply's first byte.
+    // The program clock when the connection went out (after the name lookup) and at the reply's first
+    // byte: the server reads its clock in between, once it has taken the connection.
+    qint64 sentClockMs = 0;
     qint64 arrivalClockMs = 0;
 };
 

@@ -1,101 +1,22 @@
-#include "common/AppState.h"
-#include "common/Clock.h"
-#include "common/IniFile.h"
-#include "common/OpLog.h"
-#include "common/WindowPort.h"
-#include "engine/ClockSync.h"
+#include "ClockSyncFixture.h"
+
 #include "engine/DaytimeClient.h"
 #include "engine/TimePageReader.h"
-#include "net/CookieJar.h"
-#include "net/HttpExchange.h"
-#include "sandbox/DaytimeServer.h"
-#include "sandbox/Site.h"
-#include "sandbox/TimePage.h"
-#include "support/Profile.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
 using sandbox::DaytimeServer;
-using sandbox::TimePage;
 
 namespace {
 
-// Remembers every status text with whether the window took input at that moment.
-struct RecordingUi : RecordingPort<>
+// These tests are about the texts, the sources' formats and failures, which one reading shows; one
+// reading each keeps them short. What several readings make of a source is in tst_clockaccuracy.
+struct Fixture : ClockSyncFixture
 {
-    void setStatus(const QString &text) override
-    {
-        RecordingPort::setStatus(text);
-        enabledAtStatus << enabled;
-    }
-
-    QList<bool> enabledAtStatus;
-    bool enabled = true;
-    bool tickRunning = true;
+    Fixture() { sync.setMaxReadings(1); }
 };
-
-// One program with its settings, log, window and a real clock whose offset starts at zero.
-struct Fixture : Profile<Clock, RecordingUi>
-{
-    RecordingUi &ui = port;
-    CookieJar jar{paths.system(QStringLiteral("ql2upsc.dat")), &clock};
-    HttpExchange http{state, jar};
-    ClockSync sync{state, &http, port};
-
-    Fixture()
-    {
-        sync.setDaytimeWaitMs(2000);
-        // As the main window does: no input and no tick while a daytime query runs.
-        QObject::connect(&sync, &ClockSync::daytimeQueryRunning, &sync, [this](bool running) {
-            ui.enabled = !running;
-            ui.tickRunning = !running;
-        });
-    }
-    // Points daytime server i at a loopback port; servers not set point at a closed port.
-    void setServers(const QList<quint16> &ports)
-    {
-        const quint16 closed = DaytimeServer::closedPort();
-        for (int i = 0; i < ClockSync::ServerCount; ++i)
-            settings.setValue(QStringLiteral("Hosts"), QStringLiteral("Daytime") + QString::number(i),
-                              QStringLiteral("127.0.0.1:") + QString::number(i < ports.size() ? ports[i] : closed));
-    }
-    // Takes the time from the simulated site's time page.
-    void useTimePage(const sandbox::Site &site)
-    {
-        settings.setValue(QStringLiteral("Options"), QStringLiteral("TimeSync"), QStringLiteral("1"));
-        settings.setValue(QStringLiteral("Hosts"), QStringLiteral("TimePage"), site.url(QStringLiteral("time")));
-    }
-    QString log() const
-    {
-        QFile f(opLog.path());
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
-};
-
-// The simulated site with only its time page.
-struct TimeSite
-{
-    sandbox::Site site{sandbox::Site::Options{QHostAddress::LocalHost, 0, -1, false}};
-    TimePage page{site};
-    bool start() { return site.start(); }
-};
-
-std::unique_ptr<DaytimeServer> startServer(DaytimeServer::Mode mode, qint64 offsetMs = 0)
-{
-    auto server = std::make_unique<DaytimeServer>();
-    server->setMode(mode);
-    server->setClockOffsetMs(offsetMs);
-    if (!server->listen())
-        return nullptr;
-    return server;
-}
 
 // Sources state whole seconds, so a correct reading lies within half a second of the true offset; a
 // little more either way for scheduling.
@@ -126,8 +47,6 @@ private slots:
     void numberFormats();
     void readTimePage_data();
     void readTimePage();
-    void timePageRepeatRule_data();
-    void timePageRepeatRule();
 
     void daytimeOffsets_data();
     void daytimeOffsets();
@@ -144,8 +63,6 @@ private slots:
 
     void timePageOffsets_data();
     void timePageOffsets();
-    void timePageReadings_data();
-    void timePageReadings();
     void timePageHalfRoundTrip();
     void timePageMarkup();
     void timePageFailures_data();
@@ -266,28 +183,6 @@ void TestClockSync::readTimePage()
     }
 }
 
-void TestClockSync::timePageRepeatRule_data()
-{
-    QTest::addColumn<QList<qint64>>("diffs"); // seconds, one per fetch that would be made
-    QTest::addColumn<int>("fetches");
-
-    QTest::newRow("behind, confirmed by the second") << QList<qint64>{5, 4} << 2;
-    QTest::newRow("behind, second disagrees") << QList<qint64>{5, 8, 3} << 3;
-    QTest::newRow("ahead, taken at once") << QList<qint64>{-10} << 1;
-    QTest::newRow("small, taken at once") << QList<qint64>{2} << 1;
-    QTest::newRow("just over") << QList<qint64>{3, 5, 9} << 3;
-}
-
-void TestClockSync::timePageRepeatRule()
-{
-    QFETCH(QList<qint64>, diffs);
-    QFETCH(int, fetches);
-    int attempt = 1;
-    while (!ClockSync::timePageSettles(attempt, diffs.first(), diffs.at(attempt - 1)))
-        ++attempt;
-    QCOMPARE(attempt, fetches);
-}
-
 void TestClockSync::daytimeOffsets_data()
 {
     QTest::addColumn<qint64>("serverOffsetMs");
@@ -322,9 +217,9 @@ void TestClockSync::daytimeOffsets()
     QVERIFY(!f.state.Downloading);
 
     const QString log = f.log();
-    static const QRegularExpression logLine(QStringLiteral(" - NIST Clock Sync \\d+\\.\\d* - \\d+ Seconds (Ahead|Behind|Difference)\\.\r\n"));
+    static const QRegularExpression logLine(QStringLiteral(" - NIST Clock Sync \\d+\\.\\d* - \\d+ Seconds (Ahead|Behind|Difference)\\.")
+                                            + syncLogTail());
     QVERIFY2(log.contains(logLine), qPrintable(log));
-    QVERIFY2(log.contains(QStringLiteral("Program Clock Offset Now ")), qPrintable(log));
 }
 
 void TestClockSync::splitReply()
@@ -430,10 +325,8 @@ void TestClockSync::halfRoundTripCorrection()
     QCoro::waitFor(f.sync.SetSysClock());
 
     QVERIFY2(offsetFits(f.clock.offsetMs(), 90000), qPrintable(QString::number(f.clock.offsetMs())));
-    static const QRegularExpression roundTrip(QStringLiteral("Round Trip (\\d+\\.\\d+) Seconds"));
-    const auto m = roundTrip.match(f.log());
-    QVERIFY(m.hasMatch());
-    QVERIFY2(m.captured(1).toDouble() >= 2.9, qPrintable(m.captured(0)));
+    // The 3 s round trip stays in what the reading leaves unknown.
+    QVERIFY2(f.loggedUncertaintyMs() >= 1500, qPrintable(f.log()));
 }
 
 void TestClockSync::correctionBeyondUncertainty_data()
@@ -461,7 +354,6 @@ void TestClockSync::correctionBeyondUncertainty()
     f.clock.setOffsetMs(programOffsetMs);
     if (timePage) {
         QVERIFY(ts.start());
-        f.sync.setTimePagePauseMs(100);
         f.useTimePage(ts.site);
     } else {
         server = startServer(DaytimeServer::Mode::Standard);
@@ -478,12 +370,10 @@ void TestClockSync::correctionBeyondUncertainty()
     if (!applied)
         QCOMPARE(f.ui.status(), QStringLiteral("Clock Set, 0 Seconds Difference."));
     const QString log = f.log();
-    static const QRegularExpression line(QStringLiteral(
-        "Program Clock Offset Now [-+]\\d+\\.\\d{3} Seconds - Difference Measured [-+]\\d+\\.\\d{3} Seconds - Round Trip "
-        "\\d+\\.\\d{3} Seconds - Uncertainty \\d+\\.\\d{3} Seconds - (Applied|Not Applied, Within Uncertainty)\r\n"));
+    static const QRegularExpression line(QStringLiteral("Clock Sync \\d+\\.\\d* - \\d+ Seconds [A-Za-z]+\\.") + syncLogTail());
     const auto m = line.match(log);
     QVERIFY2(m.hasMatch(), qPrintable(log));
-    QCOMPARE(m.captured(1) == QLatin1String("Applied"), applied);
+    QCOMPARE(m.captured(1).isEmpty(), applied);
 }
 
 void TestClockSync::detailedReport()
@@ -503,7 +393,7 @@ void TestClockSync::detailedReport()
     QVERIFY2(m.hasMatch(), qPrintable(f.ui.status()));
     const double change = m.captured(1).toDouble();
     QVERIFY2(change >= 9.25 && change <= 10.75, qPrintable(m.captured(1)));
-    QVERIFY(f.log().contains(QStringLiteral(" - ") + f.ui.status() + QStringLiteral("\r\n")));
+    QVERIFY(f.log().contains(QStringLiteral(" - ") + f.ui.status() + QStringLiteral(" - Program Clock Offset ")));
 }
 
 void TestClockSync::busyRefuses()
@@ -547,7 +437,6 @@ void TestClockSync::timePageOffsets()
     });
     QVERIFY(answer.value(QStringLiteral("ok")).toBool());
     Fixture f;
-    f.sync.setTimePagePauseMs(100);
     f.useTimePage(ts.site);
 
     QCoro::waitFor(f.sync.SetSysClock());
@@ -558,37 +447,10 @@ void TestClockSync::timePageOffsets()
     QCOMPARE(f.ui.enabledAtStatus.first(), true);
     const int secs = statusSeconds(f.ui.status());
     QVERIFY2(qAbs(secs - siteOffsetMs / 1000) <= 1, qPrintable(f.ui.status()));
-    static const QRegularExpression logLine(QStringLiteral(" - eBay Clock Sync \\d+\\.\\d* - \\d+ Seconds (Ahead|Behind)\\.\r\n"));
+    static const QRegularExpression logLine(QStringLiteral(" - eBay Clock Sync \\d+\\.\\d* - \\d+ Seconds (Ahead|Behind)\\.")
+                                            + syncLogTail());
     QVERIFY2(f.log().contains(logLine), qPrintable(f.log()));
     QVERIFY(!f.state.Downloading);
-}
-
-void TestClockSync::timePageReadings_data()
-{
-    // The site's clock at each fetch; the reading that counts is the last one made.
-    QTest::addColumn<QList<qint64>>("siteOffsetsMs");
-    QTest::addColumn<int>("fetches");
-
-    QTest::newRow("program ahead: one reading") << QList<qint64>{-10000} << 1;
-    QTest::newRow("second agrees") << QList<qint64>{5000, 5000} << 2;
-    QTest::newRow("second disagrees: third taken") << QList<qint64>{5000, 9000, 30000} << 3;
-}
-
-void TestClockSync::timePageReadings()
-{
-    QFETCH(QList<qint64>, siteOffsetsMs);
-    QFETCH(int, fetches);
-    TimeSite ts;
-    QVERIFY(ts.start());
-    ts.page.setClockOffsets(siteOffsetsMs);
-    Fixture f;
-    f.sync.setTimePagePauseMs(100);
-    f.useTimePage(ts.site);
-
-    QCoro::waitFor(f.sync.SetSysClock());
-
-    QCOMPARE(ts.page.fetches(), fetches);
-    QVERIFY2(offsetFits(f.clock.offsetMs(), siteOffsetsMs.at(fetches - 1)), qPrintable(QString::number(f.clock.offsetMs())));
 }
 
 void TestClockSync::timePageHalfRoundTrip()

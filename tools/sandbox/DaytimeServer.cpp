@@ -40,11 +40,31 @@ QByteArray DaytimeServer::replyFor(qint64 serverMs, double advanceMs)
     return '\n' + line + '\n';
 }
 
+QJsonObject DaytimeServer::command(const QJsonObject &cmd)
+{
+    if (cmd.contains(QLatin1String("offsetMs")))
+        m_offsetMs = qint64(cmd.value(QLatin1String("offsetMs")).toDouble());
+    if (cmd.contains(QLatin1String("latencyMs")))
+        m_latencyMs = cmd.value(QLatin1String("latencyMs")).toInt();
+    if (cmd.contains(QLatin1String("advanceMs")))
+        m_advanceMs = cmd.value(QLatin1String("advanceMs")).toDouble();
+    if (cmd.contains(QLatin1String("minSpacingMs")))
+        m_minSpacingMs = cmd.value(QLatin1String("minSpacingMs")).toInt();
+    return QJsonObject{{QStringLiteral("connections"), m_connections}, {QStringLiteral("tooSoon"), m_tooSoon}};
+}
+
 void DaytimeServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         ++m_connections;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        const bool tooSoon = m_minSpacingMs > 0 && m_sinceLast.isValid() && m_sinceLast.elapsed() < m_minSpacingMs;
+        m_sinceLast.start();
+        if (tooSoon) {
+            ++m_tooSoon;
+            socket->disconnectFromHost();
+            continue;
+        }
         if (m_mode == Mode::Silent)
             continue;
         if (m_latencyMs > 0) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QJsonObject>
 #include <QObject>
 #include <QTcpServer>
 
@@ -11,6 +13,10 @@ namespace sandbox {
 //   "\nJJJJJ YR-MO-DA HH:MM:SS TT L H msADV UTC(NIST) * \n"
 // and closes. Its clock is the system clock plus a settable offset, so a test can put it off by a known
 // amount. The time code is advanced by msADV (as NIST does) and cut to whole seconds.
+// Like the public servers it can refuse a client that asks too often: a connection that comes sooner
+// than the set spacing after the one before is closed without an answer and counted.
+// Control command "daytime" (where a site carries one, see command()): {"offsetMs":n, "latencyMs":n,
+// "advanceMs":n, "minSpacingMs":n}; each field optional; the answer holds "connections" and "tooSoon".
 class DaytimeServer : public QObject
 {
     Q_OBJECT
@@ -39,9 +45,15 @@ public:
     void setLatencyMs(int ms) { m_latencyMs = ms; }
     void setSplitPauseMs(int ms) { m_splitPauseMs = ms; }
     void setCustomReply(const QByteArray &text) { m_custom = text; }
+    // The least time between two connections (0: any number may come).
+    void setMinSpacingMs(int ms) { m_minSpacingMs = ms; }
 
-    // Connections accepted so far.
+    // Connections accepted so far, and those of them that came too soon and were refused.
     int connections() const { return m_connections; }
+    int tooSoon() const { return m_tooSoon; }
+
+    // Applies the fields of a "daytime" control command and answers with the counts.
+    QJsonObject command(const QJsonObject &cmd);
 
     // The reply line for an instant (milliseconds since the epoch, already on the server's clock).
     static QByteArray replyFor(qint64 serverMs, double advanceMs);
@@ -59,7 +71,10 @@ private:
     int m_latencyMs = 0;
     int m_splitPauseMs = 300;
     QByteArray m_custom;
+    int m_minSpacingMs = 0;
+    QElapsedTimer m_sinceLast;
     int m_connections = 0;
+    int m_tooSoon = 0;
 };
 
 } // namespace sandbox

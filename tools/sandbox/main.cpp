@@ -130,6 +130,7 @@ int main(int argc, char **argv)
     sandbox::TimePage timePage(site);
     sandbox::UpdateHost updateHost(site);
     sandbox::DaytimeServer daytime;
+    site.onCommand(QStringLiteral("daytime"), [&daytime](const QJsonObject &cmd) { return daytime.command(cmd); });
     if (parser.isSet(demo))
         addDemo(site);
     if (!site.start()) {
