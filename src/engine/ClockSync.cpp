@@ -102,11 +102,14 @@ bool ClockSync::moreReadings(const Readings &read) const
         && read.sinceFirst.elapsed() < ReadingSpanMs;
 }
 
-QCoro::Task<> ClockSync::pauseUntilClockMs(qint64 ms)
+QCoro::Task<bool> ClockSync::pauseUntilReading(const Readings &read, qint64 ms)
 {
     const qint64 wait = ms - m_state.clock.nowMs();
+    if (read.sinceFirst.isValid() && read.sinceFirst.elapsed() + qMax<qint64>(wait, 0) > ReadingSpanMs)
+        co_return false;
     if (wait > 0)
         co_await pauseMs(int(qMin<qint64>(wait, ReadingSpanMs)));
+    co_return true;
 }
 
 QCoro::Task<DaytimeReply> ClockSync::queryDaytime(int server, QString host, quint16 port)
@@ -190,7 +193,8 @@ QCoro::Task<ClockSync::Readings> ClockSync::fromDaytimeServers()
             return freeInMs(a) < freeInMs(b);
         });
         const Server server = *next;
-        co_await pauseUntilClockMs(read.readings.nextSendMs(m_state.clock.nowMs() + freeInMs(server)));
+        if (!co_await pauseUntilReading(read, read.readings.nextSendMs(m_state.clock.nowMs() + freeInMs(server))))
+            break;
         reply = co_await queryDaytime(server.index, server.host, server.port);
         if (reply.outcome != DaytimeReply::Received)
             rotation.removeIf([&](const Server &s) { return s.key() == server.key(); });
@@ -207,7 +211,8 @@ QCoro::Task<ClockSync::Readings> ClockSync::fromTimePage()
     const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Time) + TimePagePath;
     read.sinceFirst.start();
     do {
-        co_await pauseUntilClockMs(read.readings.nextSendMs(m_state.clock.nowMs()));
+        if (!co_await pauseUntilReading(read, read.readings.nextSendMs(m_state.clock.nowMs())))
+            break;
         const qint64 sent = m_state.clock.nowMs();
         const HttpResult page = co_await m_http->Http_Request(url, QStringLiteral("GET"), m_state.UserID,
                                                               HttpFlags::FollowRedirects | HttpFlags::ReadBody);

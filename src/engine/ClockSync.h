@@ -89,7 +89,9 @@ private:
     // input meanwhile.
     QCoro::Task<DaytimeReply> queryDaytime(int server, QString host, quint16 port);
     bool moreReadings(const Readings &readings) const;
-    QCoro::Task<> pauseUntilClockMs(qint64 ms);
+    // Waits for the program-clock moment ms; false, at once, when the reading would start later than
+    // ReadingSpanMs after the first.
+    QCoro::Task<bool> pauseUntilReading(const Readings &read, qint64 ms);
     void setAndReport(const Readings &readings, double elapsedSecs, bool nist);
     void fail(const QString &why = {});
 
