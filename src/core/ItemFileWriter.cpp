@@ -26,13 +26,22 @@ ItemFileWriter::~ItemFileWriter()
 void ItemFileWriter::save(const QVector<AuctionItem> &records, const QString &path, const QString &backupPath,
                           bool backUp)
 {
+    std::vector<QVector<AuctionItem>> encoded;
     {
         const std::lock_guard lock(m_mutex);
+        encoded.swap(m_encoded);
         if (!m_pending)
             m_pending.emplace();
         m_pending->take(records, path, backupPath, backUp);
     }
     m_wake.notify_one();
+}
+
+void ItemFileWriter::dropEncoded()
+{
+    std::vector<QVector<AuctionItem>> encoded;
+    const std::lock_guard lock(m_mutex);
+    encoded.swap(m_encoded);
 }
 
 void ItemFileWriter::Pending::take(const QVector<AuctionItem> &newer, const QString &toPath,
@@ -51,6 +60,7 @@ bool ItemFileWriter::flush()
         std::unique_lock lock(m_mutex);
         m_idle.wait(lock, [this] { return !m_pending && !m_writing; });
     }
+    dropEncoded();
     deliver();
     return m_lastWritten;
 }
@@ -83,7 +93,7 @@ void ItemFileWriter::run()
         lock.lock();
         m_writing = false;
         m_outcomes.push_back(std::move(outcome));
-        QMetaObject::invokeMethod(this, &ItemFileWriter::deliver, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
         if (!m_pending)
             m_idle.notify_all();
     }
@@ -98,10 +108,17 @@ ItemFileWriter::Outcome ItemFileWriter::write(Pending job)
     QByteArray backupBytes;
     if (backUp)
         backupBytes = job.backup->isSharedWith(job.records) ? bytes : ItemFileFormat::encode(*job.backup);
-    // The records go before the slow part: as long as they are shared, the list's thread has to copy
-    // them all to change one record.
+    // The records go back before the slow part: as long as they are shared, the list's thread has to
+    // copy them all to change one record.
+    {
+        const std::lock_guard lock(m_mutex);
+        m_encoded.push_back(std::move(job.records));
+        if (job.backup)
+            m_encoded.push_back(std::move(*job.backup));
+    }
     job.records = {};
     job.backup.reset();
+    QMetaObject::invokeMethod(this, "dropEncoded", Qt::QueuedConnection);
 
     outcome.written = writeWholeFile(job.path, bytes, &outcome.error);
     if (outcome.written && backUp)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 // Writes the item file on a thread of its own, so that a save costs the list's thread only the
 // snapshot: a copy of the records that shares their data until either side changes a record. The
@@ -21,7 +22,8 @@
 // for one.
 //
 // Each save that was written reports its outcome through saved() on the thread that owns the writer;
-// flush() waits for the queue to empty and reports at once. Nothing else crosses between the threads.
+// flush() waits for the queue to empty and reports at once. Besides the records of a save, given and
+// handed back, nothing else crosses between the threads.
 class ItemFileWriter : public QObject
 {
     Q_OBJECT
@@ -66,13 +68,21 @@ signals:
 
 private:
     void run();
-    static Outcome write(Pending job);
-    void deliver();
+    Outcome write(Pending job);
+    // Both are called by name from the writer: the call then holds nothing of ours that the writer
+    // made and this thread frees, an ordering that only Qt's own locks would give.
+    Q_INVOKABLE void deliver();
+    // Lets go of the records the writer has encoded. The writer hands them back instead of dropping
+    // them itself: a record list tests whether it is still shared with a relaxed load, so a list
+    // thread that found itself the only owner could change a record the writer had just read, with
+    // nothing ordering the two. Handed back under the lock, the read comes first.
+    Q_INVOKABLE void dropEncoded();
 
     std::mutex m_mutex;
     std::condition_variable m_wake; // a job waits, or the writer ends
     std::condition_variable m_idle; // the queue is empty and nothing is being written
     std::optional<Pending> m_pending;
+    std::vector<QVector<AuctionItem>> m_encoded; // handed back by the writer, dropped on this thread
     bool m_writing = false;
     bool m_stop = false;
     std::deque<Outcome> m_outcomes;
