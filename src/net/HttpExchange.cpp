@@ -507,13 +507,14 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
             result.InetError = run.cancelled ? QString::fromLatin1(InetErrors::Cancelled) : answer.error;
             co_return TryEnd::Failed;
         }
-        // A body that stopped coming is no page either: the try got no answer, as one that stalls
-        // before its head (tried again, and its failure logged, as that one is).
+        // A body that stopped coming is no page either: the exchange fails as one that got no answer
+        // does. Not sent again: the head shows the request reached the site, which may have acted on it.
         if (answer.stalled && readBody && !run.cancelled) {
             result = HttpResult{};
             result.url = Strip_URL_Scheme(request.url);
             result.InetError = QString::fromLatin1(InetErrors::Timeout);
-            co_return TryEnd::Failed;
+            m_state.log(QStringLiteral("Http Send Request Failed - ") + result.InetError);
+            co_return TryEnd::Final;
         }
 
         const int status = answer.status;

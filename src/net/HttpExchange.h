@@ -109,8 +109,9 @@ public:
     // Exchanges running now (nested ones included).
     int running() const { return int(m_running.size()); }
 
-    // Time without progress after which a try fails with "12002" (30000 ms), also when the head is in
-    // and the body stops coming: what arrived of it is never taken for the page.
+    // Time without progress after which a try fails with "12002" (30000 ms). When the head is in and
+    // the body stops coming, the exchange fails (logged, not tried again): what arrived of the body is
+    // never taken for the page.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
     // Limits of one exchange, settings read at each exchange (a value of 0 or less, or none, gives

@@ -288,17 +288,17 @@ void TestHttpExchange::errorStatusIsAnAnswer()
 }
 
 // A body that never completes is never the page: one that stops coming (a declared length, or
-// chunks) fails the try at the idle time-out and is asked for once more; one that streams without end
-// is cut at the cap as it arrives, the peer held back meanwhile, and fails at once. Each with its log
-// line, none with a status or a body.
+// chunks) fails the exchange at the idle time-out; one that streams without end is cut at the cap as
+// it arrives, the peer held back meanwhile. Each with its log line, none with a status or a body, and
+// neither asked for again (the site had the request).
 void TestHttpExchange::bodyNeverComplete_data()
 {
     QTest::addColumn<int>("peer"); // -1: the simulated site; else a StreamingPeer::Mode
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("requests");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("declared length, stalls") << -1 << "12002" << 2 << "Http Send Request Failed - 12002";
-    QTest::newRow("chunked, stalls") << int(StreamingPeer::Mode::Stall) << "12002" << 2
+    QTest::newRow("declared length, stalls") << -1 << "12002" << 1 << "Http Send Request Failed - 12002";
+    QTest::newRow("chunked, stalls") << int(StreamingPeer::Mode::Stall) << "12002" << 1
                                      << "Http Send Request Failed - 12002";
     QTest::newRow("chunked, without end") << int(StreamingPeer::Mode::Endless) << "12152" << 1
                                           << "Http Request Failed - Page Larger Than 1048576 Bytes - ";
