@@ -10,6 +10,7 @@
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"
 #include "net/SignIn.h"
+#include "net/SignInPage.h"
 #include "net/SiteHosts.h"
 #include "pagetext/PageText.h"
 
@@ -159,7 +160,7 @@ QCoro::Task<PlacementResult> BidPlacement::Place_Bid(QString itemNumber, QString
 
 PlacementResult BidPlacement::finish(const QString &n, const QString &member, const HttpResult &answer)
 {
-    PlacementResult result = readAnswer(answer.PageHTML, n, member);
+    PlacementResult result = readAnswer(answer.PageHTML, n, member, SiteHosts(&m_state.settings).host(SiteHosts::SignIn));
     // The list may have changed during the wait.
     if (const int i = m_items.indexOf(n, member); i != 0) {
         AuctionItem &placed = m_items[i];
@@ -354,7 +355,8 @@ QCoro::Task<> BidPlacement::onAnswered(QString key, DirectPost::Answer answer)
     finish(armed.itemNumber, armed.member, result);
 }
 
-PlacementResult BidPlacement::readAnswer(const QString &page, const QString &itemNumber, const QString &member)
+PlacementResult BidPlacement::readAnswer(const QString &page, const QString &itemNumber, const QString &member,
+                                         const QString &signInHost)
 {
     using Outcome = PlacementResult::Outcome;
     PlacementResult r;
@@ -364,8 +366,9 @@ PlacementResult BidPlacement::readAnswer(const QString &page, const QString &ite
         return r;
     }
     // The sign-in page comes first: a session that ran out gets the sign-in page, which may well hold
-    // a success phrase of its own (a teaser, a quoted earlier bid); that is no confirmed bid.
-    if (Get_Page_Title(page).compare(QLatin1String("Sign In"), Qt::CaseInsensitive) == 0) {
+    // a success phrase of its own (a teaser, a quoted earlier bid); that is no confirmed bid. Known by
+    // its form as well as its title, whatever the title says around "Sign In".
+    if (isSignInPage(page, signInHost)) {
         r.outcome = Outcome::SignInPage;
         r.text = PlacementText::signInPage(itemNumber);
         return r;

@@ -100,8 +100,10 @@ public:
                                  const QString &member);
 
     // Reads a placement answer (markup): the outcome and its report text; Outcome::Unknown, NoAnswer
-    // and SignInPage get their error texts (which name the item).
-    static PlacementResult readAnswer(const QString &page, const QString &itemNumber, const QString &member);
+    // and SignInPage get their error texts (which name the item). signInHost: the site's sign-in host,
+    // where a sign-in page's form goes (see isSignInPage).
+    static PlacementResult readAnswer(const QString &page, const QString &itemNumber, const QString &member,
+                                      const QString &signInHost = {});
 
 private:
     struct Request

@@ -14,80 +14,21 @@
 #include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
+#include "net/SignInPage.h"
 #include "net/SiteHosts.h"
+#include "pagetext/HtmlTag.h"
 #include "pagetext/PageText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 
 namespace {
+using HtmlTag::Attribute;
+using HtmlTag::attributes;
+using HtmlTag::isSpace;
+
 const QString kMinBidMarker = QStringLiteral("Your bid must be at least");
 const QString kEndedMarker = QStringLiteral("Auction ended");
-
-bool isSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')
-           || c == QLatin1Char('\f');
-}
-
-// One attribute of a tag: its name and its value (null when it has none).
-struct Attribute
-{
-    QString name;
-    QString value;
-};
-
-// The attributes of the tag text that follows "<input", up to its closing bracket. Names end at a
-// blank, "=", ">" or "/"; a value is quoted ("..." or '...') or runs to the next blank or ">". A
-// quote that is never closed leaves that value empty.
-QList<Attribute> attributes(QStringView tag)
-{
-    QList<Attribute> out;
-    qsizetype p = 0;
-    const qsizetype n = tag.size();
-    while (p < n) {
-        while (p < n && (isSpace(tag[p]) || tag[p] == QLatin1Char('/')))
-            ++p;
-        if (p >= n || tag[p] == QLatin1Char('>'))
-            break;
-        const qsizetype nameStart = p;
-        while (p < n && !isSpace(tag[p]) && tag[p] != QLatin1Char('=') && tag[p] != QLatin1Char('>')
-               && tag[p] != QLatin1Char('/'))
-            ++p;
-        Attribute a;
-        a.name = tag.mid(nameStart, p - nameStart).toString();
-        qsizetype q = p;
-        while (q < n && isSpace(tag[q]))
-            ++q;
-        if (q < n && tag[q] == QLatin1Char('=')) {
-            p = q + 1;
-            while (p < n && isSpace(tag[p]))
-                ++p;
-            if (p < n && (tag[p] == QLatin1Char('"') || tag[p] == QLatin1Char('\''))) {
-                const QChar quote = tag[p];
-                const qsizetype close = tag.indexOf(quote, p + 1);
-                if (close < 0) {
-                    a.value = QLatin1String("");
-                    p = n;
-                } else {
-                    a.value = tag.mid(p + 1, close - p - 1).toString();
-                    p = close + 1;
-                }
-            } else {
-                const qsizetype start = p;
-                while (p < n && !isSpace(tag[p]) && tag[p] != QLatin1Char('>'))
-                    ++p;
-                a.value = tag.mid(start, p - start).toString();
-            }
-        } else if (p == nameStart) {
-            ++p; // a stray character: step over it
-            continue;
-        }
-        if (!a.name.isEmpty())
-            out.append(a);
-    }
-    return out;
-}
 
 QString minBidOfText(const QString &text, const ReaderValues &values)
 {
@@ -305,7 +246,9 @@ QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QS
             co_return result;
         }
 
-        if (result.title == QLatin1String("Sign In")) {
+        // The sign-in page in any of its forms (not only a title of exactly "Sign In") means the
+        // session ran out: signed in again, once. The adult login has its own repair below.
+        if (result.title != QLatin1String("Adult Login") && isSignInPage(page, hosts.host(SiteHosts::SignIn))) {
             if (repaired) {
                 result.outcome = Outcome::NotSignedIn;
                 co_return result;

@@ -449,6 +449,7 @@ struct HttpExchange::Hop
     QString error; // the InetErrors code when no head came
     bool pastDeadline = false;
     bool tooLarge = false;
+    bool stalled = false; // nothing moved for the idle time (the body, when the head was in, is cut)
 };
 
 QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &request, const Target &first, Running &run,
@@ -505,6 +506,15 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
         if (!answer.headersIn) {
             result.InetError = run.cancelled ? QString::fromLatin1(InetErrors::Cancelled) : answer.error;
             co_return TryEnd::Failed;
+        }
+        // A body that stopped coming is no page either: the exchange fails as one that got no answer
+        // does. Not sent again: the head shows the request reached the site, which may have acted on it.
+        if (answer.stalled && readBody && !run.cancelled) {
+            result = HttpResult{};
+            result.url = Strip_URL_Scheme(request.url);
+            result.InetError = QString::fromLatin1(InetErrors::Timeout);
+            m_state.log(QStringLiteral("Http Send Request Failed - ") + result.InetError);
+            co_return TryEnd::Final;
         }
 
         const int status = answer.status;
@@ -580,6 +590,10 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers header
         QNetworkAccessManager *nam = managerWithRoom();
         reply = post ? nam->post(q, body) : nam->get(q);
     }
+    // The network layer otherwise takes in all the peer sends, at its speed, before this thread sees any
+    // of it: a page that streams without end grew to hundreds of megabytes past the cap. Bounded, the
+    // peer waits while the bytes taken are counted against the cap.
+    reply->setReadBufferSize(ReadBufferBytes);
     run.reply = reply;
     ++m_open[reply->manager()];
     const auto release = qScopeGuard([this, &run, reply] {
@@ -615,7 +629,10 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers header
     });
     // Body bytes are taken as they come, so a body cut short still yields what arrived.
     QByteArray received;
-    connect(reply, &QNetworkReply::readyRead, &frame, [&received, reply] { received += reply->readAll(); });
+    connect(reply, &QNetworkReply::readyRead, &frame, [&received, &watch, reply] {
+        received += reply->readAll();
+        watch.bodyTaken(received.size());
+    });
     connect(reply, &QNetworkReply::uploadProgress, &frame, [&watch, &run](qint64 sent, qint64) {
         watch.moved();
         if (sent > 0)
@@ -631,6 +648,7 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers header
     Hop hop;
     hop.pastDeadline = watch.pastDeadline();
     hop.tooLarge = watch.tooLarge();
+    hop.stalled = watch.timedOut();
     hop.headersIn = headersIn();
     if (!hop.headersIn) {
         hop.error = watch.timedOut() ? QString::fromLatin1(InetErrors::Timeout) : errorCode(reply->error());
@@ -641,8 +659,10 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers header
     hop.location = reply->rawHeader("Location");
     hop.contentType = reply->rawHeader("Content-Type");
     // An answer cut off (aborted) keeps what had arrived.
-    if (readBody)
+    if (readBody) {
         hop.body = reply->isOpen() ? received + reply->readAll() : received;
+        hop.tooLarge = hop.tooLarge || hop.body.size() > maxBytes;
+    }
     co_return hop;
 }
 
@@ -678,6 +698,7 @@ HttpExchange::Hop HttpExchange::hopOf(const DirectPost::Answer &a, bool readBody
     Hop hop;
     hop.pastDeadline = a.end == End::PastDeadline;
     hop.tooLarge = a.end == End::TooLarge;
+    hop.stalled = a.end == End::TimedOut;
     hop.headersIn = a.headersIn;
     if (!hop.headersIn) {
         if (a.end == End::TimedOut)

@@ -109,7 +109,9 @@ public:
     // Exchanges running now (nested ones included).
     int running() const { return int(m_running.size()); }
 
-    // Time without progress after which a try fails with "12002" (30000 ms).
+    // Time without progress after which a try fails with "12002" (30000 ms). When the head is in and
+    // the body stops coming, the exchange fails (logged, not tried again): what arrived of the body is
+    // never taken for the page.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
     // Limits of one exchange, settings read at each exchange (a value of 0 or less, or none, gives
@@ -119,6 +121,8 @@ public:
     // above restarts on every byte, this one doesn't. Either failure is logged and not tried again.
     // The item page's direct download keeps the same limits.
     static constexpr qint64 DefaultMaxPageBytes = 4 * 1024 * 1024;
+    // What the network layer holds of a body that this thread hasn't taken yet.
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
     static constexpr int DefaultDeadlineSecs = 120;
     qint64 maxPageBytes() const;
     qint64 deadlineMs() const;

@@ -2,7 +2,7 @@
 
 #include <QNetworkReply>
 
-ReplyWatch::ReplyWatch(QNetworkReply *reply, Limits limits)
+ReplyWatch::ReplyWatch(QNetworkReply *reply, Limits limits) : m_reply(reply), m_maxBytes(limits.maxBytes)
 {
     m_idle.setSingleShot(true);
     m_idle.setInterval(limits.idleMs);
@@ -27,10 +27,8 @@ ReplyWatch::ReplyWatch(QNetworkReply *reply, Limits limits)
         const qint64 maxBytes = limits.maxBytes;
         QObject::connect(reply, &QNetworkReply::downloadProgress, &m_idle,
                          [this, maxBytes, reply](qint64 received, qint64 total) {
-                             if ((received > maxBytes || total > maxBytes) && !m_tooLarge) {
-                                 m_tooLarge = true;
-                                 reply->abort();
-                             }
+                             if (received > maxBytes || total > maxBytes)
+                                 tooLarge(reply);
                          });
     }
 
@@ -47,6 +45,20 @@ ReplyWatch::ReplyWatch(QNetworkReply *reply, Limits limits)
     }
     m_idle.start();
     m_overall.start(qMax(0, limits.deadlineMs));
+}
+
+void ReplyWatch::bodyTaken(qint64 bytes)
+{
+    if (m_maxBytes >= 0 && bytes > m_maxBytes)
+        tooLarge(m_reply);
+}
+
+void ReplyWatch::tooLarge(QNetworkReply *reply)
+{
+    if (m_tooLarge)
+        return;
+    m_tooLarge = true;
+    reply->abort();
 }
 
 void ReplyWatch::stop()

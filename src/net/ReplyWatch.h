@@ -27,6 +27,10 @@ public:
 
     // The reply moved in a way it doesn't report itself (its upload, say): the idle time starts again.
     void moved() { m_idle.start(); }
+    // The body taken so far has this many bytes: past the cap the reply ends at once. Called as the
+    // bytes are read, so a body that streams without end stops at the cap, not when progress is next
+    // reported.
+    void bodyTaken(qint64 bytes);
     // Stops watching once the reply has finished.
     void stop();
 
@@ -36,6 +40,10 @@ public:
     bool cancelled() const { return m_cancelled; }
 
 private:
+    void tooLarge(QNetworkReply *reply);
+
+    QNetworkReply *m_reply = nullptr;
+    qint64 m_maxBytes = -1;
     QTimer m_idle;
     QTimer m_overall;
     QTimer m_cancelWatch;

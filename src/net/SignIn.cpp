@@ -1,4 +1,5 @@
 #include "net/SignIn.h"
+#include "net/SignInPage.h"
 
 #include "common/AppState.h"
 #include "common/BusyFlag.h"
@@ -180,9 +181,8 @@ QCoro::Task<SignInResult> SignIn::SignIn_User(QString UserID, QString SignInItem
         co_return result;
     }
 
-    // No redirect: the sign-in page shown again is a refusal.
-    const QString title = Get_Page_Title(answer.PageHTML);
-    if (title.compare(QLatin1String("Sign In"), Qt::CaseInsensitive) == 0
+    // No redirect: the sign-in page shown again (by its title or its form) is a refusal.
+    if (isSignInPage(answer.PageHTML, hosts.host(SiteHosts::SignIn))
         || PageText::ParseDocument(answer.PageHTML).contains(RefusalText, Qt::CaseInsensitive)) {
         m_state.log(prefix + QStringLiteral(" - Sign In Failed"));
         co_await refusalReport(answer.PageHTML, test, report);

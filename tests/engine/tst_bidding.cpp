@@ -194,6 +194,8 @@ private slots:
     void cancelAfterTheBidWent();
     void placementOutcomes_data();
     void placementOutcomes();
+    void signInPageInAnyForm_data();
+    void signInPageInAnyForm();
     void placementWithoutAnswer_data();
     void placementWithoutAnswer();
     void refreshCancelLeavesPlacement();
@@ -749,6 +751,38 @@ void TestBidding::placementOutcomes()
     QCOMPARE(log.contains(QStringLiteral("Bid Placed for Item 4512345678")), r.confirmed());
     QCOMPARE(f->hooks.statuses.contains(QStringLiteral("Bid Placed for Item 4512345678")), r.confirmed());
     QVERIFY(f->savedAnswer().endsWith("\r\n"));
+}
+
+// The site's sign-in page is known by its titles and by its form, not by a title of exactly "Sign In":
+// one that quotes a bid's success never confirms a bid, and at the validation it brings the sign-in
+// that mends the session.
+void TestBidding::signInPageInAnyForm_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::newRow("site name after") << "<title>Sign In - eBay</title>";
+    QTest::newRow("site name before") << "<title>eBay Sign In</title>";
+    QTest::newRow("no-break space") << "<title>Sign&nbsp;In</title>";
+    QTest::newRow("another title first") << "<title>Welcome</title><title>Sign In</title>";
+    QTest::newRow("known by its form alone") << "<title>eBay</title>";
+}
+
+void TestBidding::signInPageInAnyForm()
+{
+    QFETCH(QString, head);
+    f->command({{"cmd", "bidpages"}, {"signInHead", head}, {"signInTeaser", "You are the current high bidder"}});
+
+    f->command({{"cmd", "bidpages"}, {"validate", "signin"}, {"times", 1}});
+    QCOMPARE(f->validate().outcome, VOutcome::Validated);
+    QCOMPARE(f->bidRequests().size(), 2);
+    QCOMPARE(f->credentialRequests(), 2); // the fixture's own sign-in, then the repair
+
+    f->command({{"cmd", "bidpages"}, {"place", "signin"}});
+    const PlacementResult r = f->place();
+    QCOMPARE(r.outcome, POutcome::SignInPage);
+    QVERIFY(!r.confirmed());
+    QCOMPARE(f->hooks.status(),
+             QStringLiteral("Error! Bid Not Accepted - Sign In Page Returned - Item 4512345678 - See Bid Results"));
+    QVERIFY(!f->opLogLines().contains(QStringLiteral("Bid Placed for Item 4512345678")));
 }
 
 void TestBidding::placementWithoutAnswer_data()

@@ -1,4 +1,5 @@
 #include "support/SiteProfile.h"
+#include "support/StreamingPeer.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -66,7 +67,8 @@ private slots:
     void formNeverLeavesTheSite();
     void errorStatusIsAnAnswer_data();
     void errorStatusIsAnAnswer();
-    void bodyCutShort();
+    void bodyNeverComplete_data();
+    void bodyNeverComplete();
     void pageLimits_data();
     void pageLimits();
     void retriesOnceAfterAPause();
@@ -285,18 +287,59 @@ void TestHttpExchange::errorStatusIsAnAnswer()
     QCOMPARE(f->opLogLines(), logged);
 }
 
-void TestHttpExchange::bodyCutShort()
+// A body that never completes is never the page: one that stops coming (a declared length, or
+// chunks) fails the exchange at the idle time-out; one that streams without end is cut at the cap as
+// it arrives, the peer held back meanwhile. Each with its log line, none with a status or a body, and
+// neither asked for again (the site had the request).
+void TestHttpExchange::bodyNeverComplete_data()
 {
-    // The site stops sending mid-body: what arrived is the page.
-    f->site.addKnob(Knob::fromJson({{"host", "item"}, {"path", "/test/big"}, {"stallAfter", 500}}));
-    f->exchange.setTimeoutMs(400);
-    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(f->at(QStringLiteral("item"), QStringLiteral("/test/big?bytes=5000")),
-                                                  QStringLiteral("GET"), QStringLiteral("bob"), 6));
-    QVERIFY(r.ok);
-    QCOMPARE(r.HttpStatus, 200);
-    QCOMPARE(r.body.size(), 500);
-    QVERIFY(r.PageHTML.startsWith(QStringLiteral("<html><body><p>Lorem")));
-    QCOMPARE(f->site.log().size(), 1);
+    QTest::addColumn<int>("peer"); // -1: the simulated site; else a StreamingPeer::Mode
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("declared length, stalls") << -1 << "12002" << 1 << "Http Send Request Failed - 12002";
+    QTest::newRow("chunked, stalls") << int(StreamingPeer::Mode::Stall) << "12002" << 1
+                                     << "Http Send Request Failed - 12002";
+    QTest::newRow("chunked, without end") << int(StreamingPeer::Mode::Endless) << "12152" << 1
+                                          << "Http Request Failed - Page Larger Than 1048576 Bytes - ";
+}
+
+void TestHttpExchange::bodyNeverComplete()
+{
+    QFETCH(int, peer);
+    QFETCH(QString, error);
+    QFETCH(int, requests);
+    QFETCH(QString, logged);
+    constexpr qint64 cap = 1024 * 1024;
+    f->settings.setValue(QStringLiteral("Options"), QStringLiteral("MaxPageBytes"), QString::number(cap));
+    f->exchange.setTimeoutMs(peer == int(StreamingPeer::Mode::Endless) ? 10000 : 400);
+    f->exchange.setRetryDelayMs(50);
+    std::unique_ptr<StreamingPeer> streaming;
+    QString url;
+    QString hostPort;
+    if (peer < 0) {
+        f->site.addKnob(Knob::fromJson({{"host", "item"}, {"path", "/test/big"}, {"stallAfter", 500}}));
+        url = f->at(QStringLiteral("item"), QStringLiteral("/test/big?bytes=5000"));
+        hostPort = f->site.hostPort(QStringLiteral("item"));
+    } else {
+        streaming = std::make_unique<StreamingPeer>(StreamingPeer::Mode(peer));
+        QVERIFY(streaming->port() != 0);
+        hostPort = QStringLiteral("127.0.0.1:") + QString::number(streaming->port());
+        url = QStringLiteral("http://") + hostPort + QStringLiteral("/page");
+    }
+
+    const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.InetError, error);
+    QCOMPARE(r.HttpStatus, 0);
+    QVERIFY(r.body.isEmpty());
+    QVERIFY(r.PageHTML.isEmpty());
+    QCOMPARE(peer < 0 ? int(f->site.log().size()) : streaming->requests(), requests);
+    QCOMPARE(f->opLogLines(), QStringList{logged.endsWith(QLatin1String(" - ")) ? logged + hostPort : logged});
+    // What the peer got onto the line stays within the cap and what the system's socket buffers hold:
+    // the rest waited until the exchange hung up.
+    if (streaming)
+        QVERIFY2(streaming->bodyBytesSent() < cap + 32 * 1024 * 1024, QByteArray::number(streaming->bodyBytesSent()));
 }
 
 // Hostile answers: a page far larger than any item page, and one that trickles in (here it stops

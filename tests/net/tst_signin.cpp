@@ -11,6 +11,7 @@
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"
 #include "net/SignIn.h"
+#include "net/SignInPage.h"
 #include "net/SiteHosts.h"
 #include "sandbox/Members.h"
 #include "sandbox/SignInPages.h"
@@ -101,6 +102,8 @@ private slots:
     void adultSignIn();
     void pageTitle_data();
     void pageTitle();
+    void signInPageKnown_data();
+    void signInPageKnown();
     void passwordNeverInAddressesOrLogs();
 
 private:
@@ -488,6 +491,39 @@ void TestSignIn::pageTitle()
     qsizetype at = 99;
     QCOMPARE(Get_Page_Title(html, &at), title);
     QCOMPARE(int(at), pos);
+}
+
+// What is the sign-in page and what only looks like one: a bid's review form asks for the password
+// too, and a page may link to the sign-in without being it.
+void TestSignIn::signInPageKnown_data()
+{
+    const QString form = QStringLiteral("<form method=post action=\"%1\"><input type=hidden name=MfcISAPICommand "
+                                        "value=%2><input name=userid><input type=\"%3\" name=pass></form>");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("signIn");
+    QTest::newRow("title, capitals") << "<TITLE>SIGN IN</TITLE>" << true;
+    QTest::newRow("title, line break inside") << "<title>\r\n Sign\r\n In </title>" << true;
+    QTest::newRow("title with attributes") << "<title lang=en>Sign In | eBay</title>" << true;
+    QTest::newRow("title, no-break space by number") << "<title>Sign&#160;In</title>" << true;
+    QTest::newRow("form to the sign-in host")
+        << "<title>eBay</title>" + form.arg(QStringLiteral("https://login.test:8443/ws/eBayISAPI.dll"), QStringLiteral("X"), QStringLiteral("password")) << true;
+    QTest::newRow("form with the sign-in command")
+        << "<title>eBay</title>" + form.arg(QStringLiteral("/ws/eBayISAPI.dll"), QStringLiteral("SignInWelcome"), QStringLiteral("PASSWORD")) << true;
+    QTest::newRow("bid review form with a password")
+        << "<title>eBay - Review and Confirm Bid</title>" + form.arg(QStringLiteral("/ws/eBayISAPI.dll"), QStringLiteral("MakeBid"), QStringLiteral("password")) << false;
+    QTest::newRow("sign-in form without a password field")
+        << "<title>eBay</title>" + form.arg(QStringLiteral("/ws/eBayISAPI.dll?SignIn"), QStringLiteral("X"), QStringLiteral("text")) << false;
+    QTest::newRow("link to the sign-in") << "<title>eBay - Bid Confirmation</title><a href=\"/ws/eBayISAPI.dll?SignIn\">Sign in</a>"
+                                         << false;
+    QTest::newRow("words that only hold the letters") << "<title>Assign Inventory</title>" << false;
+    QTest::newRow("no title, no form") << "Sign In" << false;
+}
+
+void TestSignIn::signInPageKnown()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, signIn);
+    QCOMPARE(isSignInPage(html, QStringLiteral("login.test:8443")), signIn);
 }
 
 void TestSignIn::passwordNeverInAddressesOrLogs()

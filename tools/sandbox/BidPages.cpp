@@ -34,6 +34,10 @@ struct State
     int placeTimes = -1;
     QHash<QString, Issued> keys;
     QJsonArray placements;
+    // How the sign-in page looks: the markup of its head, and a line of its body that quotes some
+    // other page (the site's sign-in page may tease with a phrase of the page it stands for).
+    QString signInHead = QStringLiteral("<title>Sign In</title>");
+    QString signInTeaser;
 };
 
 // The variant for this request, counting its uses down.
@@ -52,14 +56,18 @@ QByteArray page(const QString &title, const QString &body)
         .toLatin1();
 }
 
-Response signInPage()
+Response signInPage(const State &state)
 {
-    return Response::html(page(QStringLiteral("Sign In"),
-                               QStringLiteral("<h1>Sign In</h1>\r\n<p>Please sign in to continue.</p>\r\n"
-                                              "<form method=\"post\" action=\"/ws/eBayISAPI.dll?SignIn\">\r\n"
-                                              "<p>User ID: <input type=\"text\" name=\"userid\"></p>\r\n"
-                                              "<p>Password: <input type=\"password\" name=\"pass\"></p>\r\n"
-                                              "<p><input type=\"submit\" value=\"Sign In Securely\"></p>\r\n</form>")));
+    const QString teaser = state.signInTeaser.isEmpty() ? QString() : QStringLiteral("<p>") + state.signInTeaser
+                                                                          + QStringLiteral("</p>\r\n");
+    return Response::html((QStringLiteral("<html><head>") + state.signInHead + QStringLiteral("</head>\r\n<body>\r\n")
+                           + QStringLiteral("<h1>Sign In</h1>\r\n<p>Please sign in to continue.</p>\r\n") + teaser
+                           + QStringLiteral("<form method=\"post\" action=\"/ws/eBayISAPI.dll?SignIn\">\r\n"
+                                            "<p>User ID: <input type=\"text\" name=\"userid\"></p>\r\n"
+                                            "<p>Password: <input type=\"password\" name=\"pass\"></p>\r\n"
+                                            "<p><input type=\"submit\" value=\"Sign In Securely\"></p>\r\n</form>")
+                           + QStringLiteral("\r\n</body></html>"))
+                              .toLatin1());
 }
 
 Response adultPage()
@@ -191,7 +199,7 @@ bool signedIn(Members &members, const Request &r)
 Response validation(Auctions &auctions, Members &members, State &state, const Request &r)
 {
     switch (take(state.validate, state.validateTimes)) {
-    case Variant::SignIn: return signInPage();
+    case Variant::SignIn: return signInPage(state);
     case Variant::Adult: return adultPage();
     case Variant::Empty: return Response::html({});
     case Variant::Unknown:
@@ -200,7 +208,7 @@ Response validation(Auctions &auctions, Members &members, State &state, const Re
     case Variant::Normal: break;
     }
     if (!signedIn(members, r))
-        return signInPage();
+        return signInPage(state);
     const Auction *a = auctions.find(QString::fromLatin1(r.param("item")));
     if (!a)
         return invalidItem();
@@ -237,7 +245,7 @@ Response placement(Auctions &auctions, Members &members, State &state, const Req
     };
 
     switch (take(state.place, state.placeTimes)) {
-    case Variant::SignIn: return done(QStringLiteral("sign in"), signInPage());
+    case Variant::SignIn: return done(QStringLiteral("sign in"), signInPage(state));
     case Variant::Empty: return done(QStringLiteral("empty"), Response::html({}));
     case Variant::Unknown:
     case Variant::Adult:
@@ -247,7 +255,7 @@ Response placement(Auctions &auctions, Members &members, State &state, const Req
     case Variant::Normal: break;
     }
     if (!signedIn(members, r) || !members.checkPassword(member, QString::fromLatin1(r.param("pass"))))
-        return done(QStringLiteral("sign in"), signInPage());
+        return done(QStringLiteral("sign in"), signInPage(state));
     Auction *a = auctions.find(item);
     if (!a)
         return done(QStringLiteral("invalid item"), invalidItem());
@@ -275,11 +283,17 @@ QJsonObject configure(State &state, const QJsonObject &o)
         return out;
     };
     if (o.value(QLatin1String("reset")).toBool()) {
+        state.signInHead = State().signInHead;
+        state.signInTeaser.clear();
         state.inputs = Inputs::Unquoted;
         state.validate = state.place = Variant::Normal;
         state.validateTimes = state.placeTimes = -1;
     }
     const int times = o.value(QLatin1String("times")).toInt(-1);
+    if (o.contains(QLatin1String("signInHead")))
+        state.signInHead = o.value(QLatin1String("signInHead")).toString();
+    if (o.contains(QLatin1String("signInTeaser")))
+        state.signInTeaser = o.value(QLatin1String("signInTeaser")).toString();
     if (o.contains(QLatin1String("inputs"))) {
         static const QHash<QString, Inputs> names = {{QStringLiteral("unquoted"), Inputs::Unquoted},
                                                      {QStringLiteral("quoted"), Inputs::Quoted},

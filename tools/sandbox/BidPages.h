@@ -34,6 +34,8 @@ class Site;
 //   "validate": "normal" | "signin" | "adult" | "empty" | "unknown"  answer of the next validations
 //   "place": "normal" | "signin" | "unknown" | "empty"                answer of the next placements
 //   "times": n   how many requests the "validate"/"place" variant of this command applies to (-1 all)
+//   "signInHead": markup  the sign-in page's head (<title>Sign In</title>); "signInTeaser": text  a
+//             line its body adds, quoting another page
 //   "reset": true  back to "unquoted" and normal answers
 // {"cmd":"placements"} -> {"placements":[{"item","user","maxBid","result","arrivalUs","endMs"}...]}
 // lists every placement that reached the site, with its arrival time and the auction's end.

@@ -11,7 +11,9 @@
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <memory>
@@ -28,12 +30,40 @@ const QString CheckedBoxesScript = QStringLiteral(
     "  }"
     "  return out;"
     "})()");
+// A page from a local file (an archived item page or bid answer, a page the user picked, an export)
+// came from the site or from anyone, and sits beside the profile's secrets: its scripts do not run.
+// Pages of the web keep theirs (the group add reads the listing page's live state through them).
+void allowScriptsFor(QWebEngineSettings *settings, const QUrl &url)
+{
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, !url.isLocalFile());
+}
+
+// The window's page: the rule above is applied to every page it goes to, not only the first.
+class BrowserPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (isMainFrame)
+            allowScriptsFor(settings(), url);
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+};
 } // namespace
 
 BrowserWindow::BrowserWindow(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quillon II"));
     m_view = new QWebEngineView(this);
+    m_view->setPage(new BrowserPage(QWebEngineProfile::defaultProfile(), m_view));
+    // No page reaches local files, nor does a local page reach the web (no beacon, no request that
+    // carries what it holds): whatever a page holds stays in the window.
+    QWebEngineSettings *settings = m_view->page()->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     setCentralWidget(m_view);
     resize(900, 700);
     connect(m_view, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
@@ -82,7 +112,9 @@ void BrowserWindow::openUrl(const QString &url)
 {
     m_requested = url;
     m_loading = true;
-    m_view->load(QUrl(url));
+    const QUrl address(url);
+    allowScriptsFor(m_view->page()->settings(), address);
+    m_view->load(address);
     show();
     raise();
     activateWindow();

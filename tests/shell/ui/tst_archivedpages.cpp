@@ -5,10 +5,12 @@
 #include "core/SavedItemPage.h"
 #include "shell/ui/BrowserWindow.h"
 #include "shell/ui/StatusLine.h"
+#include "sandbox/Site.h"
 #include "support/WebEngineTestMain.h"
 
 #include <QSignalSpy>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <QLabel>
@@ -26,6 +28,7 @@ private slots:
     void init() { QVERIFY(f.init()); }
     void cleanup() { f.cleanup(); }
     void savedPageOpensInABrowserWindow();
+    void savedPageReachesNothing();
     void missingPages_data();
     void missingPages();
 
@@ -50,6 +53,49 @@ void TestArchivedPages::savedPageOpensInABrowserWindow()
     QCOMPARE(browser->view()->url().toLocalFile(), savedPagePath(f.core->state(), QStringLiteral("4500000001")));
     QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return browser->windowTitle() == QLatin1String("Saved Lamp"); })));
     QCOMPARE(w.statusLine()->MsgLab()->text(), QString());
+}
+
+// A saved page came from the site or from anyone, and lies beside the profile's secrets. Shown, its
+// scripts don't run, and neither a script nor the page itself reaches a local file or the web.
+void TestArchivedPages::savedPageReachesNothing()
+{
+    sandbox::Site site;
+    QVERIFY(site.start());
+    QFile secret(f.dir->filePath(QStringLiteral("secret.txt")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("SECRET-LINE");
+    secret.close();
+    const QString fileUrl = QUrl::fromLocalFile(secret.fileName()).toString();
+    // Reads the file the way the page's own script would (the page's origin and its settings).
+    const QString readScript = QStringLiteral("(function() { try { var x = new XMLHttpRequest();"
+                                              " x.open('GET', '%1', false); x.send(); return 'read:' + x.responseText; }"
+                                              " catch (e) { return 'refused'; } })()")
+                                   .arg(fileUrl);
+
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    QVERIFY(saveItemPage(f.core->state(), QStringLiteral("4500000001"),
+                         QStringLiteral("<html><head><title>Saved Lamp</title></head><body>Saved Lamp"
+                                        "<img src=\"%1/beacon.gif\">"
+                                        "<script>document.title = 'script ran'; document.title = %2;</script>"
+                                        "</body></html>")
+                             .arg(site.url(QStringLiteral("item")), readScript)));
+    w.itemNumBoxWidget()->setText(QStringLiteral("4500000001"));
+    w.MnuTitleShowItem_Click();
+    BrowserWindow *browser = w.browserWindow();
+    QVERIFY(browser);
+    QSignalSpy loaded(browser, &BrowserWindow::loadFinished);
+    QVERIFY(loaded.wait(60000));
+    // The page's scripts and images are done by the time it has loaded.
+    QCOMPARE(browser->view()->title(), QStringLiteral("Saved Lamp"));
+    QCOMPARE(site.log().size(), 0);
+
+    // Even a script run in the page (here the program's own) gets no local file from it.
+    QString answer;
+    browser->view()->page()->runJavaScript(readScript, QWebEngineScript::ApplicationWorld,
+                                           [&](const QVariant &v) { answer = v.toString(); });
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !answer.isEmpty(); })));
+    QCOMPARE(answer, QStringLiteral("refused"));
 }
 
 void TestArchivedPages::missingPages_data()

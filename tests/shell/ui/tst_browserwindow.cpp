@@ -11,6 +11,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 // The program's browser window saves what a page offers for download (a program set-up, say) where the
 // user says, as a browser would, and saves nothing when the user cancels.
@@ -29,10 +31,16 @@ private slots:
             r.body = "the set-up's bytes";
             return std::optional<sandbox::Response>(r);
         });
+        m_site.on(QStringLiteral("item"), "GET", "/scripted", [](const sandbox::Request &) {
+            return std::optional<sandbox::Response>(sandbox::Response::html(
+                "<html><head><title>Listing</title></head><body>"
+                "<script>document.title = 'script ran';</script></body></html>"));
+        });
         QVERIFY(m_site.start());
     }
     void savedWhereTheUserSays_data();
     void savedWhereTheUserSays();
+    void sitePageKeepsScriptsNotFiles();
 
 private:
     sandbox::Site m_site;
@@ -86,6 +94,32 @@ void TestBrowserWindow::savedWhereTheUserSays()
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
     QCOMPARE(offered, QStringLiteral("quillon-setup.deb"));
+}
+
+// A page of the site runs its scripts (the group add reads the ticked boxes through them), and
+// still reaches no local file.
+void TestBrowserWindow::sitePageKeepsScriptsNotFiles()
+{
+    QTemporaryDir dir;
+    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("SECRET-LINE");
+    secret.close();
+
+    BrowserWindow browser;
+    QSignalSpy loaded(&browser, &BrowserWindow::loadFinished);
+    browser.openUrl(m_site.url(QStringLiteral("item")) + QStringLiteral("/scripted"));
+    QVERIFY(loaded.wait(60000));
+    QCOMPARE(browser.view()->title(), QStringLiteral("script ran"));
+
+    QString answer;
+    browser.view()->page()->runJavaScript(
+        QStringLiteral("(function() { try { var x = new XMLHttpRequest(); x.open('GET', '%1', false); x.send();"
+                       " return 'read:' + x.responseText; } catch (e) { return 'refused'; } })()")
+            .arg(QUrl::fromLocalFile(secret.fileName()).toString()),
+        [&](const QVariant &v) { answer = v.toString(); });
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !answer.isEmpty(); })));
+    QCOMPARE(answer, QStringLiteral("refused"));
 }
 
 QUILLON_WEBENGINE_TEST_MAIN(TestBrowserWindow)
