@@ -120,18 +120,49 @@ QString normaliseBidAmount(const QString &text, bool wholeUnits, const QLocale &
     if (!group.isEmpty())
         plain.remove(group);
     plain.replace(locale.decimalPoint(), QStringLiteral("."));
-    static const QRegularExpression digits(QStringLiteral("^\\+?(\\d*)(?:\\.(\\d*))?$"));
+    // A plain decimal only: digits and one decimal point. What else reads as a number ("1e9", a sign,
+    // "inf") is no amount a bidder types, and "1e9" would be a thousand million.
+    static const QRegularExpression digits(QStringLiteral("^(\\d*)(?:\\.(\\d*))?$"));
     const QRegularExpressionMatch m = digits.match(plain);
-    if (m.hasMatch())
-        units = roundDigits(m.captured(1), m.captured(2), decimals); // exact, no binary fraction in between
-    else
-        units = qRound64(wholeUnits ? value : value * 100); // exponent forms
-    if (!units)
+    if (!m.hasMatch())
+        return {};
+    units = roundDigits(m.captured(1), m.captured(2), decimals); // exact, no binary fraction in between
+    // A maximum of nothing bids nothing.
+    if (!units || *units <= 0)
         return {};
 
     if (wholeUnits)
         return grouped(*units);
     return grouped(*units / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(*units % 100, 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+// A stored amount ("#,##0.00" or "#,##0") in hundredths.
+std::optional<qint64> storedHundredths(const QString &stored)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,3}(?:,\\d{3})*)(?:\\.(\\d{2}))?$"));
+    const QRegularExpressionMatch m = form.match(stored);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return roundDigits(m.captured(1).remove(QLatin1Char(',')), m.captured(2), 2);
+}
+
+} // namespace
+
+QString storedMinimumBid(const QString &MinBid, const QLocale &locale)
+{
+    for (qsizetype k = 0; k < MinBid.size(); ++k)
+        if (MinBid[k].isDigit())
+            return normaliseBidAmount(MinBid.mid(k), false, locale);
+    return {};
+}
+
+bool belowMinimum(const QString &maximum, const QString &minimum)
+{
+    const std::optional<qint64> max = storedHundredths(maximum);
+    const std::optional<qint64> min = storedHundredths(minimum);
+    return max && min && *max < *min;
 }
 
 bool validBidQuantity(const QString &text)
@@ -296,7 +327,8 @@ BidSetup::Opening BidSetup::Form_Load(bool RemoteAcctOK)
     return o;
 }
 
-BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNotice &)> &askAutoDial)
+BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNotice &)> &askAutoDial,
+                               const std::function<bool(const BidNotice &)> &askBelowMinimum)
 {
     const auto refused = [](const BidNotice &notice) { return Step{Outcome::Refused, notice}; };
     if (entry.MaxBidAmt.isEmpty())
@@ -308,6 +340,27 @@ BidSetup::Step BidSetup::OKBid(Entry entry, const std::function<bool(const BidNo
         return refused(BidSetupText::InvalidQuantity);
     if (entry.leadSecs <= 0)
         return refused(BidSetupText::ZeroBidTime);
+    if (askBelowMinimum) {
+        // Told now rather than by the validation a minute before the end, likely while the user is away.
+        int highest = 0;
+        QString highestMin;
+        for (const QString &n : m_sel.itemNumbers) {
+            const int i = indexOf(n);
+            const QString min = i == 0 ? QString() : storedMinimumBid(m_items[i].MinBid);
+            if (belowMinimum(amount, min) && (highest == 0 || belowMinimum(highestMin, min))) {
+                highest = i;
+                highestMin = min;
+            }
+        }
+        if (highest != 0) {
+            const AuctionItem &item = m_items[highest];
+            const BidNotice question = BidSetupText::BelowMinimumQuestion(
+                ConvertLocale(amount, m_state), item.MinBid, m_sel.several ? item.ItemNumber : QString());
+            // The question runs its own event loop: nothing of the list is held across it.
+            if (!askBelowMinimum(question))
+                return refused({});
+        }
+    }
 
     const qint32 secs = toBidSecs(entry.leadSecs);
     Keys::Options::LastBidTime.set(m_state.settings, secs);

@@ -47,6 +47,15 @@ inline const BidNotice AutoDialQuestion{QStringLiteral("Auto Dial Is Not Set! Do
                                         QStringLiteral("Auto Dial Not Set"), BidNotice::Icon::Question};
 inline const BidNotice NoBidEntered{QStringLiteral("Error! No Bid or Invalid Bid Entered."), {}, BidNotice::Icon::None};
 inline const BidNotice NotValidated{QStringLiteral("Error! Bid Not Validated!"), {}, BidNotice::Icon::None};
+// The maximum is below the item's minimum bid: the site would refuse it at validation, a minute before
+// the end. Yes keeps it.
+inline BidNotice BelowMinimumQuestion(const QString &maximum, const QString &minimum, const QString &itemNumber = {})
+{
+    return {QStringLiteral("Your maximum bid of ") + maximum + QStringLiteral(" is below the minimum bid of ") + minimum
+                + (itemNumber.isEmpty() ? QString() : QStringLiteral(" for item ") + itemNumber)
+                + QStringLiteral(".\nKeep this maximum bid?"),
+            QStringLiteral("Maximum Below Minimum Bid"), BidNotice::Icon::Question};
+}
 // A selected item's validation or placement is under way: its answer would overwrite the new set-up.
 inline const BidNotice ExchangeRunning{QStringLiteral("Busy, Download In Progress...."), {}, BidNotice::Icon::None};
 
@@ -64,8 +73,14 @@ inline const QString PlaceGone = QStringLiteral("Place Bid Error # 9 - Subscript
 // thousands separators, and so do "'" and "’". Thousands separators must stand where the locale groups
 // digits, so an amount typed with the other convention's point ("1234.50" where "." groups thousands)
 // is no amount rather than a hundred times the bid. "" when the text is no amount: empty, not a
-// number, negative, or too large.
+// plain decimal (an exponent or a sign), negative, zero once rounded, or too large (13 whole digits).
 QString normaliseBidAmount(const QString &text, bool wholeUnits = false, const QLocale &locale = QLocale());
+
+// An item's minimum bid (MinBid, in the user's separators after any currency) in the stored form; ""
+// when it has none that reads as an amount.
+QString storedMinimumBid(const QString &MinBid, const QLocale &locale = QLocale());
+// The stored amount maximum is below the stored amount minimum; false when either is no amount.
+bool belowMinimum(const QString &maximum, const QString &minimum);
 
 // A quantity box text that can be bid: a whole number of at least 1 (blanks around it ignored).
 bool validBidQuantity(const QString &text);
@@ -175,8 +190,12 @@ public:
     Opening Form_Load(bool RemoteAcctOK);
 
     // Enter Bid. askAutoDial is asked the auto-dial question when the box is enabled and unticked;
-    // Yes ticks it. Done: every selected item holds the set-up, the file is saved, the grid redrawn.
-    Step OKBid(Entry entry, const std::function<bool(const BidNotice &)> &askAutoDial);
+    // Yes ticks it. askBelowMinimum is asked BelowMinimumQuestion when the maximum is below a selected
+    // item's known minimum bid (the highest such); No refuses with an empty notice (nothing stored, the
+    // dialog open), Yes keeps the maximum. Done: every selected item holds the set-up, the file is
+    // saved, the grid redrawn.
+    Step OKBid(Entry entry, const std::function<bool(const BidNotice &)> &askAutoDial,
+               const std::function<bool(const BidNotice &)> &askBelowMinimum = {});
     // Cancel Bid: the snipe of every selected item is removed. Both it and Enter Bid refuse
     // (ExchangeRunning) while a selected item's validation or placement waits for its answer.
     Step CancelBid();

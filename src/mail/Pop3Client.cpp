@@ -9,6 +9,8 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
+
 const QString Pop3Client::TimeoutText = QStringLiteral("POP3 Timeout...");
 const QString Pop3Client::PlainRefusedText =
     QStringLiteral("Error! The Incoming Server Offers No Encryption - Password Not Sent");
@@ -166,13 +168,18 @@ QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
             break;
         QStringList fresh;
         QStringList freshNumbers;
-        for (const QByteArray &line : MailReplies::pop3Body(reply).split('\n')) {
-            const QList<QByteArray> parts = line.trimmed().split(' ');
-            if (parts.size() < 2 || parts[0].isEmpty())
+        for (QByteArray line : MailReplies::pop3Body(reply).split('\n')) {
+            // "<number> <identifier>": the identifier is the rest of the line, every byte of it.
+            if (line.endsWith('\r'))
+                line.chop(1);
+            const qsizetype blank = line.indexOf(' ');
+            if (blank <= 0 || blank + 1 >= line.size()
+                || !std::all_of(line.cbegin(), line.cbegin() + blank, [](char c) { return c >= '0' && c <= '9'; }))
                 continue;
-            const SeenList::Listed l{QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1])};
+            const SeenList::Listed l{QString::fromLatin1(line.left(blank)), QString::fromLatin1(line.mid(blank + 1))};
             result.listing.append(l);
-            if (!seen.contains(l.uid)) {
+            // A mail listed twice is looked at once.
+            if (!seen.contains(l.uid) && !fresh.contains(l.uid)) {
                 fresh.append(l.uid);
                 freshNumbers.append(l.number);
             }

@@ -132,15 +132,25 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             else
                 m_state.log(QStringLiteral("Remote Bid Changed - ") + r.item + QStringLiteral(" - Amt ") + amount
                             + QStringLiteral(" - ") + r.member);
+            // The sender hears now, not from the validation a minute before the end, that the site
+            // will refuse a maximum below the item's minimum bid; a mail can't be asked, so it stays.
+            const QString minimum = storedMinimumBid(item.MinBid);
+            QString warning;
+            if (belowMinimum(amount, minimum)) {
+                warning = QStringLiteral("Warning: Your Maximum Bid ") + amount
+                          + QStringLiteral(" Is Below The Minimum Bid ") + minimum + CrLf;
+                m_state.log(QStringLiteral("Remote Bid Below Minimum - ") + r.item + QStringLiteral(" - Amt ") + amount
+                            + QStringLiteral(" - Minimum Bid ") + minimum);
+            }
             m_items.Save_Auction_Items(false);
             m_items.notifyChanged();
             co_await pauseMs(listed ? pause : m_smtp.timings.afterAddMs);
             entry = listed ? QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Changed - ") + date + CrLf
                                  + QStringLiteral("User ID: ") + r.member + CrLf + QStringLiteral("Bid Set At: ")
-                                 + amount + CrLf + CrLf
+                                 + amount + CrLf + warning + CrLf
                            : QStringLiteral("Item ") + r.item + QStringLiteral(" Added - ") + date + CrLf
                                  + QStringLiteral("User ID: ") + r.member + CrLf + QStringLiteral("Bid Set At: ")
-                                 + amount + CrLf + QStringLiteral("Current Bid: ") + curBid + CrLf + CrLf;
+                                 + amount + CrLf + QStringLiteral("Current Bid: ") + curBid + CrLf + warning + CrLf;
         }
         if (!self)
             co_return;

@@ -5,6 +5,8 @@
 #include "common/Paths.h"
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
+#include "mail/MailAddress.h"
+#include "mail/MailHeader.h"
 #include "mail/SmtpClient.h"
 #include "net/PasswordStore.h"
 
@@ -58,9 +60,23 @@ void RemoteControl::startPolling()
 {
     if (!Check_Remote_Account() || !Keys::Remote::EnableRem.get(m_state.settings))
         return;
-    m_seen.load();
+    loadSeen();
     EmailChkCountdown = interval();
     m_timer.start();
+}
+
+void RemoteControl::loadSeen()
+{
+    const SeenList::Loaded loaded = m_seen.load();
+    if (loaded != SeenList::Loaded::Damaged && loaded != SeenList::Loaded::Unreadable)
+        return;
+    const QString line = (loaded == SeenList::Loaded::Damaged ? QStringLiteral("Remote Access Seen List Damaged - ")
+                                                              : QStringLiteral("Remote Access Seen List Not Readable - "))
+                         + m_seen.path() + QStringLiteral(" - Copy: ")
+                         + (m_seen.copy().isEmpty() ? QStringLiteral("Not Made") : m_seen.copy())
+                         + QStringLiteral(" - Mail In The Box Will Be Marked As Seen, Not Carried Out");
+    m_state.log(line);
+    m_state.status(line);
 }
 
 void RemoteControl::switchChanged()
@@ -74,8 +90,8 @@ void RemoteControl::switchChanged()
 
 void RemoteControl::startWatching()
 {
-    if (m_seen.isEmpty())
-        m_seen.load();
+    if (!m_seen.loaded())
+        loadSeen();
     if (EmailChkCountdown <= 0)
         EmailChkCountdown = interval();
     if (!m_checking)
@@ -148,6 +164,27 @@ QCoro::Task<> RemoteControl::runCheck()
     if (!self)
         co_return;
     const int pause = m_smtp.timings.betweenMailsMs;
+    if (m_seen.catchingUp()) {
+        // The seen list was lost: any mail in the box may have been carried out already, so this
+        // look only records what is there.
+        QStringList uids = r.others;
+        QStringList ids;
+        for (const Pop3Client::Mail &mail : r.requests) {
+            uids.append(mail.uid);
+            ids.append(MailHeader::messageId(mail.text));
+        }
+        if (!uids.isEmpty())
+            m_seen.record(uids, r.listing, ids);
+        if (r.end == Pop3Client::Result::End::Done) {
+            m_seen.caughtUp();
+            m_state.log(QStringLiteral("Remote Access eMail Check - Seen List Rebuilt - ") + QString::number(uids.size())
+                        + QStringLiteral(" New Messages Marked As Seen, None Carried Out"));
+            m_state.status(QStringLiteral("No Remote Messages..."));
+        }
+        m_checking = false;
+        resume();
+        co_return;
+    }
     // Mails that are not requests are handled by being looked at, also in a check that ended early: a
     // mailbox too large to look through within one check's time is looked through over several.
     if (!r.others.isEmpty())
@@ -163,7 +200,18 @@ QCoro::Task<> RemoteControl::runCheck()
         if (!a.members.isEmpty()) {
             QVector<RemoteRequests::Request> queue;
             QStringList handled;
+            QStringList ids;
             for (const Pop3Client::Mail &mail : r.requests) {
+                handled.append(mail.uid);
+                // A copy of a request already handled (delivered again, or twice in this look) is
+                // recorded as seen and not carried out again.
+                const QString id = MailHeader::messageId(mail.text);
+                if (m_seen.handled(id) || (!id.isEmpty() && ids.contains(id))) {
+                    m_state.log(QStringLiteral("Remote Request Skipped - Already Handled - Message-ID ")
+                                + MailAddress::oneLine(id));
+                    continue;
+                }
+                ids.append(id);
                 const RemoteRequests::Parsed p = RemoteRequests::parse(mail.text, a);
                 if (!p.logLine.isEmpty())
                     m_state.log(p.logLine);
@@ -176,7 +224,6 @@ QCoro::Task<> RemoteControl::runCheck()
                         co_return;
                 }
                 queue += p.requests;
-                handled.append(mail.uid);
             }
             co_await pauseMs(pause);
             if (!self)
@@ -184,7 +231,7 @@ QCoro::Task<> RemoteControl::runCheck()
             co_await m_actions.ProcessRem(queue);
             if (!self)
                 co_return;
-            m_seen.record(handled, r.listing);
+            m_seen.record(handled, r.listing, ids);
         }
     }
     m_checking = false;

@@ -18,7 +18,8 @@ struct AppState;
 // a download runs does not count), then one check looks into the mailbox (Pop3Client), reads the new
 // request mails (RemoteRequests), refuses what may not ask (refusals mailed only to listed addresses,
 // each logged), carries out the rest (RemoteActions) and records each mail on the seen list once it
-// has been handled. A check never waits synchronously: snipes and refreshes go on during it. Whatever
+// has been handled. A request whose Message-ID was handled before is recorded and not carried out; while
+// the seen list catches up after it could not be read, a check records the box and carries out nothing. A check never waits synchronously: snipes and refreshes go on during it. Whatever
 // way a check ends, the countdown runs again while remote control is on and the account complete.
 class RemoteControl : public QObject
 {
@@ -63,6 +64,8 @@ private:
     void resume();
     // The seen list loaded, the count-down set and the timer running (unless a check runs now).
     void startWatching();
+    // Reads the seen list; one that can't be read is reported (log and status line).
+    void loadSeen();
 
     AppState &m_state;
     SmtpClient &m_smtp;

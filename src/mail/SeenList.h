@@ -4,11 +4,27 @@
 #include <QStringList>
 #include <QVector>
 
-// The mails of the remote-control mailbox that have been handled, by their unique identifier (UIDL),
-// kept in "POPList.txt" in the program's folder: one line "<number> <identifier>" per handled mail that
-// the mailbox still lists, CR LF after each and one more at the end. An identifier is seen only when it
-// is exactly one of these (never a part of a longer one); a mail is recorded only once it has been
-// handled, and nothing but the mailbox dropping a mail takes it off the list.
+// The mails of the remote-control mailbox that have been handled, kept in "POPList.txt" in the
+// program's folder.
+//
+// By their unique identifier (UIDL): one line "<number> <identifier>" per handled mail that the mailbox
+// still lists, CR LF after each and one more at the end, as every reader of the file expects. An
+// identifier is seen only when it is exactly one of these (never a part of a longer one); a mail is
+// recorded only once it has been handled, and nothing but the mailbox dropping a mail takes it off the
+// list. Identifiers are written byte for byte and read back to the line end, so one that holds a tab,
+// a vertical tab, a form feed or blanks comes back as it was.
+//
+// By their Message-ID, for the request mails: a copy of a request delivered again gets a new UIDL but
+// keeps its Message-ID, and is not carried out a second time. The last MaxMessageIds handled are kept
+// after the empty line that ends the identifier lines, one a line, percent-encoded (no blank in them,
+// so a reader that knows only the identifier lines passes over them); they stay when the mailbox drops
+// the mail, since a copy may come after the first is gone.
+//
+// A file that can't be read, or that is not a seen list (a line that is neither, no empty line at the
+// end of the identifiers, a cut-off last line), is copied aside unchanged ("POPList.txt.damaged-<date>")
+// and reported; until a check has looked through the whole mailbox, the list is catching up: the mails
+// in the box are recorded as seen without being carried out, since any of them may have been carried
+// out already.
 class SeenList
 {
 public:
@@ -17,19 +33,38 @@ public:
         QString number;
         QString uid;
     };
+    enum class Loaded { Read, Missing, Damaged, Unreadable };
+
+    static constexpr int MaxMessageIds = 1000;
 
     explicit SeenList(QString path = {});
 
-    void load();
+    // Reads the file. A damaged or unreadable one is copied aside (copy()) and starts the catch-up.
+    Loaded load();
+    bool loaded() const { return m_loaded; }
     bool contains(const QString &uid) const { return m_uids.contains(uid); }
-    bool isEmpty() const { return m_uids.isEmpty(); }
-    // Records handled mails and writes the file; listing is the mailbox's latest UIDL listing (the
-    // numbers written, the mails it no longer lists dropped).
-    bool record(const QStringList &uids, const QVector<Listed> &listing);
+    bool handled(const QString &messageId) const { return !messageId.isEmpty() && m_ids.contains(messageId); }
+    bool isEmpty() const { return m_uids.isEmpty() && m_ids.isEmpty(); }
+    // Records handled mails (and the Message-IDs of handled requests) and writes the file; listing is the
+    // mailbox's latest UIDL listing (the numbers written, the mails it no longer lists dropped).
+    bool record(const QStringList &uids, const QVector<Listed> &listing, const QStringList &messageIds = {});
+
+    bool catchingUp() const { return m_catchUp; }
+    // A check looked through the whole box and recorded it: the list is whole again.
+    void caughtUp() { m_catchUp = false; }
+    // Where the damaged file was copied ("" when it could not be).
+    const QString &copy() const { return m_copy; }
 
     const QString &path() const { return m_path; }
 
 private:
+    bool parse(const QByteArray &bytes);
+
     QString m_path;
     QSet<QString> m_uids;
+    QStringList m_idOrder; // oldest first
+    QSet<QString> m_ids;
+    bool m_loaded = false;
+    bool m_catchUp = false;
+    QString m_copy;
 };

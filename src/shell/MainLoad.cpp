@@ -123,7 +123,8 @@ QStringList clearInterruptedSaves(AppCore &core)
     QStringList removed;
     removed += removeInterruptedSaves(p.dataDir, [&](const QString &name) {
         return name == itemFile || name == QLatin1String("OperationLog.txt") || name == settingsFile
-               || name.startsWith(damagedCopy);
+               || name.startsWith(damagedCopy) || name == QLatin1String("POPList.txt")
+               || name.startsWith(QLatin1String("POPList.txt.damaged-"));
     });
     if (QFileInfo(p.settingsFile).absolutePath() != QFileInfo(p.dataDir).absoluteFilePath())
         removed += removeInterruptedSaves(QFileInfo(p.settingsFile).absolutePath(), named({settingsFile}));

@@ -77,6 +77,8 @@ private slots:
     void enterBidAutoDial_data();
     void enterBidAutoDial();
     void enterBidSeveral();
+    void enterBidBelowMinimum_data();
+    void enterBidBelowMinimum();
     void enterBidAfterListChanged();
     void cancelBid_data();
     void cancelBid();
@@ -113,8 +115,16 @@ void TestBidSetup::amounts_data()
     row("us millions", "en_US", QStringLiteral("1234567.891"), false, "1,234,567.89");
     row("us rounds half up", "en_US", QStringLiteral("1234.565"), false, "1,234.57");
     row("us small", "en_US", QStringLiteral(".5"), false, "0.50");
-    row("us zero", "en_US", QStringLiteral("0"), false, "0.00");
-    row("us exponent", "en_US", QStringLiteral("1e3"), false, "1,000.00");
+    // Plain decimals above zero only: "1e9" would be a thousand million.
+    row("us zero", "en_US", QStringLiteral("0"), false, "");
+    row("us zero decimals", "en_US", QStringLiteral("0.00"), false, "");
+    row("us rounds to zero", "en_US", QStringLiteral("0.004"), false, "");
+    row("us exponent", "en_US", QStringLiteral("1e3"), false, "");
+    row("us large exponent", "en_US", QStringLiteral("1e9"), false, "");
+    row("us capital exponent", "en_US", QStringLiteral("1.5E2"), false, "");
+    row("us sign", "en_US", QStringLiteral("+5"), false, "");
+    row("us infinity", "en_US", QStringLiteral("inf"), false, "");
+    row("us largest", "en_US", QStringLiteral("9999999999999.99"), false, "9,999,999,999,999.99");
     row("us misplaced group", "en_US", QStringLiteral("12,34"), false, "");
     row("us other convention", "en_US", QStringLiteral("1.234,50"), false, "");
     row("us words", "en_US", QStringLiteral("twelve"), false, "");
@@ -126,6 +136,7 @@ void TestBidSetup::amounts_data()
     row("us whole", "en_US", QStringLiteral("1234"), true, "1,234");
     row("us whole rounds", "en_US", QStringLiteral("1234.5"), true, "1,235");
     row("us whole no double rounding", "en_US", QStringLiteral("1234.495"), true, "1,234");
+    row("us whole rounds to zero", "en_US", QStringLiteral("0.4"), true, "");
     // de_DE: "," decimals, "." thousands, "€" behind.
     row("de grouped", "de_DE", QStringLiteral("1.234,5"), false, "1,234.50");
     row("de plain", "de_DE", QStringLiteral("1234,5"), false, "1,234.50");
@@ -134,6 +145,8 @@ void TestBidSetup::amounts_data()
     row("de point is no decimal", "de_DE", QStringLiteral("1234.50"), false, "");
     row("de dollar", "de_DE", QStringLiteral("$12"), false, "");
     row("de whole", "de_DE", QStringLiteral("1.234"), true, "1,234");
+    row("de exponent", "de_DE", QStringLiteral("1e9"), false, "");
+    row("de zero", "de_DE", QStringLiteral("0,00"), false, "");
     // fr_FR: "," decimals, narrow no-break space thousands; a blank and a no-break space stand for it.
     row("fr blank", "fr_FR", QStringLiteral("1 234,5"), false, "1,234.50");
     row("fr nbsp", "fr_FR", QStringLiteral("1") + kNbsp + QStringLiteral("234,5"), false, "1,234.50");
@@ -414,6 +427,8 @@ void TestBidSetup::enterBidRefuses_data()
     QTest::newRow("empty box") << "" << "1" << qint64(15) << missing << "";
     QTest::newRow("blanks only") << "   " << "1" << qint64(15) << improper << "Improper Bid Amount";
     QTest::newRow("no amount") << "12abc" << "1" << qint64(15) << improper << "Improper Bid Amount";
+    QTest::newRow("exponent") << "1e9" << "1" << qint64(15) << improper << "Improper Bid Amount";
+    QTest::newRow("zero") << "0" << "1" << qint64(15) << improper << "Improper Bid Amount";
     QTest::newRow("amount checked before quantity") << "abc" << "0" << qint64(0) << improper << "Improper Bid Amount";
     QTest::newRow("quantity zero") << "12" << "0" << qint64(15) << qtyText << "";
     QTest::newRow("quantity negative") << "12" << "-1" << qint64(15) << qtyText << "";
@@ -504,6 +519,73 @@ void TestBidSetup::enterBidSeveral()
     QCOMPARE(h.stored(kSecond).BidUiid, QStringLiteral("u2"));
     QCOMPARE(h.stored(kThird), Home::plainItem(kThird));
     QCOMPARE(h.opLogLines().last(), QStringLiteral("Multiple Bid Setup - Amt 7.00 - 30 Sec - 0 - 0 - bob"));
+}
+
+// A maximum below an item's known minimum bid is asked about, naming both amounts (and, for several
+// items, the one with the highest such minimum); Yes keeps it, No stores nothing and keeps the dialog.
+void TestBidSetup::enterBidBelowMinimum_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("firstMin");
+    QTest::addColumn<QString>("secondMin");
+    QTest::addColumn<bool>("several");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question"); // "" = none asked
+    const auto ask = [](const char *max, const char *min, const QString &item = {}) {
+        return QStringLiteral("Your maximum bid of ") + QLatin1String(max) + QStringLiteral(" is below the minimum bid of ")
+               + QLatin1String(min) + item + QStringLiteral(".\nKeep this maximum bid?");
+    };
+    QTest::newRow("below, kept") << "6" << "500.00" << "" << false << true << ask("6.00", "500.00");
+    QTest::newRow("below, not kept") << "6" << "500.00" << "" << false << false << ask("6.00", "500.00");
+    QTest::newRow("grouped minimum") << "999.99" << "1,000.00" << "" << false << true << ask("999.99", "1,000.00");
+    QTest::newRow("equal to it") << "500" << "500.00" << "" << false << false << "";
+    QTest::newRow("above it") << "1,000" << "999.99" << "" << false << false << "";
+    QTest::newRow("minimum unknown") << "6" << "" << "" << false << false << "";
+    QTest::newRow("several, the highest named")
+        << "20" << "25.00" << "500.00" << true << false << ask("20.00", "500.00", QStringLiteral(" for item ") + kSecond);
+    QTest::newRow("several, all above") << "600" << "25.00" << "500.00" << true << false << "";
+}
+
+void TestBidSetup::enterBidBelowMinimum()
+{
+    QFETCH(QString, amount);
+    QFETCH(QString, firstMin);
+    QFETCH(QString, secondMin);
+    QFETCH(bool, several);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    LocaleScope scope(QStringLiteral("en_US"));
+    Home h;
+    loadLocaleValues(h.state);
+    h.item(kFirst).MinBid = firstMin;
+    h.item(kSecond).MinBid = secondMin;
+    h.items.Save_Auction_Items(false);
+    const AuctionItem before = h.stored(kFirst);
+    BidSetup setup(h.state, h.items, several ? BidSetup::Selection{{kFirst, kSecond}, kFirst, true} : one(kFirst));
+    setup.Form_Load(true);
+    QList<BidNotice> asked;
+    const auto keep = [&](const BidNotice &notice) {
+        asked.append(notice);
+        return answer;
+    };
+    const BidSetup::Step step = setup.OKBid(entry(amount), noQuestion, keep);
+
+    const bool stored = question.isEmpty() || answer;
+    QCOMPARE(asked.size(), question.isEmpty() ? 0 : 1);
+    if (!question.isEmpty()) {
+        QCOMPARE(asked.first().text, question);
+        QCOMPARE(asked.first().title, QStringLiteral("Maximum Below Minimum Bid"));
+        QCOMPARE(asked.first().icon, BidNotice::Icon::Question);
+    }
+    QCOMPARE(step.outcome, stored ? Outcome::Done : Outcome::Refused);
+    QVERIFY(step.notice.text.isEmpty());
+    QCOMPARE(h.state.BidFormOpen, !stored);
+    if (stored) {
+        QCOMPARE(h.stored(kFirst).MyBid, normaliseBidAmount(amount));
+    } else {
+        QCOMPARE(h.stored(kFirst), before);
+        QVERIFY(!h.settings.contains(QStringLiteral("Options"), QStringLiteral("LastBidTime")));
+    }
 }
 
 // The auto-dial question lets timers run: items deleted or re-sorted meanwhile get no write in a
@@ -639,6 +721,8 @@ void TestBidSetup::manualValidationRefuses_data()
     QTest::newRow("empty") << "" << "1" << BidSetupText::NoBidEntered.text << "";
     QTest::newRow("no number") << "$abc" << "1" << BidSetupText::NoBidEntered.text << "$abc";
     QTest::newRow("quantity") << "$12" << "0" << BidSetupText::InvalidQuantity.text << "12";
+    QTest::newRow("zero") << "0" << "1" << BidSetupText::NoBidEntered.text << "0";
+    QTest::newRow("exponent") << "1e9" << "1" << BidSetupText::NoBidEntered.text << "1e9";
 }
 
 void TestBidSetup::manualValidationRefuses()

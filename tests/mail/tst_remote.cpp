@@ -2,162 +2,7 @@
 // dovecot's mailbox are fetched over POP3, carried out on the program's engine against the simulated
 // site, and answered through aiosmtpd. Also: what is refused (changing nothing, with a log line), and
 // snipes that fall due while a mail server stalls.
-#include "support/MailPeers.h"
-#include "support/NewYorkAndEnglish.h"
-#include "support/SiteProfile.h"
-#include "support/WithEngine.h"
-
-#include "common/SettingKeys.h"
-#include "core/EndTimeFormat.h"
-#include "engine/BidSetup.h"
-#include "mail/RemoteControl.h"
-#include "mail/SmtpClient.h"
-#include "net/PasswordStore.h"
-#include "sandbox/Auctions.h"
-#include "sandbox/BidPages.h"
-#include "sandbox/ItemPages.h"
-#include "sandbox/ProxyBidding.h"
-#include "sandbox/SignInPages.h"
-
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QLocale>
-#include <QSignalSpy>
-#include <QSslConfiguration>
-#include <QTcpServer>
-#include <QTest>
-
-#include <ctime>
-
-namespace {
-
-const QString kBob = QStringLiteral("bob");
-const QString kAccount = QStringLiteral("quillon@home.test");
-const QString kAccountPassword = QStringLiteral("mail-pw");
-const QString kBobAddress = QStringLiteral("bob@home.test");
-const QString kRemotePassword = QStringLiteral("r3mote");
-const QString kSubject = QStringLiteral("Quillon Remote");
-const QString kListed = QStringLiteral("4500000011");
-
-struct Program : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
-{
-    SmtpClient smtp{state};
-    RemoteControl remote{state, items, adder, smtp};
-
-    Program()
-    {
-        state.UserID = kBob;
-        sandbox::ItemPages::install(site);
-        sandbox::SignInPages::install(site);
-        sandbox::BidPages::install(site);
-        sandbox::ProxyBidding::install(site);
-        start();
-        addMember(kBob, QStringLiteral("pw"));
-        exchange.setTimeoutMs(5000);
-        exchange.setRetryDelayMs(100);
-        items.Load_Auction_Items();
-        MailTimings t;
-        t.replyMs = 5000;
-        t.afterMailMs = t.betweenMailsMs = t.afterAddMs = t.exeMs = 0;
-        remote.setTimings(t);
-        Keys::Member::Email(0).of(kBob).set(settings, kBobAddress);
-        PasswordStore(paths, &settings).store(Keys::Member::RemPass.of(kBob), kRemotePassword);
-        Keys::Remote::RemSubject.set(settings, kSubject);
-        Keys::Options::LastBidTime.set(settings, 4);
-    }
-    void account(quint16 pop3Port, quint16 smtpPort)
-    {
-        namespace R = Keys::Remote;
-        R::ActName.set(settings, kAccount);
-        PasswordStore(paths, &settings).store(R::ActPass, kAccountPassword);
-        R::ActPOP3Server.set(settings, QStringLiteral("127.0.0.1"));
-        R::ActPOP3Port.set(settings, QString::number(pop3Port));
-        R::ActSMTPServer.set(settings, QStringLiteral("127.0.0.1"));
-        R::ActSMTPPort.set(settings, QString::number(smtpPort));
-        R::AllowPlainAuth.set(settings, true);
-        R::EnableRem.set(settings, true);
-    }
-    // An auction on the site ending at endMs.
-    void auction(const QString &n, qint64 endMs)
-    {
-        sandbox::Auction a;
-        a.item = n;
-        a.title = QStringLiteral("Item ") + n;
-        a.endMs = endMs;
-        a.startPrice = a.price = 10;
-        sandbox::Auctions::of(site).set(a);
-    }
-    // A listed item with a snipe on it.
-    void listed(const QString &n, qint64 endMs, const QString &myBid, int lead)
-    {
-        auction(n, endMs);
-        items.append(ItemBuilder(n)
-                         .title(QStringLiteral("Item ") + n)
-                         .endTime(formatEndTimeText(QDateTime::fromMSecsSinceEpoch(endMs), state.ShortDateFmt, state.HourFormat))
-                         .curBid(QStringLiteral("US $10.00"))
-                         .category(QStringLiteral("General"))
-                         .itemUserID(kBob)
-                         .myBid(myBid)
-                         .bidSecs(lead));
-        items.Save_Auction_Items(false);
-    }
-    QList<QJsonObject> placements(const QString &n)
-    {
-        QList<QJsonObject> out;
-        for (const QJsonValue &v : sandbox::BidPages::placements(site))
-            if (v.toObject().value(QLatin1String("item")).toString() == n)
-                out.append(v.toObject());
-        return out;
-    }
-    void check() { QCoro::waitFor(remote.runCheck()); }
-};
-
-QByteArray requestMail(const QString &from, const QString &body, const QString &subject = kSubject)
-{
-    return (QStringLiteral("From: ") + from + QStringLiteral("\r\nTo: ") + kAccount + QStringLiteral("\r\nSubject: ")
-            + subject + QStringLiteral("\r\n\r\n") + body)
-        .toUtf8();
-}
-// The request as mail clients send UTF-8 text: base64, in lines of 76.
-QByteArray base64RequestMail(const QString &from, const QString &body)
-{
-    QByteArray mail = requestMail(from, QString());
-    mail.chop(2); // the header's end, after the fields added here
-    mail += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    const QByteArray encoded = body.toUtf8().toBase64();
-    for (qsizetype at = 0; at < encoded.size(); at += 76)
-        mail += encoded.mid(at, 76) + "\r\n";
-    return mail;
-}
-QString requestBody(const QString &lines)
-{
-    return QStringLiteral("Pass: ") + kRemotePassword + QStringLiteral("\r\nUser: bob\r\n") + lines + QStringLiteral("End:\r\n");
-}
-QString mailHeader(const QString &mail, const QString &name)
-{
-    const qsizetype at = mail.indexOf(QStringLiteral("\n") + name + QStringLiteral(": "));
-    return at < 0 ? QString() : mail.mid(at + name.size() + 3, mail.indexOf(QLatin1Char('\r'), at + 1) - at - name.size() - 3);
-}
-QString mailBody(const QString &mail)
-{
-    return mail.mid(mail.indexOf(QStringLiteral("\r\n\r\n")) + 4);
-}
-
-qint64 wholeSecondsAhead(int secs)
-{
-    return (QDateTime::currentMSecsSinceEpoch() / 1000 + secs) * 1000;
-}
-
-// A server that takes connections and never says a word.
-struct SilentServer
-{
-    QTcpServer server;
-    SilentServer() { server.listen(QHostAddress::LocalHost, 0); }
-    quint16 port() const { return server.serverPort(); }
-};
-
-} // namespace
+#include "mail/RemoteFixture.h"
 
 class TestRemote : public QObject
 {
@@ -244,6 +89,12 @@ private slots:
         QTest::newRow("amount the dialog refuses") << bob << requestBody(QStringLiteral("Item: 4500000011\r\nBid: 50&key=1\r\n"))
                                                    << false << QStringLiteral("Remote Bid Refused - 4500000011 - Improper Bid Amount")
                                                    << QStringLiteral("QLII Remote Reply");
+        QTest::newRow("amount with an exponent") << bob << requestBody(QStringLiteral("Item: 4500000011\r\nBid: 1e9\r\n"))
+                                                 << false << QStringLiteral("Remote Bid Refused - 4500000011 - Improper Bid Amount")
+                                                 << QStringLiteral("QLII Remote Reply");
+        QTest::newRow("amount of nothing") << bob << requestBody(QStringLiteral("Item: 4500000011\r\nBid: 0\r\n"))
+                                           << false << QStringLiteral("Remote Bid Refused - 4500000011 - Improper Bid Amount")
+                                           << QStringLiteral("QLII Remote Reply");
         QTest::newRow("cancel of an item not listed") << bob << requestBody(QStringLiteral("Item: 4500000099\r\nBid: cancel\r\n"))
                                                       << false << QStringLiteral("Remote Bid Cancel Refused - 4500000099 Not Listed")
                                                       << QStringLiteral("QLII Remote Reply");
@@ -335,6 +186,40 @@ private slots:
         QCOMPARE(mailHeader(mails[1], QStringLiteral("X-Envelope-To")), work);
         QVERIFY(mailBody(mails[1]).startsWith(QStringLiteral("Item ") + other + QStringLiteral(" Bid Changed - ")));
         QVERIFY(mailBody(mails[1]).contains(QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 1,250.00\r\n")));
+    }
+
+    // A maximum below the item's minimum bid is set as asked (a mail can't be asked back), and the
+    // answer says so with both amounts; one above it is answered as before.
+    void belowMinimumAnswered()
+    {
+        SmtpPeer smtpPeer;
+        Pop3Peer pop3Peer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
+        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
+        Program p;
+        p.account(pop3Peer.port, smtpPeer.port);
+        const QString other = QStringLiteral("4500000012");
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        p.listed(other, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        p.item(kListed).MinBid = QStringLiteral("500.00");
+        p.item(other).MinBid = QStringLiteral("5.00");
+        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
+                                     requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 6\r\nItem: ")
+                                                 + other + QStringLiteral("\r\nBid: 6\r\n"))));
+        p.check();
+
+        QCOMPARE(p.stored(kListed).MyBid, QStringLiteral("6.00"));
+        QCOMPARE(p.stored(other).MyBid, QStringLiteral("6.00"));
+        QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Bid Below Minimum - ") + kListed
+                                        + QStringLiteral(" - Amt 6.00 - Minimum Bid 500.00")));
+        QVERIFY(smtpPeer.waitForMails(1));
+        const QString reply = mailBody(smtpPeer.mails().first());
+        const QString changed = QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 6.00\r\n");
+        QVERIFY2(reply.contains(QStringLiteral("Item ") + kListed + QStringLiteral(" Bid Changed - ")), qPrintable(reply));
+        QVERIFY2(reply.contains(changed + QStringLiteral("Warning: Your Maximum Bid 6.00 Is Below The Minimum Bid 500.00\r\n\r\nItem ")
+                                + other),
+                 qPrintable(reply));
+        QCOMPARE(reply.count(QStringLiteral("Warning:")), 1);
     }
 
     // A snipe set up or cancelled by mail ends as the same record as by the bid set-up dialog (its boxes

@@ -433,14 +433,18 @@ void BidForm::OKBid_Click()
 {
     if (m_busy)
         return;
-    const BidSetup::Step step = m_setup.OKBid(entry(), [this](const BidNotice &question) {
+    const auto askAutoDial = [this](const BidNotice &question) {
         const bool yes = prompts().askYesNo(this, question);
         if (yes)
             AutoDial->setChecked(true);
         return yes;
-    });
+    };
+    const auto askBelowMinimum = [this](const BidNotice &question) { return prompts().askYesNo(this, question); };
+    const BidSetup::Step step = m_setup.OKBid(entry(), askAutoDial, askBelowMinimum);
     if (step.outcome == BidSetup::Outcome::Refused) {
-        prompts().message(this, step.notice);
+        // A No to the below-minimum question says nothing more: the amount box is there to change.
+        if (!step.notice.text.isEmpty())
+            prompts().message(this, step.notice);
         return;
     }
     done(QDialog::Accepted);

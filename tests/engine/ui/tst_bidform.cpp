@@ -175,6 +175,7 @@ private slots:
     void leadTimeSpin();
     void enterBidStores();
     void longMaximumKeptWhole();
+    void belowMinimumAsked();
     void enterBidRefuses_data();
     void enterBidRefuses();
     void leavingStoresNothing_data();
@@ -291,8 +292,8 @@ void TestBidForm::enablement()
     QVERIFY(f->check("AutoDial")->isEnabled());
     QVERIFY(!f->check("chkEmailOpt")->isEnabled());
 
-    // Enabled so, the box is asked about and stored.
-    f->type("MaxBidAmt", QStringLiteral("12"));
+    // Enabled so, the box is asked about and stored (a maximum above the item's minimum bid).
+    f->type("MaxBidAmt", QStringLiteral("14"));
     f->prompts.answer = true;
     f->click("OKBid");
     QCOMPARE(f->prompts.questions, QList<BidNotice>{BidSetupText::AutoDialQuestion});
@@ -368,6 +369,37 @@ void TestBidForm::longMaximumKeptWhole()
     f->tick("AutoInc");
     again.bidFormNotValidated(0.5, QStringLiteral("2,345,678.90"));
     QCOMPARE(f->edit("MaxBidAmt")->text(), QStringLiteral("2,345,678.90"));
+}
+
+// A maximum below the item's minimum bid: the question names both; No leaves the dialog open with
+// nothing stored, Yes stores the maximum as typed.
+void TestBidForm::belowMinimumAsked()
+{
+    LocaleScope scope(QStringLiteral("en_US"));
+    loadLocaleValues(f->state);
+    f->item(kFirst).MinBid = QStringLiteral("500.00");
+    f->items.Save_Auction_Items(false);
+    const AuctionItem before = f->stored(kFirst);
+    BidForm &form = f->openOne();
+    f->type("MaxBidAmt", QStringLiteral("6"));
+    f->prompts.answer = false;
+    f->click("OKBid");
+    const BidNotice asked = BidSetupText::BelowMinimumQuestion(QStringLiteral("6.00"), QStringLiteral("500.00"));
+    QCOMPARE(asked.text, QStringLiteral("Your maximum bid of 6.00 is below the minimum bid of 500.00.\nKeep this maximum bid?"));
+    QCOMPARE(f->prompts.questions, QList<BidNotice>{asked});
+    QVERIFY(f->prompts.messages.isEmpty());
+    QVERIFY(form.isVisible());
+    QVERIFY(f->state.BidFormOpen);
+    QCOMPARE(f->stored(kFirst), before);
+
+    f->prompts.answer = true;
+    f->click("OKBid");
+    QCOMPARE(f->prompts.questions.size(), 3); // again, then the auto-dial question
+    QCOMPARE(f->prompts.questions[1], asked);
+    QCOMPARE(f->prompts.questions[2], BidSetupText::AutoDialQuestion);
+    QVERIFY(f->prompts.messages.isEmpty());
+    QVERIFY(form.isHidden());
+    QCOMPARE(f->stored(kFirst).MyBid, QStringLiteral("6.00"));
 }
 
 void TestBidForm::enterBidRefuses_data()

@@ -741,9 +741,12 @@ void TestMainWindow::interruptedSavesClearedAtStart()
                            p.system(QStringLiteral("ql2upsc.dat.MnBvCx")),
                            p.system(QStringLiteral("QLIIAucItems/_Auction Items Backup.dat.ZxCvBn")),
                            p.data(QStringLiteral("Saved Items/4512345678BR.html.PoIuYt")),
-                           p.data(QStringLiteral("Auction Items.dat.damaged-20240301-101500.LkJhGf"))};
+                           p.data(QStringLiteral("Auction Items.dat.damaged-20240301-101500.LkJhGf")),
+                           p.data(QStringLiteral("POPList.txt.RtYuIo")),
+                           p.data(QStringLiteral("POPList.txt.damaged-20240301-101500.AsDfGh"))};
     const QStringList others{p.data(QStringLiteral("notes.txt.backup")),
                              p.data(QStringLiteral("Auction Items.dat.damaged-20240301-101500")),
+                             p.data(QStringLiteral("POPList.txt.damaged-20240301-101500")),
                              p.data(QStringLiteral("Saved Items/4512345678.html")),
                              p.data(QStringLiteral("other.dat.AbCdEf")),
                              p.data(QStringLiteral("Auction Items.dat.AbC1Ef"))};

@@ -1,0 +1,246 @@
+// A request mail is carried out once: a copy delivered again (a new UIDL, the same Message-ID), the
+// same mail listed twice in one listing, and a seen list that can't be read must not run a request a
+// second time. Against a private dovecot and aiosmtpd; a POP3 server of the test's own only for the
+// listings dovecot never sends (one identifier twice, identifiers holding tabs and form feeds).
+#include "mail/RemoteFixture.h"
+
+#include <QDir>
+#include <QTcpSocket>
+
+namespace {
+
+// A POP3 server that serves a fixed mailbox: its UIDL listing as given, message k its k-th text.
+class ScriptedPop3 : public QObject
+{
+public:
+    ScriptedPop3(QByteArray listing, QList<QByteArray> mails)
+        : m_listing(std::move(listing))
+        , m_mails(std::move(mails))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *s = m_server.nextPendingConnection();
+            s->write("+OK ready\r\n");
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                while (s->canReadLine())
+                    answer(s, s->readLine().trimmed());
+            });
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    static QByteArray multi(const QByteArray &text)
+    {
+        QByteArray out = "+OK\r\n";
+        for (const QByteArray &line : text.split('\n'))
+            if (!line.isEmpty())
+                out += (line.startsWith('.') ? "." : "") + line + "\n";
+        return out + ".\r\n";
+    }
+    void answer(QTcpSocket *s, const QByteArray &command)
+    {
+        const QList<QByteArray> words = command.split(' ');
+        const QByteArray verb = words.first().toUpper();
+        const int k = words.value(1).toInt();
+        const QByteArray mail = k >= 1 && k <= m_mails.size() ? m_mails[k - 1] : QByteArray();
+        if (verb == "CAPA")
+            s->write("-ERR\r\n");
+        else if (verb == "STAT")
+            s->write("+OK " + QByteArray::number(m_mails.size()) + " 1000\r\n");
+        else if (verb == "UIDL")
+            s->write("+OK\r\n" + m_listing + ".\r\n");
+        else if (verb == "TOP")
+            s->write(multi(mail.left(mail.indexOf("\r\n\r\n") + 2)));
+        else if (verb == "RETR")
+            s->write(multi(mail));
+        else if (verb == "QUIT") {
+            s->write("+OK\r\n");
+            s->disconnectFromHost();
+        } else
+            s->write("+OK\r\n");
+    }
+
+    QByteArray m_listing;
+    QList<QByteArray> m_mails;
+    QTcpServer m_server;
+};
+
+QByteArray withId(const QString &messageId, const QString &bid)
+{
+    return requestMail(QStringLiteral("Bob <") + kBobAddress + QStringLiteral(">"),
+                       requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: ") + bid + QStringLiteral("\r\n")),
+                       kSubject, messageId.isEmpty() ? QString() : QStringLiteral("Message-ID: ") + messageId + QStringLiteral("\r\n"));
+}
+
+int changes(Program &p)
+{
+    return int(p.opLogLines().filter(QStringLiteral("Remote Bid Changed - ") + kListed).size());
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSeenList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useNewYorkAndEnglish(); }
+
+    // The same request delivered three times (each copy a new UIDL): carried out once, also after a
+    // restart, so the user's own later change stays. Two copies in one look: carried out once.
+    void deliveredAgainCarriedOutOnce()
+    {
+        SmtpPeer smtpPeer;
+        Pop3Peer pop3Peer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
+        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
+        Program p;
+        p.account(pop3Peer.port, smtpPeer.port);
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        const QString id = QStringLiteral("<req-1@home.test>");
+        pop3Peer.deliver(withId(id, QStringLiteral("30")));
+        p.check();
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("30.00"));
+        p.item(kListed).MyBid = QStringLiteral("40.00");
+
+        pop3Peer.deliver(withId(id, QStringLiteral("30")));
+        p.check();
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("40.00"));
+        QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Request Skipped - Already Handled - Message-ID ") + id));
+
+        RemoteControl restarted(p.state, p.items, p.adder, p.smtp);
+        restarted.setTimings(p.remote.pop3().timings);
+        restarted.startPolling();
+        pop3Peer.deliver(withId(id, QStringLiteral("30")));
+        const QString other = QStringLiteral("<req-2@home.test>");
+        pop3Peer.deliver(withId(other, QStringLiteral("45")));
+        pop3Peer.deliver(withId(other, QStringLiteral("45")));
+        QCoro::waitFor(restarted.runCheck());
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("45.00"));
+        QCOMPARE(changes(p), 2);
+
+        // The file: the five identifiers the box lists, the empty line, the two Message-IDs.
+        const QByteArray bytes = fileBytes(p.paths.data(QStringLiteral("POPList.txt")));
+        const qsizetype end = bytes.indexOf("\r\n\r\n");
+        QVERIFY(end > 0);
+        QCOMPARE(bytes.left(end + 2).count("\r\n"), 5);
+        QCOMPARE(bytes.mid(end + 4), QByteArray("%3Creq-1%40home.test%3E\r\n%3Creq-2%40home.test%3E\r\n"));
+    }
+
+    // What dovecot never lists: the same identifier twice, identifiers with tabs, vertical tabs, form
+    // feeds and blanks in them. A mail listed twice is looked at once; every identifier survives the
+    // seen list's file, so a restarted program finds nothing new. A list in the form every earlier
+    // writer used is read as it was.
+    void listingsDovecotNeverSends()
+    {
+        Program p;
+        const QByteArray request = withId(QString(), QStringLiteral("30"));
+        const QByteArray other = requestMail(QStringLiteral("<someone@else.test>"), QStringLiteral("Hello.\r\n"),
+                                             QStringLiteral("Other mail"));
+        const QList<QByteArray> odd{"a\tb", "\tlead", "trail\t", "v\x0bt", "f\x0c", " blank", "end\x0b"};
+        QByteArray listing = "1 twice\r\n2 twice\r\n";
+        QList<QByteArray> mails{request, request};
+        for (const QByteArray &uid : odd) {
+            mails.append(other);
+            listing += QByteArray::number(mails.size()) + ' ' + uid + "\r\n";
+        }
+        ScriptedPop3 server(listing, mails);
+        p.account(server.port(), mailpeers::freePort());
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        p.check();
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("30.00"));
+        QCOMPARE(changes(p), 1);
+        QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 9 - New Messages 8")));
+
+        RemoteControl restarted(p.state, p.items, p.adder, p.smtp);
+        restarted.startPolling();
+        for (const QByteArray &uid : odd)
+            QVERIFY2(restarted.seen().contains(QString::fromLatin1(uid)), uid.toPercentEncoding().constData());
+        QCoro::waitFor(restarted.runCheck());
+        QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 9 - No New Messages")));
+        QCOMPARE(changes(p), 1);
+
+        // A seen list as earlier writers left it: the listing and one more line end.
+        QFile file(p.paths.data(QStringLiteral("POPList.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("1 twice\r\n3 a\tb\r\n\r\n");
+        file.close();
+        SeenList earlier(file.fileName());
+        QCOMPARE(earlier.load(), SeenList::Loaded::Read);
+        QVERIFY(earlier.contains(QStringLiteral("twice")));
+        QVERIFY(earlier.contains(QStringLiteral("a\tb")));
+        QVERIFY(!earlier.contains(QStringLiteral("a")));
+        QVERIFY(!earlier.catchingUp());
+    }
+
+    // A seen list that can't be read is reported and copied aside unchanged; the next look marks what
+    // the box holds as seen and carries none of it out (the request in it may have been carried out
+    // before); the look after it carries out what is new.
+    void unreadableSeenListMarksTheBoxSeen_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("folder"); // the name is a folder: nothing can be read
+        QTest::newRow("zeros") << QByteArray(64, '\0') << false;
+        QTest::newRow("cut off") << QByteArray("1 abc\r\n2 de") << false;
+        QTest::newRow("no end line") << QByteArray("1 abc\r\n") << false;
+        QTest::newRow("not a listing") << QByteArray("hello world\r\n\r\n") << false;
+        QTest::newRow("bad Message-ID line") << QByteArray("1 abc\r\n\r\n<id@x> y\r\n") << false;
+        QTest::newRow("a folder") << QByteArray() << true;
+    }
+    void unreadableSeenListMarksTheBoxSeen()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, folder);
+        SmtpPeer smtpPeer;
+        Pop3Peer pop3Peer;
+        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
+        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
+        Program p;
+        p.account(pop3Peer.port, smtpPeer.port);
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        const QString path = p.paths.data(QStringLiteral("POPList.txt"));
+        if (folder) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        pop3Peer.deliver(withId(QStringLiteral("<old@home.test>"), QStringLiteral("30")));
+
+        p.remote.startPolling();
+        const QStringList log = p.opLogLines();
+        const QString reported = folder ? QStringLiteral("Remote Access Seen List Not Readable - ") + path
+                                        : QStringLiteral("Remote Access Seen List Damaged - ") + path;
+        const auto line = std::find_if(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(reported); });
+        QVERIFY2(line != log.end(), qPrintable(log.join(QLatin1Char('\n'))));
+        QVERIFY(line->endsWith(QStringLiteral(" - Mail In The Box Will Be Marked As Seen, Not Carried Out")));
+        QCOMPARE(p.port.status(), *line);
+        QVERIFY(p.remote.seen().catchingUp());
+        if (!folder) {
+            QVERIFY(!p.remote.seen().copy().isEmpty());
+            QVERIFY(line->contains(QStringLiteral(" - Copy: ") + p.remote.seen().copy() + QStringLiteral(" - ")));
+            QCOMPARE(fileBytes(p.remote.seen().copy()), content);
+        }
+
+        p.check();
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("10.00"));
+        QVERIFY(p.opLogLines().contains(
+            QStringLiteral("Remote Access eMail Check - Seen List Rebuilt - 1 New Messages Marked As Seen, None Carried Out")));
+
+        pop3Peer.deliver(withId(QStringLiteral("<new@home.test>"), QStringLiteral("35")));
+        p.check();
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("35.00"));
+        QCOMPARE(changes(p), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSeenList)
+#include "tst_seenlist.moc"
