@@ -1,6 +1,13 @@
 #include "common/ui/WindowHelpers.h"
 
+#include "common/WindowPlacement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 // Changing window flags re-creates the native window and hides it; put it back where it was.
@@ -12,6 +19,46 @@ void changeFlags(QWidget *window, Qt::WindowFlags flags)
     if (wasVisible)
         window->setGeometry(geometry);
 }
+
+QList<QRect> availableAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen *s : QGuiApplication::screens())
+        areas.append(s->availableGeometry());
+    return areas;
+}
+
+bool frameKnown(const QWidget *window)
+{
+    const QWindow *native = window->windowHandle();
+    return native && !native->frameMargins().isNull();
+}
+
+// Waits for the window manager's frame and fits the window once more with it.
+class FrameCheck : public QObject
+{
+public:
+    explicit FrameCheck(QWidget *window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (watched == m_window && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show)
+            && m_window->isVisible() && frameKnown(m_window)) {
+            const QRect client = m_window->geometry();
+            const QRect fitted = WindowPlacement::fitClient(client, frameMargins(m_window), availableAreas());
+            if (fitted != client)
+                m_window->setGeometry(fitted);
+            deleteLater();
+            m_window->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
 } // namespace
 
 void Set_Topmost(QWidget *window, bool onTop)
@@ -40,4 +87,19 @@ void Set_Taskbar_Button(QWidget *mainWindow, bool show)
     // The window was hidden and shown around the change; one that was hidden stays hidden.
     if (wasVisible)
         mainWindow->show();
+}
+
+QMargins frameMargins(const QWidget *window)
+{
+    return frameKnown(window) ? window->windowHandle()->frameMargins() : QMargins();
+}
+
+void placeOnScreen(QWidget *window, const QRect &client)
+{
+    if (!window)
+        return;
+    const bool guessed = !frameKnown(window);
+    window->setGeometry(WindowPlacement::fitClient(client, frameMargins(window), availableAreas()));
+    if (guessed && !window->findChild<FrameCheck *>(QString(), Qt::FindDirectChildrenOnly))
+        new FrameCheck(window);
 }
