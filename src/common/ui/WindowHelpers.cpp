@@ -48,8 +48,11 @@ protected:
             && m_window->isVisible() && frameKnown(m_window)) {
             const QRect client = m_window->geometry();
             const QRect fitted = WindowPlacement::fitClient(client, frameMargins(m_window), availableAreas());
-            if (fitted != client)
-                m_window->setGeometry(fitted);
+            if (fitted != client) {
+                const QMargins frame = frameMargins(m_window);
+                m_window->resize(fitted.size());
+                m_window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
+            }
             deleteLater();
             m_window->removeEventFilter(this);
         }
@@ -98,8 +101,15 @@ void placeOnScreen(QWidget *window, const QRect &client)
 {
     if (!window)
         return;
-    const bool guessed = !frameKnown(window);
-    window->setGeometry(WindowPlacement::fitClient(client, frameMargins(window), availableAreas()));
-    if (guessed && !window->findChild<FrameCheck *>(QString(), Qt::FindDirectChildrenOnly))
+    // The native window first: where the platform knows its frame before it is shown, it is counted.
+    window->winId();
+    const bool known = frameKnown(window);
+    const QMargins frame = frameMargins(window);
+    const QRect fitted = WindowPlacement::fitClient(client, frame, availableAreas());
+    // A window's position is its frame's: the window manager puts the frame's corner there even
+    // before the frame's size is known.
+    window->resize(fitted.size());
+    window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
+    if (!known && !window->findChild<FrameCheck *>(QString(), Qt::FindDirectChildrenOnly))
         new FrameCheck(window);
 }

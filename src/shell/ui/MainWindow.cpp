@@ -218,13 +218,19 @@ void MainWindow::applyGeometry()
     const QScreen *s = QGuiApplication::primaryScreen();
     const QRect screenRect = s ? s->geometry() : QRect(0, 0, 800, 600);
     const QRect workArea = s ? s->availableGeometry() : screenRect;
+    // The native window first: where the platform knows its frame before it is shown, it is counted.
+    winId();
     const QMargins frame = frameMargins(this);
     const IniFile &settings = m_core.settings();
     using namespace Keys::Options;
-    if (!NormalWidth.read(settings) && !NormalHeight.read(settings) && !NormalTop.read(settings)
-        && !NormalLeft.read(settings)) {
-        // A first start: two thirds of the work area, centred, so the titles have room.
-        placeOnScreen(this, WindowPlacement::centredFrame(workArea.size() * 2 / 3, workArea).marginsRemoved(frame));
+    if (!NormalWidth.isStored(settings) && !NormalHeight.isStored(settings) && !NormalTop.isStored(settings)
+        && !NormalLeft.isStored(settings)) {
+        // A first start: two thirds of the work area (never less than the stored size's default), centred,
+        // so the titles have room.
+        const QSize least(WindowGeometry::toPixels(NormalWidth.defaultValue(), dpiX()) + frame.left() + frame.right(),
+                          WindowGeometry::toPixels(NormalHeight.defaultValue(), dpiY()) + frame.top() + frame.bottom());
+        const QSize share = (workArea.size() * 2 / 3).expandedTo(least);
+        placeOnScreen(this, WindowPlacement::centredFrame(share, workArea).marginsRemoved(frame));
         return;
     }
     const TwipsRect r = WindowGeometry::loadNormal(&m_core.settings(),

@@ -46,14 +46,12 @@ struct Fixture : Home
         e->selectAll();
         QTest::keyClicks(e, text);
     }
-    // The caret before character `pos` of the lead-time box, placed with the keys.
+    // The caret before character `pos` of the lead-time box.
     void caretTo(int pos)
     {
         QLineEdit *t = edit("BidTime");
         t->setFocus();
-        QTest::keyClick(t, Qt::Key_Home);
-        for (int i = 0; i < pos; ++i)
-            QTest::keyClick(t, Qt::Key_Right);
+        t->setCursorPosition(pos);
     }
 };
 

@@ -120,8 +120,11 @@ void TestMainWindow::loadShowsTheProfile()
     QVERIFY(header->sectionSize(1) > w.gridView()->fontMetrics().horizontalAdvance(twelve));
     QVERIFY(w.itemNumBoxWidget()->width() > w.itemNumBoxWidget()->fontMetrics().horizontalAdvance(twelve));
 
-    // No settings for the place (a first start): two thirds of the work area, centred.
-    QCOMPARE(w.frameGeometry().size(), w.screen()->availableGeometry().size() * 2 / 3);
+    // No settings for the place (a first start): two thirds of the work area or more, centred.
+    const QRect workArea = w.screen()->availableGeometry();
+    QVERIFY(workArea.contains(w.frameGeometry()));
+    QVERIFY(w.frameGeometry().width() >= workArea.width() * 2 / 3);
+    QVERIFY(w.frameGeometry().height() >= workArea.height() * 2 / 3);
     const QRect screen = w.screen()->geometry();
     QVERIFY(qAbs(w.frameGeometry().center().x() - screen.center().x()) <= 3);
     QVERIFY(qAbs(w.frameGeometry().center().y() - screen.center().y()) <= 3);
