@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
+#include <QUrl>
 
 namespace {
 
@@ -98,6 +99,8 @@ int main(int argc, char **argv)
         auto *dialog = new SetupDialog(core);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         showSettingsEffects(dialog->effects(), window);
+        // Help opens the tab's section in the program's own browser window, which keeps the anchor.
+        dialog->setHelpOpener([&window](const QUrl &page) { window.openBrowserWindow(page.toString()); });
         // The dialog is modeless, while the main window takes no input until it is closed.
         window.setMainEnabled(false);
         QObject::connect(dialog, &QDialog::finished, &window, [&window] { window.setMainEnabled(true); });

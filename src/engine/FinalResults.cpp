@@ -72,7 +72,8 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
     copyReadings(r, titleRead ? ItemReadings::Final : ItemReadings::Final & ~Readings(Reading::Title), item);
     item.BidStatus = SnipeStatus::Completed;
 
-    if (won(item)) {
+    const bool wonIt = won(item);
+    if (wonIt) {
         if (item.IntelliBidFlag == 1) {
             m_state.log(QStringLiteral("IntelliBid Option Set - Bid Won, Cancelling Remaining IntelliBids"));
             ClearIBids(i);
@@ -99,7 +100,9 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
     // Without a result mail the shutdown countdown starts at the next tick.
     if (notify & NotifyBits::ShutdownAfter)
         m_queues.ShutdownAfterResults = 1;
-    m_state.status(QStringLiteral("Bid Updated for Item ") + n);
+    // The outcome in words as well: the row's green or red is not seen by everyone.
+    m_state.status(QStringLiteral("Bid Updated for Item ") + n
+                   + (wonIt ? QStringLiteral(" - Bid Won") : QStringLiteral(" - Bid Lost")));
 }
 
 void FinalResults::failEnd(int index, const QString &n)

@@ -40,7 +40,7 @@ QString ConnectionTest::resultText(int code)
 QCoro::Task<> ConnectionTest::testDefaultConnection()
 {
     QPointer<ConnectionTest> self(this);
-    emit write(QStringLiteral("Testing Default Internet Explorer Connection.... ") + CrLf);
+    emit write(QStringLiteral("Testing Default Web Browser Connection.... ") + CrLf);
     emit add(QStringLiteral("Dialing Connection.... ") + CrLf);
     // Judged by the answer alone: a connection that is up already answers at once, and is up.
     const bool up = co_await m_dial.InternetAutodial();

@@ -55,6 +55,21 @@ QString countryName(const QLocale &locale)
     return QLocale::territoryToString(locale.territory());
 }
 
+int siteToStore(const IniFile &settings, const QLocale &locale)
+{
+    const int site = int(siteForLocale(locale).value_or(Keys::Locale::SiteIndex.get(settings)));
+    return site >= 0 && site < SiteTable::SiteCount ? site : 0;
+}
+
+QString siteName(int siteIndex)
+{
+    static const char *const names[SiteTable::SiteCount] = {
+        "eBay US",          "eBay Australia", "eBay Canada",      "eBay United Kingdom", "eBay Austria",
+        "eBay Belgium-French", "eBay Belgium-Dutch", "eBay France", "eBay Germany", "eBay Italy",
+        "eBay Netherlands", "eBay Spain",     "eBay Switzerland", "eBay Taiwan"};
+    return siteIndex >= 0 && siteIndex < SiteTable::SiteCount ? QString::fromLatin1(names[siteIndex]) : QString();
+}
+
 Finished finish(AppState &state, const Choices &choices, const QLocale &locale,
                 const std::function<void()> &registerMenuExt)
 {
@@ -98,9 +113,7 @@ Finished finish(AppState &state, const Choices &choices, const QLocale &locale,
     if (registerMenuExt)
         registerMenuExt();
 
-    done.siteIndex = int(siteForLocale(locale).value_or(Locale::SiteIndex.get(s)));
-    if (done.siteIndex < 0 || done.siteIndex >= SiteTable::SiteCount)
-        done.siteIndex = 0;
+    done.siteIndex = siteToStore(s, locale);
     Locale::SiteIndex.set(s, done.siteIndex);
     Set_Site_Locale(state, done.siteIndex);
     return done;

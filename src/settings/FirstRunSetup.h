@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class IniFile;
 struct AppState;
 
 // What the first-run wizard stores when the user presses Finish, without its window: the first member
@@ -24,6 +25,11 @@ int autoDialTypeFor(int option);
 std::optional<int> siteForLocale(const QLocale &locale);
 // The locale's country in English ("United States").
 QString countryName(const QLocale &locale);
+// The site Finish stores for the locale: the locale's own, else the one chosen already (0, US, on a
+// first start).
+int siteToStore(const IniFile &settings, const QLocale &locale);
+// The site's name as Setup lists it ("eBay US"); "" outside 0..13.
+QString siteName(int siteIndex);
 
 struct Choices
 {

@@ -102,7 +102,8 @@ void TestResults::wonOrLost()
     QVERIFY(f->opLogLines().contains(QStringLiteral("End of Auction Update - Item 4512345678 - ") + outcome));
     QCOMPARE(f->ui.sounds, QStringList{won ? QStringLiteral("Winx1") : QStringLiteral("Losex1")});
     QCOMPARE(f->ui.statuses.first(), QStringLiteral("Updating Final Bid Results for Item 4512345678"));
-    QCOMPARE(f->ui.status(), QStringLiteral("Bid Updated for Item 4512345678"));
+    // The outcome in words, not only the row's colour.
+    QCOMPARE(f->ui.status(), QStringLiteral("Bid Updated for Item 4512345678 - ") + outcome);
     QVERIFY(f->savedPageExists(QStringLiteral("4512345678")));
     // Only the item's row is drawn again, not the grid: the cursor stays on the row the user picked,
     // and the labels show the final high bidder.

@@ -1,6 +1,13 @@
 #include "common/ui/WindowHelpers.h"
 
+#include "common/WindowPlacement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 // Changing window flags re-creates the native window and hides it; put it back where it was.
@@ -12,6 +19,49 @@ void changeFlags(QWidget *window, Qt::WindowFlags flags)
     if (wasVisible)
         window->setGeometry(geometry);
 }
+
+QList<QRect> availableAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen *s : QGuiApplication::screens())
+        areas.append(s->availableGeometry());
+    return areas;
+}
+
+bool frameKnown(const QWidget *window)
+{
+    const QWindow *native = window->windowHandle();
+    return native && !native->frameMargins().isNull();
+}
+
+// Waits for the window manager's frame and fits the window once more with it.
+class FrameCheck : public QObject
+{
+public:
+    explicit FrameCheck(QWidget *window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (watched == m_window && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show)
+            && m_window->isVisible() && frameKnown(m_window)) {
+            const QRect client = m_window->geometry();
+            const QRect fitted = WindowPlacement::fitClient(client, frameMargins(m_window), availableAreas());
+            if (fitted != client) {
+                const QMargins frame = frameMargins(m_window);
+                m_window->resize(fitted.size());
+                m_window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
+            }
+            deleteLater();
+            m_window->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
 } // namespace
 
 void Set_Topmost(QWidget *window, bool onTop)
@@ -40,4 +90,26 @@ void Set_Taskbar_Button(QWidget *mainWindow, bool show)
     // The window was hidden and shown around the change; one that was hidden stays hidden.
     if (wasVisible)
         mainWindow->show();
+}
+
+QMargins frameMargins(const QWidget *window)
+{
+    return frameKnown(window) ? window->windowHandle()->frameMargins() : QMargins();
+}
+
+void placeOnScreen(QWidget *window, const QRect &client)
+{
+    if (!window)
+        return;
+    // The native window first: where the platform knows its frame before it is shown, it is counted.
+    window->winId();
+    const bool known = frameKnown(window);
+    const QMargins frame = frameMargins(window);
+    const QRect fitted = WindowPlacement::fitClient(client, frame, availableAreas());
+    // A window's position is its frame's: the window manager puts the frame's corner there even
+    // before the frame's size is known.
+    window->resize(fitted.size());
+    window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
+    if (!known && !window->findChild<FrameCheck *>(QString(), Qt::FindDirectChildrenOnly))
+        new FrameCheck(window);
 }

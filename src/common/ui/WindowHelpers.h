@@ -1,5 +1,7 @@
 #pragma once
 
+class QMargins;
+class QRect;
 class QWidget;
 
 // Keeps a window above all others (or not). The window keeps its place and size and is shown.
@@ -10,3 +12,11 @@ void Set_Topmost(QWidget *window, bool onTop);
 // Gives the main window a taskbar button, or takes it away (a window without one is a tool window
 // to the window manager). The window is hidden and shown again, keeping its place and size.
 void Set_Taskbar_Button(QWidget *mainWindow, bool show);
+
+// Gives a window its own area `client`, moved and made smaller where needed so that the window with its
+// frame lies inside the available area of a screen. A window the window manager has not framed yet is
+// checked again, once, as soon as its frame is known, and moved onto the screen if its title bar or
+// borders reach off it.
+void placeOnScreen(QWidget *window, const QRect &client);
+// The frame's margins around the window's own area; none before the window manager has framed it.
+QMargins frameMargins(const QWidget *window);

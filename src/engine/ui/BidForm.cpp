@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -163,7 +164,6 @@ void BidForm::buildWidgets()
         t->addWidget(label(QStringLiteral("Label4"), QStringLiteral("Place Bid "), RegBidDisplay), 1, 0);
         BidTime = new QLineEdit(QStringLiteral("00:00:00"), RegBidDisplay);
         BidTime->setObjectName(QStringLiteral("BidTime"));
-        BidTime->setReadOnly(true);
         BidTime->setAlignment(Qt::AlignCenter);
         BidTime->setMinimumWidth(BidTime->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00")) + 16);
         t->addWidget(BidTime, 1, 1);
@@ -183,6 +183,8 @@ void BidForm::buildWidgets()
         for (QCheckBox *c : {IBOpt, AutoDial, chkEmailOpt, chkShutDnOpt})
             v->addWidget(c);
         OKBid = button(QStringLiteral("OKBid"), QStringLiteral("Enter Bid"), RegBidDisplay);
+        // Return enters the bid from any box of the snipe panel; Esc leaves as Exit does (reject()).
+        OKBid->setDefault(true);
         v->addWidget(OKBid);
     }
     SnipeBidDisplay = new QWidget(this);
@@ -236,6 +238,13 @@ void BidForm::buildWidgets()
     showIndicator(2);
 
     connect(VScroll1, &QScrollBar::valueChanged, this, &BidForm::VScroll1_Change);
+    connect(BidTime, &QLineEdit::textEdited, this, &BidForm::BidTime_Edited);
+    // What the user typed is shown as it counts once they leave the box or press Return.
+    connect(BidTime, &QLineEdit::editingFinished, this, [this] { showLead(); });
+    connect(BidTime, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
+        if (!m_showingLead && BidTime->hasFocus())
+            CaretPos = now;
+    });
     connect(ManBid, &QPushButton::clicked, this, &BidForm::ManBid_Click);
     connect(OKBid, &QPushButton::clicked, this, &BidForm::OKBid_Click);
     connect(CancelBid, &QPushButton::clicked, this, &BidForm::CancelBid_Click);
@@ -288,7 +297,36 @@ void BidForm::setMaxBidText(const QString &amount)
 void BidForm::DisplayBidTime(qint64 BT)
 {
     m_lead = LeadTime::fromSecs(BT);
-    BidTime->setText(m_lead.text());
+    showLead();
+}
+
+void BidForm::showLead()
+{
+    const QString text = m_lead.text();
+    const QScopedValueRollback guard(m_showingLead, true);
+    // Typing overwrites the digits in place and steps over the colons; a lead time of a hundred
+    // hours or more (only from a stored value) is shown without the mask, which would cut it.
+    BidTime->setInputMask(text.size() == 8 ? QStringLiteral("99:99:99") : QString());
+    BidTime->setText(text);
+    BidTime->setCursorPosition(qBound(0, CaretPos, int(text.size())));
+}
+
+void BidForm::BidTime_Edited(const QString &text)
+{
+    // Each part as typed, a blank one as 0; minutes and seconds past 59 carry into the next part.
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return;
+    qint64 secs = 0;
+    for (const QString &part : parts) {
+        const QString digits = part.trimmed();
+        bool ok = digits.isEmpty();
+        const qint64 value = ok ? 0 : digits.toLongLong(&ok);
+        if (!ok || value < 0)
+            return;
+        secs = secs * 60 + value;
+    }
+    m_lead = LeadTime::fromSecs(secs);
 }
 
 BidSetup::Entry BidForm::entry() const
@@ -355,9 +393,17 @@ void BidForm::bidFormNotValidated(double elapsedSecs, const QString &minBid)
 bool BidForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const Qt::KeyboardModifiers mods = static_cast<QKeyEvent *>(event)->modifiers();
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers();
         if ((mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier) && !AutoDial->isEnabled())
             AutoDial->setEnabled(true);
+        // The arrow keys in the lead-time box step the part under the caret, as the spin's arrows do.
+        if (watched == BidTime && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            CaretPos = BidTime->cursorPosition();
+            m_lead.spin(CaretPos, key->key() == Qt::Key_Up);
+            showLead();
+            return true;
+        }
     } else if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == BidTime)
             BidTime_Click();
@@ -409,7 +455,7 @@ void BidForm::VScroll1_Change(int value)
         return;
     // The upper arrow lowers the value.
     m_lead.spin(CaretPos, value < kSpinRest);
-    BidTime->setText(m_lead.text());
+    showLead();
     VScroll1->setValue(kSpinRest);
 }
 

@@ -87,6 +87,8 @@ private:
     void buildWidgets();
     void Form_Load(bool RemoteAcctOK, quint32 ColorGrid);
     void DisplayBidTime(qint64 BT);
+    // The lead time into its box, the caret kept where it was.
+    void showLead();
     // Puts an amount into MaxBidAmt whole, widening the box's limit when it is longer.
     void setMaxBidText(const QString &amount);
     BidSetup::Entry entry() const;
@@ -94,6 +96,7 @@ private:
     BidFormPrompts &prompts();
 
     void BidTime_Click();
+    void BidTime_Edited(const QString &text);
     void VScroll1_Change(int value);
     void MinBidLab_Click();
     void ManBid_Click();
@@ -111,6 +114,7 @@ private:
     BidFormPrompts *m_prompts = nullptr;
     LeadTime m_lead;
     int CaretPos = 7;
+    bool m_showingLead = false;
     bool m_manual = false;
     BusyState m_busy = false; // a manual exchange runs: the other buttons wait for it
     bool m_centred = false;

@@ -42,6 +42,9 @@ AlarmDialog::AlarmDialog(IniFile &settings, QWidget *parent)
     changeRow->addWidget(m_bidCount);
     layout->addWidget(change);
     auto *exit = new QPushButton(QStringLiteral("Exit"), this);
+    exit->setObjectName(QStringLiteral("Exit"));
+    // Return stores and closes; Esc closes without storing.
+    exit->setDefault(true);
     layout->addWidget(exit, 0, Qt::AlignRight);
     connect(exit, &QPushButton::clicked, this, &AlarmDialog::Exit_Click);
 

@@ -50,8 +50,10 @@ QString ConnectionsTab::recordHint()
 
 QString ConnectionsTab::browserHint()
 {
-    return QStringLiteral("Using Internet Explorer Default Settings\r\nSelect 'Tools-Internet Options-Connections' in "
-                          "IE for current settings");
+    // The program opens pages in its own window or the desktop's web browser, never in another
+    // system's browser.
+    return QStringLiteral("Using Web Browser Default Settings\r\nSee your web browser's connection settings for "
+                          "current settings");
 }
 
 ConnectionsTab::ConnectionsTab(const SetupContext &context, QWidget *parent)
@@ -62,7 +64,7 @@ ConnectionsTab::ConnectionsTab(const SetupContext &context, QWidget *parent)
     , m_info(new QLabel(QStringLiteral("Dial-up Connections"), this))
     , m_dun(new QComboBox(this))
 {
-    const QString types[4] = {QStringLiteral("Use Internet Explorer Default Connection"),
+    const QString types[4] = {QStringLiteral("Use Web Browser Default Connection"),
                               QStringLiteral("Use Selected Dial-up Connection"),
                               QStringLiteral("DSL or Cable High Speed Connection"), QStringLiteral("Macro Dialer")};
     auto *typeBox = new QGroupBox(QStringLiteral("Connection Type"), this);

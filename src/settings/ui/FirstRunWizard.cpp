@@ -30,6 +30,10 @@ const QString crlf = QStringLiteral("\r\n");
 const QString FirstRunWizard::ConnectionFailureText = QStringLiteral(
     "The program was not able to connect to the Internet, please check your connection, if you are sure that you "
     "are connected then most likely a firewall, anit-virus or similar security program is blocking access.");
+const QString FirstRunWizard::SiteHint =
+    QStringLiteral("The site can be changed later in Setup, on the Users tab.");
+const QString FirstRunWizard::ZoneHint =
+    QStringLiteral("The time zone is your computer's: it is changed in your system's settings.");
 const QString FirstRunWizard::SignInFailureText =
     QStringLiteral("The program was not able to sign you in using the userid and password you entered. Please "
                    "re-check this user information that you entered.")
@@ -111,7 +115,7 @@ FirstRunWizard::FirstRunWizard(AppCore &core, SetupPrompts *prompts, QWidget *pa
 
     const QString types[3] = {
         QStringLiteral("I Use a High Speed DSL or Cable Type Connection"),
-        QStringLiteral("I Use a Dial-Up Type Connection and Connect Using Internet Explorer"),
+        QStringLiteral("I Use a Dial-Up Type Connection and Connect Using My Web Browser"),
         QStringLiteral("I Use a Dial-Up Type Connection and Connect Using the Software Provided By My ISP")};
     for (int i = 0; i < 3; ++i) {
         m_types[i] = new QRadioButton(types[i], pages[2]);
@@ -133,8 +137,17 @@ FirstRunWizard::FirstRunWizard(AppCore &core, SetupPrompts *prompts, QWidget *pa
         DialUpChoice::store(m_core.state(), m_core.autoDial().backend(), index, m_dun->itemText(index), false);
     });
 
+    // The page asks the user to correct these: each says where that is done.
+    auto *siteHint = new QLabel(SiteHint, pages[3]);
+    auto *zoneHint = new QLabel(ZoneHint, pages[3]);
+    for (QLabel *hint : {siteHint, zoneHint}) {
+        hint->setWordWrap(true);
+        hint->setIndent(16);
+    }
     pages[3]->layout()->addWidget(m_country);
+    pages[3]->layout()->addWidget(siteHint);
     pages[3]->layout()->addWidget(m_zone);
+    pages[3]->layout()->addWidget(zoneHint);
     pages[3]->layout()->addWidget(m_test);
     for (QWidget *p : pages)
         static_cast<QVBoxLayout *>(p->layout())->addStretch();
@@ -173,7 +186,10 @@ FirstRunWizard::FirstRunWizard(AppCore &core, SetupPrompts *prompts, QWidget *pa
 void FirstRunWizard::setLocale(const QLocale &locale)
 {
     m_locale = locale;
-    m_country->setText(QStringLiteral("eBay Site: eBay ") + FirstRunSetup::countryName(locale));
+    // The site Finish will store, named as Setup lists it (a locale without a site of its own keeps the
+    // site chosen already).
+    m_country->setText(QStringLiteral("eBay Site: ")
+                       + FirstRunSetup::siteName(FirstRunSetup::siteToStore(m_core.settings(), locale)));
     m_zone->setText(QStringLiteral("Time Zone: ") + m_core.state().TimeZoneName);
 }
 
@@ -183,6 +199,9 @@ void FirstRunWizard::showPage()
         m_steps->setCurrentIndex(m_page);
     m_back->setEnabled(m_page >= 1);
     m_next->setEnabled(m_page < 3);
+    // Return goes on to the next page, and on the last one finishes.
+    m_next->setDefault(m_page < 3);
+    m_finish->setDefault(m_page >= 3);
 }
 
 bool FirstRunWizard::CheckPass()
@@ -313,10 +332,18 @@ void FirstRunWizard::Finish_Click()
         m_prompts.message(this, m_finished.problem);
     // The default category made current: the category menus and the window's caption.
     m_core.categories().Load_Categories_Menu();
+    // The user answered that they wish to exit: the wizard ends here, without a page that calls the
+    // set-up completed.
+    if (choices.withoutAccount) {
+        m_done = true;
+        accept();
+        return;
+    }
 
     m_page = 4;
     m_steps->setCurrentIndex(4);
     m_finish->setText(QStringLiteral("Exit"));
+    m_finish->setDefault(true);
     m_next->hide();
     m_back->hide();
     m_done = true;

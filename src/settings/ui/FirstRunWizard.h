@@ -18,8 +18,9 @@ class QStackedWidget;
 
 // "Quillon II New Installation Setup": the first start's wizard. Page 0 welcomes, page 1 takes the first
 // member account, page 2 the way the computer connects (and a dial-up entry), page 3 shows the site of
-// the user's locale and runs a connection and sign-in test; Finish stores everything
-// (FirstRunSetup::finish) and shows page 4, whose Exit closes the wizard. Nothing is stored before
+// the locale will store and runs a connection and sign-in test; Finish stores everything
+// (FirstRunSetup::finish) and shows page 4, whose Exit closes the wizard (Finish without an account,
+// once the user has said they wish to exit, closes it at once). Nothing is stored before
 // Finish but the test's account (kept after a sign-in that succeeded) and the dial-up entry chosen.
 class FirstRunWizard : public QDialog
 {
@@ -41,6 +42,9 @@ public:
     static QString pageText(int page);
     static const QString ConnectionFailureText;
     static const QString SignInFailureText;
+    // Under the site and the time zone on page 3: where each is changed.
+    static const QString SiteHint;
+    static const QString ZoneHint;
 
     QLineEdit *UsersIDbox() const { return m_id; }
     QLineEdit *UsersPassBox() const { return m_pass; }

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Paths.h"
+#include "common/ui/WindowHelpers.h"
 #include "settings/ui/AutoUpdateTab.h"
 #include "settings/ui/ConnectionsTab.h"
 #include "settings/ui/OptionsTab.h"
@@ -34,6 +35,8 @@ SetupDialog::SetupDialog(AppCore &core, SetupPrompts *prompts, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Quillon II Setup"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Return closes as Done does (a box's own check runs first, as it is left); Esc as Cancel.
+    m_done->setDefault(true);
     const SetupContext context{m_core, m_prompts, m_effects, m_accounts};
     m_users = new UsersTab(context, m_tabs);
     m_connections = new ConnectionsTab(context, m_tabs);
@@ -66,7 +69,12 @@ SetupDialog::SetupDialog(AppCore &core, SetupPrompts *prompts, QWidget *parent)
     connect(m_help, &QPushButton::clicked, this, [this] {
         QUrl page = QUrl::fromLocalFile(m_core.paths().share(QStringLiteral("Help/QLIIHelp.Htm")));
         page.setFragment(helpAnchor(m_tabs->currentIndex()));
-        m_prompts.openHelp(page);
+        // The dialog stays on top of other windows: it lets the help window come in front.
+        Set_Topmost(this, false);
+        if (m_helpOpener)
+            m_helpOpener(page);
+        else
+            m_prompts.openHelp(page);
     });
 
     Form_Load();

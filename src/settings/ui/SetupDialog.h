@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class AppCore;
 class AutoUpdateTab;
 class ConnectionsTab;
@@ -49,6 +51,8 @@ public:
 
     // The help page of a tab: the help file's anchor.
     static QString helpAnchor(int tab);
+    // Where Help shows its page (the program's own browser window); unset: the prompts' openHelp.
+    void setHelpOpener(std::function<void(const QUrl &)> open) { m_helpOpener = std::move(open); }
 
 private:
     AppCore &m_core;
@@ -66,4 +70,5 @@ private:
     QPushButton *m_done;
     QPushButton *m_cancel;
     QPushButton *m_help;
+    std::function<void(const QUrl &)> m_helpOpener;
 };

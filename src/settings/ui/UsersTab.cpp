@@ -5,6 +5,7 @@
 #include "common/SettingKeys.h"
 #include "net/SignIn.h"
 #include "net/SiteTable.h"
+#include "settings/FirstRunSetup.h"
 #include "settings/MemberAccounts.h"
 #include "settings/ui/SetupPrompts.h"
 #include "shell/AppCore.h"
@@ -21,13 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-const char *const SiteNames[SiteTable::SiteCount] = {
-    "eBay US",      "eBay Australia", "eBay Canada",      "eBay United Kingdom", "eBay Austria",
-    "eBay Belgium-French", "eBay Belgium-Dutch", "eBay France", "eBay Germany", "eBay Italy",
-    "eBay Netherlands", "eBay Spain",     "eBay Switzerland", "eBay Taiwan"};
-} // namespace
 
 UsersTab::UsersTab(const SetupContext &context, QWidget *parent)
     : QWidget(parent)
@@ -47,8 +41,8 @@ UsersTab::UsersTab(const SetupContext &context, QWidget *parent)
     m_userList->setObjectName(QStringLiteral("UserListbox"));
     m_pass->setEchoMode(QLineEdit::Password);
     m_confirm->setEchoMode(QLineEdit::Password);
-    for (const char *name : SiteNames)
-        m_sites->addItem(QString::fromLatin1(name));
+    for (int site = 0; site < SiteTable::SiteCount; ++site)
+        m_sites->addItem(FirstRunSetup::siteName(site));
     const QString formats[3] = {QStringLiteral("Auto Select"), QStringLiteral("12 Hour"), QStringLiteral("24 Hour")};
     for (int i = 0; i < 3; ++i)
         m_timeFormat[i] = new QRadioButton(formats[i], this);

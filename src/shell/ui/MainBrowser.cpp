@@ -3,6 +3,7 @@
 
 #include "common/AppState.h"
 #include "common/SettingKeys.h"
+#include "common/WindowPlacement.h"
 #include "common/ui/WindowHelpers.h"
 #include "shell/GroupAdd.h"
 #include "shell/ui/BrowserWindow.h"
@@ -27,6 +28,12 @@ bool MainWindow::openBrowserWindow(const QString &url)
     browser->setAttribute(Qt::WA_DeleteOnClose);
     m_browsers.removeAll(nullptr);
     m_browsers.append(browser);
+    // Centred on the main window's screen, its title bar on the screen even where the screen is
+    // smaller than the window's own size.
+    if (QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect workArea = screen->availableGeometry();
+        placeOnScreen(browser, WindowPlacement::centredFrame(browser->size().boundedTo(workArea.size() * 9 / 10), workArea));
+    }
     SetIESize();
     browser->openUrl(url);
     return true;
@@ -45,9 +52,8 @@ void MainWindow::SetIESize()
         // The window with its frame covers the work area (the screen without the task bar and panels);
         // sized last, as changing the window's flags gives it a new native window.
         QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        const QWindow *native = browser->windowHandle();
         if (screen)
-            browser->setGeometry(screen->availableGeometry().marginsRemoved(native ? native->frameMargins() : QMargins()));
+            placeOnScreen(browser, screen->availableGeometry().marginsRemoved(frameMargins(browser)));
     }
 }
 

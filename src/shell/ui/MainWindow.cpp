@@ -6,6 +6,8 @@
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
 #include "common/Version.h"
+#include "common/WindowPlacement.h"
+#include "common/ui/WindowHelpers.h"
 #include "core/ItemList.h"
 #include "engine/AutoDial.h"
 #include "engine/ClockSync.h"
@@ -57,6 +59,11 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_
     buildMenus();
 
     m_player = new SoundPlayer(this);
+    // Without a player program the sounds are silent: said once, where the user looks and in the log.
+    m_player->setMissingPlayerNotice([this] {
+        m_core.state().log(SoundPlayer::MissingPlayerText);
+        setStatus(SoundPlayer::MissingPlayerText);
+    });
     m_core.sounds().setOutput(m_player);
 
     m_displayTime.setInterval(1000);
@@ -120,6 +127,8 @@ void MainWindow::buildWidgets()
     // empties it.
     connect(highBidderLab, &ClickLabel::clicked, this, [this] { m_core.gridInteraction().HighBidderLab_Click(); });
     m_itemNumBox->installEventFilter(this);
+    // Return in the box adds the number typed, as the toolbar's Add does.
+    connect(m_itemNumBox, &QLineEdit::returnPressed, this, [this] { Toolbar1_ButtonClick(QStringLiteral("Add")); });
     m_labSeller = new ClickLabel(QStringLiteral("Seller:"), central);
     m_labSeller->setObjectName(QStringLiteral("labSeller"));
     row->addWidget(m_itemNumLab);
@@ -208,12 +217,30 @@ void MainWindow::applyGeometry()
 {
     const QScreen *s = QGuiApplication::primaryScreen();
     const QRect screenRect = s ? s->geometry() : QRect(0, 0, 800, 600);
+    const QRect workArea = s ? s->availableGeometry() : screenRect;
+    // The native window first: where the platform knows its frame before it is shown, it is counted.
+    winId();
+    const QMargins frame = frameMargins(this);
+    const IniFile &settings = m_core.settings();
+    using namespace Keys::Options;
+    if (!NormalWidth.isStored(settings) && !NormalHeight.isStored(settings) && !NormalTop.isStored(settings)
+        && !NormalLeft.isStored(settings)) {
+        // A first start: two thirds of the work area (never less than the stored size's default), centred,
+        // so the titles have room.
+        const QSize least(WindowGeometry::toPixels(NormalWidth.defaultValue(), dpiX()) + frame.left() + frame.right(),
+                          WindowGeometry::toPixels(NormalHeight.defaultValue(), dpiY()) + frame.top() + frame.bottom());
+        const QSize share = (workArea.size() * 2 / 3).expandedTo(least);
+        placeOnScreen(this, WindowPlacement::centredFrame(share, workArea).marginsRemoved(frame));
+        return;
+    }
     const TwipsRect r = WindowGeometry::loadNormal(&m_core.settings(),
                                                    WindowGeometry::toTwips(screenRect.width(), dpiX()),
                                                    WindowGeometry::toTwips(screenRect.height(), dpiY()));
-    resize(WindowGeometry::toPixels(r.width, dpiX()), WindowGeometry::toPixels(r.height, dpiY()));
-    move(screenRect.x() + WindowGeometry::toPixels(r.left, dpiX()),
-         screenRect.y() + WindowGeometry::toPixels(r.top, dpiY()));
+    // The stored place is the frame's; a place or size no screen can show is moved and fitted onto one.
+    const QPoint at(screenRect.x() + WindowGeometry::toPixels(r.left, dpiX()),
+                    screenRect.y() + WindowGeometry::toPixels(r.top, dpiY()));
+    placeOnScreen(this, QRect(at + QPoint(frame.left(), frame.top()),
+                              QSize(WindowGeometry::toPixels(r.width, dpiX()), WindowGeometry::toPixels(r.height, dpiY()))));
 }
 
 bool MainWindow::hidesWhenMinimised() const

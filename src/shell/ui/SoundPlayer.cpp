@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <memory>
+#include <utility>
 
 SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent)
 {
@@ -23,9 +24,14 @@ SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent)
     }
 }
 
+const QString SoundPlayer::MissingPlayerText =
+    QStringLiteral("No Sound Player Found (paplay, pw-play or aplay) - Sounds Not Played");
+
 void SoundPlayer::play(const QString &path, std::function<void()> done)
 {
     if (m_program.isEmpty()) {
+        if (m_missingNotice)
+            std::exchange(m_missingNotice, nullptr)();
         beep();
         done();
         return;

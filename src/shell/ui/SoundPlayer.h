@@ -18,8 +18,12 @@ public:
 
     // The player program found ("" when none is installed).
     const QString &program() const { return m_program; }
+    // Called once, at the first sound asked for without a player program.
+    void setMissingPlayerNotice(std::function<void()> notice) { m_missingNotice = std::move(notice); }
+    static const QString MissingPlayerText;
 
 private:
     QString m_program;
     QStringList m_options;
+    std::function<void()> m_missingNotice;
 };

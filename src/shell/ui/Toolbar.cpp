@@ -1,32 +1,69 @@
 #include "shell/ui/Toolbar.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 
 namespace {
+// The program's own pictures, for the actions no standard picture shows.
+enum class OwnIcon { None, Clock, Settings };
+
 struct ButtonDef
 {
     const char *key; // nullptr for a separator
     const char *tip;
+    // The desktop's icon theme's name for the action, then the program's own picture.
+    const char *themeName;
     QStyle::StandardPixmap icon;
+    OwnIcon own = OwnIcon::None;
 };
 
 const ButtonDef Buttons[] = {
-    {"BidSetup", "Setup Bid", QStyle::SP_DialogApplyButton},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"UpdateItem", "Update Selected Auction Item", QStyle::SP_BrowserReload},
-    {"UpdateAll", "Manual Update", QStyle::SP_FileDialogDetailedView},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"ViewItem", "View Item on eBay", QStyle::SP_FileDialogContentsView},
-    {"Home", "eBay Home Page", QStyle::SP_DirHomeIcon},
-    {"Search", "eBay Search Page", QStyle::SP_FileDialogInfoView},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"Add", "Add Auction Item", QStyle::SP_FileDialogNewFolder},
-    {"DeleteItem", "Delete Auction Item(s)", QStyle::SP_TrashIcon},
-    {nullptr, nullptr, QStyle::SP_CustomBase},
-    {"SetClock", "Synchronize Clock", QStyle::SP_BrowserStop},
-    {"Setup", "Setup Quillon", QStyle::SP_FileDialogListView},
+    {"BidSetup", "Setup Bid", "document-edit", QStyle::SP_DialogApplyButton},
+    {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+    {"UpdateItem", "Update Selected Auction Item", "view-refresh", QStyle::SP_BrowserReload},
+    {"UpdateAll", "Manual Update", "view-refresh-all", QStyle::SP_BrowserReload},
+    {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+    {"ViewItem", "View Item on eBay", "document-open-remote", QStyle::SP_FileDialogContentsView},
+    {"Home", "eBay Home Page", "go-home", QStyle::SP_DirHomeIcon},
+    {"Search", "eBay Search Page", "edit-find", QStyle::SP_FileDialogContentsView},
+    {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+    {"Add", "Add Auction Item", "list-add", QStyle::SP_FileDialogNewFolder},
+    {"DeleteItem", "Delete Auction Item(s)", "list-remove", QStyle::SP_TrashIcon},
+    {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+    {"SetClock", "Synchronize Clock", "appointment-soon", QStyle::SP_CustomBase, OwnIcon::Clock},
+    {"Setup", "Setup Quillon", "preferences-system", QStyle::SP_CustomBase, OwnIcon::Settings},
 };
+
+QIcon ownIcon(OwnIcon which, const QPalette &palette)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette.color(QPalette::WindowText);
+    p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap));
+    if (which == OwnIcon::Clock) {
+        // A clock face with its hands.
+        p.setBrush(palette.color(QPalette::Base));
+        p.drawEllipse(QRectF(4, 4, 40, 40));
+        p.drawLine(QPointF(24, 24), QPointF(24, 11));
+        p.drawLine(QPointF(24, 24), QPointF(34, 28));
+    } else {
+        // Three sliders, as settings are drawn.
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = 10 + i * 14;
+            p.drawLine(QPointF(6, y), QPointF(42, y));
+            const qreal knob = i == 1 ? 30 : (i == 0 ? 16 : 22);
+            p.setBrush(palette.color(QPalette::Highlight));
+            p.drawEllipse(QPointF(knob, y), 5, 5);
+        }
+    }
+    p.end();
+    return QIcon(pixmap);
+}
 
 const char *const KeyProperty = "quillonKey";
 } // namespace
@@ -42,7 +79,8 @@ Toolbar::Toolbar(QWidget *parent) : QToolBar(QStringLiteral("Toolbar1"), parent)
         if (!b.key) {
             a = addSeparator();
         } else {
-            a = addAction(style()->standardIcon(b.icon), QString::fromLatin1(b.tip));
+            const QIcon fallback = b.own != OwnIcon::None ? ownIcon(b.own, palette()) : style()->standardIcon(b.icon);
+            a = addAction(QIcon::fromTheme(QString::fromLatin1(b.themeName), fallback), QString::fromLatin1(b.tip));
             a->setToolTip(QString::fromLatin1(b.tip));
             a->setProperty(KeyProperty, QString::fromLatin1(b.key));
             a->setObjectName(QString::fromLatin1(b.key));
@@ -73,6 +111,7 @@ QString Toolbar::keyOf(const QAction *action)
 
 void Toolbar::setTooltip(int index, const QString &text)
 {
-    if (QAction *a = button(index); a && !a->isSeparator())
+    // A button never goes without words: an empty tip (a site row without a title) keeps the one it has.
+    if (QAction *a = button(index); a && !a->isSeparator() && !text.isEmpty())
         a->setToolTip(text);
 }

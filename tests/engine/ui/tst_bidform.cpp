@@ -235,7 +235,8 @@ void TestBidForm::initialStates()
     QVERIFY(!f->check("AutoInc")->isChecked());
     QCOMPARE(f->edit("MaxBidAmt")->maxLength(), 10);
     QCOMPARE(f->edit("ItemQtyBox")->maxLength(), 2);
-    QVERIFY(f->edit("BidTime")->isReadOnly());
+    // The lead time is typed as well as spun.
+    QVERIFY(!f->edit("BidTime")->isReadOnly());
     QCOMPARE(f->label("MinBidLab")->toolTip(), QStringLiteral("Click Me to Enter Minimum Bid Amount"));
     QCOMPARE(f->w<QScrollBar>("VScroll1")->value(), 15000);
     QVERIFY(f->w<QPushButton>("ManBid")->isEnabled());

@@ -224,7 +224,7 @@ private slots:
         ConnectionTest test(d.p->state(), d.p->core->autoDial());
         test.setSecondMs(0);
         const auto run = [&test] { return test.testDefaultConnection(); };
-        QCOMPARE(transcript(test, run), QStringLiteral("Testing Default Internet Explorer Connection.... ") + CRLF
+        QCOMPARE(transcript(test, run), QStringLiteral("Testing Default Web Browser Connection.... ") + CRLF
                                             + QStringLiteral("Dialing Connection.... ") + CRLF + ending);
         QVERIFY(!test.TestMode());
     }

@@ -21,6 +21,7 @@
 #include "sandbox/SignInPages.h"
 #include "settings/ui/FirstRunWizard.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,9 @@ private slots:
     void signInTest();
     void noConnection();
     void finishWithoutAccount();
+    void siteAndTimeZonePage_data();
+    void siteAndTimeZonePage();
+    void keyboardOnly();
     void fromAnEmptyProfileToAWonSnipe();
 
 private:
@@ -85,7 +89,7 @@ void TestFirstRunWizard::pagesAndAccountChecks()
     QCOMPARE(w->windowTitle(), QStringLiteral("Quillon II New Installation Setup"));
     QCOMPARE(w->page(), 0);
     QVERIFY(!w->BackBtn()->isEnabled());
-    QCOMPARE(w->labCountry()->text(), QStringLiteral("eBay Site: eBay United States"));
+    QCOMPARE(w->labCountry()->text(), QStringLiteral("eBay Site: eBay US"));
     QVERIFY(w->TZoneLab()->text().startsWith(QStringLiteral("Time Zone: ")));
     w->NextBtn()->click();
     QCOMPARE(w->page(), 1);
@@ -164,18 +168,78 @@ void TestFirstRunWizard::finishWithoutAccount()
     QCOMPARE(w->page(), 0);
     QVERIFY(!QFile::exists(m_p->paths.settingsFile));
 
+    // Yes, exit: the settings are stored and the wizard ends, without a page that calls the set-up
+    // completed.
     m_prompts.yesNo = {true};
+    w->open();
     w->Finish()->click();
-    QCOMPARE(w->page(), 4);
-    QCOMPARE(w->Finish()->text(), QStringLiteral("Exit"));
-    QVERIFY(w->NextBtn()->isHidden());
-    QVERIFY(w->BackBtn()->isHidden());
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->result(), int(QDialog::Accepted));
+    QVERIFY(w->page() != 4);
     QVERIFY(m_p->state().UserID.isEmpty());
     QVERIFY(m_p->settings().keys(QStringLiteral("Users")).isEmpty());
     QCOMPARE(Keys::Options::Sound.text(m_p->settings()), QStringLiteral("1"));
-    w->open();
+    QCOMPARE(m_prompts.questions.size(), 2);
+    QVERIFY(m_prompts.messages.isEmpty());
+}
+
+// The site shown is the one Finish stores, named as Setup names it; the page says where the site and
+// the time zone are changed, and no text speaks of a browser this system doesn't have.
+void TestFirstRunWizard::siteAndTimeZonePage_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<qint64>("stored");
+    QTest::newRow("C.UTF-8") << QLocale::c() << QStringLiteral("eBay US") << qint64(0);
+    QTest::newRow("de_AT") << QLocale(QStringLiteral("de_AT")) << QStringLiteral("eBay Austria") << qint64(4);
+    QTest::newRow("ja_JP") << QLocale(QStringLiteral("ja_JP")) << QStringLiteral("eBay US") << qint64(0);
+}
+
+void TestFirstRunWizard::siteAndTimeZonePage()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, site);
+    QFETCH(qint64, stored);
+    auto w = wizard();
+    w->setLocale(locale);
+    QCOMPARE(w->labCountry()->text(), QStringLiteral("eBay Site: ") + site);
+    QStringList page3;
+    for (const QLabel *l : w->Setup(3)->parentWidget()->findChildren<QLabel *>())
+        page3.append(l->text());
+    QVERIFY(page3.contains(FirstRunWizard::SiteHint));
+    QVERIFY(page3.contains(FirstRunWizard::ZoneHint));
+    QVERIFY(FirstRunWizard::SiteHint.contains(QStringLiteral("Setup")));
+    QVERIFY(FirstRunWizard::ZoneHint.contains(QStringLiteral("system")));
+    for (const QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        QVERIFY2(!b->text().contains(QStringLiteral("Internet Explorer")), qPrintable(b->text()));
+
+    typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("pw"));
     w->Finish()->click();
+    QCOMPARE(Keys::Locale::SiteIndex.get(m_p->settings()), stored);
+}
+
+// Return goes on page by page and finishes; on the last page it leaves the wizard.
+void TestFirstRunWizard::keyboardOnly()
+{
+    auto w = wizard();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_Return);
+    QCOMPARE(w->page(), 1);
+    w->UsersIDbox()->setFocus();
+    typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("pw"));
+    QTest::keyClick(w->UsersConfirmBox(), Qt::Key_Return);
+    QCOMPARE(w->page(), 2);
+    QTest::keyClick(w.get(), Qt::Key_Return);
+    QCOMPARE(w->page(), 3);
+    QTest::keyClick(w.get(), Qt::Key_Return);
+    QCOMPARE(w->page(), 4);
+    QVERIFY(w->finished().accountStored);
+    QTest::keyClick(w.get(), Qt::Key_Return);
+    QVERIFY(!w->isVisible());
     QCOMPARE(w->result(), int(QDialog::Accepted));
+    QVERIFY(m_prompts.messages.isEmpty());
 }
 
 void TestFirstRunWizard::fromAnEmptyProfileToAWonSnipe()

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -75,6 +76,9 @@ private slots:
     void cleanup();
 
     void frameAndHelp();
+    void helpHasEachTabsSection();
+    void returnAndEscapeClose_data();
+    void returnAndEscapeClose();
     void usersTabRoundTrip();
     void accountsAddedRenamedAndDeleted();
     void switchToAMemberWithPassword();
@@ -137,6 +141,50 @@ void TestSetupDialog::frameAndHelp()
     dialog->OK()->click();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(fileBytes(m_p->paths.settingsFile), before);
+}
+
+// The page each tab's Help asks for has the section it names.
+void TestSetupDialog::helpHasEachTabsSection()
+{
+    auto dialog = open();
+    QSet<QString> anchors;
+    for (int tab = 0; tab < dialog->TabStrip1()->count(); ++tab) {
+        dialog->TabStrip1()->setCurrentIndex(tab);
+        dialog->SetupHelp()->click();
+        QCOMPARE(m_prompts.help.size(), tab + 1);
+        const QUrl page = m_prompts.help.last();
+        QFile file(page.toLocalFile());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(page.toLocalFile()));
+        const QString html = QString::fromUtf8(file.readAll());
+        QVERIFY(!page.fragment().isEmpty());
+        QVERIFY2(html.contains(QStringLiteral("id=\"%1\"").arg(page.fragment())), qPrintable(page.fragment()));
+        anchors.insert(page.fragment());
+        // The dialog steps back so the help window can come in front.
+        QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+    QCOMPARE(anchors.size(), 5);
+}
+
+void TestSetupDialog::returnAndEscapeClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Return: Done") << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("Esc: Cancel") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+}
+
+void TestSetupDialog::returnAndEscapeClose()
+{
+    QFETCH(int, key);
+    QFETCH(int, result);
+    auto dialog = open();
+    dialog->show();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QVERIFY(dialog->OK()->isDefault());
+    QTest::keyClick(dialog.get(), Qt::Key(key));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), result);
 }
 
 void TestSetupDialog::usersTabRoundTrip()

@@ -25,6 +25,7 @@ private slots:
 
     void soundKeyAndCustomRefreshKeys();
     void deleteKeyBelongsToTheNumberBoxWhenItHasTheFocus();
+    void returnInTheNumberBoxAdds();
 
 private:
     WindowFixture f;
@@ -91,6 +92,23 @@ void TestMainKeys::deleteKeyBelongsToTheNumberBoxWhenItHasTheFocus()
     QCOMPARE(no.seen, 1);
     QVERIFY(no.text.contains(QLatin1String("555555555")));
     QCOMPARE(f.core->items().ItemCount(), 1);
+}
+
+void TestMainKeys::returnInTheNumberBoxAdds()
+{
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QLineEdit *box = w.itemNumBoxWidget();
+    box->setFocus();
+    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return QApplication::focusWidget() == box; })));
+    QTest::keyClicks(box, QStringLiteral("4511111111"));
+    QVERIFY(!f.core->state().AddRequested);
+    QTest::keyClick(box, Qt::Key_Return);
+    // The same request as the toolbar's Add: the next tick adds the number in the box.
+    QVERIFY(f.core->state().AddRequested);
+    QCOMPARE(box->text(), QStringLiteral("4511111111"));
 }
 
 QTEST_MAIN(TestMainKeys)

@@ -17,6 +17,7 @@
 #include "support/WebEngineTestMain.h"
 
 #include <QAction>
+#include <QStyle>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -42,6 +43,9 @@ private slots:
     void itemPopupMovesTheItems();
     void storedPlaceKeptOrCentred_data();
     void storedPlaceKeptOrCentred();
+    void storedPlaceFittedOntoTheScreen_data();
+    void storedPlaceFittedOntoTheScreen();
+    void toolbarButtonsHaveWordsAndPictures();
     void cookieJarKeptOnlyInDebugMode_data();
     void cookieJarKeptOnlyInDebugMode();
     void firstTickDoesTheStartUpDuties();
@@ -116,8 +120,11 @@ void TestMainWindow::loadShowsTheProfile()
     QVERIFY(header->sectionSize(1) > w.gridView()->fontMetrics().horizontalAdvance(twelve));
     QVERIFY(w.itemNumBoxWidget()->width() > w.itemNumBoxWidget()->fontMetrics().horizontalAdvance(twelve));
 
-    // No settings for the place: 10000 by 5100 twips, centred.
-    QCOMPARE(w.size(), QSize(px(10000, f.dpiX()), px(5100, f.dpiY())));
+    // No settings for the place (a first start): two thirds of the work area or more, centred.
+    const QRect workArea = w.screen()->availableGeometry();
+    QVERIFY(workArea.contains(w.frameGeometry()));
+    QVERIFY(w.frameGeometry().width() >= workArea.width() * 2 / 3);
+    QVERIFY(w.frameGeometry().height() >= workArea.height() * 2 / 3);
     const QRect screen = w.screen()->geometry();
     QVERIFY(qAbs(w.frameGeometry().center().x() - screen.center().x()) <= 3);
     QVERIFY(qAbs(w.frameGeometry().center().y() - screen.center().y()) <= 3);
@@ -243,6 +250,65 @@ void TestMainWindow::storedPlaceKeptOrCentred()
         QCOMPARE(frame.x(), px(left.toLongLong(), f.dpiX()));
     else
         QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 3);
+}
+
+void TestMainWindow::storedPlaceFittedOntoTheScreen_data()
+{
+    // Twips as stored: 15 to the pixel at 96 dots per inch.
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("top");
+    QTest::newRow("wider than the screen") << "20000" << "5100" << "0" << "0";
+    QTest::newRow("taller than the screen") << "10000" << "20000" << "300" << "300";
+    QTest::newRow("left of the screen") << "10000" << "5100" << "-30000" << "300";
+    QTest::newRow("below the screen") << "10000" << "5100" << "300" << "90000";
+}
+
+// However the place and size were stored (another screen, another scale), the window comes up with its
+// frame inside the work area.
+void TestMainWindow::storedPlaceFittedOntoTheScreen()
+{
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(QString, left);
+    QFETCH(QString, top);
+    const QString options = QStringLiteral("Options");
+    f.settings().setValue(options, QStringLiteral("NormalWidth"), width);
+    f.settings().setValue(options, QStringLiteral("NormalHeight"), height);
+    f.settings().setValue(options, QStringLiteral("NormalLeft"), left);
+    f.settings().setValue(options, QStringLiteral("NormalTop"), top);
+    QVERIFY(f.load());
+    const QRect workArea = f.window->screen()->availableGeometry();
+    QVERIFY2(workArea.contains(f.window->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(f.window->frameGeometry().x()).arg(f.window->frameGeometry().y())
+                            .arg(f.window->frameGeometry().width()).arg(f.window->frameGeometry().height())));
+}
+
+// Every button says what it does and shows a picture of it; the clock and Setup no longer show a red
+// cross and a list.
+void TestMainWindow::toolbarButtonsHaveWordsAndPictures()
+{
+    f.settings().setValue(QStringLiteral("Locale"), QStringLiteral("HomeTitle"), QString());
+    QVERIFY(f.load());
+    Toolbar *bar = f.window->toolbar();
+    const auto image = [](const QIcon &icon) { return icon.pixmap(24, 24).toImage(); };
+    int buttons = 0;
+    for (int i = 1; i <= 14; ++i) {
+        QAction *a = bar->button(i);
+        QVERIFY(a);
+        if (a->isSeparator())
+            continue;
+        ++buttons;
+        QVERIFY2(!a->toolTip().isEmpty(), qPrintable(Toolbar::keyOf(a)));
+        QVERIFY2(!a->icon().isNull(), qPrintable(Toolbar::keyOf(a)));
+    }
+    QCOMPARE(buttons, 10);
+    const QStyle *style = bar->style();
+    QVERIFY(image(bar->button(QStringLiteral("SetClock"))->icon()) != image(style->standardIcon(QStyle::SP_BrowserStop)));
+    QVERIFY(image(bar->button(QStringLiteral("Setup"))->icon())
+            != image(style->standardIcon(QStyle::SP_FileDialogListView)));
+    QCOMPARE(bar->button(7)->toolTip(), QStringLiteral("eBay Home Page"));
 }
 
 void TestMainWindow::cookieJarKeptOnlyInDebugMode_data()
