@@ -113,14 +113,17 @@ Asked readCommandLine(int argc, char **argv)
     parser.addOption(QCommandLineOption(QStringLiteral("home"),
                                         QStringLiteral("Runs on the profile in the folder DIR (created when missing)."),
                                         QStringLiteral("DIR")));
-    parser.addPositionalArgument(
-        QStringLiteral("/Normal, /Minimized"),
-        QStringLiteral("/Normal starts with the main window shown, /Minimized hidden in the notification area "
-                       "(in any letter case); the Auto Run entry passes one of them."),
-        QStringLiteral("[/Normal | /Minimized]"));
+    parser.addPositionalArgument(QStringLiteral("/Normal"),
+                                 QStringLiteral("Starts with the main window shown; /Minimized starts hidden in "
+                                                "the notification area (in any letter case). The Auto Run entry "
+                                                "passes one of them."),
+                                 QStringLiteral("[/Normal | /Minimized]"));
     const bool parsed = parser.parse(args);
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        // Read before any application object exists, the text can't know the program's name by itself.
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("<executable_name>"), QStringLiteral("quillon"));
+        std::fputs(text.toLocal8Bit().constData(), stdout);
         return Asked::Done;
     }
     if (parser.isSet(QStringLiteral("version"))) {
