@@ -27,3 +27,35 @@ endif()
 include(GNUInstallDirs)
 install(TARGETS quillon-browserhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY browser/extension/ DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillon/browser/extension)
+
+# The package's host manifests, in the browsers' system folders: they start the installed host and go
+# with the package (not configuration files, so a removal takes them). A program run from its build or
+# its own folder has none there; its first-run wizard writes the user's own (shell/MenuExt).
+set(QUILLON_PACKAGED_HOST ${CPACK_PACKAGING_INSTALL_PREFIX}/bin/quillon-browserhost)
+if(NOT CPACK_PACKAGING_INSTALL_PREFIX)
+  set(QUILLON_PACKAGED_HOST /usr/bin/quillon-browserhost)
+endif()
+set(QUILLON_MANIFESTS ${CMAKE_CURRENT_BINARY_DIR}/host-manifests)
+file(WRITE ${QUILLON_MANIFESTS}/chromium/quillon.handover.json "{
+    \"allowed_origins\": [
+        \"chrome-extension://ehmngbnbdmndckfeioaepndpdhhpemmm/\"
+    ],
+    \"description\": \"Add Auction Item - Quillon\",
+    \"name\": \"quillon.handover\",
+    \"path\": \"${QUILLON_PACKAGED_HOST}\",
+    \"type\": \"stdio\"
+}
+")
+file(WRITE ${QUILLON_MANIFESTS}/firefox/quillon.handover.json "{
+    \"allowed_extensions\": [
+        \"handover@quillon.invalid\"
+    ],
+    \"description\": \"Add Auction Item - Quillon\",
+    \"name\": \"quillon.handover\",
+    \"path\": \"${QUILLON_PACKAGED_HOST}\",
+    \"type\": \"stdio\"
+}
+")
+install(FILES ${QUILLON_MANIFESTS}/chromium/quillon.handover.json DESTINATION /etc/chromium/native-messaging-hosts)
+install(FILES ${QUILLON_MANIFESTS}/chromium/quillon.handover.json DESTINATION /etc/opt/chrome/native-messaging-hosts)
+install(FILES ${QUILLON_MANIFESTS}/firefox/quillon.handover.json DESTINATION /usr/lib/mozilla/native-messaging-hosts)

@@ -2,13 +2,19 @@
 #   /usr/bin/quillon, /usr/bin/quillon-updater
 #   /usr/share/quillon/...            the shipped read-only files of share/ (Sounds, Help)
 #   /usr/share/applications/quillon.desktop and the icon
-#   /usr/lib/quillon/browser/...      the browser extension's files and its host's manifest, which the
-#                                     browser-extension build places in <build>/browser (empty until then)
+#   /usr/share/man/man1/quillon.1.gz  the manual page
+#   /usr/lib/quillon/browser/...      the browser extension's files (browser/handover.cmake), and the host's
+#                                     manifests in the browsers' system folders
 include(GNUInstallDirs)
 install(TARGETS quillon quillon-updater RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/share/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quillon)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/res/quillon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/res/quillon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The manual page, compressed as Debian keeps them (made again when the page changes).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/quillon.1)
+execute_process(COMMAND gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/res/quillon.1
+                OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/quillon.1.gz COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quillon.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(QUILLON_BROWSER_FILES ${CMAKE_CURRENT_BINARY_DIR}/browser)
 file(MAKE_DIRECTORY ${QUILLON_BROWSER_FILES})
 install(DIRECTORY ${QUILLON_BROWSER_FILES}/ DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillon/browser)

@@ -1,9 +1,11 @@
 #include "common/AppState.h"
 #include "common/Paths.h"
+#include "common/Version.h"
 #include "common/ui/WindowHelpers.h"
 #include "engine/Scheduler.h"
 #include "itemlist/ItemAlarms.h"
 #include "itemlist/ui/AlarmDialog.h"
+#include "settings/FirstRunSetup.h"
 #include "settings/ui/FirstRunWizard.h"
 #include "settings/ui/LoginDialog.h"
 #include "settings/ui/SetupDialog.h"
@@ -23,8 +25,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCommandLineParser>
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
+
+#include <cstdio>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -52,10 +61,98 @@ void showSettingsEffects(SetupEffects &effects, MainWindow &window)
     });
 }
 
+// Says what stops or hampers this start: on the error output, and in a box when there is a screen.
+void tell(const QString &text)
+{
+    std::fprintf(stderr, "quillon: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::warning(nullptr, Product::Name, text);
+}
+
+// Whether a window can be shown at all. Without it Qt ends the process with an abort, before anything
+// could say why.
+bool haveDisplay(const QStringList &args)
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (args.contains(QStringLiteral("-platform"))
+        || (!platform.isEmpty() && !platform.contains(QLatin1String("xcb")) && !platform.contains(QLatin1String("wayland"))))
+        return true;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !platform.startsWith(QLatin1String("xcb")))
+        return true;
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    ::Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+enum class Asked { Run, Done, Wrong };
+
+// The command line, read before anything else is made: --help and --version print and end without a
+// window or a profile. Options of Qt's own (-platform, -style ...) are left to Qt.
+Asked readCommandLine(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    QCoreApplication::setApplicationName(QStringLiteral("quillon"));
+    QCoreApplication::setApplicationVersion(Product::Version);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("%1: places your bids on eBay auctions in their last seconds.\n"
+                       "The profile (settings, item list, logs) is the default one in your home folder, the one "
+                       "in --home DIR, or the one in $QUILLON_HOME. A second start on a profile shows the "
+                       "running program's window and ends.")
+            .arg(Product::Name));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption(QStringLiteral("home"),
+                                        QStringLiteral("Runs on the profile in the folder DIR (created when missing)."),
+                                        QStringLiteral("DIR")));
+    parser.addPositionalArgument(QStringLiteral("/Normal"),
+                                 QStringLiteral("Starts with the main window shown; /Minimized starts hidden in "
+                                                "the notification area (in any letter case). The Auto Run entry "
+                                                "passes one of them."),
+                                 QStringLiteral("[/Normal | /Minimized]"));
+    const bool parsed = parser.parse(args);
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        // Read before any application object exists, the text can't know the program's name by itself.
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("<executable_name>"), QStringLiteral("quillon"));
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return Asked::Done;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("quillon %s\n", Product::Version.toLocal8Bit().constData());
+        return Asked::Done;
+    }
+    if (!parsed && parser.unknownOptionNames().isEmpty()) {
+        std::fprintf(stderr, "quillon: %s\nquillon --help lists the options.\n", parser.errorText().toLocal8Bit().constData());
+        return Asked::Wrong;
+    }
+    if (!haveDisplay(args)) {
+        std::fprintf(stderr, "quillon: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset, or "
+                             "the display can't be reached). Start Quillon in a desktop session, or under "
+                             "xvfb-run.\n");
+        return Asked::Wrong;
+    }
+    return Asked::Run;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    switch (readCommandLine(argc, argv)) {
+    case Asked::Done: return 0;
+    case Asked::Wrong: return 1;
+    case Asked::Run: break;
+    }
     // The program's browser window (Qt WebEngine) shares the window system's drawing contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -67,16 +164,37 @@ int main(int argc, char **argv)
     const Paths paths = Paths::fromEnvironment(args);
 
     // A second start shows the running program's window and ends, touching nothing.
-    SingleInstance instance(SingleInstance::runtimeDir(), SingleInstance::instanceName(paths));
-    if (!instance.acquire()) {
-        instance.askFirstToShow();
-        return 0;
+    SingleInstance instance(SingleInstance::lockFile(paths), SingleInstance::runtimeDir(),
+                            SingleInstance::instanceName(paths));
+    switch (instance.acquire()) {
+    case SingleInstance::Start::Second:
+        if (instance.askFirstToShow())
+            return 0;
+        // Started in another session (another runtime folder), or not answering: this start must not run
+        // a second program on the profile all the same.
+        tell(QStringLiteral("Quillon is already running on the profile in %1 (process %2), but it can't be "
+                            "reached to show its window: it was probably started in another session.")
+                 .arg(paths.dataDir)
+                 .arg(instance.holder()));
+        return 1;
+    case SingleInstance::Start::Refused:
+        tell(instance.problem());
+        return 1;
+    case SingleInstance::Start::First: break;
     }
+    if (!instance.problem().isEmpty())
+        tell(instance.problem());
 
     paths.ensure();
     AppCore core(paths);
+    if (!instance.problem().isEmpty())
+        core.state().log(instance.problem());
     core.shell().CmdLine = args.mid(1).join(QLatin1Char(' '));
     core.shell().FirstRun = core.isFirstRun();
+    // The first-start mode of scripts/run: the simulated site's hosts for the wizard, given outside the
+    // settings so that the start is still a first one.
+    if (core.shell().FirstRun)
+        FirstRunSetup::takeHosts(core.settings(), qEnvironmentVariable("QUILLON_HOSTS"));
     recordInstallation(core.settings(), core.state().now());
 
     MainWindow window(core);
@@ -85,8 +203,6 @@ int main(int argc, char **argv)
     hooks.firstRunWizard = [&core, &window] {
         {
             FirstRunWizard wizard(core);
-            // Finish registers the browser's hand-over entry (the host manifests) once.
-            wizard.setMenuRegistration([] { MenuExt::Register_Menu_Ext(); });
             wizard.exec();
         }
         window.statusLine()->showSound(core.sounds().soundOn());

@@ -45,8 +45,23 @@ void MainProgram::log(const QString &line)
     std::fflush(stderr);
 }
 
+bool MainProgram::socketFolderOwn()
+{
+    // A socket in a folder another user controls may be theirs: a page's text must not go there.
+    const QString dir = QFileInfo(m_socketPath).absolutePath();
+    if (!QFileInfo(dir).exists() && !QFileInfo(dir).isSymLink())
+        return true; // nothing listens there
+    const QString problem = InstanceSocket::ownFolderProblem(dir, false);
+    if (problem.isEmpty())
+        return true;
+    log(QStringLiteral("the socket's folder %1: Quillon is not asked there").arg(problem));
+    return false;
+}
+
 QCoro::Task<bool> MainProgram::answers(int withinMs)
 {
+    if (!socketFolderOwn())
+        co_return false;
     const QDeadlineTimer deadline(withinMs);
     while (true) {
         QLocalSocket socket;
@@ -107,7 +122,7 @@ QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text)
     QLocalSocket socket;
     const QDeadlineTimer reach(m_started ? ReachMs : 0);
     bool connected = false;
-    while (true) {
+    while (socketFolderOwn()) {
         connected = co_await qCoro(socket).connectToServer(
             m_socketPath, QIODevice::ReadWrite, std::chrono::milliseconds(qMax<qint64>(1000, reach.remainingTime())));
         if (connected || reach.hasExpired())

@@ -53,6 +53,8 @@ public:
 
 private:
     QCoro::Task<bool> answers(int withinMs);
+    // Whether the socket's folder is the user's own (a missing one is: nothing listens there then).
+    bool socketFolderOwn();
 
     QString m_socketPath;
     QString m_programPath;

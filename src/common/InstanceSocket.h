@@ -9,13 +9,19 @@ struct Paths;
 // so the two can never disagree on the place.
 namespace InstanceSocket {
 
-// The user's runtime folder ($XDG_RUNTIME_DIR; the temporary folder when there is none).
+// The folder of the sockets: $XDG_RUNTIME_DIR, or without it a folder of the user's own in the temporary
+// folder ("quillon-<uid>"). Whatever it is, it must be the user's alone (ownFolderProblem).
 QString runtimeDir();
 // The instance's name for a profile: programs with different data folders run side by side.
 QString instanceName(const Paths &paths);
 // The socket in a folder for an instance name, and the one of a profile in the runtime folder.
 QString socketPath(const QString &dir, const QString &name);
 QString socketPath(const Paths &paths);
+
+// Why a socket folder can't be trusted with the program's socket: not a folder (a link counts as none),
+// owned by another user, or writable by others (who could put their own socket in its place). Empty
+// when it is the user's own. With create, a missing folder is made, private to the user.
+QString ownFolderProblem(const QString &dir, bool create);
 
 // A hand-over: "ADD <n>\n" and then exactly n bytes of UTF-8 hand-over text; the program answers
 // "OK\n" when it took the text and "NO\n" when it refused it.

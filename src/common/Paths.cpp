@@ -28,7 +28,7 @@ QString xdg(const char *var, const QString &fallback)
 Paths Paths::forHome(const QString &home)
 {
     const QString h = QDir(home).absolutePath();
-    return {h, h + QStringLiteral("/system"), h + QStringLiteral("/QLRev12.ini"), findShareDir()};
+    return {h, h + QStringLiteral("/system"), h + QStringLiteral("/QLRev12.ini"), findShareDir(), h};
 }
 
 Paths Paths::fromEnvironment(const QStringList &args)
@@ -42,7 +42,7 @@ Paths Paths::fromEnvironment(const QStringList &args)
     return {xdg("XDG_DATA_HOME", QStringLiteral("/.local/share")) + QStringLiteral("/quillon"),
             xdg("XDG_STATE_HOME", QStringLiteral("/.local/state")) + QStringLiteral("/quillon"),
             xdg("XDG_CONFIG_HOME", QStringLiteral("/.config")) + QStringLiteral("/quillon/QLRev12.ini"),
-            findShareDir()};
+            findShareDir(), QString()};
 }
 
 bool Paths::ensure() const

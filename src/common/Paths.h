@@ -11,6 +11,7 @@ struct Paths
     QString systemDir;    // what the program calls the Windows directory
     QString settingsFile; // the settings store QLRev12
     QString shareDir;     // shipped read-only files (Sounds, Help)
+    QString home;         // the folder of --home or QUILLON_HOME; empty for the default profile
 
     static Paths forHome(const QString &home);
     // From --home in the arguments, else QUILLON_HOME, else the XDG folders.

@@ -9,6 +9,7 @@
 #include "settings/MemberAccounts.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -110,13 +111,26 @@ Finished finish(AppState &state, const Choices &choices, const QLocale &locale,
     for (const QString &event : Keys::Sounds::events())
         Keys::Sounds::of(event).set(s, event);
 
-    if (registerMenuExt)
+    // A setup the user skipped (no account) leaves the browsers' folders alone.
+    if (registerMenuExt && !choices.withoutAccount)
         registerMenuExt();
 
     done.siteIndex = siteToStore(s, locale);
     Locale::SiteIndex.set(s, done.siteIndex);
     Set_Site_Locale(state, done.siteIndex);
     return done;
+}
+
+int takeHosts(IniFile &settings, const QString &file)
+{
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return 0;
+    const IniFile given(file);
+    const QString hosts = QStringLiteral("Hosts");
+    int taken = 0;
+    for (const QString &key : given.keys(hosts))
+        taken += settings.setValue(hosts, key, given.value(hosts, key)) ? 1 : 0;
+    return taken;
 }
 
 } // namespace FirstRunSetup

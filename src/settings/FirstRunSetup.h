@@ -7,6 +7,7 @@
 
 class IniFile;
 struct AppState;
+class IniFile;
 
 // What the first-run wizard stores when the user presses Finish, without its window: the first member
 // account, the connection type, the default category, the "Saved Items" folder, the initial settings
@@ -54,9 +55,14 @@ struct Finished
 // folder; the initial settings (sounds on, clock set on, comment after add, remaining times shown,
 // refreshes of the current category, the alarm word 1284, a warning on exit while bids are pending, SMTP
 // sign-in, the update check, the installed version, every sound event with its own wave file); the
-// browser's context-menu entry when registerMenuExt is given; then the site of the locale (the current
+// browser's context-menu entry when registerMenuExt is given and the account was set up; then the site of the locale (the current
 // one kept when the locale has none) with its row of section Locale.
 Finished finish(AppState &state, const Choices &choices, const QLocale &locale,
                 const std::function<void()> &registerMenuExt = {});
+
+// The site hosts a first start is given from outside its settings, so that it stays a first start
+// (scripts/run's first-start mode puts the simulated site's in $QUILLON_HOSTS): the keys of section
+// Hosts of that INI file, copied into the settings. Nothing without a file. The number of keys taken.
+int takeHosts(IniFile &settings, const QString &file);
 
 } // namespace FirstRunSetup

@@ -26,10 +26,11 @@ QString execArgument(const QString &path)
 }
 } // namespace
 
-AutoRun::AutoRun(IniFile &settings, QString folder, QString program)
+AutoRun::AutoRun(IniFile &settings, QString folder, QString program, QString profileHome)
     : m_settings(settings)
     , m_folder(std::move(folder))
     , m_program(std::move(program))
+    , m_profileHome(std::move(profileHome))
 {
 }
 
@@ -58,7 +59,9 @@ int AutoRun::current() const
 
 QString AutoRun::desktopEntry(int index) const
 {
-    const QString sw = index == Minimized ? QStringLiteral("/Minimized") : QStringLiteral("/Normal");
+    QString sw = index == Minimized ? QStringLiteral("/Minimized") : QStringLiteral("/Normal");
+    if (!m_profileHome.isEmpty())
+        sw = QStringLiteral("--home ") + execArgument(QDir(m_profileHome).absolutePath()) + QLatin1Char(' ') + sw;
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=%1\n"

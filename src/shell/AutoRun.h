@@ -6,14 +6,15 @@ class IniFile;
 // The start with the desktop session ("Auto Run" in the File menu): an XDG autostart entry
 // "quillon.desktop" in $XDG_CONFIG_HOME/autostart that starts the program with "/Normal" or
 // "/Minimized" (the start-up hides the window on the latter), and Options\AutoRun ("" off, "0" normal,
-// "1" minimised).
+// "1" minimised). A program run on a profile of its own (--home, QUILLON_HOME) starts on that profile.
 class AutoRun
 {
 public:
     enum Choice { Normal = 0, Minimized = 1 };
 
-    // folder: where the desktop looks for autostart entries; program: the executable to start.
-    AutoRun(IniFile &settings, QString folder, QString program);
+    // folder: where the desktop looks for autostart entries; program: the executable to start;
+    // profileHome: the profile's folder ("" for the default profile).
+    AutoRun(IniFile &settings, QString folder, QString program, QString profileHome = {});
 
     // $XDG_CONFIG_HOME/autostart (~/.config/autostart without it).
     static QString defaultFolder();
@@ -35,4 +36,5 @@ private:
     IniFile &m_settings;
     QString m_folder;
     QString m_program;
+    QString m_profileHome;
 };

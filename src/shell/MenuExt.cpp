@@ -9,16 +9,54 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 namespace MenuExt {
+
+namespace {
+// The browser's own folder in the user's folders, and the names its program goes by.
+QString browserFolder(Browser browser, const Folders &folders)
+{
+    switch (browser) {
+    case Browser::Chromium: return folders.configHome + QStringLiteral("/chromium");
+    case Browser::Chrome: return folders.configHome + QStringLiteral("/google-chrome");
+    case Browser::Firefox: return folders.home + QStringLiteral("/.mozilla");
+    }
+    return {};
+}
+
+QStringList programNames(Browser browser)
+{
+    switch (browser) {
+    case Browser::Chromium: return {QStringLiteral("chromium"), QStringLiteral("chromium-browser")};
+    case Browser::Chrome: return {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable")};
+    case Browser::Firefox: return {QStringLiteral("firefox"), QStringLiteral("firefox-esr")};
+    }
+    return {};
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A single-quoted shell word: the path can hold any character but NUL.
+QByteArray shellWord(const QString &text)
+{
+    QByteArray quoted = QFile::encodeName(text);
+    quoted.replace('\'', "'\\''");
+    return '\'' + quoted + '\'';
+}
+} // namespace
 
 Folders Folders::fromEnvironment()
 {
     const QString home = QDir::homePath();
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
+    if (config.isEmpty() || QDir::isRelativePath(config))
         config = home + QStringLiteral("/.config");
-    return {config, home};
+    return {config, home, QStringLiteral("/"), qEnvironmentVariable("PATH")};
 }
 
 QList<Browser> browsers()
@@ -26,13 +64,36 @@ QList<Browser> browsers()
     return {Browser::Chromium, Browser::Chrome, Browser::Firefox};
 }
 
+QString browserName(Browser browser)
+{
+    switch (browser) {
+    case Browser::Chromium: return QStringLiteral("Chromium");
+    case Browser::Chrome: return QStringLiteral("Google Chrome");
+    case Browser::Firefox: return QStringLiteral("Firefox");
+    }
+    return {};
+}
+
 QString manifestPath(Browser browser, const Folders &folders)
 {
     const QString file = HostName + QStringLiteral(".json");
     switch (browser) {
-    case Browser::Chromium: return folders.configHome + QStringLiteral("/chromium/NativeMessagingHosts/") + file;
-    case Browser::Chrome: return folders.configHome + QStringLiteral("/google-chrome/NativeMessagingHosts/") + file;
-    case Browser::Firefox: return folders.home + QStringLiteral("/.mozilla/native-messaging-hosts/") + file;
+    case Browser::Chromium: return browserFolder(browser, folders) + QStringLiteral("/NativeMessagingHosts/") + file;
+    case Browser::Chrome: return browserFolder(browser, folders) + QStringLiteral("/NativeMessagingHosts/") + file;
+    case Browser::Firefox: return browserFolder(browser, folders) + QStringLiteral("/native-messaging-hosts/") + file;
+    }
+    return {};
+}
+
+QString systemManifestPath(Browser browser, const Folders &folders)
+{
+    const QString file = HostName + QStringLiteral(".json");
+    const QString root = QDir(folders.root).absolutePath();
+    const QString sep = root.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+    switch (browser) {
+    case Browser::Chromium: return root + sep + QStringLiteral("etc/chromium/native-messaging-hosts/") + file;
+    case Browser::Chrome: return root + sep + QStringLiteral("etc/opt/chrome/native-messaging-hosts/") + file;
+    case Browser::Firefox: return root + sep + QStringLiteral("usr/lib/mozilla/native-messaging-hosts/") + file;
     }
     return {};
 }
@@ -51,20 +112,64 @@ QByteArray manifest(Browser browser, const QString &hostPath)
     return QJsonDocument(m).toJson(QJsonDocument::Indented);
 }
 
+bool isPresent(Browser browser, const Folders &folders)
+{
+    if (QFileInfo(browserFolder(browser, folders)).isDir())
+        return true;
+    const QStringList path = folders.path.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &name : programNames(browser))
+        if (!QStandardPaths::findExecutable(name, path).isEmpty())
+            return true;
+    return false;
+}
+
 QString installedHost()
 {
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("quillon-browserhost"));
 }
 
-void Register_Menu_Ext(const QString &hostPath, const Folders &folders)
+QByteArray launcher(const QString &hostPath, const QString &profileHome)
 {
-    for (const Browser browser : browsers()) {
-        const QString path = manifestPath(browser, folders);
-        if (QFileInfo::exists(path))
-            continue;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        writeWholeFile(path, manifest(browser, hostPath));
+    // The browser starts the manifest's program without arguments of ours: the profile goes by the
+    // environment, as it does for the program itself.
+    return "#!/bin/sh\n"
+           "# Starts Quillon's browser host for the profile it names (written by Quillon's setup).\n"
+           "QUILLON_HOME=" + shellWord(QDir(profileHome).absolutePath()) + " exec "
+           + shellWord(QFileInfo(hostPath).absoluteFilePath()) + " \"$@\"\n";
+}
+
+Registration Register_Menu_Ext(const Target &target, const Folders &folders)
+{
+    Registration done;
+    const QString host = QFileInfo(target.hostPath).absoluteFilePath();
+    QString started = host;
+    if (!target.profileHome.isEmpty()) {
+        started = QFileInfo(target.launcherPath).absoluteFilePath();
+        QDir().mkpath(QFileInfo(started).absolutePath());
+        const QByteArray script = launcher(host, target.profileHome);
+        if (readAll(started) != script && !writeWholeFile(started, script)) {
+            done.failed.append(started);
+            return done;
+        }
+        QFile::setPermissions(started, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    for (const Browser browser : browsers()) {
+        if (!isPresent(browser, folders))
+            continue;
+        // A packaged program: the package's manifest starts this very host, and goes with the package.
+        const QJsonObject system = QJsonDocument::fromJson(readAll(systemManifestPath(browser, folders))).object();
+        if (system.value(QStringLiteral("path")).toString() == host)
+            continue;
+        const QString path = manifestPath(browser, folders);
+        const QByteArray wanted = manifest(browser, started);
+        if (readAll(path) == wanted)
+            continue;
+        if (QDir().mkpath(QFileInfo(path).absolutePath()) && writeWholeFile(path, wanted))
+            done.written.append(path);
+        else
+            done.failed.append(path);
+    }
+    return done;
 }
 
 void removeMenuExt(const Folders &folders)

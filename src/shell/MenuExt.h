@@ -4,9 +4,11 @@
 #include <QStringList>
 
 // The browser's "Add Auction Item - Quillon" entry: the extension carries the entry, and each browser
-// finds the companion host it talks to through a host manifest in the user's own folders. The first-run
-// wizard writes the manifests once (Register_Menu_Ext); a manifest already there is left as it is,
-// whatever it holds. The uninstall removes them again (removeMenuExt).
+// finds the companion host it talks to through a host manifest. A packaged install ships the manifests
+// in the browsers' system folders (removed with the package). A program run from its build or its own
+// folder has none there: when the user asks (the first-run wizard's Finish), Register_Menu_Ext writes
+// the user's own manifests, for the browsers present only, naming the profile the program runs on, and
+// corrects one that names another host or profile. The uninstall removes them again (removeMenuExt).
 namespace MenuExt {
 
 // The host's name in the manifests and in the extension's messages.
@@ -18,26 +20,48 @@ inline const QString Caption = QStringLiteral("Add Auction Item - Quillon");
 
 enum class Browser { Chromium, Chrome, Firefox };
 
-// The user's folders the browsers look in.
+// The folders the browsers look in, and where their programs are found.
 struct Folders
 {
     QString configHome; // $XDG_CONFIG_HOME (~/.config)
     QString home;       // $HOME
+    QString root = QStringLiteral("/"); // where the system folders are (/etc, /usr/lib)
+    QString path;       // the program search path ($PATH)
     static Folders fromEnvironment();
 };
 
+// What the browsers' manifests start: the host, and the profile it hands over to (empty: the default).
+struct Target
+{
+    QString hostPath;
+    QString profileHome;  // the --home / QUILLON_HOME folder the program runs on
+    QString launcherPath; // for a profile: the small program that starts the host on it
+};
+
 QList<Browser> browsers();
-// Where a browser looks for the host's manifest.
+QString browserName(Browser browser);
+// Where a browser looks for the user's manifest, and for the system's (the package's) one.
 QString manifestPath(Browser browser, const Folders &folders);
-// The manifest for a browser: the host's absolute path and the extension that may start it.
+QString systemManifestPath(Browser browser, const Folders &folders);
+// The manifest for a browser: the absolute path it starts and the extension that may start it.
 QByteArray manifest(Browser browser, const QString &hostPath);
+// Whether a browser is present for the user: its program on the search path, or its own folder there.
+bool isPresent(Browser browser, const Folders &folders);
 
 // The companion host installed beside the program.
 QString installedHost();
+// The launcher for a profile: starts the host with QUILLON_HOME set to the profile's folder.
+QByteArray launcher(const QString &hostPath, const QString &profileHome);
 
-// Writes the manifests that are missing; errors are passed over.
-void Register_Menu_Ext(const QString &hostPath = installedHost(), const Folders &folders = Folders::fromEnvironment());
-// Removes the host's manifests from every browser's folder.
+struct Registration
+{
+    QStringList written; // the manifests written or corrected
+    QStringList failed;  // those that could not be written
+};
+// Writes the user's manifests of the browsers present that the system's manifests don't already serve
+// with this host, and corrects those that differ.
+Registration Register_Menu_Ext(const Target &target, const Folders &folders = Folders::fromEnvironment());
+// Removes the host's manifests from every browser's user folder.
 void removeMenuExt(const Folders &folders = Folders::fromEnvironment());
 
 } // namespace MenuExt

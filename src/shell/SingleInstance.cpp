@@ -5,6 +5,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStringDecoder>
 #include <QThread>
@@ -20,8 +22,14 @@ QString SingleInstance::instanceName(const Paths &paths)
     return InstanceSocket::instanceName(paths);
 }
 
-SingleInstance::SingleInstance(const QString &runtimeDir, const QString &name, QObject *parent)
-    : QObject(parent), m_dir(runtimeDir), m_name(name), m_lock(lockPath())
+QString SingleInstance::lockFile(const Paths &paths)
+{
+    return paths.system(QStringLiteral("quillon.lock"));
+}
+
+SingleInstance::SingleInstance(const QString &lockFile, const QString &runtimeDir, const QString &name,
+                               QObject *parent)
+    : QObject(parent), m_lockPath(lockFile), m_dir(runtimeDir), m_name(name), m_lock(lockFile)
 {
     // The lock is held for the whole run; only a lock whose process is gone counts as stale.
     m_lock.setStaleLockTime(0);
@@ -33,16 +41,37 @@ SingleInstance::~SingleInstance()
     m_server.close();
 }
 
-bool SingleInstance::acquire()
+SingleInstance::Start SingleInstance::acquire()
 {
-    QDir().mkpath(m_dir);
+    m_problem.clear();
+    const QString lockDir = QFileInfo(m_lockPath).absolutePath();
+    if (!QFileInfo::exists(lockDir) && QDir().mkpath(lockDir))
+        QFile::setPermissions(lockDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!m_lock.tryLock(0) && m_lock.error() == QLockFile::LockFailedError)
-        return false;
+        return Start::Second;
+    if (const QString why = InstanceSocket::ownFolderProblem(m_dir, true); !why.isEmpty()) {
+        m_lock.unlock();
+        m_problem = QStringLiteral("Quillon can't open its instance socket: %1. Remove that folder, or set "
+                                   "XDG_RUNTIME_DIR to a folder of your own, and start Quillon again.")
+                        .arg(why);
+        return Start::Refused;
+    }
     // Holding the lock, any socket left behind belongs to a start that is gone.
     QLocalServer::removeServer(socketPath());
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    m_server.listen(socketPath());
-    return true;
+    if (!m_server.listen(socketPath()))
+        m_problem = QStringLiteral("Quillon could not listen on %1 (%2): items handed over from the web browser "
+                                   "can't reach it, and a second start can't bring its window forward.")
+                        .arg(socketPath(), m_server.errorString());
+    return Start::First;
+}
+
+qint64 SingleInstance::holder() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    return m_lock.getLockInfo(&pid, &host, &app) ? pid : 0;
 }
 
 // Waits on the socket on purpose: this runs only in a second start that found the program already
@@ -80,10 +109,22 @@ class SingleInstance::Request : public QObject
 public:
     Request(SingleInstance &owner, QLocalSocket *socket) : QObject(socket), m_owner(owner), m_socket(socket)
     {
+        ++m_owner.m_connections;
         connect(socket, &QLocalSocket::readyRead, this, &Request::read);
         m_deadline.setSingleShot(true);
-        connect(&m_deadline, &QTimer::timeout, this, [this] { answer(RefusedAnswer); });
+        connect(&m_deadline, &QTimer::timeout, this, [this] {
+            if (m_expected < 0) {
+                // No request line in time: not a peer of ours, or one that hung.
+                m_done = true;
+                m_socket->abort();
+                m_socket->deleteLater();
+                return;
+            }
+            answer(RefusedAnswer);
+        });
+        m_deadline.start(m_owner.requestTimeoutMs);
     }
+    ~Request() override { --m_owner.m_connections; }
 
 private:
     void read()
@@ -93,8 +134,11 @@ private:
         if (m_expected < 0) {
             if (!m_socket->canReadLine()) {
                 // A request line is short; anything longer is not ours.
-                if (m_socket->bytesAvailable() > 64)
+                if (m_socket->bytesAvailable() > 64) {
+                    m_done = true;
                     m_socket->abort();
+                    m_socket->deleteLater();
+                }
                 return;
             }
             const QByteArray line = m_socket->readLine();
@@ -156,6 +200,11 @@ void SingleInstance::onConnection()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (m_connections >= maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         new Request(*this, socket);
     }
 }

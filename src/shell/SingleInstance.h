@@ -8,9 +8,12 @@
 
 struct Paths;
 
-// One running program per user and profile. The first start holds a lock file in the user's runtime
-// folder and listens on a local socket beside it; a later start finds the lock taken, asks the running
-// program over the socket to show its window, and ends without touching settings or logs.
+// One running program per profile. The first start holds a lock file in the profile's private system
+// folder (so one profile has one program, whichever session or runtime folder it was started from) and
+// listens on a local socket in the user's runtime folder; a later start finds the lock taken, asks the
+// running program over the socket to show its window, and ends without touching settings or logs.
+// The socket's folder must be the user's own (InstanceSocket::ownFolderProblem): a start that finds it
+// otherwise refuses to run rather than leave hand-overs to whoever owns it.
 //
 // The socket also takes hand-over texts (the browser extension's companion writes them; a clipboard
 // can't carry them reliably on X11 or Wayland). Each connection carries one request line:
@@ -19,25 +22,39 @@ struct Paths;
 //                      answered "OK\n" once the text has been handed on (handOverReceived()), "NO\n"
 //                      when refused: n not a number or too large, the bytes not UTF-8, or fewer than n
 //                      bytes within handOverTimeoutMs.
+// A connection that sends no request line within requestTimeoutMs is closed, and at most maxConnections
+// are served at once: further ones are closed at once, so idle connections can't use up the program's
+// files.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // The user's runtime folder ($XDG_RUNTIME_DIR).
+    // The user's runtime folder, where the socket is.
     static QString runtimeDir();
     // The instance's name for a profile: programs with different data folders run side by side.
     static QString instanceName(const Paths &paths);
+    // The profile's lock.
+    static QString lockFile(const Paths &paths);
 
-    SingleInstance(const QString &runtimeDir, const QString &name, QObject *parent = nullptr);
+    SingleInstance(const QString &lockFile, const QString &runtimeDir, const QString &name, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock and starts listening. False when another start holds the lock.
-    bool acquire();
+    enum class Start {
+        First,   // this start holds the profile; problem() says when its socket could not be opened
+        Second,  // another start holds the profile
+        Refused, // the socket's folder is not the user's own (problem() says why): nothing may run
+    };
+    // Takes the lock and starts listening.
+    Start acquire();
+    // Why the last acquire refused, or why its socket does not listen; empty when all is well.
+    QString problem() const { return m_problem; }
+    // The process that holds the profile, for a second start (0 when unknown).
+    qint64 holder() const;
     // For a later start: asks the running program to show its window. Waits up to waitMs for it to
     // listen (it may still be starting) and to confirm. True when it confirmed.
     bool askFirstToShow(int waitMs = 2000);
 
-    QString lockPath() const { return m_dir + QLatin1Char('/') + m_name + QStringLiteral(".lock"); }
+    QString lockPath() const { return m_lockPath; }
     QString socketPath() const { return InstanceSocket::socketPath(m_dir, m_name); }
 
     // The request and its answer on the socket.
@@ -49,6 +66,9 @@ public:
 
     // How long a hand-over's bytes may take to arrive.
     int handOverTimeoutMs = 10000;
+    // How long a connection may take to send its request line, and how many are served at once.
+    int requestTimeoutMs = 5000;
+    int maxConnections = 32;
 
 signals:
     // A later start asked to see the window.
@@ -60,8 +80,11 @@ private:
     void onConnection();
     class Request;
 
+    QString m_lockPath;
     QString m_dir;
     QString m_name;
+    QString m_problem;
+    int m_connections = 0;
     QLockFile m_lock;
     QLocalServer m_server;
 };

@@ -5,12 +5,17 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 // One running program per user and profile: a second start asks the first to show its window and
@@ -27,10 +32,18 @@ private slots:
     void otherProfilesRunSideBySide();
     void handOverRequests_data();
     void handOverRequests();
+    void oneProgramPerProfileWhateverTheRuntimeFolder();
+    void socketFolderNotTheUsersOwnIsRefused_data();
+    void socketFolderNotTheUsersOwnIsRefused();
+    void programRefusesAFolderOpenToOthers();
+    void failedListenIsReported();
+    void idleConnectionsEndAndAreCapped();
 
 private:
-    QProcessEnvironment env(const QString &home) const;
-    QProcess *start(const QString &home);
+    QProcessEnvironment env(const QString &home, const QString &runtime = {}) const;
+    // runtime: the runtime folder the start finds ($XDG_RUNTIME_DIR), the test's own by default.
+    QProcess *start(const QString &home, const QString &runtime = {});
+    bool ended(QProcess *p) { return QCoro::waitFor(waitUntil(20000, [p] { return p->state() == QProcess::NotRunning; })); }
     // A profile that has been through its first start (a fresh one opens the first-run wizard and waits).
     static void setUp(const QString &home);
     QString logText(const QString &home) const;
@@ -61,20 +74,19 @@ void TestSingleInstance::cleanup()
     m_started.clear();
 }
 
-QProcessEnvironment TestSingleInstance::env(const QString &home) const
+QProcessEnvironment TestSingleInstance::env(const QString &home, const QString &runtime) const
 {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? m_runtime->path() : runtime);
     e.insert(QStringLiteral("QUILLON_HOME"), home);
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return e;
 }
 
-QProcess *TestSingleInstance::start(const QString &home)
+QProcess *TestSingleInstance::start(const QString &home, const QString &runtime)
 {
     auto *p = new QProcess;
-    p->setProcessEnvironment(env(home));
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setProcessEnvironment(env(home, runtime));
     p->start(QStringLiteral(QUILLON_BIN), {});
     m_started.append(p);
     return p;
@@ -95,8 +107,9 @@ QString TestSingleInstance::logText(const QString &home) const
 void TestSingleInstance::secondStartAsksTheFirstAndEnds()
 {
     // This test holds the first start's place for the profile.
-    SingleInstance first(m_runtime->path(), SingleInstance::instanceName(Paths::forHome(m_home->path())));
-    QVERIFY(first.acquire());
+    const Paths paths = Paths::forHome(m_home->path());
+    SingleInstance first(SingleInstance::lockFile(paths), m_runtime->path(), SingleInstance::instanceName(paths));
+    QVERIFY(first.acquire() == SingleInstance::Start::First);
     QSignalSpy asked(&first, &SingleInstance::showRequested);
 
     QProcess *second = start(m_home->path());
@@ -211,8 +224,9 @@ void TestSingleInstance::handOverRequests()
     QFETCH(QStringList, handedOver);
     QFETCH(int, shows);
 
-    SingleInstance first(m_runtime->path(), QStringLiteral("handover"));
-    QVERIFY(first.acquire());
+    SingleInstance first(m_home->filePath(QStringLiteral("handover.lock")), m_runtime->path(),
+                         QStringLiteral("handover"));
+    QVERIFY(first.acquire() == SingleInstance::Start::First);
     // A short wait for the bytes that never come.
     first.handOverTimeoutMs = 300;
     QSignalSpy asked(&first, &SingleInstance::showRequested);
@@ -233,6 +247,120 @@ void TestSingleInstance::handOverRequests()
         texts.append(args.at(0).toString());
     QCOMPARE(texts, handedOver);
     QCOMPARE(asked.count(), shows);
+}
+
+void TestSingleInstance::oneProgramPerProfileWhateverTheRuntimeFolder()
+{
+    // A desktop session and an ssh start on one profile find different runtime folders.
+    setUp(m_home->path());
+    QTemporaryDir otherRuntime;
+    QProcess *desktop = start(m_home->path());
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return logText(m_home->path()).contains(QLatin1String("Program Started")); })));
+    QProcess *ssh = start(m_home->path(), otherRuntime.path());
+    QVERIFY(ended(ssh));
+    QCOMPARE(ssh->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(ssh->exitCode(), 1);
+    QVERIFY(ssh->readAllStandardError().contains("already running on the profile"));
+    QCOMPARE(desktop->state(), QProcess::Running);
+    QCOMPARE(logText(m_home->path()).count(QLatin1String("Program Started")), 1);
+}
+
+void TestSingleInstance::socketFolderNotTheUsersOwnIsRefused_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("open to others") << "0777" << "is open to other users";
+    QTest::newRow("group may write") << "0770" << "is open to other users";
+    QTest::newRow("another user's") << "owner" << "belongs to another user";
+    QTest::newRow("a link to the user's own folder") << "link" << "is not a folder";
+}
+
+void TestSingleInstance::socketFolderNotTheUsersOwnIsRefused()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, problem);
+    // Another local user made the folder first (as happens in the shared temporary folder).
+    const QString dir = m_runtime->filePath(QStringLiteral("taken"));
+    if (how == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(m_runtime->filePath(QStringLiteral("real"))));
+        QVERIFY(QFile::link(m_runtime->filePath(QStringLiteral("real")), dir));
+    } else {
+        QVERIFY(QDir().mkdir(dir));
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), how == QLatin1String("owner") ? 0700 : how.toUInt(nullptr, 8)) == 0);
+        if (how == QLatin1String("owner")) {
+            if (::geteuid() != 0)
+                QSKIP("giving the folder to another user takes root");
+            QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
+        }
+    }
+    SingleInstance first(m_home->filePath(QStringLiteral("system/quillon.lock")), dir, QStringLiteral("taken"));
+    QSignalSpy received(&first, &SingleInstance::handOverReceived);
+    QCOMPARE(first.acquire(), SingleInstance::Start::Refused);
+    QVERIFY2(first.problem().contains(problem), qPrintable(first.problem()));
+    QVERIFY(!QFileInfo::exists(first.socketPath()));
+    // The refusal lets go of the profile: a start with a folder of its own takes it.
+    SingleInstance next(m_home->filePath(QStringLiteral("system/quillon.lock")), m_runtime->path(), QStringLiteral("taken"));
+    QCOMPARE(next.acquire(), SingleInstance::Start::First);
+}
+
+void TestSingleInstance::programRefusesAFolderOpenToOthers()
+{
+    setUp(m_home->path());
+    const QString open = m_runtime->filePath(QStringLiteral("open"));
+    QVERIFY(QDir().mkdir(open));
+    QVERIFY(::chmod(QFile::encodeName(open).constData(), 0777) == 0);
+    QProcess *p = start(m_home->path(), open);
+    QVERIFY(ended(p));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 1);
+    QVERIFY(p->readAllStandardError().contains("is open to other users"));
+    QVERIFY(!logText(m_home->path()).contains(QLatin1String("Program Started")));
+    QVERIFY(QDir(open).isEmpty());
+}
+
+void TestSingleInstance::failedListenIsReported()
+{
+    // A socket path longer than a local socket's address can hold.
+    const QString deep = m_runtime->filePath(QString(100, QLatin1Char('d')));
+    QVERIFY(QDir().mkdir(deep));
+    QVERIFY(QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    SingleInstance first(m_home->filePath(QStringLiteral("quillon.lock")), deep, QStringLiteral("quillon-0123456789abcdef"));
+    QCOMPARE(first.acquire(), SingleInstance::Start::First);
+    QVERIFY2(first.problem().contains(QLatin1String("could not listen on ") + first.socketPath()), qPrintable(first.problem()));
+}
+
+void TestSingleInstance::idleConnectionsEndAndAreCapped()
+{
+    SingleInstance first(m_home->filePath(QStringLiteral("quillon.lock")), m_runtime->path(), QStringLiteral("idle"));
+    QCOMPARE(first.acquire(), SingleInstance::Start::First);
+    first.requestTimeoutMs = 500;
+    first.maxConnections = 8;
+    QSignalSpy asked(&first, &SingleInstance::showRequested);
+
+    // Connections that never say anything, far more than the cap.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(first.socketPath());
+        QVERIFY(idle.back()->waitForConnected(2000));
+    }
+    // Every one of them ends: those past the cap at once, the others at their deadline.
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] {
+        return std::all_of(idle.begin(), idle.end(),
+                           [](const auto &s) { return s->state() == QLocalSocket::UnconnectedState; });
+    })));
+    // And the program still answers.
+    QLocalSocket client;
+    client.connectToServer(first.socketPath());
+    client.write(SingleInstance::ShowRequest);
+    QByteArray reply;
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] {
+        reply += client.readAll();
+        return client.state() == QLocalSocket::UnconnectedState;
+    })));
+    reply += client.readAll();
+    QCOMPARE(reply, SingleInstance::ShowAnswer);
+    QCOMPARE(asked.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

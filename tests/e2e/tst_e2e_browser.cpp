@@ -218,8 +218,11 @@ void TestE2eBrowser::initTestCase()
     m_ports = readJson(m_dir.filePath(QStringLiteral("ports.json")));
 
     // The host registered in the user's folders as the first-run wizard registers it.
-    const MenuExt::Folders folders{m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("home"))};
-    MenuExt::Register_Menu_Ext(QStringLiteral(QUILLON_BROWSERHOST_BIN), folders);
+    // Chromium is the browser present.
+    const MenuExt::Folders folders{m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("home")),
+                                   QStringLiteral("/"), QString()};
+    QVERIFY(QDir().mkpath(folders.configHome + QStringLiteral("/chromium")));
+    QVERIFY(!MenuExt::Register_Menu_Ext({QStringLiteral(QUILLON_BROWSERHOST_BIN), {}, {}}, folders).written.isEmpty());
 
     // The extension as shipped, plus the right to read the simulated site's pages without a click on
     // the menu (a real click grants it for the page through "activeTab") and to see the tabs' addresses.
@@ -398,9 +401,7 @@ void TestE2eBrowser::cleanup()
 {
     // A program the host started is ended by the process id its single-instance lock holds (only one
     // of this test's profile).
-    QFile lock(m_dir.filePath(QStringLiteral("run/")
-                              + InstanceSocket::instanceName(Paths::forHome(m_dir.filePath(QStringLiteral("profile"))))
-                              + QStringLiteral(".lock")));
+    QFile lock(m_dir.filePath(QStringLiteral("profile/system/quillon.lock")));
     if (!lock.open(QIODevice::ReadOnly))
         return;
     const qint64 pid = lock.readLine().trimmed().toLongLong();

@@ -5,24 +5,31 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-// The browsers' host manifests: written once when missing, left alone when present, removed by the
-// uninstall.
+// The browsers' host manifests in the user's folders: written when the user asks, for the browsers
+// present only, naming the profile; corrected when they name something else; left to the package's
+// own where that starts this host; removed by the uninstall.
 class TestMenuExt : public QObject
 {
     Q_OBJECT
 private slots:
     void init();
-    void writesEveryMissingManifest_data();
-    void writesEveryMissingManifest();
-    void manifestPresentIsLeftAlone();
+    void manifestOfEachBrowser_data();
+    void manifestOfEachBrowser();
+    void onlyBrowsersPresent();
+    void wrongManifestIsCorrected();
+    void profileIsNamed();
+    void packagedHostIsLeftToThePackage();
     void removeTakesOnlyTheHostsManifests();
 
 private:
     static QByteArray read(const QString &path);
     static void write(const QString &path, const QByteArray &bytes);
+    // A browser present by its folder in the user's folders.
+    void present(MenuExt::Browser browser);
     std::unique_ptr<QTemporaryDir> m_dir;
     MenuExt::Folders m_folders;
     QString m_host;
@@ -42,15 +49,22 @@ void TestMenuExt::write(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+void TestMenuExt::present(MenuExt::Browser browser)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(MenuExt::manifestPath(browser, m_folders)).absolutePath() + QStringLiteral("/..")));
+}
+
 void TestMenuExt::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_folders = {m_dir->filePath(QStringLiteral("config")), m_dir->filePath(QStringLiteral("home"))};
-    m_host = m_dir->filePath(QStringLiteral("bin/quillon-browserhost"));
+    m_folders = {m_dir->filePath(QStringLiteral("config")), m_dir->filePath(QStringLiteral("home")),
+                 m_dir->filePath(QStringLiteral("root")), m_dir->filePath(QStringLiteral("bin"))};
+    QDir().mkpath(m_folders.path);
+    m_host = m_dir->filePath(QStringLiteral("build/quillon-browserhost"));
 }
 
-void TestMenuExt::writesEveryMissingManifest_data()
+void TestMenuExt::manifestOfEachBrowser_data()
 {
     QTest::addColumn<int>("browser");
     QTest::addColumn<QString>("place");
@@ -67,14 +81,16 @@ void TestMenuExt::writesEveryMissingManifest_data()
                              << "handover@quillon.invalid";
 }
 
-void TestMenuExt::writesEveryMissingManifest()
+void TestMenuExt::manifestOfEachBrowser()
 {
     QFETCH(int, browser);
     QFETCH(QString, place);
     QFETCH(QString, allowedKey);
     QFETCH(QString, allowed);
-    MenuExt::Register_Menu_Ext(m_host, m_folders);
+    present(MenuExt::Browser(browser));
+    const MenuExt::Registration done = MenuExt::Register_Menu_Ext({m_host, {}, {}}, m_folders);
     QCOMPARE(MenuExt::manifestPath(MenuExt::Browser(browser), m_folders), m_dir->filePath(place));
+    QCOMPARE(done.written, QStringList{m_dir->filePath(place)});
     const QJsonObject m = QJsonDocument::fromJson(read(m_dir->filePath(place))).object();
     QCOMPARE(m.value(QStringLiteral("name")).toString(), QStringLiteral("quillon.handover"));
     QCOMPARE(m.value(QStringLiteral("description")).toString(), QStringLiteral("Add Auction Item - Quillon"));
@@ -84,26 +100,82 @@ void TestMenuExt::writesEveryMissingManifest()
     QCOMPARE(m.size(), 5);
 }
 
-void TestMenuExt::manifestPresentIsLeftAlone()
+void TestMenuExt::onlyBrowsersPresent()
 {
+    // Nothing present: nothing written, no browser's folder made.
+    QVERIFY(MenuExt::Register_Menu_Ext({m_host, {}, {}}, m_folders).written.isEmpty());
+    QVERIFY(!QFileInfo::exists(m_folders.configHome));
+    QVERIFY(!QFileInfo::exists(m_folders.home));
+
+    // Firefox installed (its program on the search path) but never run yet.
+    write(m_folders.path + QStringLiteral("/firefox-esr"), "#!/bin/sh\n");
+    QVERIFY(QFile::setPermissions(m_folders.path + QStringLiteral("/firefox-esr"), QFile::ReadOwner | QFile::ExeOwner));
+    const MenuExt::Registration done = MenuExt::Register_Menu_Ext({m_host, {}, {}}, m_folders);
+    QCOMPARE(done.written, QStringList{MenuExt::manifestPath(MenuExt::Browser::Firefox, m_folders)});
+    QVERIFY(!QFileInfo::exists(m_folders.configHome));
+}
+
+void TestMenuExt::wrongManifestIsCorrected()
+{
+    present(MenuExt::Browser::Chromium);
+    present(MenuExt::Browser::Firefox);
     const QString chromium = MenuExt::manifestPath(MenuExt::Browser::Chromium, m_folders);
     const QString firefox = MenuExt::manifestPath(MenuExt::Browser::Firefox, m_folders);
-    write(chromium, QByteArray());
-    write(firefox, R"({"path":"/elsewhere/host"})");
-    MenuExt::Register_Menu_Ext(m_host, m_folders);
-    QCOMPARE(read(chromium), QByteArray());
-    QCOMPARE(read(firefox), QByteArray(R"({"path":"/elsewhere/host"})"));
-    // The missing one was written, and a second call changes nothing.
-    const QString chrome = MenuExt::manifestPath(MenuExt::Browser::Chrome, m_folders);
-    const QByteArray written = read(chrome);
-    QVERIFY(written.contains("quillon-browserhost"));
-    MenuExt::Register_Menu_Ext(m_dir->filePath(QStringLiteral("moved/quillon-browserhost")), m_folders);
-    QCOMPARE(read(chrome), written);
+    // One left by a removed package, one empty.
+    write(chromium, MenuExt::manifest(MenuExt::Browser::Chromium, QStringLiteral("/usr/bin/quillon-browserhost")));
+    write(firefox, QByteArray());
+    const MenuExt::Registration first = MenuExt::Register_Menu_Ext({m_host, {}, {}}, m_folders);
+    QCOMPARE(first.written, (QStringList{chromium, firefox}));
+    QCOMPARE(read(chromium), MenuExt::manifest(MenuExt::Browser::Chromium, m_host));
+    QCOMPARE(read(firefox), MenuExt::manifest(MenuExt::Browser::Firefox, m_host));
+    // Right ones stay as they are.
+    QVERIFY(MenuExt::Register_Menu_Ext({m_host, {}, {}}, m_folders).written.isEmpty());
+}
+
+void TestMenuExt::profileIsNamed()
+{
+    present(MenuExt::Browser::Chrome);
+    // A host stand-in that says what it was started with.
+    write(m_host, "#!/bin/sh\necho \"$QUILLON_HOME|$*\"\n");
+    QVERIFY(QFile::setPermissions(m_host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString profile = m_dir->filePath(QStringLiteral("it's a \"profile\" $HOME"));
+    const QString launcher = profile + QStringLiteral("/system/browserhost-launcher");
+    const MenuExt::Registration done = MenuExt::Register_Menu_Ext({m_host, profile, launcher}, m_folders);
+    QCOMPARE(done.written.size(), 1);
+    const QJsonObject m = QJsonDocument::fromJson(read(MenuExt::manifestPath(MenuExt::Browser::Chrome, m_folders))).object();
+    QCOMPARE(m.value(QStringLiteral("path")).toString(), launcher);
+
+    // The browser starts it with the extension's origin.
+    QProcess browser;
+    browser.start(launcher, {QStringLiteral("chrome-extension://ehmngbnbdmndckfeioaepndpdhhpemmm/")});
+    QVERIFY(browser.waitForFinished(10000));
+    QCOMPARE(browser.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(browser.readAllStandardOutput()),
+             profile + QStringLiteral("|chrome-extension://ehmngbnbdmndckfeioaepndpdhhpemmm/\n"));
+}
+
+void TestMenuExt::packagedHostIsLeftToThePackage()
+{
+    present(MenuExt::Browser::Chromium);
+    present(MenuExt::Browser::Firefox);
+    // The package's manifests start the installed host; Firefox's names another one.
+    const QString installed = m_dir->filePath(QStringLiteral("root/usr/bin/quillon-browserhost"));
+    write(MenuExt::systemManifestPath(MenuExt::Browser::Chromium, m_folders),
+          MenuExt::manifest(MenuExt::Browser::Chromium, installed));
+    QCOMPARE(MenuExt::systemManifestPath(MenuExt::Browser::Chromium, m_folders),
+             m_dir->filePath(QStringLiteral("root/etc/chromium/native-messaging-hosts/quillon.handover.json")));
+    QCOMPARE(MenuExt::systemManifestPath(MenuExt::Browser::Firefox, m_folders),
+             m_dir->filePath(QStringLiteral("root/usr/lib/mozilla/native-messaging-hosts/quillon.handover.json")));
+    const MenuExt::Registration done = MenuExt::Register_Menu_Ext({installed, {}, {}}, m_folders);
+    QCOMPARE(done.written, QStringList{MenuExt::manifestPath(MenuExt::Browser::Firefox, m_folders)});
+    QVERIFY(!QFileInfo::exists(MenuExt::manifestPath(MenuExt::Browser::Chromium, m_folders)));
 }
 
 void TestMenuExt::removeTakesOnlyTheHostsManifests()
 {
-    MenuExt::Register_Menu_Ext(m_host, m_folders);
+    for (const MenuExt::Browser b : MenuExt::browsers())
+        present(b);
+    MenuExt::Register_Menu_Ext({m_host, {}, {}}, m_folders);
     const QString other = m_dir->filePath(QStringLiteral("config/chromium/NativeMessagingHosts/other.json"));
     write(other, "{}");
     MenuExt::removeMenuExt(m_folders);

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,8 +49,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const int h = args.indexOf(QStringLiteral("--home"));
     const int p = args.indexOf(QStringLiteral("--ports-file"));
-    if (h < 0 || p < 0 || h + 1 >= args.size() || p + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: quillon-demo-profile --home DIR --ports-file FILE\n");
+    // --hosts-file FILE: only the site's hosts, into FILE, for a fresh profile's first start (QUILLON_HOSTS).
+    const int o = args.indexOf(QStringLiteral("--hosts-file"));
+    if ((h < 0) == (o < 0) || p < 0 || h + 1 >= args.size() || o + 1 >= args.size() || p + 1 >= args.size()) {
+        std::fprintf(stderr, "usage: quillon-demo-profile (--home DIR | --hosts-file FILE) --ports-file FILE\n");
         return 2;
     }
     QFile portsFile(args[p + 1]);
@@ -62,11 +65,9 @@ int main(int argc, char **argv)
         return QStringLiteral("http://127.0.0.1:%1").arg(ports.value(QLatin1String(host)).toInt());
     };
 
-    const Paths paths = Paths::forHome(args[h + 1]);
-    paths.ensure();
-    {
-        // The site's addresses stand in for the real site's; nothing else is written by hand.
-        IniFile settings(paths.settingsFile);
+    // The site's addresses stand in for the real site's; nothing else is written by hand.
+    const auto writeHosts = [&](const QString &file) {
+        IniFile settings(file);
         const QString hosts = QStringLiteral("Hosts");
         settings.setValue(hosts, QStringLiteral("USHome"), url("item"));
         settings.setValue(hosts, QStringLiteral("USItem"), url("item"));
@@ -82,7 +83,19 @@ int main(int argc, char **argv)
             settings.setValue(hosts, QStringLiteral("Daytime%1").arg(i), QStringLiteral("127.0.0.1"));
         settings.setValue(hosts, QStringLiteral("DaytimePort"),
                           QString::number(ports.value(QLatin1String("daytime")).toInt()));
+        return QFileInfo(file).isFile();
+    };
+    if (o >= 0) {
+        if (!writeHosts(args[o + 1])) {
+            std::fprintf(stderr, "quillon-demo-profile: cannot write %s\n", qPrintable(args[o + 1]));
+            return 1;
+        }
+        std::printf("site hosts: %s\n", qPrintable(args[o + 1]));
+        return 0;
     }
+    const Paths paths = Paths::forHome(args[h + 1]);
+    paths.ensure();
+    writeHosts(paths.settingsFile);
 
     AppCore core(paths);
     AppState &state = core.state();

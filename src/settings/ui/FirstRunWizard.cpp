@@ -6,11 +6,13 @@
 #include "common/Wait.h"
 #include "engine/AutoDial.h"
 #include "itemlist/Categories.h"
+#include "net/ConnectionCheck.h"
 #include "net/PasswordStore.h"
 #include "net/SignIn.h"
 #include "settings/DialUpChoice.h"
 #include "settings/MemberAccounts.h"
 #include "shell/AppCore.h"
+#include "shell/MenuExt.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -273,7 +275,10 @@ QCoro::Task<> FirstRunWizard::cmdTest_Click()
     co_await pauseMs(m_pauseMs);
     if (!self)
         co_return;
-    if (m_online && !m_online()) {
+    const bool online = co_await GetConStatusAlt(m_core.state());
+    if (!self)
+        co_return;
+    if (!online) {
         appendLog(QStringLiteral("Internet Connection Failed...."));
         busy(false);
         m_prompts.message(this, ConnectionFailureText, {}, SetupPrompts::Icon::None);
@@ -327,7 +332,11 @@ void FirstRunWizard::Finish_Click()
             return;
         choices.withoutAccount = true;
     }
-    m_finished = FirstRunSetup::finish(m_core.state(), choices, m_locale, m_registerMenuExt);
+    const Paths &paths = m_core.paths();
+    const auto registerMenuExt = [&paths] {
+        MenuExt::Register_Menu_Ext({MenuExt::installedHost(), paths.home, paths.system(QStringLiteral("browserhost-launcher"))});
+    };
+    m_finished = FirstRunSetup::finish(m_core.state(), choices, m_locale, registerMenuExt);
     if (!m_finished.problem.isEmpty())
         m_prompts.message(this, m_finished.problem);
     // The default category made current: the category menus and the window's caption.

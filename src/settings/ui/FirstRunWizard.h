@@ -20,7 +20,9 @@ class QStackedWidget;
 // member account, page 2 the way the computer connects (and a dial-up entry), page 3 shows the site of
 // the locale will store and runs a connection and sign-in test; Finish stores everything
 // (FirstRunSetup::finish) and shows page 4, whose Exit closes the wizard (Finish without an account,
-// once the user has said they wish to exit, closes it at once). Nothing is stored before
+// once the user has said they wish to exit, closes it at once). The test asks the program's own
+// connection check (GetConStatusAlt); Finish registers the browsers' entry for the profile the program
+// runs on (MenuExt::Register_Menu_Ext). Nothing is stored before
 // Finish but the test's account (kept after a sign-in that succeeded) and the dial-up entry chosen.
 class FirstRunWizard : public QDialog
 {
@@ -33,10 +35,6 @@ public:
     // The user locale the site comes from (the system's by default); the page 3 labels follow it.
     void setLocale(const QLocale &locale);
     void setTestPauseMs(int ms) { m_pauseMs = ms; }
-    // Whether the computer is on line, for the test (unset: assumed on line).
-    void setOnlineCheck(std::function<bool()> online) { m_online = std::move(online); }
-    // The browser's context-menu registration, run at Finish when set.
-    void setMenuRegistration(std::function<void()> registerMenuExt) { m_registerMenuExt = std::move(registerMenuExt); }
 
     int page() const { return m_page; }
     static QString pageText(int page);
@@ -81,8 +79,6 @@ private:
     SetupPrompts &m_prompts;
     QLocale m_locale = QLocale::system();
     int m_pauseMs = TestPauseMs;
-    std::function<bool()> m_online;
-    std::function<void()> m_registerMenuExt;
     int m_page = 0;
     int m_connection = FirstRunSetup::DslOrCable;
     quint32 m_confirmColour = 0;

@@ -50,7 +50,7 @@ MainMenus::MainMenus(MainWindow &window, AppCore &core)
     , m_window(window)
     , m_core(core)
     , m_lists(core.settings())
-    , m_autoRunFile(core.settings(), AutoRun::defaultFolder(), QCoreApplication::applicationFilePath())
+    , m_autoRunFile(core.settings(), AutoRun::defaultFolder(), QCoreApplication::applicationFilePath(), core.paths().home)
     , m_contact(core.state())
 {
     buildFileEntries();

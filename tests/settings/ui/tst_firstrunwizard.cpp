@@ -19,13 +19,18 @@
 #include "sandbox/ItemPages.h"
 #include "sandbox/ProxyBidding.h"
 #include "sandbox/SignInPages.h"
+#include "settings/FirstRunSetup.h"
 #include "settings/ui/FirstRunWizard.h"
+#include "shell/MenuExt.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QTest>
 
 #include <ctime>
@@ -48,11 +53,18 @@ private slots:
     void siteAndTimeZonePage_data();
     void siteAndTimeZonePage();
     void keyboardOnly();
+    void finishRegistersTheBrowsersForTheProfile();
+    void firstStartWithTheSitesHostsFromOutside();
     void fromAnEmptyProfileToAWonSnipe();
 
 private:
+    // The wizard as the program builds it: its test asks the program's own connection check, which
+    // tries the site's home host (here the simulated site, once it runs).
     std::unique_ptr<FirstRunWizard> wizard()
     {
+        if (m_p->site.isRunning())
+            m_p->settings().setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
+                                     m_p->site.url(QStringLiteral("item")));
         auto w = std::make_unique<FirstRunWizard>(*m_p->core, &m_prompts);
         w->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         w->setTestPauseMs(0);
@@ -68,6 +80,8 @@ private:
 
     std::unique_ptr<CoreProfile> m_p;
     ScriptedPrompts m_prompts;
+    // The user's folders the browsers' manifests go to.
+    QTemporaryDir m_user;
 };
 
 void TestFirstRunWizard::initTestCase()
@@ -75,6 +89,10 @@ void TestFirstRunWizard::initTestCase()
     qputenv("TZ", "America/New_York");
     tzset();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Finish registers the browsers' entry in the user's folders: never the real ones.
+    qputenv("HOME", m_user.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", m_user.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("PATH", "/nonexistent");
 }
 
 void TestFirstRunWizard::init()
@@ -147,15 +165,23 @@ void TestFirstRunWizard::signInTest()
 
 void TestFirstRunWizard::noConnection()
 {
+    // The site's home host does not answer: a port nothing listens on.
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    m_p->settings().setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::Home),
+                             QStringLiteral("http://127.0.0.1:%1").arg(closed));
     auto w = wizard();
-    w->setOnlineCheck([] { return false; });
     typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("pw"));
     w->cmdTest()->click();
     QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
     QCOMPARE(w->Setup(3)->text(), QStringLiteral("Checking Internet Connection....") + crlf
                                       + QStringLiteral("Internet Connection Failed....") + crlf);
     QCOMPARE(m_prompts.texts(), QStringList{FirstRunWizard::ConnectionFailureText});
-    QVERIFY(!QFile::exists(m_p->paths.settingsFile));
+    QVERIFY(!m_p->settings().contains(QStringLiteral("Users"), QStringLiteral("bob")));
 }
 
 void TestFirstRunWizard::finishWithoutAccount()
@@ -240,6 +266,75 @@ void TestFirstRunWizard::keyboardOnly()
     QVERIFY(!w->isVisible());
     QCOMPARE(w->result(), int(QDialog::Accepted));
     QVERIFY(m_prompts.messages.isEmpty());
+}
+
+void TestFirstRunWizard::finishRegistersTheBrowsersForTheProfile()
+{
+    // Chromium is present for the user (its folder), Firefox and Chrome are not.
+    const MenuExt::Folders folders = MenuExt::Folders::fromEnvironment();
+    QVERIFY(QDir().mkpath(folders.configHome + QStringLiteral("/chromium")));
+    const QString chromium = MenuExt::manifestPath(MenuExt::Browser::Chromium, folders);
+    QFile::remove(chromium);
+
+    // Skipped (no account): nothing is written.
+    {
+        auto w = wizard();
+        m_prompts.yesNo = {true};
+        w->Finish()->click();
+        QCOMPARE(w->page(), 4);
+    }
+    QVERIFY(!QFile::exists(chromium));
+
+    auto w = wizard();
+    typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("pw"));
+    w->Finish()->click();
+    QCOMPARE(w->page(), 4);
+    QFile f(chromium);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    // The manifest starts the host on this profile, not the default one.
+    const QString started = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("path")).toString();
+    QCOMPARE(started, m_p->paths.system(QStringLiteral("browserhost-launcher")));
+    QFile launcher(started);
+    QVERIFY(launcher.open(QIODevice::ReadOnly));
+    QVERIFY(launcher.readAll().contains("QUILLON_HOME='" + QFile::encodeName(m_p->paths.dataDir) + "' exec "));
+    QVERIFY(!QFileInfo::exists(MenuExt::manifestPath(MenuExt::Browser::Firefox, folders)));
+    QVERIFY(!QFileInfo::exists(folders.configHome + QStringLiteral("/google-chrome")));
+    QVERIFY(!QFileInfo::exists(folders.home + QStringLiteral("/.mozilla")));
+}
+
+void TestFirstRunWizard::firstStartWithTheSitesHostsFromOutside()
+{
+    // scripts/run --first-start: the simulated site's hosts in a file of their own, the profile empty.
+    sandbox::SignInPages::install(m_p->site);
+    QVERIFY(m_p->site.start());
+    const QString hostsFile = m_user.filePath(QStringLiteral("hosts.ini"));
+    {
+        IniFile hosts(hostsFile);
+        const std::pair<SiteHosts::Host, const char *> each[] = {
+            {SiteHosts::Home, "item"},   {SiteHosts::Item, "item"}, {SiteHosts::SignIn, "signin"},
+            {SiteHosts::Member, "member"}, {SiteHosts::Adult, "adult"}, {SiteHosts::Bid, "bid"},
+            {SiteHosts::Time, "time"},   {SiteHosts::Feedback, "feedback"}};
+        for (const auto &[host, name] : each)
+            hosts.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(host), m_p->site.url(QString::fromLatin1(name)));
+        // Only the hosts are taken from it.
+        hosts.setValue(QStringLiteral("Options"), QStringLiteral("Refresh"), QStringLiteral("60"));
+    }
+    QVERIFY(m_p->core->isFirstRun());
+    QCOMPARE(FirstRunSetup::takeHosts(m_p->settings(), hostsFile), 8);
+    QCOMPARE(FirstRunSetup::takeHosts(m_p->settings(), m_user.filePath(QStringLiteral("missing.ini"))), 0);
+    QCOMPARE(m_p->settings().sections(), QStringList{QStringLiteral("Hosts")});
+    QCOMPARE(m_p->settings().value(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::SignIn)),
+             m_p->site.url(QStringLiteral("signin")));
+
+    // The wizard's test reaches the site and signs in there.
+    auto w = std::make_unique<FirstRunWizard>(*m_p->core, &m_prompts);
+    w->setTestPauseMs(0);
+    typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("pw"));
+    w->cmdTest()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
+    QVERIFY2(w->Setup(3)->text().endsWith(QStringLiteral("eBay Sign In Succeeded....") + crlf
+                                          + QStringLiteral("Test Completed....") + crlf),
+             qPrintable(w->Setup(3)->text()));
 }
 
 void TestFirstRunWizard::fromAnEmptyProfileToAWonSnipe()

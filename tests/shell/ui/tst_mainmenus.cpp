@@ -395,6 +395,10 @@ void TestMainMenus::autoAddAndAutoRun()
     menus().autoRunEntry(AutoRun::Normal)->trigger();
     QVERIFY(menus().autoRunEntry(AutoRun::Normal)->isChecked());
     QVERIFY(readFile(entryFile).contains(" /Normal\n"));
+    // The session starts the program on the profile it runs on, not the default one.
+    QVERIFY2(QString::fromUtf8(readFile(entryFile))
+                 .contains(QStringLiteral(" --home \"") + f.core->paths().dataDir + QStringLiteral("\" /Normal\n")),
+             readFile(entryFile).constData());
     menus().autoRunEntry(AutoRun::Minimized)->trigger();
     QVERIFY(!menus().autoRunEntry(AutoRun::Normal)->isChecked());
     QVERIFY(menus().autoRunEntry(AutoRun::Minimized)->isChecked());
