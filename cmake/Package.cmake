@@ -27,5 +27,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillon developers <quillon@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# QtKeychain reaches the desktop's Secret Service through libsecret, which it loads at run time (so the
+# library scan does not see it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6keychain1, libsecret-1-0")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
