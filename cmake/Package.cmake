@@ -35,5 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The sounds play through one of these players; without any the program says so once and stays silent.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio-utils | pipewire-bin | alsa-utils")
+# QtKeychain reaches the desktop's Secret Service through libsecret, which it loads at run time (so the
+# library scan does not see it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6keychain1, libsecret-1-0")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

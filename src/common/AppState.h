@@ -1,5 +1,6 @@
 #pragma once
 #include "common/BusyFlag.h"
+#include "common/SecretCache.h"
 
 #include <QDateTime>
 #include <QString>
@@ -33,6 +34,8 @@ struct AppState
     Clock &clock;
     OpLog &opLog;
     Notices &notices;
+    // The secrets the desktop's keyring keeps, in memory for the run.
+    mutable SecretCache secrets;
 
     // Busy and cancel flags.
     BusyState Downloading = false;

@@ -12,6 +12,17 @@ bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+// The first byte no settings file holds: the control characters other than tab, CR and LF.
+qsizetype strayByte(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+            return i;
+    }
+    return -1;
+}
 } // namespace
 
 IniFile::IniFile(QString path)
@@ -24,6 +35,7 @@ void IniFile::reload()
 {
     m_lines.clear();
     m_onDisk.clear();
+    m_damage.clear();
     m_pending = false;
     if (m_path.isEmpty())
         return;
@@ -37,6 +49,11 @@ void IniFile::parse(const QByteArray &bytes)
 {
     m_lines.clear();
     m_onDisk = bytes;
+    m_damage.clear();
+    if (const qsizetype at = strayByte(bytes); at >= 0)
+        m_damage = QStringLiteral("holds a byte no settings file holds (code %1, line %2)")
+                       .arg(int(static_cast<unsigned char>(bytes[at])))
+                       .arg(bytes.left(at).count('\n') + 1);
     const QString all = Win1252::toUnicode(bytes);
     // Lines end with CR LF or LF; a file written with CR alone (no LF anywhere) is read by its CRs,
     // or it would be one long line with no section in it.
@@ -51,15 +68,22 @@ void IniFile::parse(const QByteArray &bytes)
         Line l;
         l.text = row;
         const QString t = row.trimmed();
+        bool readable = true;
         if (t.startsWith(QLatin1Char('['))) {
             const int close = t.indexOf(QLatin1Char(']'));
             l.header = true;
             l.section = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+            readable = close > 0;
         } else if (!t.startsWith(QLatin1Char(';'))) {
             const int eq = row.indexOf(QLatin1Char('='));
             if (eq > 0)
                 l.key = row.left(eq).trimmed();
+            readable = t.isEmpty() || !l.key.isEmpty();
         }
+        if (!readable && m_damage.isEmpty())
+            m_damage = QStringLiteral("has a line that is neither a section, a key nor a comment (line %1)")
+                           .arg(m_lines.size() + 1);
+        l.damaged = !readable || strayByte(Win1252::fromUnicode(row)) >= 0;
         m_lines.append(l);
     }
 }
@@ -148,6 +172,14 @@ bool IniFile::setValue(const QString &section, const QString &key, const QString
             --at;
         m_lines.insert(at, l);
     }
+    return changed();
+}
+
+bool IniFile::dropDamagedLines()
+{
+    takeInChangesOnDisk();
+    m_lines.removeIf([](const Line &l) { return l.damaged; });
+    m_damage.clear();
     return changed();
 }
 

@@ -17,6 +17,14 @@ public:
     explicit IniFile(QString path = {});
 
     const QString &path() const { return m_path; }
+    // How the file as last read fails to read as a settings file: a byte no settings file holds (a
+    // control character other than tab and the line ends), or a line that is neither a section, a key
+    // nor a comment (what a cut or overwritten file leaves). "" when it reads as one. The words read
+    // "it ...".
+    const QString &damage() const { return m_damage; }
+    // Drops the lines that made the file damaged and writes what is left (once the damaged file has been
+    // kept elsewhere), so that the next start finds a settings file again.
+    bool dropDamagedLines();
     // Reads the file again (a missing file is an empty one).
     void reload();
 
@@ -44,6 +52,7 @@ private:
         QString section; // section header name when this is a header, else empty
         QString key;     // key when this is a key line
         bool header = false;
+        bool damaged = false; // neither section, key nor comment, or holding a stray byte
     };
     int findSection(const QString &section) const;
     int findKey(int sectionLine, const QString &key) const;
@@ -55,6 +64,7 @@ private:
     QString m_path;
     QVector<Line> m_lines;
     QByteArray m_onDisk;    // the file's bytes as last read or written here
+    QString m_damage;
     bool m_pending = false; // changes made with auto-save off, not saved yet
     bool m_autoSave = true;
 };

@@ -61,7 +61,7 @@ void AutoDial::notAvailable(const QString &what)
 
 QString AutoDial::secret(const Setting<Secret> &key) const
 {
-    return PasswordStore(m_state.paths, &m_state.settings).read(key);
+    return PasswordStore(m_state).read(key);
 }
 
 // ---- What the scheduler calls ----
@@ -98,7 +98,7 @@ void AutoDial::openHomePage(const QString &url)
 
 int AutoDial::ConnectMacroEvents()
 {
-    QByteArray key = PasswordStore(m_state.paths, &m_state.settings).purposeKey(ConnectMacro::KeyContext);
+    QByteArray key = PasswordStore(m_state).purposeKey(ConnectMacro::KeyContext);
     m_macro = std::make_unique<ConnectMacro>(ConnectMacro::load(m_state.paths.data(ConnectMacro::fileName()), key));
     key.fill('\0');
     return m_macro->events();

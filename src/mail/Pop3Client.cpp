@@ -57,7 +57,7 @@ QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
     const QString server = R::ActPOP3Server.get(s);
     const int port = R::ActPOP3Port.get(s).trimmed().toInt();
     const QByteArray user = R::ActName.get(s).toUtf8();
-    const QByteArray password = PasswordStore(m_state.paths, &s).read(R::ActPass).toUtf8();
+    const QByteArray password = PasswordStore(m_state).read(R::ActPass).toUtf8();
     const QString subject = R::RemSubject.get(s);
     const bool allowPlain = R::AllowPlainAuth.get(s);
     const MailTimings t = timings;

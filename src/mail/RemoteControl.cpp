@@ -142,7 +142,7 @@ RemoteRequests::Accounts RemoteControl::accounts() const
     };
     const AppState &state = m_state;
     a.remotePassword = [&state](const QString &member) {
-        return PasswordStore(state.paths, &state.settings).read(Keys::Member::RemPass.of(member));
+        return PasswordStore(state).read(Keys::Member::RemPass.of(member));
     };
     a.validEM = Keys::Remote::ValidEM.get(s);
     const qint64 lead = Keys::Options::LastBidTime.get(s);

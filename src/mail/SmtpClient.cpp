@@ -90,7 +90,7 @@ QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body
     IniFile &s = m_state.settings;
     namespace R = Keys::Remote;
     const QString name = R::ActName.get(s);
-    const QString password = PasswordStore(m_state.paths, &s).read(R::ActPass);
+    const QString password = PasswordStore(m_state).read(R::ActPass);
     const QString server = R::ActSMTPServer.get(s);
     const QString portText = R::ActSMTPPort.get(s);
     bool portOk = false;

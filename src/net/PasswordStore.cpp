@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
+#include "common/SecretCache.h"
 #include "common/SettingKeys.h"
 #include "common/Win1252.h"
 
@@ -15,6 +16,7 @@
 
 namespace {
 const QString kPrefix = QStringLiteral("QLP1:");
+const QString kReference = QStringLiteral("QLK1:");
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 void wipe(QByteArray &bytes)
@@ -44,6 +46,12 @@ PasswordStore::PasswordStore(const Paths &paths, IniFile *settings)
     , m_settings(settings)
     , m_ready(sodium_init() >= 0)
 {
+}
+
+PasswordStore::PasswordStore(const AppState &state)
+    : PasswordStore(state.paths, &state.settings)
+{
+    m_secrets = &state.secrets;
 }
 
 QString PasswordStore::keyFilePath() const
@@ -165,11 +173,49 @@ std::optional<QString> PasswordStore::unprotect(const QString &stored) const
     return plain;
 }
 
+bool PasswordStore::isReference(const QString &value)
+{
+    return value.startsWith(kReference);
+}
+
+QString PasswordStore::newReference()
+{
+    QByteArray id(16, Qt::Uninitialized);
+    randombytes_buf(id.data(), size_t(id.size()));
+    return kReference + QString::fromLatin1(id.toHex());
+}
+
+std::optional<QString> PasswordStore::readStored(const QString &stored) const
+{
+    if (isReference(stored)) {
+        const QString *plain = m_secrets ? m_secrets->find(stored) : nullptr;
+        return plain ? std::optional<QString>(*plain) : std::nullopt;
+    }
+    if (isProtected(stored))
+        return unprotect(stored);
+    return stored;
+}
+
 QString PasswordStore::readSecret(const QString &stored) const
 {
-    if (!isProtected(stored))
-        return stored;
-    return unprotect(stored).value_or(QString());
+    return readStored(stored).value_or(QString());
+}
+
+QString PasswordStore::unreadableReason(const QString &stored) const
+{
+    if (readStored(stored))
+        return {};
+    if (isReference(stored)) {
+        if (m_secrets && m_secrets->loading())
+            return QStringLiteral("the desktop's keyring has not answered yet");
+        return QStringLiteral("the desktop's keyring does not hold it or can't be reached");
+    }
+    const QString path = QDir::toNativeSeparators(keyFilePath());
+    if (!QFileInfo::exists(keyFilePath()))
+        return QStringLiteral("the password key file \"%1\" is missing").arg(path);
+    if (!key(false))
+        return QStringLiteral("the password key file \"%1\" can't be read").arg(path);
+    return QStringLiteral("it was not stored with the password key file \"%1\"").arg(path);
 }
 
 QString PasswordStore::read(const Setting<Secret> &key) const
@@ -181,13 +227,50 @@ bool PasswordStore::store(const Setting<Secret> &key, const QString &plain)
 {
     if (!m_settings)
         return false;
-    if (plain.isEmpty())
-        return key.set(*m_settings, Secret{});
+    const QString previous = key.get(*m_settings).stored;
+    if (plain.isEmpty()) {
+        const bool done = key.set(*m_settings, Secret{});
+        announce(key, previous);
+        return done;
+    }
     const QString sealed = protect(plain);
     // A value that does not open again is not stored: the old one stays.
     if (sealed.isEmpty() || unprotect(sealed) != plain)
         return false;
-    return key.set(*m_settings, Secret{sealed});
+    if (!key.set(*m_settings, Secret{sealed}))
+        return false;
+    announce(key, previous);
+    return true;
+}
+
+void PasswordStore::remove(const Setting<Secret> &key)
+{
+    if (!m_settings)
+        return;
+    const QString previous = key.get(*m_settings).stored;
+    key.remove(*m_settings);
+    announce(key, previous);
+}
+
+void PasswordStore::announce(const Setting<Secret> &key, const QString &previous)
+{
+    if (m_secrets)
+        emit m_secrets->stored(key.section(), key.key(), previous);
+}
+
+QList<Setting<Secret>> PasswordStore::secretKeys(const IniFile &s)
+{
+    QList<Setting<Secret>> keys;
+    for (const QString &member : s.keys(Keys::Users.name()))
+        keys.append(Keys::Users[member]);
+    keys.append(Keys::Remote::ActPass);
+    keys.append(Keys::DUN::Password);
+    keys.append(Keys::DUN::DefaultPassword);
+    const QString remPass = Keys::Member::RemPass.of(QStringLiteral("-")).key();
+    for (const QString &section : s.sections())
+        if (section.compare(Keys::Users.name(), Qt::CaseInsensitive) != 0 && s.contains(section, remPass))
+            keys.append(Setting<Secret>(section, remPass, {}));
+    return keys;
 }
 
 QString PasswordStore::defaultScrambleCycle()
@@ -225,30 +308,42 @@ QString PasswordStore::Encode_Password(const QString &Password)
 
 QString PasswordStore::Get_User_Password(const QString &UserID)
 {
+    return userPassword(UserID).value_or(QString());
+}
+
+std::optional<QString> PasswordStore::userPassword(const QString &UserID)
+{
     if (!m_settings || UserID.isEmpty())
-        return {};
+        return QString();
     const QString member = UserID.toLower();
     const QString stored = Keys::Users[member].get(*m_settings).stored;
     if (stored.isEmpty())
-        return {};
-    if (isProtected(stored))
-        return unprotect(stored).value_or(QString());
+        return QString();
+    if (isProtected(stored) || isReference(stored))
+        return readStored(stored);
     const QString password = unscramble(stored);
-    if (!password.isEmpty()) {
-        // The scrambled form hides nothing: store the password protected from now on.
-        const QString sealed = protect(password);
-        if (!sealed.isEmpty() && unprotect(sealed) == password)
-            Keys::Users[member].set(*m_settings, Secret{sealed});
-    }
+    // The scrambled form hides nothing: store the password protected from now on.
+    if (!password.isEmpty())
+        store(Keys::Users[member], password);
     return password;
+}
+
+QString PasswordStore::passwordProblem(const QString &UserID) const
+{
+    if (!m_settings || UserID.isEmpty())
+        return {};
+    const QString stored = Keys::Users[UserID.toLower()].get(*m_settings).stored;
+    if (!isProtected(stored) && !isReference(stored))
+        return {};
+    return unreadableReason(stored);
 }
 
 QString Encode_Password(const AppState &state, const QString &Password)
 {
-    return PasswordStore(state.paths, &state.settings).Encode_Password(Password);
+    return PasswordStore(state).Encode_Password(Password);
 }
 
 QString Get_User_Password(const AppState &state, const QString &UserID)
 {
-    return PasswordStore(state.paths, &state.settings).Get_User_Password(UserID);
+    return PasswordStore(state).Get_User_Password(UserID);
 }

@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
 #include "dialup/DialBackend.h"
+#include "net/PasswordStore.h"
 
 namespace DialUpChoice {
 
@@ -33,7 +34,7 @@ QCoro::Task<> store(AppState &state, const DialBackend *backend, int index, QStr
     Conidx.set(s, index);
     ConName.set(s, name);
     Username.set(s, QString());
-    Password.set(s, Secret{});
+    PasswordStore(state).store(Password, QString());
     if (!withPhone)
         co_return;
     QString phone;

@@ -22,9 +22,14 @@ QStringList MemberAccounts::members() const
     return m_state.settings.keys(Keys::Users.name());
 }
 
-QString MemberAccounts::password(const QString &member) const
+std::optional<QString> MemberAccounts::password(const QString &member) const
 {
-    return Get_User_Password(m_state, member);
+    return PasswordStore(m_state).userPassword(member);
+}
+
+QString MemberAccounts::passwordProblem(const QString &member) const
+{
+    return PasswordStore(m_state).passwordProblem(member);
 }
 
 bool MemberAccounts::requiresPassword(const QString &member) const
@@ -85,13 +90,13 @@ MemberAccounts::Saved MemberAccounts::saveUser(const QString &typedMember, const
 
 bool MemberAccounts::storePassword(AppState &state, const QString &member, const QString &password)
 {
-    PasswordStore store(state.paths, &state.settings);
+    PasswordStore store(state);
     return store.store(Keys::Users[member.toLower()], password);
 }
 
 void MemberAccounts::removePassword(AppState &state, const QString &member)
 {
-    Keys::Users[member.toLower()].remove(state.settings);
+    PasswordStore(state).remove(Keys::Users[member.toLower()]);
 }
 
 void MemberAccounts::deleteUser(const QString &member)
@@ -99,7 +104,7 @@ void MemberAccounts::deleteUser(const QString &member)
     if (member.isEmpty())
         return;
     IniFile &s = m_state.settings;
-    Keys::Users[member].remove(s);
+    PasswordStore(m_state).remove(Keys::Users[member]);
     Keys::AdultLogin[member].remove(s);
     Keys::Options::LastUser.remove(s);
     Keys::LogIn[member].remove(s);

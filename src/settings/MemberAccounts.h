@@ -37,8 +37,10 @@ public:
 
     // The account list: the keys of Users in the store's order.
     QStringList members() const;
-    // The member's stored password ("" when none).
-    QString password(const QString &member) const;
+    // The member's stored password ("" when none); nothing when one is stored but can't be read.
+    std::optional<QString> password(const QString &member) const;
+    // Why the member's stored password can't be read, for the user ("" when it can).
+    QString passwordProblem(const QString &member) const;
     // The member's LogIn value reads "1".
     bool requiresPassword(const QString &member) const;
 

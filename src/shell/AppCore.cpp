@@ -38,11 +38,13 @@
 #include "net/ConnectionCheck.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
+#include "net/Keyring.h"
 #include "net/SignIn.h"
 #include "shell/AutoUpdate.h"
 #include "shell/ClipboardIntake.h"
 #include "shell/GroupAdd.h"
 #include "shell/ScreenWake.h"
+#include "shell/SettingsCheck.h"
 #include "shell/Sounds.h"
 
 #include <QFileInfo>
@@ -58,6 +60,11 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     , m_opLog(std::make_unique<OpLog>(m_clock.get()))
     , m_state(m_paths, *m_settings, *m_clock, *m_opLog, m_window)
 {
+    // A damaged settings file is copied aside before anything writes to it.
+    m_settingsDamage = SettingsCheck::keepDamaged(*m_settings, m_state.now());
+    // The keyring's secrets are read before anything needs them (the login, a bid), never on demand.
+    m_keyring = std::make_unique<Keyring>(m_state);
+    m_keyring->start();
     m_items = std::make_unique<ItemList>(&m_state);
     m_jar = std::make_unique<CookieJar>(m_paths.system(QStringLiteral("ql2upsc.dat")), m_clock.get());
     m_http = std::make_unique<HttpExchange>(m_state, *m_jar);

@@ -7,6 +7,7 @@
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/Paths.h"
+#include "shell/SettingsCheck.h"
 #include "shell/ShellState.h"
 #include "shell/WindowRelay.h"
 
@@ -50,6 +51,7 @@ class ResultMails;
 class Scheduler;
 class ScreenWake;
 class SignIn;
+class Keyring;
 class SmtpClient;
 class SnipeEngine;
 class Sounds;
@@ -81,6 +83,9 @@ public:
     AutoUpdate &autoUpdate() { return *m_autoUpdate; }
     ClockSync &clockSync() { return *m_clockSync; }
     SignIn &signIn() { return *m_signIn; }
+    Keyring &keyring() { return *m_keyring; }
+    // How the settings file read at start was damaged (and where it was copied).
+    const SettingsCheck::Damage &settingsDamage() const { return m_settingsDamage; }
     ItemPageFetcher &pages() { return *m_pages; }
     ItemAdder &adder() { return *m_adder; }
     // Hand-over texts and copied item numbers (from the clipboard and the single-instance socket).
@@ -172,6 +177,8 @@ private:
     std::unique_ptr<AutoUpdate> m_autoUpdate;
     std::unique_ptr<ClockSync> m_clockSync;
     std::unique_ptr<SignIn> m_signIn;
+    std::unique_ptr<Keyring> m_keyring;
+    SettingsCheck::Damage m_settingsDamage;
     std::unique_ptr<ItemPageFetcher> m_pages;
     std::unique_ptr<ItemOrder> m_itemOrder;
     std::unique_ptr<ItemAdder> m_adder;

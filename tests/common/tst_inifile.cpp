@@ -13,6 +13,8 @@ private slots:
     void win1252AllBytes();
     void brokenFiles_data();
     void brokenFiles();
+    void damage_data();
+    void damage();
     void intValue_data();
     void intValue();
     void handEditSurvivesTheNextWrite();
@@ -119,6 +121,45 @@ void TestIniFile::brokenFiles()
     QCOMPARE(again.sections(), sections + QStringList{QStringLiteral("Probe")});
     QCOMPARE(again.value(section, key, QStringLiteral("<none>")), found ? value : QStringLiteral("<none>"));
     QCOMPARE(again.value(QStringLiteral("Probe"), QStringLiteral("k")), QStringLiteral("v"));
+}
+
+void TestIniFile::damage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("damage"); // the start of IniFile::damage(); "" for a whole file
+
+    const QString stray = QStringLiteral("holds a byte no settings file holds");
+    const QString odd = QStringLiteral("has a line that is neither a section, a key nor a comment");
+    const auto fixture = [](const char *name) {
+        QFile f(QStringLiteral(QUILLON_TEST_DATA "/ini/") + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray whole("; written by hand\r\n[Options]\r\nSound=True\r\n\r\n  [Users] \r\nbob=QLP1:abc\t\r\n");
+    QTest::newRow("a whole file, comments, blanks and tabs") << whole << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("LF and CR line ends") << fixture("lf-line-ends.ini") + fixture("cr-line-ends.ini") << QString();
+    QTest::newRow("no line end at the end") << fixture("no-final-line-end.ini") << QString();
+    QTest::newRow("duplicates") << fixture("duplicate-sections.ini") << QString();
+    QTest::newRow("cut inside a key name") << QByteArray("[Options]\r\nRefresh=60\r\n[Users]\r\nLastUs") << odd;
+    QTest::newRow("cut inside a section header") << QByteArray("[Options]\r\nRefresh=60\r\n[Hos") << odd;
+    QTest::newRow("a zero byte in a value") << QByteArray("[Options]\r\nRefresh=6\0\0\0\r\n", 25) << stray;
+    QTest::newRow("lines without \"=\"") << fixture("malformed-lines.ini") << odd;
+    QTest::newRow("unclosed section header") << fixture("unclosed-section.ini") << odd;
+    QTest::newRow("binary garbage") << fixture("binary-garbage.ini") << stray;
+}
+
+void TestIniFile::damage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, damage);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("QLRev12.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    IniFile ini(path);
+    QVERIFY2(damage.isEmpty() ? ini.damage().isEmpty() : ini.damage().startsWith(damage), qPrintable(ini.damage()));
 }
 
 // A stored number reads as the nearest whole number; one that no whole number can hold reads as the

@@ -217,7 +217,7 @@ void ConnectionsTab::RecordCmd_Click()
         return;
     AppState &state = m_c.core.state();
     m_recorder = new X11MacroRecorder(m_c.core.paths().data(ConnectMacro::fileName()),
-                                      PasswordStore(state.paths, &state.settings).purposeKey(ConnectMacro::KeyContext), this);
+                                      PasswordStore(state).purposeKey(ConnectMacro::KeyContext), this);
     const auto done = [this] {
         m_recorder->deleteLater();
         m_recorder = nullptr;

@@ -42,7 +42,7 @@ DefaultDialDialog::DefaultDialDialog(AppState &state, SetupPrompts &prompts, QWi
     const IniFile &s = state.settings;
     m_user->setText(Keys::DUN::DefaultUser.get(s));
     // A value stored in the clear by an earlier version is shown as it is and stored protected on "Ok".
-    m_password->setText(PasswordStore(state.paths, &state.settings).read(Keys::DUN::DefaultPassword));
+    m_password->setText(PasswordStore(state).read(Keys::DUN::DefaultPassword));
     m_phone->setText(Keys::DUN::DefaultPhone.get(s));
     m_always->setChecked(Keys::DUN::DefaultStatus.get(s));
 
@@ -62,7 +62,7 @@ void DefaultDialDialog::cmdOK_Click()
     }
     IniFile &s = m_state.settings;
     // The password first: when it cannot be protected, nothing is stored (all three or none).
-    if (!PasswordStore(m_state.paths, &s).store(Keys::DUN::DefaultPassword, m_password->text())) {
+    if (!PasswordStore(m_state).store(Keys::DUN::DefaultPassword, m_password->text())) {
         m_prompts.message(this, QStringLiteral("The password could not be stored protected."));
         return;
     }

@@ -67,8 +67,34 @@ void LoginDialog::UserListbox_Click()
 
 void LoginDialog::LoginCmd_Click()
 {
-    const QString &member = m_core.state().UserID;
-    if (m_accounts.requiresPassword(member) && m_pass->text() != m_accounts.password(member)) {
+    AppState &state = m_core.state();
+    const QString &member = state.UserID;
+    if (!m_accounts.requiresPassword(member)) {
+        accept();
+        return;
+    }
+    // The keyring's first answers are still on their way: the check runs once they are in (the
+    // dialog stays live meanwhile).
+    if (state.secrets.loading()) {
+        m_login->setEnabled(false);
+        connect(&state.secrets, &SecretCache::loadEnded, this, [this] {
+            m_login->setEnabled(true);
+            LoginCmd_Click();
+        }, Qt::SingleShotConnection);
+        return;
+    }
+    const std::optional<QString> stored = m_accounts.password(member);
+    // A stored password that can't be read matches nothing, not even an empty one.
+    if (!stored) {
+        state.log(QStringLiteral("Login Refused, Password Can't Be Read - ") + member);
+        m_prompts.message(this,
+                          QStringLiteral("The stored password of %1 can't be read: %2.\n\nNo password is taken "
+                                         "for this member until it is stored again in Setup.")
+                              .arg(member, m_accounts.passwordProblem(member)),
+                          QStringLiteral("Invalid Password"));
+        return;
+    }
+    if (m_pass->text() != *stored) {
         m_prompts.message(this, QStringLiteral("Invalid Password!"), QStringLiteral("Invalid Password"));
         return;
     }

@@ -123,7 +123,7 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     accountText(m_pop3Server, Keys::Remote::ActPOP3Server, QStringLiteral("The incoming server"));
     accountText(m_smtpServer, Keys::Remote::ActSMTPServer, QStringLiteral("The outgoing server"));
     connect(m_actPass, &QLineEdit::textEdited, this, [this, &state] {
-        PasswordStore store(state.paths, &state.settings);
+        PasswordStore store(state);
         const bool stored = storeText(
             m_actPass, QStringLiteral("The password"),
             [&](const QString &t) {
@@ -154,7 +154,7 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
 
     // The member's own section.
     connect(m_remPass, &QLineEdit::textEdited, this, [this, &state, member] {
-        PasswordStore store(state.paths, &state.settings);
+        PasswordStore store(state);
         const Setting<Secret> key = Keys::Member::RemPass.of(member());
         storeText(
             m_remPass, QStringLiteral("The remote password"),
@@ -183,7 +183,7 @@ void RemoteTab::load()
     const IniFile &s = m_c.core.settings();
     const AppState &state = m_c.core.state();
     const QString &member = state.UserID;
-    const PasswordStore store(state.paths, &m_c.core.settings());
+    const PasswordStore store(state);
     const bool haveMember = !member.isEmpty();
     for (int i = 0; i < 3; ++i) {
         m_email[i]->setText(haveMember ? Keys::Member::Email(i).of(member).get(s) : QString());

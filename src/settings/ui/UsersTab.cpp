@@ -102,7 +102,7 @@ void UsersTab::load()
     reloadList();
     if (!state.UserID.isEmpty()) {
         m_userList->setCurrentIndex(m_userList->findText(state.UserID, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        m_pass->setText(m_c.accounts.password(state.UserID));
+        m_pass->setText(m_c.accounts.password(state.UserID).value_or(QString()));
     } else {
         m_userList->setCurrentIndex(-1);
         m_userList->setEditText(QStringLiteral("No User Selected"));
@@ -136,7 +136,7 @@ void UsersTab::SaveUser_Click()
     reloadList();
     const QString &member = m_c.core.state().UserID;
     m_userList->setCurrentIndex(m_userList->findText(member, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    m_pass->setText(m_c.accounts.password(member));
+    m_pass->setText(m_c.accounts.password(member).value_or(QString()));
     emit memberSwitched();
     m_c.prompts.message(window(), saved.message, saved.title);
 }
@@ -164,12 +164,23 @@ void UsersTab::UserListbox_Click(int index)
     if (chosen.isEmpty())
         return;
     AppState &state = m_c.core.state();
-    const QString stored = m_c.accounts.password(chosen);
+    const std::optional<QString> readable = m_c.accounts.password(chosen);
+    const QString stored = readable.value_or(QString());
     if (chosen == state.UserID) {
         m_pass->setText(stored);
         return;
     }
     if (m_c.accounts.requiresPassword(chosen)) {
+        // A stored password that can't be read matches no answer.
+        if (!readable) {
+            m_c.prompts.message(window(),
+                                QStringLiteral("The stored password of %1 can't be read: %2.")
+                                    .arg(chosen, m_c.accounts.passwordProblem(chosen)),
+                                QStringLiteral("Password Required"));
+            m_userList->setCurrentIndex(-1);
+            m_pass->clear();
+            return;
+        }
         for (;;) {
             const QString answer = m_c.prompts.askPassword(window(), QStringLiteral("User Password Required..."),
                                                            QStringLiteral("Password Required"));
@@ -197,7 +208,7 @@ QCoro::Task<> UsersTab::TestUserID_Click()
         m_c.prompts.message(window(), QStringLiteral("        No User Selected!        "));
         co_return;
     }
-    if (m_c.accounts.password(state.UserID).isEmpty()) {
+    if (m_c.accounts.password(state.UserID).value_or(QString()).isEmpty()) {
         m_c.prompts.message(window(), QStringLiteral("No User Password Found"));
         co_return;
     }

@@ -70,6 +70,7 @@ public:
     // The files the run can't write, in the status line and the log, and in a message once the
     // window is up.
     void reportUnwritableFiles();
+    void reportSettingsProblems();
     void DisplayTime_Timer();
     // True when the window may go (the pending-bids question answered Yes, or not asked).
     bool Form_QueryUnload();

@@ -18,6 +18,7 @@
 #include "mail/RemoteControl.h"
 #include "shell/AppCore.h"
 #include "shell/MainLoad.h"
+#include "shell/SettingsCheck.h"
 #include "shell/ui/MainMenus.h"
 #include "shell/ui/StatusLine.h"
 #include "shell/ui/Toolbar.h"
@@ -112,6 +113,7 @@ bool MainWindow::Form_Load()
     c.shell().StartupPending = true;
     m_loaded = true;
     reportUnwritableFiles();
+    reportSettingsProblems();
     return true;
 }
 
@@ -135,6 +137,24 @@ void MainWindow::reportUnwritableFiles()
     setStatus(QStringLiteral("Error! Some Files Can't Be Written..."));
     // Once the window is up and the load has returned.
     QTimer::singleShot(0, this, [this, text = MainLoad::unwritableFilesMessage(files)] { message(text); });
+}
+
+void MainWindow::reportSettingsProblems()
+{
+    // Said once, at start, once the window is up: a damaged settings file and passwords whose key is gone.
+    const SettingsCheck::Damage &damage = m_core.settingsDamage();
+    const QStringList locked = SettingsCheck::lockedSecrets(m_core.state());
+    QStringList messages;
+    if (!damage.what.isEmpty()) {
+        m_core.state().log(SettingsCheck::damageLogLine(damage));
+        messages << SettingsCheck::damageMessage(m_core.settings().path(), damage);
+    }
+    if (!locked.isEmpty()) {
+        m_core.state().log(SettingsCheck::keyFileLogLine(m_core.state(), locked));
+        messages << SettingsCheck::keyFileMessage(m_core.state(), locked);
+    }
+    for (const QString &text : std::as_const(messages))
+        QTimer::singleShot(0, this, [this, text] { message(text); });
 }
 
 void MainWindow::applyWindowState()

@@ -8,6 +8,7 @@
 #include "settings/MemberAccounts.h"
 #include "settings/ui/LoginDialog.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,6 +21,8 @@ private slots:
     void init();
     void cleanup() { m_p.reset(); }
     void wrongPasswordIsRefused();
+    void unreadablePasswordMatchesNothing_data();
+    void unreadablePasswordMatchesNothing();
     void memberWithoutPasswordIsTakenAtOnce();
     void otherMemberWithPasswordIsNotKeptForNextStart();
     void exitOrCloseEndsTheRun_data();
@@ -71,6 +74,39 @@ void TestLoginDialog::wrongPasswordIsRefused()
     dialog.LoginCmd()->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(m_p->state().UserID, QStringLiteral("amy"));
+}
+
+void TestLoginDialog::unreadablePasswordMatchesNothing_data()
+{
+    QTest::addColumn<QByteArray>("keyFile"); // the key file's bytes; empty: the file is gone
+    QTest::addColumn<QString>("told");
+    QTest::newRow("key file missing") << QByteArray() << QStringLiteral("is missing");
+    QTest::newRow("key file cut short") << QByteArray("short") << QStringLiteral("can't be read");
+}
+
+void TestLoginDialog::unreadablePasswordMatchesNothing()
+{
+    QFETCH(QByteArray, keyFile);
+    QFETCH(QString, told);
+    const QString key = m_p->paths.system(QStringLiteral("PasswordKey.dat"));
+    QVERIFY(QFile::remove(key));
+    if (!keyFile.isEmpty()) {
+        QFile f(key);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(keyFile);
+    }
+    LoginDialog dialog(*m_p->core, &m_prompts);
+    dialog.open();
+    // The stored password reads as nothing: neither an empty box nor the old password opens it.
+    for (const char *typed : {"", "a1"}) {
+        dialog.UsersPassBox()->setText(QLatin1String(typed));
+        dialog.LoginCmd()->click();
+        QVERIFY(dialog.isVisible());
+    }
+    QCOMPARE(m_prompts.messages.size(), 2);
+    QVERIFY2(m_prompts.messages.first().contains(QStringLiteral("password key file")), qPrintable(m_prompts.messages.first()));
+    QVERIFY(m_prompts.messages.first().contains(told));
+    QVERIFY(m_prompts.messages.first().startsWith(QStringLiteral("Invalid Password|The stored password of amy")));
 }
 
 void TestLoginDialog::memberWithoutPasswordIsTakenAtOnce()

@@ -1,0 +1,148 @@
+// The profile's secrets in a real keyring: a gnome-keyring-daemon on a bus of the test's own. An existing
+// profile moves over on its first start with it, a new run reads every secret back into memory (without
+// the old key file), a changed secret moves and its old entry goes, and a reference the keyring doesn't
+// answer reads as unreadable, never as an empty password.
+#include "support/KeyringBus.h"
+#include "support/Profile.h"
+
+#include "common/SettingKeys.h"
+#include "net/Keyring.h"
+#include "net/PasswordStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qt6keychain/keychain.h>
+
+namespace {
+// Starts (or keeps) the keyring's work going and waits until it has none left.
+bool settled(Keyring &keyring, bool start = false)
+{
+    QSignalSpy idle(&keyring, &Keyring::idle);
+    if (start)
+        keyring.start();
+    return idle.count() > 0 || idle.wait(20000);
+}
+
+// What the keyring holds under a reference: its text, or the job's error.
+std::pair<QKeychain::Error, QString> entry(const QString &reference)
+{
+    QKeychain::ReadPasswordJob job(Keyring::Service);
+    job.setAutoDelete(false);
+    job.setKey(reference);
+    QSignalSpy done(&job, &QKeychain::Job::finished);
+    job.start();
+    if (!done.wait(20000))
+        return {QKeychain::OtherError, QStringLiteral("no answer")};
+    return {job.error(), job.textData()};
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestKeyring : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_bus = std::make_unique<KeyringBus>(true);
+        QVERIFY(m_bus->keyringUp());
+        QVERIFY(Keyring::sessionBusNamed());
+    }
+    void cleanupTestCase() { m_bus.reset(); }
+    void existingProfileMovesOver();
+    void changedSecretMovesAndItsOldEntryGoes();
+    void unansweredReferenceIsUnreadable();
+
+private:
+    std::unique_ptr<KeyringBus> m_bus;
+};
+
+void TestKeyring::existingProfileMovesOver()
+{
+    Profile<> p;
+    // A profile of an earlier run: every kind of secret, protected with the key file or (the remote
+    // password) stored in the clear by an older version.
+    PasswordStore store(p.state);
+    const QString memberPw = QString::fromUtf8("Pw 1\u00e9");
+    QVERIFY(Keys::Users[QStringLiteral("bob")].set(p.settings, Secret{store.protect(memberPw)}));
+    QVERIFY(Keys::Remote::ActPass.set(p.settings, Secret{store.protect(QStringLiteral("mail-pw"))}));
+    QVERIFY(Keys::DUN::Password.set(p.settings, Secret{store.protect(QStringLiteral("dial-pw"))}));
+    QVERIFY(Keys::Member::RemPass.of(QStringLiteral("bob")).set(p.settings, Secret{QStringLiteral("rem-pw")}));
+
+    Keyring keyring(p.state);
+    QVERIFY(settled(keyring, true));
+    QVERIFY(keyring.usable());
+    const QList<Setting<Secret>> keys = PasswordStore::secretKeys(p.settings);
+    QCOMPARE(keys.size(), 5); // with DUN\DefaultPassword, which is empty
+    for (const Setting<Secret> &key : keys) {
+        const QString stored = key.get(p.settings).stored;
+        QVERIFY2(stored.isEmpty() || PasswordStore::isReference(stored), qPrintable(key.key() + QLatin1Char('=') + stored));
+    }
+    // The settings file holds no secret in any form.
+    const QByteArray onDisk = fileBytes(p.paths.settingsFile);
+    for (const char *secret : {"QLP1:", "mail-pw", "dial-pw", "rem-pw", "Pw 1"})
+        QVERIFY2(!onDisk.contains(secret), secret);
+    QCOMPARE(entry(Keys::Users[QStringLiteral("bob")].get(p.settings).stored).second, memberPw);
+
+    // The next run reads them back before they are needed; the old key file plays no part any more.
+    QVERIFY(QFile::remove(p.paths.system(QStringLiteral("PasswordKey.dat"))));
+    IniFile settings(p.paths.settingsFile);
+    AppState next(p.paths, settings, p.clock, p.opLog, p.port);
+    Keyring again(next);
+    QSignalSpy loaded(&next.secrets, &SecretCache::loadEnded);
+    again.start();
+    QVERIFY(next.secrets.loading());
+    QVERIFY(loaded.wait(20000));
+    PasswordStore reader(next);
+    QCOMPARE(reader.Get_User_Password(QStringLiteral("bob")), memberPw);
+    QCOMPARE(reader.read(Keys::Remote::ActPass), QStringLiteral("mail-pw"));
+    QCOMPARE(reader.read(Keys::DUN::Password), QStringLiteral("dial-pw"));
+    QCOMPARE(reader.read(Keys::Member::RemPass.of(QStringLiteral("bob"))), QStringLiteral("rem-pw"));
+}
+
+void TestKeyring::changedSecretMovesAndItsOldEntryGoes()
+{
+    Profile<> p;
+    Keyring keyring(p.state);
+    QVERIFY(settled(keyring, true));
+    const Setting<Secret> key = Keys::Users[QStringLiteral("bob")];
+    QString previous;
+    for (const char *password : {"first", "second", ""}) {
+        QVERIFY(PasswordStore(p.state).store(key, QLatin1String(password)));
+        // At once readable from memory and the settings, whether the keyring has it yet or not.
+        QCOMPARE(PasswordStore(p.state).Get_User_Password(QStringLiteral("bob")), QLatin1String(password));
+        QVERIFY(settled(keyring));
+        const QString stored = key.get(p.settings).stored;
+        if (*password) {
+            QVERIFY(PasswordStore::isReference(stored));
+            QCOMPARE(entry(stored), std::make_pair(QKeychain::NoError, QString::fromLatin1(password)));
+        } else {
+            QVERIFY(stored.isEmpty());
+        }
+        if (!previous.isEmpty())
+            QCOMPARE(entry(previous).first, QKeychain::EntryNotFound);
+        previous = stored;
+    }
+}
+
+void TestKeyring::unansweredReferenceIsUnreadable()
+{
+    Profile<> p;
+    QVERIFY(Keys::Users[QStringLiteral("bob")].set(p.settings, Secret{PasswordStore::newReference()}));
+    Keyring keyring(p.state);
+    QVERIFY(settled(keyring, true));
+    PasswordStore store(p.state);
+    QCOMPARE(store.userPassword(QStringLiteral("bob")), std::nullopt);
+    QCOMPARE(store.Get_User_Password(QStringLiteral("bob")), QString());
+    QVERIFY(store.passwordProblem(QStringLiteral("bob")).contains(QStringLiteral("keyring")));
+    QCOMPARE(p.opLogLines().filter(QStringLiteral("Password Can't Be Read From The Keyring - Users\\bob")).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestKeyring)
+#include "tst_keyring.moc"
