@@ -239,7 +239,7 @@ int main(int argc, char **argv)
     ClipboardWatch clipboard(core.intake(), *QApplication::clipboard(), comment);
     hooks.clipboardIntake = [&clipboard] { clipboard.tick(); };
     QObject::connect(&instance, &SingleInstance::handOverReceived, &core.intake(),
-                     [&core](const QString &text) { core.intake().take(text); });
+                     [&core](const QString &text, const QString &address) { core.intake().take(text, address); });
     QObject::connect(&core.intake(), &ClipboardIntake::minimiseRequested, &window, &QWidget::showMinimized);
     hooks.alarmWindow = [&core, &window] {
         AlarmDialog dialog(core.settings(), &window);

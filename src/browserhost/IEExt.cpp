@@ -51,5 +51,5 @@ QCoro::Task<> IEExt::AddItem()
         m_program.log(QStringLiteral("no item number and no page text: nothing handed over"));
         co_return;
     }
-    co_await m_program.handOver(text);
+    co_await m_program.handOver(text, text.startsWith(PageTag) ? PageURL : QString());
 }

@@ -108,9 +108,14 @@ QCoro::Task<QString> MainProgram::StartMainProgram()
     co_return QStringLiteral("-M");
 }
 
-QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text)
+QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text, const QString &address)
 {
     const QByteArray bytes = text.toUtf8();
+    // An address too long for the program to take names no item page it would read: the page goes
+    // without it and is added by its number.
+    QByteArray addressBytes = address.toUtf8();
+    if (addressBytes.size() > InstanceSocket::MaxAddressBytes)
+        addressBytes.clear();
     if (bytes.size() > InstanceSocket::MaxAddBytes) {
         log(QStringLiteral("the hand-over is %1 bytes, more than the %2 the program takes: not handed over")
                 .arg(bytes.size())
@@ -138,7 +143,11 @@ QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text)
         co_return m_lastDelivery = Delivery::Lost;
     }
 
-    socket.write(InstanceSocket::AddCommand + QByteArray::number(bytes.size()) + '\n' + bytes);
+    if (addressBytes.isEmpty())
+        socket.write(InstanceSocket::AddCommand + QByteArray::number(bytes.size()) + '\n' + bytes);
+    else
+        socket.write(InstanceSocket::AddCommand + QByteArray::number(bytes.size()) + ' '
+                     + QByteArray::number(addressBytes.size()) + '\n' + bytes + addressBytes);
     QByteArray answer;
     const QDeadlineTimer answerBy(AnswerMs);
     while (!answer.contains('\n') && !answerBy.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {

@@ -37,8 +37,9 @@ public:
     // Makes sure the program runs: "-N" when it was running (or could not be started), "-M" when it has
     // just been started (after the start wait).
     QCoro::Task<QString> StartMainProgram();
-    // Hands one text over.
-    QCoro::Task<Delivery> handOver(const QString &text);
+    // Hands one text over, a page with the address the browser read it from (the program reads a page
+    // itself only when that is one of the site's item pages). The clipboard carries no address.
+    QCoro::Task<Delivery> handOver(const QString &text, const QString &address = {});
 
     // Writes a line to the host's log (the browser's error output) and keeps it.
     void log(const QString &line);

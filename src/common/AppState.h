@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class Clock;
 class IniFile;
@@ -44,6 +45,9 @@ struct AppState
     bool AddingItems = false;
     bool BidImminent = false;
     bool AddRequested = false;
+    // Item numbers handed over or copied, each waiting in turn for the deferred add (AddRequested), which
+    // takes the first; the item-number box serves only when none waits.
+    QStringList AddQueue;
     bool UpdateRequested = false;
     bool CancelDownload = false;
     bool ManualUpdate = false;

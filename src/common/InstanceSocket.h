@@ -24,11 +24,14 @@ QString socketPath(const Paths &paths);
 QString ownFolderProblem(const QString &dir, bool create);
 
 // A hand-over: "ADD <n>\n" and then exactly n bytes of UTF-8 hand-over text; the program answers
-// "OK\n" when it took the text and "NO\n" when it refused it.
+// "OK\n" when it took the text and "NO\n" when it refused it. A page carries the address the browser
+// read it from: "ADD <n> <a>\n", the n bytes of text, then a bytes of UTF-8 address.
 inline const QByteArray AddCommand = QByteArrayLiteral("ADD ");
 inline const QByteArray AddTaken = QByteArrayLiteral("OK\n");
 inline const QByteArray AddRefused = QByteArrayLiteral("NO\n");
 // The longest hand-over text the program takes (a whole page with its title).
 constexpr qint64 MaxAddBytes = 16 * 1024 * 1024;
+// The longest page address that goes with it.
+constexpr qint64 MaxAddressBytes = 64 * 1024;
 
 } // namespace InstanceSocket

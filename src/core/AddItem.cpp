@@ -19,6 +19,7 @@
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
 #include "net/SiteHosts.h"
+#include "net/SiteTable.h"
 #include "pagetext/PageText.h"
 
 
@@ -217,7 +218,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
     co_return Outcome::Added;
 }
 
-QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IEText)
+QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IEText, QString PageURL)
 {
     if (m_state.UserID.isEmpty()) {
         m_state.status(NoUserText);
@@ -230,25 +231,31 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
     // "Item Number:" with no digit after it names no item: the title is tried instead.
     QString n = handedOverNumber(IEText);
     if (!n.isEmpty()) {
+        if (!isItemNumber(n))
+            co_return co_await Add_Auction_Item(n);
         m_numberBox.setItemNumBox(n);
         if (m_items.indexOf(n) > 0) {
             duplicate(n);
             co_return failEnd();
         }
-        const ReaderValues values = ReaderValues::fromState(m_state);
-        ParseResults r;
-        if (GetItemDateTitle(IEText, IEText, values, r) == EndTimeRead::Read) {
-            GetItemStats(IEText, IEText, values, r);
-            switch (addRecord(n, m_state.UserID, m_state.CurrentCategory, r, IEText)) {
-            case EndResult::Duplicate:
-                duplicate(n);
-                co_return failEnd();
-            case EndResult::ListFull:
-                listFull(n);
-                co_return Outcome::Failed;
-            case EndResult::Added:
-                finishAdd(n);
-                co_return Outcome::Added;
+        // Any page can be made to read like an item page: only one from the site's own item hosts says
+        // what the item is. Any other is added by its number, from the site's page.
+        if (SiteTable::isItemHostAddress(PageURL, &m_state.settings)) {
+            const ReaderValues values = ReaderValues::fromState(m_state);
+            ParseResults r;
+            if (GetItemDateTitle(IEText, IEText, values, r) == EndTimeRead::Read) {
+                GetItemStats(IEText, IEText, values, r);
+                switch (addRecord(n, m_state.UserID, m_state.CurrentCategory, r, IEText)) {
+                case EndResult::Duplicate:
+                    duplicate(n);
+                    co_return failEnd();
+                case EndResult::ListFull:
+                    listFull(n);
+                    co_return Outcome::Failed;
+                case EndResult::Added:
+                    finishAdd(n);
+                    co_return Outcome::Added;
+                }
             }
         }
         co_return co_await Add_Auction_Item(n);
@@ -260,7 +267,8 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
         balloon(NotValidPageText, BalloonTitle, ErrorIcon);
         co_return Outcome::Failed;
     }
-    m_numberBox.setItemNumBox(n);
+    if (isItemNumber(n))
+        m_numberBox.setItemNumBox(n);
     co_return co_await Add_Auction_Item(n);
 }
 

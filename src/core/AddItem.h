@@ -44,11 +44,13 @@ public:
     // Sets Downloading while it fetches and reads the page (given back its earlier value at the end).
     QCoro::Task<Outcome> Add_Auction_Item(QString ItemNumBox);
 
-    // Adds the item of a browser hand-over ("QLAUCDOC", mode, "<title>...</title>", page text): by the
-    // "Item Number:" it names when its text holds end time and title, else by download with the number
-    // found there or in the page title. Touches Downloading only when it falls back to the download
-    // road.
-    QCoro::Task<Outcome> Add_Auction_Item_Direct(QString IEText);
+    // Adds the item of a browser hand-over ("QLAUCDOC", mode, "<title>...</title>", page text). The text
+    // itself is read (no download) only when PageURL, the address the browser read it from, is a page
+    // of one of the site table's item hosts and the text names the item by "Item Number:" and holds its
+    // end time and title. Otherwise, and for a text without an address (from the clipboard), the item
+    // is added by download, with the number found after "Item Number:" or in the page title. Touches
+    // Downloading only on the download road.
+    QCoro::Task<Outcome> Add_Auction_Item_Direct(QString IEText, QString PageURL);
 
     // Status, balloon and log texts.
     static const QString NoUserText;

@@ -4,8 +4,11 @@
 #include "core/EndTimeFormat.h"
 #include "core/PageReaders.h"
 #include "core/TextSearch.h"
+#include "net/SiteTable.h"
 #include "pagetext/HtmlText.h"
 #include "pagetext/PageText.h"
+
+#include <QRegularExpression>
 
 using namespace TextSearch;
 
@@ -86,23 +89,39 @@ bool readTitleLine(const QString &html, PageEnd &end, QString &source)
     return true;
 }
 
-// The title as the page's own title line names it ("site: TITLE (item N end time ...)"), untouched;
-// "" when the page has no title line of that form.
+// The item title inside the page's title line, read from the line's own fixed parts and nothing the
+// seller wrote: the site's "(item N end time ..." closing it, found from the right (a title may hold
+// "(Item #B1147)" of its own), and the site's name before the title ("eBay: TITLE") or after it
+// ("TITLE - eBay"). The title may hold colons and dashes of its own. Untouched markup; "" when the line
+// has neither form.
 QString titleLineTitle(const QString &html)
 {
     const qsizetype close = find(html, QStringLiteral("</title>"), 0);
     const qsizetype open = find(html, QStringLiteral("<Title>"), 0);
     if (close < 0 || open < 0 || close < open + 7)
         return {};
-    QString title = html.mid(open + 7, close - open - 7);
-    title.remove(QLatin1Char('\t'));
-    title.remove(QLatin1Char('\r'));
-    title.remove(QLatin1Char('\n'));
-    const qsizetype item = title.indexOf(QLatin1String("(item"), 0, Qt::CaseInsensitive);
-    const qsizetype colon = title.indexOf(QLatin1Char(':'));
-    if (item < 0 || colon < 0 || colon > item)
+    QString line = html.mid(open + 7, close - open - 7);
+    line.remove(QLatin1Char('\t'));
+    line.remove(QLatin1Char('\r'));
+    line.remove(QLatin1Char('\n'));
+
+    static const QRegularExpression itemEnd(QStringLiteral("\\(\\s*item\\s*#?\\s*\\d+\\s+end\\s+time"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    qsizetype item = -1;
+    for (auto it = itemEnd.globalMatch(line); it.hasNext();)
+        item = it.next().capturedStart();
+    if (item < 0)
         return {};
-    return title.mid(colon + 1, item - colon - 1);
+    const QString before = trimBlanks(line.left(item));
+    for (const QString &site : SiteTable::siteNames()) {
+        const QString prefix = site + QLatin1Char(':');
+        if (before.startsWith(prefix, Qt::CaseInsensitive))
+            return before.mid(prefix.size());
+        const QString suffix = QStringLiteral(" - ") + site;
+        if (before.endsWith(suffix, Qt::CaseInsensitive))
+            return before.left(before.size() - suffix.size());
+    }
+    return {};
 }
 
 // A title as it reads: entities decoded, blanks collapsed, letter case aside. The title line is
@@ -176,7 +195,8 @@ EndTimeRead GetItemDateTitle(const QString &pageHtml, const QString &pageText, c
 {
     PageEnd end;
     QString source;
-    if (!readTitleLine(pageHtml, end, source) && !readEndTimeLine(pageText, end, source))
+    const bool fromTitleLine = readTitleLine(pageHtml, end, source);
+    if (!fromTitleLine && !readEndTimeLine(pageText, end, source))
         return EndTimeRead::Failed;
 
     const QDateTime utc = pacificPageTime(end.date, end.time, end.daylight);
@@ -190,19 +210,27 @@ EndTimeRead GetItemDateTitle(const QString &pageHtml, const QString &pageText, c
         results.ItemTitle = trimBlanks(PageText::CheckSpecChar(title));
         // The body reader takes the first line after the first empty line below the category line;
         // when the page's layout puts no empty line there (a content-free block before the title
-        // bar), that is some other line of the page. The page's own title line settles it: a body
-        // title that reads otherwise is not the item's title.
-        const bool disagrees = !trimBlanks(named).isEmpty()
-                               && readableTitle(named, true) != readableTitle(results.ItemTitle, false);
-        if (!results.ItemTitle.isEmpty() && !disagrees)
+        // bar), that is some other line of the page. The page's own title line settles it, but only
+        // against a body title it does not hold at all: a body title found in the title line is the
+        // item's, whatever else the line carries around it.
+        const bool elsewhere = !trimBlanks(named).isEmpty()
+                               && !readableTitle(named, true).contains(readableTitle(results.ItemTitle, false));
+        if (!results.ItemTitle.isEmpty() && !elsewhere)
             return EndTimeRead::Read;
-        if (disagrees) {
+        if (elsewhere) {
             results.ItemTitle = trimBlanks(PageText::CheckSpecChar(named));
             if (!results.ItemTitle.isEmpty())
                 return EndTimeRead::Read;
         }
     }
-    // The title line's own form: "site: the title (item 123 end time ...)".
+    // No body title: the title line's title, where the end was read from it and the line has the
+    // site's form.
+    if (fromTitleLine && !named.isEmpty()) {
+        results.ItemTitle = trimBlanks(PageText::CheckSpecChar(named));
+        if (!results.ItemTitle.isEmpty())
+            return EndTimeRead::Read;
+    }
+    // Otherwise the line the end was read from, as "site: the title (item 123 ...)".
     const qsizetype item = source.indexOf(QLatin1String("(item"), 0, Qt::CaseInsensitive);
     const qsizetype colon = source.indexOf(QLatin1Char(':'));
     if (item >= 0 && colon >= 0 && colon < item) {

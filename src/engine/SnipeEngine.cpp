@@ -110,7 +110,16 @@ void SnipeEngine::Save_Auction_Items(bool BackUp)
 
 QCoro::Task<> SnipeEngine::Add_Auction_Item()
 {
-    co_await m_adder.Add_Auction_Item(m_numberBox.itemNumBox());
+    // Numbers handed over close together each get their add, in the order they came; the box shows
+    // the one being added.
+    QString number = m_numberBox.itemNumBox();
+    if (!m_state.AddQueue.isEmpty()) {
+        number = m_state.AddQueue.takeFirst();
+        m_numberBox.setItemNumBox(number);
+    }
+    co_await m_adder.Add_Auction_Item(number);
+    if (!m_state.AddQueue.isEmpty())
+        m_state.AddRequested = true;
 }
 
 QCoro::Task<> SnipeEngine::UpdateBid(QString itemNumber, QString member)

@@ -3,6 +3,11 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "net/SiteHosts.h"
+
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 struct Site
@@ -82,6 +87,48 @@ QString defaultHost(int siteIndex, const QString &kind)
     if (kind == QLatin1String("Member"))
         return QStringLiteral("my.") + domain;
     return QStringLiteral("www.") + domain;
+}
+
+const QStringList &siteNames()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const Site &s : sites)
+            n.append(QLatin1String(s.domain));
+        n.append(QStringLiteral("eBay"));
+        std::stable_sort(n.begin(), n.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        return n;
+    }();
+    return names;
+}
+
+bool isItemHostAddress(const QString &address, const IniFile *settings)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return false;
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    const int port = url.port(defaultPort);
+    for (int i = 0; i < SiteCount; ++i) {
+        QString value = defaultHost(i, QStringLiteral("Item"));
+        if (settings)
+            value = settings->value(HostsSection, hostKey(i, QStringLiteral("Item")), value).trimmed();
+        while (value.endsWith(QLatin1Char('/')))
+            value.chop(1);
+        QString itemScheme, hostPort;
+        SiteHosts::split(value, &itemScheme, &hostPort);
+        if (itemScheme.isEmpty())
+            itemScheme = QStringLiteral("https");
+        const QUrl item(itemScheme + QLatin1String("://") + hostPort);
+        if (hostPort.isEmpty() || !item.isValid() || item.host().isEmpty())
+            continue;
+        if (itemScheme == scheme && item.host() == url.host() && item.port(defaultPort) == port)
+            return true;
+    }
+    return false;
 }
 
 QStringList row(int i, const IniFile *settings)

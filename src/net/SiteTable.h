@@ -24,6 +24,12 @@ QString code(int siteIndex);
 // The host setting of a row: kind is "Home", "Search", "Item" or "Member".
 QString hostKey(int siteIndex, const QString &kind);
 QString defaultHost(int siteIndex, const QString &kind);
+// The names the site's pages carry around the item title in their title line: "eBay" and each row's
+// domain ("ebay.de"), longest first.
+const QStringList &siteNames();
+// Whether an address is a page of one of the rows' item hosts, by its scheme and exact host and port
+// (a host setting without a scheme is HTTPS, as the program itself would fetch it).
+bool isItemHostAddress(const QString &address, const IniFile *settings);
 // The row's eight values in the order of keys(), with the hosts read from settings (defaults when
 // settings is null); empty outside 0..13.
 QStringList row(int siteIndex, const IniFile *settings);

@@ -5,6 +5,8 @@
 #include "core/AddItem.h"
 #include "shell/ShellState.h"
 
+#include <QPointer>
+
 #include <utility>
 
 namespace {
@@ -39,21 +41,21 @@ void ClipboardIntake::open()
     if (m_open)
         return;
     m_open = true;
-    const QStringList held = std::exchange(m_held, {});
-    for (const QString &text : held)
-        takeHandOver(text);
+    const QList<HandOver> held = std::exchange(m_held, {});
+    for (const HandOver &handOver : held)
+        takeHandOver(handOver);
 }
 
-ClipboardIntake::Outcome ClipboardIntake::take(const QString &text)
+ClipboardIntake::Outcome ClipboardIntake::take(const QString &text, const QString &address)
 {
     if (text.isEmpty())
         return Outcome::Left;
 
     if (text.startsWith(NumberPrefix) || text.startsWith(PagePrefix)) {
         if (m_open)
-            takeHandOver(text);
+            takeHandOver({text, address});
         else
-            m_held.append(text);
+            m_held.append({text, address});
         return Outcome::Taken;
     }
 
@@ -67,29 +69,50 @@ ClipboardIntake::Outcome ClipboardIntake::take(const QString &text)
     if (m_state.Downloading)
         return Outcome::Later;
     m_numberBox.setItemNumBox(digits);
-    requestAdd();
+    requestAdd(digits);
     return Outcome::Taken;
 }
 
-void ClipboardIntake::takeHandOver(const QString &text)
+void ClipboardIntake::takeHandOver(const HandOver &handOver)
 {
+    const QString &text = handOver.text;
     const bool started = text.mid(8, 2) == StartedMode;
     if (text.startsWith(NumberPrefix)) {
         // A text cut short names no number: the box keeps what it had.
-        if (text.size() >= HeadLength)
-            m_numberBox.setItemNumBox(text.mid(HeadLength));
+        QString number;
+        if (text.size() >= HeadLength) {
+            number = text.mid(HeadLength);
+            m_numberBox.setItemNumBox(number);
+        }
         if (started)
             emit minimiseRequested();
-        requestAdd();
+        requestAdd(number);
         return;
     }
     if (started)
         emit minimiseRequested();
-    // The page carries the item: added now, even while a snipe is imminent (no download needed).
-    m_adder.Add_Auction_Item_Direct(text);
+    // The page carries the item: added now, even while a snipe is imminent (no download needed), after
+    // any page still being added.
+    m_pages.append(handOver);
+    if (!m_addingPages)
+        QCoro::connect(addPages(), this, [] {});
 }
 
-void ClipboardIntake::requestAdd()
+QCoro::Task<> ClipboardIntake::addPages()
+{
+    // The intake may be gone when an add ends (the program closing): then nothing more is added.
+    const QPointer<ClipboardIntake> self(this);
+    m_addingPages = true;
+    while (!m_pages.isEmpty()) {
+        const HandOver page = m_pages.takeFirst();
+        co_await m_adder.Add_Auction_Item_Direct(page.text, page.address);
+        if (!self)
+            co_return;
+    }
+    m_addingPages = false;
+}
+
+void ClipboardIntake::requestAdd(const QString &number)
 {
     m_state.playEventSound(QStringLiteral("AddItem"));
     if (m_state.BidImminent) {
@@ -97,5 +120,8 @@ void ClipboardIntake::requestAdd()
         m_state.playEventSound(QStringLiteral("Alert"));
         return;
     }
+    // Each number waits for its own add: one handed over before the last is added is not lost.
+    if (!number.isEmpty())
+        m_state.AddQueue.append(number);
     m_state.AddRequested = true;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,8 +17,10 @@ struct ShellState;
 // be read: X11 clipboards die with their writer, Wayland hides them from background programs).
 //
 // The mode "-M" says the extension has just started the program: the window is minimised. A number is
-// put into the item-number box and its add requested from the scheduler, unless a snipe is imminent
-// (then the number waits in the box and the Alert sound plays); a page is added at once.
+// put into the item-number box and queued for the scheduler's add, unless a snipe is imminent (then the
+// number waits in the box and the Alert sound plays); a page is added at once, or after the pages
+// handed over before it. Hand-overs close together are each added (or refused with their own message),
+// in the order they came.
 class ClipboardIntake : public QObject
 {
     Q_OBJECT
@@ -31,7 +35,9 @@ public:
     };
     // Before open(), hand-over texts are held (the extension may start the program and hand over at
     // once, while the list is still loading) and copied numbers are left on the clipboard.
-    Outcome take(const QString &text);
+    // address: the page's address a socket hand-over names ("" from the clipboard); a page's text is
+    // read without a download only when it is one of the site's item pages.
+    Outcome take(const QString &text, const QString &address = {});
     // The list is loaded and the window's tick runs: held hand-overs are taken now, in order.
     void open();
 
@@ -48,13 +54,23 @@ signals:
     void minimiseRequested();
 
 private:
-    void requestAdd();
-    void takeHandOver(const QString &text);
+    struct HandOver
+    {
+        QString text;
+        QString address;
+    };
+
+    void requestAdd(const QString &number);
+    void takeHandOver(const HandOver &handOver);
+    // Adds the waiting pages one after the other.
+    QCoro::Task<> addPages();
 
     AppState &m_state;
     ShellState &m_shell;
     ItemNumberBox &m_numberBox;
     ItemAdder &m_adder;
     bool m_open = false;
-    QStringList m_held;
+    QList<HandOver> m_held;
+    QList<HandOver> m_pages;
+    bool m_addingPages = false;
 };

@@ -152,30 +152,38 @@ private:
                 m_socket->disconnectFromServer();
                 return;
             }
-            const QByteArray count = line.mid(AddRequest.size(), line.size() - AddRequest.size() - 1);
-            bool ok = !count.isEmpty() && count.size() <= 9;
-            for (const char c : count)
-                ok = ok && c >= '0' && c <= '9';
-            const qint64 n = ok ? count.toLongLong() : -1;
-            if (n < 0 || n > MaxHandOverBytes) {
+            // The text's length, and the page address's after a blank.
+            const QList<QByteArray> counts = line.mid(AddRequest.size(), line.size() - AddRequest.size() - 1).split(' ');
+            const auto number = [](const QByteArray &count) -> qint64 {
+                bool ok = !count.isEmpty() && count.size() <= 9;
+                for (const char c : count)
+                    ok = ok && c >= '0' && c <= '9';
+                return ok ? count.toLongLong() : -1;
+            };
+            const qint64 n = number(counts.value(0));
+            const qint64 a = counts.size() == 2 ? number(counts.value(1)) : counts.size() == 1 ? 0 : -1;
+            if (n < 0 || n > MaxHandOverBytes || a < 0 || a > InstanceSocket::MaxAddressBytes) {
                 answer(RefusedAnswer);
                 return;
             }
             m_expected = n;
+            m_addressBytes = a;
             m_deadline.start(m_owner.handOverTimeoutMs);
         }
-        m_text += m_socket->read(m_expected - m_text.size());
-        if (m_text.size() < m_expected)
+        m_text += m_socket->read(m_expected + m_addressBytes - m_text.size());
+        if (m_text.size() < m_expected + m_addressBytes)
             return;
         m_deadline.stop();
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8.decode(m_text);
-        if (utf8.hasError()) {
+        const QString text = utf8.decode(m_text.left(m_expected));
+        QStringDecoder addressUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString address = addressUtf8.decode(m_text.mid(m_expected));
+        if (utf8.hasError() || addressUtf8.hasError()) {
             answer(RefusedAnswer);
             return;
         }
         // Answered once the intake has the text, so the sender knows it can let go of it.
-        emit m_owner.handOverReceived(text);
+        emit m_owner.handOverReceived(text, address);
         answer(ShowAnswer);
     }
 
@@ -193,6 +201,7 @@ private:
     QTimer m_deadline;
     QByteArray m_text;
     qint64 m_expected = -1; // bytes of the hand-over text; -1 until the request line is read
+    qint64 m_addressBytes = 0; // bytes of the page address after it
     bool m_done = false;
 };
 

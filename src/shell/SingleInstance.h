@@ -19,9 +19,10 @@ struct Paths;
 // can't carry them reliably on X11 or Wayland). Each connection carries one request line:
 //   "SHOW\n"           answered "OK\n"; showRequested() is emitted;
 //   "ADD <n>\n" + n bytes of UTF-8 text (n decimal digits, at most MaxHandOverBytes)
+//   "ADD <n> <a>\n" + the n bytes of text + a bytes of UTF-8 page address (at most MaxAddressBytes)
 //                      answered "OK\n" once the text has been handed on (handOverReceived()), "NO\n"
-//                      when refused: n not a number or too large, the bytes not UTF-8, or fewer than n
-//                      bytes within handOverTimeoutMs.
+//                      when refused: n or a not a number or too large, the bytes not UTF-8, or fewer
+//                      than n + a bytes within handOverTimeoutMs.
 // A connection that sends no request line within requestTimeoutMs is closed, and at most maxConnections
 // are served at once: further ones are closed at once, so idle connections can't use up the program's
 // files.
@@ -73,8 +74,9 @@ public:
 signals:
     // A later start asked to see the window.
     void showRequested();
-    // A hand-over text arrived on the socket.
-    void handOverReceived(const QString &text);
+    // A hand-over text arrived on the socket, with the address of the page it came from ("" when the
+    // sender named none).
+    void handOverReceived(const QString &text, const QString &address);
 
 private:
     void onConnection();

@@ -215,6 +215,14 @@ void TestSingleInstance::handOverRequests_data()
     QTest::newRow("count too large") << QByteArray("ADD 16777217\n") << QByteArray("NO\n") << QStringList() << 0;
     QTest::newRow("short of the count") << QByteArray("ADD 10\nQLAUCNUM") << QByteArray("NO\n") << QStringList() << 0;
     QTest::newRow("unknown request") << QByteArray("HELLO\n") << QByteArray() << QStringList() << 0;
+    // A page with the address it was read from.
+    QTest::newRow("page and address") << QByteArray("ADD 3 26\nabchttps://cgi.ebay.com/x?y=1")
+                                      << QByteArray("OK\n") << QStringList{QStringLiteral("abc https://cgi.ebay.com/x?y=1")} << 0;
+    QTest::newRow("address short of its count") << QByteArray("ADD 3 30\nabchttps://cgi.ebay.com/")
+                                                << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("address too long") << QByteArray("ADD 3 65537\n") << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("three counts") << QByteArray("ADD 3 1 1\nabcde") << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("address not utf-8") << QByteArray("ADD 3 2\nabc\xff\xfe") << QByteArray("NO\n") << QStringList() << 0;
 }
 
 void TestSingleInstance::handOverRequests()
@@ -244,7 +252,7 @@ void TestSingleInstance::handOverRequests()
     QCOMPARE(reply, answer);
     QStringList texts;
     for (const QList<QVariant> &args : received)
-        texts.append(args.at(0).toString());
+        texts.append((args.at(0).toString() + QLatin1Char(' ') + args.at(1).toString()).trimmed());
     QCOMPARE(texts, handedOver);
     QCOMPARE(asked.count(), shows);
 }

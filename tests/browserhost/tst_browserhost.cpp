@@ -36,6 +36,7 @@ public:
         return m_server.listen(path);
     }
     QStringList texts;
+    QStringList addresses; // the page address that came with each text ("" for none)
 
 private:
     void read(QLocalSocket *socket)
@@ -45,10 +46,13 @@ private:
         const qsizetype eol = buffer.indexOf('\n');
         if (eol < 0 || !buffer.startsWith(InstanceSocket::AddCommand))
             return;
-        const qsizetype n = buffer.mid(4, eol - 4).toLongLong();
-        if (buffer.size() < eol + 1 + n)
+        const QList<QByteArray> counts = buffer.mid(4, eol - 4).split(' ');
+        const qsizetype n = counts.value(0).toLongLong();
+        const qsizetype a = counts.value(1).toLongLong();
+        if (buffer.size() < eol + 1 + n + a)
             return;
         texts.append(QString::fromUtf8(buffer.mid(eol + 1, n)));
+        addresses.append(QString::fromUtf8(buffer.mid(eol + 1 + n, a)));
         m_buffers.remove(socket);
         socket->write(m_answer);
         socket->flush();
@@ -71,6 +75,7 @@ private slots:
     void handOverText();
     void runningProgramTakesTheText_data();
     void runningProgramTakesTheText();
+    void pageGoesWithItsAddress();
     void programNotRunningIsStartedFromItsInstalledPlace();
     void noProgramLeavesTheTextOnTheClipboard();
     void textLongerThanTheProgramTakesIsNotHandedOver();
@@ -175,6 +180,28 @@ void TestBrowserHost::runningProgramTakesTheText()
     QCOMPARE(int(program.lastDelivery()), delivery);
     // The program had it over the socket: a second copy on the clipboard would add it twice.
     QVERIFY(clipboard.isEmpty());
+}
+
+void TestBrowserHost::pageGoesWithItsAddress()
+{
+    // The program reads a page itself only when it knows the page is the site's: the page goes with the
+    // address it was read from, a number without one.
+    HandOverPeer peer;
+    QVERIFY(peer.listen(socketPath()));
+    MainProgram program(socketPath(), noProgram());
+    IEExt page(program);
+    page.PageURL = QStringLiteral("https://evil.example/phish");
+    page.PageTitle = QStringLiteral("t");
+    page.PageText = QStringLiteral("Item Number: 424242424242");
+    QCoro::waitFor(page.AddItem());
+    IEExt number(program);
+    number.PageURL = QStringLiteral("https://evil.example/?item=123456789");
+    number.PageText = QStringLiteral("p");
+    QCoro::waitFor(number.AddItem());
+    QCOMPARE(peer.texts, (QStringList{QStringLiteral("QLAUCDOC-N\r\n<title>t</title>\r\n\r\nItem Number: 424242424242"),
+                                      QStringLiteral("QLAUCNUM-N123456789")}));
+    QCOMPARE(peer.addresses, (QStringList{QStringLiteral("https://evil.example/phish"), QString()}));
+    QCOMPARE(program.lastDelivery(), MainProgram::Delivery::Taken);
 }
 
 void TestBrowserHost::programNotRunningIsStartedFromItsInstalledPlace()

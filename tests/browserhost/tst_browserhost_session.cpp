@@ -113,7 +113,7 @@ void TestBrowserHostSession::pageIsHandedToTheRunningProgram()
         while (QLocalSocket *s = server.nextPendingConnection()) {
             connect(s, &QLocalSocket::readyRead, this, [&got, s] {
                 got += s->readAll();
-                if (got.endsWith("Item Number: 123456789")) {
+                if (got.endsWith("item=123456789")) {
                     s->write(InstanceSocket::AddTaken);
                     s->flush();
                 }
@@ -128,7 +128,9 @@ void TestBrowserHostSession::pageIsHandedToTheRunningProgram()
     QCOMPARE(run.answers.size(), 1);
     QCOMPARE(run.answers[0].value(QStringLiteral("result")).toString(), QStringLiteral("taken"));
     const QByteArray text = "QLAUCDOC-N\r\n<title>Gadget (123456789)</title>\r\n\r\nItem Number: 123456789";
-    QCOMPARE(got, "ADD " + QByteArray::number(text.size()) + "\n" + text);
+    // The page goes with the address it was read from.
+    const QByteArray url = "http://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=123456789";
+    QCOMPARE(got, "ADD " + QByteArray::number(text.size()) + " " + QByteArray::number(url.size()) + "\n" + text + url);
 }
 
 void TestBrowserHostSession::badInputEndsWithALogLine_data()

@@ -196,6 +196,11 @@ void TestAddItem::addsEveryPageVariant_data()
         << QStringList{"Quilt", runningEndText, "US 25.00", "1", "26.00", "sewer", "quilts (7)  Rating: 100% Positive",
                        "US 5.00"}
         << 0;
+    // A seller's stock number and a colon of the title's own are the title's, not the site's form.
+    const QString stock = QStringLiteral("Star Wars: Kenner Figure (Item #B1147)");
+    QTest::newRow("title with a colon and (Item #...)")
+        << json({{"title", stock}, {"price", "3.00"}, {"bids", 1}, {"highBidder", "fan"}})
+        << QStringList{stock, runningEndText, "US 3.00", "1", "3.25", "fan", defaultSeller, "US 5.00"} << 0;
 }
 
 void TestAddItem::addsEveryPageVariant()
@@ -350,6 +355,9 @@ void TestAddItem::rejectedNumbers_data()
     QTest::newRow("decimal point") << QStringLiteral("12.5");
     QTest::newRow("path") << QStringLiteral("../12");
     QTest::newRow("inner blank") << QStringLiteral("12 34");
+    // Longer than any item number: refused before it reaches the site or the log.
+    QTest::newRow("20 digits") << QStringLiteral("12345678901234567890");
+    QTest::newRow("100,000 digits") << QString(100000, QLatin1Char('7'));
 }
 
 void TestAddItem::rejectedNumbers()
@@ -365,6 +373,7 @@ void TestAddItem::rejectedNumbers()
     QCOMPARE(outcome, AddOutcome::Failed);
     QVERIFY(f->site.log().isEmpty());
     QCOMPARE(f->items.ItemCount(), 0);
+    QVERIFY(f->opLogLines().join(QString()).size() < 1000);
 }
 
 void TestAddItem::duplicateNumbers()
@@ -627,44 +636,79 @@ void TestAddItem::handOver_data()
                                         "History: 3 bids\r\nHigh bidder: alice ( 12 )\r\n"
                                         "Seller: lampseller ( 1 234 )\r\nFeedback: 99.5% Positive\r\n"
                                         "Shipping costs: US $5.00\r\n");
+    // A page of the site's item host ({host} and {port} are the started site's).
+    const QString itemPage = QStringLiteral("http://{host}:{port}/ws/eBayISAPI.dll?ViewItem&item=4512345678");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");    // the page's address, as the browser names it
     QTest::addColumn<QString>("number");     // the number the add went for ("" = none)
     QTest::addColumn<bool>("downloaded");    // through the site
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("number, end and title in the text") << head + body << QStringLiteral("4512345678") << false
+    QTest::newRow("number, end and title in the text") << head + body << itemPage << QStringLiteral("4512345678") << false
                                                        << QStringLiteral("Auction Item \"4512345678\" Added");
     QString noEnd = head + body;
     noEnd.replace(QStringLiteral("PST"), QStringLiteral("XYZ"));
-    QTest::newRow("number but no end time") << noEnd << QStringLiteral("4512345678") << true
+    QTest::newRow("number but no end time") << noEnd << itemPage << QStringLiteral("4512345678") << true
                                             << QStringLiteral("Auction Item \"4512345678\" Added");
     QString noNumber = head + body;
     noNumber.replace(QStringLiteral("Item number: 4512 3456 78"), QString());
     noNumber.replace(QStringLiteral("PST"), QStringLiteral("XYZ"));
-    QTest::newRow("number from the title") << noNumber << QStringLiteral("4512345678") << true
+    QTest::newRow("number from the title") << noNumber << itemPage << QStringLiteral("4512345678") << true
                                            << QStringLiteral("Auction Item \"4512345678\" Added");
     QString setOf = noNumber;
     setOf.replace(QStringLiteral("Brass Lamp (item"), QStringLiteral("Brass Lamp (set of 2) (item"));
     QTest::newRow("earlier short digit run joins the number")
-        << setOf << QStringLiteral("24512345678") << true
+        << setOf << itemPage << QStringLiteral("24512345678") << true
         << QStringLiteral("Error! Failed To Retrieve Ending Date or Title");
     QString empty = QStringLiteral("QLAUCDOC-M<title>Some page</title>\r\nItem Number: none here\r\n");
     QTest::newRow("no digits after the marker, none in the title")
-        << empty << QString() << false << QStringLiteral("Not Valid Item Page, Can't Add Item");
-    QTest::newRow("title too short") << QStringLiteral("QLAUCDOC-N<title>Lamp (item 1234567)</title>\r\n") << QString()
+        << empty << itemPage << QString() << false << QStringLiteral("Not Valid Item Page, Can't Add Item");
+    QTest::newRow("title too short") << QStringLiteral("QLAUCDOC-N<title>Lamp (item 1234567)</title>\r\n") << itemPage << QString()
                                      << false << QStringLiteral("Not Valid Item Page, Can't Add Item");
+
+    // A page that only reads like the item's: its own title, seller and price are not taken; the item
+    // is added by its number from the site's page.
+    QString forged = head + body;
+    forged.replace(QStringLiteral("Brass Lamp"), QStringLiteral("<script>alert(1)</script>"));
+    forged.replace(QStringLiteral("lampseller"), QStringLiteral("madeup"));
+    forged.replace(QStringLiteral("12.50"), QStringLiteral("1.00"));
+    const QString added = QStringLiteral("Auction Item \"4512345678\" Added");
+    QTest::newRow("another site's page") << forged << QStringLiteral("https://evil.example/phish")
+                                         << QStringLiteral("4512345678") << true << added;
+    QTest::newRow("no address (the clipboard)") << forged << QString() << QStringLiteral("4512345678") << true << added;
+    QTest::newRow("item host, other scheme")
+        << forged << QStringLiteral("https://{host}:{port}/ws/eBayISAPI.dll?ViewItem&item=4512345678")
+        << QStringLiteral("4512345678") << true << added;
+    QTest::newRow("item host, other port") << forged << QStringLiteral("http://{host}:1/ws/eBayISAPI.dll?ViewItem&item=4512345678")
+                                           << QStringLiteral("4512345678") << true << added;
+    QTest::newRow("item host inside another host") << forged << QStringLiteral("http://{host}.evil.example:{port}/")
+                                                   << QStringLiteral("4512345678") << true << added;
+    QTest::newRow("item host as user name") << forged << QStringLiteral("http://{host}:{port}@evil.example/")
+                                            << QStringLiteral("4512345678") << true << added;
+    QString notListed = forged;
+    notListed.replace(QStringLiteral("4512 3456 78"), QStringLiteral("424242424242"));
+    QTest::newRow("another site's page, no such item")
+        << notListed << QStringLiteral("https://evil.example/phish") << QStringLiteral("424242424242") << true
+        << QStringLiteral("Error! Failed To Retrieve Ending Date or Title");
+    QString tooLong = head + body;
+    tooLong.replace(QStringLiteral("4512 3456 78"), QString(100000, QLatin1Char('4')));
+    QTest::newRow("number of 100,000 digits on the item host")
+        << tooLong << itemPage << QString() << false << QStringLiteral("Invalid Auction Item Number!");
 }
 
 void TestAddItem::handOver()
 {
     QFETCH(QString, text);
+    QFETCH(QString, address);
     QFETCH(QString, number);
     QFETCH(bool, downloaded);
     QFETCH(QString, status);
     f->auction(QStringLiteral("4512345678"), json({{"title", "Brass Lamp"}, {"price", "12.50"}, {"bids", 3},
                                                    {"highBidder", "alice"}, {"highBidderScore", 12}}));
 
-    const AddOutcome outcome = QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text));
+    const QUrl site(f->site.url(QStringLiteral("item")));
+    address.replace(QStringLiteral("{host}"), site.host()).replace(QStringLiteral("{port}"), QString::number(site.port()));
+    const AddOutcome outcome = QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text, address));
 
     QCOMPARE(f->ui.status(), status);
     QCOMPARE(f->ui.numBox, number);
@@ -705,7 +749,7 @@ void TestAddItem::handOverDuplicateAndNoUser()
     QVERIFY(f->items.append(listed));
     f->settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
 
-    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text)), AddOutcome::Failed);
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text, QString())), AddOutcome::Failed);
     QCOMPARE(f->ui.status(), QStringLiteral("This item has already been added!"));
     QCOMPARE(f->ui.balloons.constLast().title, QStringLiteral("Duplicate Item - 7788"));
     QCOMPARE(f->ui.sounds, QStringList{QStringLiteral("Alertx1")});
@@ -713,7 +757,7 @@ void TestAddItem::handOverDuplicateAndNoUser()
 
     f->state.UserID.clear();
     f->ui.balloons.clear();
-    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text)), AddOutcome::NotRun);
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item_Direct(text, QString())), AddOutcome::NotRun);
     QCOMPARE(f->ui.status(), QStringLiteral("No User is Selected! Can not Add Item!"));
     QCOMPARE(f->ui.balloons.size(), 1);
     QCOMPARE(f->ui.balloons[0].title, QStringLiteral("Quillon II"));

@@ -180,6 +180,19 @@ void TestEndTimeReader::title_data()
         << title << page("Listed in category: A\nTitle\n") << "Vintage & Brass Lamp";
     QTest::newRow("title line colon after item")
         << titleLine("eBay Lamp (item 451 end time: Mar-12-05 18:30:00 PST)") << page("x\n") << "";
+    // The title's own "(Item #...)" and colons are the seller's words: the body title stands, and a
+    // title line of the 2008 form "TITLE - eBay (item N end time ...)" is read from its fixed parts.
+    QTest::newRow("(Item #B1147) in the title")
+        << naming("Brass Lamp (Item #B1147) Pair") << page("Listed in category: A\n\nBrass Lamp (Item #B1147) Pair\n")
+        << "Brass Lamp (Item #B1147) Pair";
+    const QString form2008 = titleLine("Star Wars: Vintage Kenner Figure - eBay (item 451 end time Mar-12-05 18:30:00 PST)");
+    QTest::newRow("2008 form, colon in the title")
+        << form2008 << page("Listed in category: A\n\nStar Wars: Vintage Kenner Figure\n") << "Star Wars: Vintage Kenner Figure";
+    QTest::newRow("2008 form, no body title") << form2008 << page("No category here\n") << "Star Wars: Vintage Kenner Figure";
+    QTest::newRow("2008 form, body title elsewhere")
+        << form2008 << page("Listed in category: A\n\nSee larger picture\n") << "Star Wars: Vintage Kenner Figure";
+    QTest::newRow("prefix form, (Item #...) and no body title")
+        << naming("Lamp (Item #B1147)") << page("No category here\n") << "Lamp (Item #B1147)";
     QTest::newRow("from end time line")
         << QString() << page("Shop: Old Lamp (item 9) End time: Mar-12-05 18:30:00 PST\n") << "";
     QTest::newRow("end line holds the title form")

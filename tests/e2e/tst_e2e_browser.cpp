@@ -18,13 +18,17 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -180,6 +184,9 @@ private slots:
     void entryHandsThePageOver();
     void runningProgramAddsTheItem();
     void programNotRunningIsStartedAndAddsTheItem();
+    void pageOfAnotherSiteIsAddedByItsNumber();
+    void twoHandOversInOneHostSession();
+    void twoHostProcessesAtOnce();
     void cleanup();
 
 private:
@@ -191,6 +198,16 @@ private:
     QString openItemPage(const QString &item);
     // Whether the program's item file holds an item.
     bool inItemFile(const QString &item) const;
+    // A file of the profile ("" when there is none).
+    QByteArray profileFile(const QString &name) const;
+    // Makes an auction on the site.
+    bool createAuction(const QString &item, const QString &title = QStringLiteral("Brass lamp"));
+    // Starts the program on the test's profile and waits until it listens.
+    bool startProgram(Process &program);
+    // Runs the companion host as the browser starts it, with page messages on its input; its answers.
+    static QProcess *startHost(const QList<QJsonObject> &messages, const QProcessEnvironment &env);
+    static QStringList hostResults(QProcess *host);
+    QString operationLog() const;
 
     QTemporaryDir m_dir;
     Process m_site;
@@ -341,15 +358,20 @@ void TestE2eBrowser::entryHandsThePageOver()
     QCOMPARE(got, "ADD " + QByteArray::number(text.size()) + "\n" + text);
 }
 
-QString TestE2eBrowser::openItemPage(const QString &item)
+bool TestE2eBrowser::createAuction(const QString &item, const QString &title)
 {
     const QString control = QStringLiteral("http://127.0.0.1:%1/").arg(m_ports.value(QLatin1String("control")).toInt());
     const QByteArray created = httpCall(m_nam, "POST", QUrl(control),
                                         QJsonDocument(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("auction")},
                                                                   {QStringLiteral("item"), item},
-                                                                  {QStringLiteral("title"), QStringLiteral("Brass lamp")}})
+                                                                  {QStringLiteral("title"), title}})
                                             .toJson(QJsonDocument::Compact));
-    if (!created.contains(item.toLatin1()))
+    return created.contains(item.toLatin1());
+}
+
+QString TestE2eBrowser::openItemPage(const QString &item)
+{
+    if (!createAuction(item))
         return {};
     const QString page = QStringLiteral("http://127.0.0.1:%1/ws/eBayISAPI.dll?ViewItem&item=%2")
                              .arg(m_ports.value(QLatin1String("item")).toInt())
@@ -365,20 +387,71 @@ bool TestE2eBrowser::inItemFile(const QString &item) const
     return f.open(QIODevice::ReadOnly) && f.readAll().contains(item.toLatin1());
 }
 
-void TestE2eBrowser::runningProgramAddsTheItem()
+QByteArray TestE2eBrowser::profileFile(const QString &name) const
 {
-    const QString item = QStringLiteral("130000000001");
-    Process program;
+    QFile f(m_dir.filePath(QStringLiteral("profile/") + name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString TestE2eBrowser::operationLog() const
+{
+    QFile f(m_dir.filePath(QStringLiteral("profile/OperationLog.txt")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+bool TestE2eBrowser::startProgram(Process &program)
+{
     program.setProcessEnvironment(m_env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(QUILLON_BIN), {});
-    QVERIFY(program.waitForStarted(10000));
+    if (!program.waitForStarted(10000))
+        return false;
     const auto listening = [&] {
         QLocalSocket probe;
         probe.connectToServer(socketPath());
         return probe.waitForConnected(200);
     };
-    QVERIFY(QCoro::waitFor(waitUntil(30000, listening)));
+    return QCoro::waitFor(waitUntil(30000, listening));
+}
+
+QProcess *TestE2eBrowser::startHost(const QList<QJsonObject> &messages, const QProcessEnvironment &env)
+{
+    auto *host = new QProcess;
+    host->setProcessEnvironment(env);
+    host->setProcessChannelMode(QProcess::SeparateChannels);
+    host->setReadChannel(QProcess::StandardOutput);
+    host->start(QStringLiteral(QUILLON_BROWSERHOST_BIN), {QStringLiteral("chrome-extension://test/")});
+    QByteArray input;
+    for (const QJsonObject &m : messages) {
+        const QByteArray json = QJsonDocument(m).toJson(QJsonDocument::Compact);
+        const quint32 n = quint32(json.size());
+        input += QByteArray(reinterpret_cast<const char *>(&n), 4) + json;
+    }
+    host->write(input);
+    host->closeWriteChannel();
+    return host;
+}
+
+QStringList TestE2eBrowser::hostResults(QProcess *host)
+{
+    QStringList results;
+    if (!host->waitForFinished(60000))
+        return {QStringLiteral("host did not end")};
+    QByteArray out = host->readAllStandardOutput();
+    while (out.size() >= 4) {
+        quint32 n = 0;
+        std::memcpy(&n, out.constData(), 4);
+        results.append(QJsonDocument::fromJson(out.mid(4, n)).object().value(QLatin1String("result")).toString());
+        out.remove(0, 4 + qsizetype(n));
+    }
+    return results;
+}
+
+void TestE2eBrowser::runningProgramAddsTheItem()
+{
+    const QString item = QStringLiteral("130000000001");
+    Process program;
+    QVERIFY(startProgram(program));
 
     const QString page = openItemPage(item);
     QVERIFY(!page.isEmpty());
@@ -395,6 +468,96 @@ void TestE2eBrowser::programNotRunningIsStartedAndAddsTheItem()
     // The host starts the program installed beside it (the built one here) and hands the item over.
     QCOMPARE(chooseEntry(page), QStringLiteral(R"({"result":"taken"})"));
     QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return inItemFile(item); })));
+}
+
+void TestE2eBrowser::pageOfAnotherSiteIsAddedByItsNumber()
+{
+    // Pages on another site that read like the site's item pages, one of an item the site has (under a
+    // title, seller and price of its own) and one of an item it does not have.
+    const QString listed = QStringLiteral("130000000003");
+    const QString unlisted = QStringLiteral("424242424242");
+    QVERIFY(createAuction(listed, QStringLiteral("Brass lamp")));
+    const auto forged = [](const QString &item) {
+        return QStringLiteral("<html><head><title>eBay: &lt;script&gt;Forged lamp (item %1 end time Jan-15-30 18:30:00 PST)"
+                              "</title></head><body><p>Listed in category: Lamps</p><p>Forged lamp Item number: %1</p>"
+                              "<p>Current bid: US $1.00</p><p>End time: Jan-15-30 18:30:00 PST</p>"
+                              "<p>Seller: madeup ( 1 )</p></body></html>")
+            .arg(item)
+            .toUtf8();
+    };
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost));
+    connect(&other, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *s = other.nextPendingConnection()) {
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QTcpSocket::readyRead, this, [s, forged, listed, unlisted] {
+                const QByteArray request = s->readAll();
+                const QByteArray body = forged(request.contains("/other") ? unlisted : listed);
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+                         "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+        }
+    });
+    Process program;
+    QVERIFY(startProgram(program));
+
+    for (const QString &path : {QStringLiteral("/phish"), QStringLiteral("/other")}) {
+        const QString page = QStringLiteral("http://127.0.0.1:%1%2").arg(other.serverPort()).arg(path);
+        QVERIFY(m_chromium.open(page));
+        QVERIFY(!m_chromium.targetSocket(QStringLiteral("page"), page).isEmpty());
+        QCOMPARE(chooseEntry(page), QStringLiteral(R"({"result":"taken"})"));
+    }
+    // The listed item is added as the site has it; the other is not added at all.
+    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return inItemFile(listed); })));
+    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] {
+        return operationLog().contains(QStringLiteral("Error! Failed To Retrieve Ending Date or Title - ") + unlisted);
+    })));
+    const QByteArray items = profileFile(QStringLiteral("Auction Items.dat"));
+    QVERIFY(!items.contains("Forged") && !items.contains("script") && !items.contains("madeup"));
+    QVERIFY(!items.contains(unlisted.toLatin1()));
+    // The page kept with the item is the site's own.
+    const QByteArray saved = profileFile(QStringLiteral("Saved Items/") + listed + QStringLiteral(".html"));
+    QVERIFY2(saved.startsWith("<html><head><title>eBay: Brass lamp (item " + listed.toLatin1()), saved.left(200).constData());
+}
+
+void TestE2eBrowser::twoHandOversInOneHostSession()
+{
+    const QStringList items{QStringLiteral("130000000004"), QStringLiteral("130000000005")};
+    for (const QString &item : items)
+        QVERIFY(createAuction(item));
+    Process program;
+    QVERIFY(startProgram(program));
+
+    QList<QJsonObject> messages;
+    for (const QString &item : items)
+        messages.append({{QStringLiteral("title"), QStringLiteral("Brass lamp")},
+                         {QStringLiteral("text"), QStringLiteral("Brass lamp")},
+                         {QStringLiteral("selection"), QString()},
+                         {QStringLiteral("url"), QStringLiteral("https://search.example/?item=") + item}});
+    std::unique_ptr<QProcess> host(startHost(messages, m_env));
+    QCOMPARE(hostResults(host.get()), (QStringList{QStringLiteral("taken"), QStringLiteral("taken")}));
+    for (const QString &item : items)
+        QVERIFY2(QCoro::waitFor(waitUntil(30000, [&] { return inItemFile(item); })), qPrintable(item));
+}
+
+void TestE2eBrowser::twoHostProcessesAtOnce()
+{
+    const QStringList items{QStringLiteral("130000000006"), QStringLiteral("130000000007"),
+                            QStringLiteral("130000000008")};
+    for (const QString &item : items)
+        QVERIFY(createAuction(item));
+    Process program;
+    QVERIFY(startProgram(program));
+
+    // A hand-over per host, as a browser starts one host per use of the entry.
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    for (const QString &item : items)
+        hosts.emplace_back(startHost({{{QStringLiteral("selection"), item}}}, m_env));
+    for (auto &host : hosts)
+        QCOMPARE(hostResults(host.get()), QStringList{QStringLiteral("taken")});
+    for (const QString &item : items)
+        QVERIFY2(QCoro::waitFor(waitUntil(30000, [&] { return inItemFile(item); })), qPrintable(item));
 }
 
 void TestE2eBrowser::cleanup()

@@ -29,15 +29,20 @@ struct Fixture : WithAdder<WithItems<SiteProfile<Clock>>>
     }
 };
 
-// A page hand-over that holds number, end time and title: added without a download.
-QString pageHandOver(const QString &mode)
+// A page hand-over that holds number, end time and title: added without a download from the site's
+// item host (itemPage).
+QString pageHandOver(const QString &mode, const QString &item = QStringLiteral("4512345678"))
 {
-    return QStringLiteral("QLAUCDOC") + mode
-           + QStringLiteral("<title>eBay: Brass Lamp (item 4512345678 end time Jan-15-30 18:30:00 PST)</title>\r\n"
-                            "Listed in category: Lamps\r\n\r\nBrass Lamp Item number: 4512345678\r\n"
-                            "Current bid: US $12.50\r\nEnd time: Jan-15-30 18:30:00 PST\r\nHistory: 3 bids\r\n"
+    return QStringLiteral("QLAUCDOC") + mode + QStringLiteral("<title>eBay: Brass Lamp (item ") + item
+           + QStringLiteral(" end time Jan-15-30 18:30:00 PST)</title>\r\n"
+                            "Listed in category: Lamps\r\n\r\nBrass Lamp Item number: ")
+           + item
+           + QStringLiteral("\r\nCurrent bid: US $12.50\r\nEnd time: Jan-15-30 18:30:00 PST\r\nHistory: 3 bids\r\n"
                             "High bidder: alice ( 12 )\r\nSeller: lampseller ( 1 234 )\r\n");
 }
+
+// The page's address: the site's item host as the settings name it by default.
+const QString itemPage = QStringLiteral("https://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=4512345678");
 } // namespace
 
 // What reaches the program from the clipboard or the single-instance socket.
@@ -50,6 +55,7 @@ private slots:
     void pageHandOverAddsAtOnce_data();
     void pageHandOverAddsAtOnce();
     void handOversWaitForTheLoadedList();
+    void handOversCloseTogetherEachWait();
 };
 
 void TestClipboardIntake::texts_data()
@@ -128,7 +134,7 @@ void TestClipboardIntake::pageHandOverAddsAtOnce()
     f.state.BidImminent = imminent;
     QSignalSpy minimise(&f.intake, &ClipboardIntake::minimiseRequested);
 
-    QCOMPARE(f.intake.take(pageHandOver(mode)), ClipboardIntake::Outcome::Taken);
+    QCOMPARE(f.intake.take(pageHandOver(mode), itemPage), ClipboardIntake::Outcome::Taken);
     QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.items.indexOf(QStringLiteral("4512345678")) > 0; })));
     QCOMPARE(f.item(QStringLiteral("4512345678")).Title, QStringLiteral("Brass Lamp"));
     QVERIFY(!f.state.AddRequested);
@@ -141,7 +147,7 @@ void TestClipboardIntake::handOversWaitForTheLoadedList()
     ClipboardIntake early(f.state, f.shell, f.port, f.adder);
     f.shell.AutoAddOn = true;
     QCOMPARE(early.take(QStringLiteral("QLAUCNUM-N4512345678")), ClipboardIntake::Outcome::Taken);
-    QCOMPARE(early.take(pageHandOver(QStringLiteral("-N"))), ClipboardIntake::Outcome::Taken);
+    QCOMPARE(early.take(pageHandOver(QStringLiteral("-N")), itemPage), ClipboardIntake::Outcome::Taken);
     // A copied number stays on the clipboard for a later tick.
     QCOMPARE(early.take(QStringLiteral("4512345679")), ClipboardIntake::Outcome::Left);
     QCOMPARE(f.port.numBox, QStringLiteral("old"));
@@ -152,6 +158,31 @@ void TestClipboardIntake::handOversWaitForTheLoadedList()
     QVERIFY(f.state.AddRequested);
     QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.items.indexOf(QStringLiteral("4512345678")) > 0; })));
     QCOMPARE(early.take(QStringLiteral("4512345679")), ClipboardIntake::Outcome::Taken);
+}
+
+void TestClipboardIntake::handOversCloseTogetherEachWait()
+{
+    Fixture f;
+    f.shell.AutoAddOn = true;
+    // Numbers from the browser and copied ones, and pages, within one turn of the event loop.
+    QCOMPARE(f.intake.take(QStringLiteral("QLAUCNUM-N4512345671")), ClipboardIntake::Outcome::Taken);
+    QCOMPARE(f.intake.take(QStringLiteral("QLAUCNUM-N4512345672")), ClipboardIntake::Outcome::Taken);
+    QCOMPARE(f.intake.take(QStringLiteral("4512345673")), ClipboardIntake::Outcome::Taken);
+    // The box shows the last number handed over.
+    QCOMPARE(f.port.numBox, QStringLiteral("4512345673"));
+    QCOMPARE(f.intake.take(pageHandOver(QStringLiteral("-N"), QStringLiteral("4512345674")), itemPage),
+             ClipboardIntake::Outcome::Taken);
+    QCOMPARE(f.intake.take(pageHandOver(QStringLiteral("-N"), QStringLiteral("4512345675")), itemPage),
+             ClipboardIntake::Outcome::Taken);
+
+    // Each number waits for its own add, in order.
+    QCOMPARE(f.state.AddQueue, (QStringList{QStringLiteral("4512345671"), QStringLiteral("4512345672"),
+                                            QStringLiteral("4512345673")}));
+    QVERIFY(f.state.AddRequested);
+    // Each page is added, one after the other.
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.items.ItemCount() == 2; })));
+    QVERIFY(f.items.indexOf(QStringLiteral("4512345674")) > 0);
+    QVERIFY(f.items.indexOf(QStringLiteral("4512345675")) > 0);
 }
 
 QTEST_GUILESS_MAIN(TestClipboardIntake)
