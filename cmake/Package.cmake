@@ -34,7 +34,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillon developers <quillon@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The sounds play through one of these players; without any the program says so once and stays silent.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio-utils | pipewire-bin | alsa-utils")
+# "Report a Problem" opens its report through the desktop's opener (without it, the report goes to the
+# clipboard).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio-utils | pipewire-bin | alsa-utils, xdg-utils")
 # QtKeychain reaches the desktop's Secret Service through libsecret, which it loads at run time (so the
 # library scan does not see it).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6keychain1, libsecret-1-0")

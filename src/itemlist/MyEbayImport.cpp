@@ -236,7 +236,9 @@ QCoro::Task<int> MyEbayImport::MnuSubAMEI_Click(int Index)
             co_await m_adder.Add_Auction_Item(n);
             added += m_items.ItemCount() > before;
         }
-        if (m_state.CancelDownload) {
+        // Either cancel ends the run: the refresh button's, or a right click on the tray icon, which
+        // clears AddingItems as it does for a group add.
+        if (m_state.CancelDownload || !m_state.AddingItems) {
             m_state.status(CancelledText);
             endRun();
             co_return added;

@@ -16,7 +16,9 @@ struct AppState;
 // user agrees. The list is read page by page (following its "Next" link); a sign-in page met on the
 // way (a lapsed session) is answered by one more sign-in and the page fetched again. UpdatingItems
 // is set for the whole run, so the refresh button's cancel (CancelDownload) reaches it: it stops the
-// page fetch at once and the adds before the next item, keeping the items already added.
+// page fetch at once and the adds before the next item, keeping the items already added. While the
+// items are added, AddingItems is set, and a right click on the tray icon that clears it stops the
+// adds the same way.
 class MyEbayImport
 {
 public:

@@ -7,7 +7,6 @@
 #include "common/WindowPort.h"
 #include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
-#include "net/SiteHosts.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,17 +50,9 @@ bool PageExport::ChkArcImages(const QString &ImagePath, const QString &Image)
     return files.contains(Image);
 }
 
-bool PageExport::mayFetch(const QString &address) const
+QCoro::Task<PageExport::Images> PageExport::Save_WebPage_Images(QString HtmlPage, QString SaveImagePath)
 {
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return false;
-    return SiteHosts(&m_state.settings).isSiteHost(SiteHosts::hostPortOf(url));
-}
-
-QCoro::Task<QString> PageExport::Save_WebPage_Images(QString HtmlPage, QString SaveImagePath)
-{
+    QStringList missing;
     qsizetype p = 0;
     while (true) {
         const qsizetype src = HtmlPage.indexOf(QLatin1String("src="), p, Qt::CaseInsensitive);
@@ -90,17 +81,28 @@ QCoro::Task<QString> PageExport::Save_WebPage_Images(QString HtmlPage, QString S
         if (!isImageAddress(address))
             continue;
         const QString name = safeFileName(address);
-        if (name.isEmpty() || !mayFetch(address))
+        const QString scheme = QUrl(address).scheme().toLower();
+        const bool fetchable = !name.isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+        const QString missingName = name.isEmpty() ? address : name;
+        // An image already found missing is not asked for again at its next mention.
+        if (!fetchable || missing.contains(missingName)) {
+            if (!missing.contains(missingName))
+                missing.append(missingName);
             continue;
-        if (!ChkArcImages(SaveImagePath, name) && !m_state.CancelDownload) {
+        }
+        bool saved = ChkArcImages(SaveImagePath, name);
+        if (!saved && !m_state.CancelDownload) {
             m_state.status(QStringLiteral("Downloading Images for Export.... ") + name);
             HttpRequest request;
             request.url = address;
             request.cancelGroup = CancelGroup::Download;
             const HttpResult image = co_await m_http.Http_Request(request);
-            if (image.ok && image.HttpStatus == 200) {
-                writeWholeFile(SaveImagePath + QLatin1Char('/') + name, image.body);
-            }
+            saved = image.ok && image.HttpStatus == 200
+                    && writeWholeFile(SaveImagePath + QLatin1Char('/') + name, image.body);
+        }
+        if (!saved) {
+            missing.append(missingName);
+            continue;
         }
         // A script string's closing backslash stays in the page.
         const QString linked = address.endsWith(QLatin1Char('\\')) ? name + QLatin1Char('\\') : name;
@@ -108,7 +110,7 @@ QCoro::Task<QString> PageExport::Save_WebPage_Images(QString HtmlPage, QString S
         // Scanning goes on behind this "src=", which now names the local file.
         p = src + 4;
     }
-    co_return HtmlPage;
+    co_return Images{HtmlPage, missing};
 }
 
 QCoro::Task<bool> PageExport::MnuSubExport_Click(int Index, QString n, QString folderPath, QString title)
@@ -133,14 +135,16 @@ QCoro::Task<bool> PageExport::MnuSubExport_Click(int Index, QString n, QString f
     }
     QString html = QString::fromLatin1(page.readAll());
     page.close();
+    QStringList missing;
+    bool cancelled = false;
     if (Index == 1) {
         m_state.UpdatingItems = true;
-        html = co_await Save_WebPage_Images(html, folderPath);
+        Images images = co_await Save_WebPage_Images(html, folderPath);
         m_state.UpdatingItems = false;
-        if (m_state.CancelDownload) {
-            m_state.CancelDownload = false;
-            m_state.status(QStringLiteral("Item Export Cancelled...."));
-        }
+        html = images.HtmlPage;
+        missing = images.missing;
+        cancelled = m_state.CancelDownload;
+        m_state.CancelDownload = false;
         html += CrLf;
     }
     const QString pagePath = folderPath + QLatin1Char('/') + base + QStringLiteral(".html");
@@ -148,7 +152,14 @@ QCoro::Task<bool> PageExport::MnuSubExport_Click(int Index, QString n, QString f
         m_state.status(QStringLiteral("Export Failed....Can't write ") + pagePath);
         co_return false;
     }
-    if (m_state.notices.status() != QLatin1String("Item Export Cancelled...."))
+    // The page is written either way; what it still links on the web is named.
+    const QString notSaved = missing.isEmpty() ? QString()
+                                                : QStringLiteral("Images Not Saved: ") + missing.join(QStringLiteral(", "));
+    if (cancelled)
+        m_state.status(QStringLiteral("Item Export Cancelled....") + notSaved);
+    else if (!missing.isEmpty())
+        m_state.status(QStringLiteral("Item Export Incomplete....") + notSaved);
+    else
         m_state.status(QStringLiteral("Item Export Complete...."));
     co_return true;
 }

@@ -70,6 +70,7 @@ private slots:
     void listsAddTheirNewItems_data();
     void listsAddTheirNewItems();
     void declinedOrBusyAddsNothing();
+    void cancelKeepsWhatWasAdded_data();
     void cancelKeepsWhatWasAdded();
 };
 
@@ -163,13 +164,27 @@ void TestMyEbayImport::declinedOrBusyAddsNothing()
     QCOMPARE(int(f.site.log().size()), before);
 }
 
+void TestMyEbayImport::cancelKeepsWhatWasAdded_data()
+{
+    QTest::addColumn<bool>("fromTray");
+    // The refresh button sets CancelDownload; a right click on the tray icon clears AddingItems (and
+    // says "Group Add Cancelled!").
+    QTest::newRow("refresh button") << false;
+    QTest::newRow("tray icon") << true;
+}
+
 void TestMyEbayImport::cancelKeepsWhatWasAdded()
 {
+    QFETCH(bool, fromTray);
     Fixture f;
     f.list(QStringLiteral("MyeBayWatching"), {"4500000001", "4500000002", "4500000003"});
-    // The refresh button pressed while the first item downloads.
-    f.port.whileStatus = [&f](const QString &text) {
-        if (text.startsWith(QLatin1String("Downloading Group Item")))
+    // Cancelled while the first item downloads.
+    f.port.whileStatus = [&f, fromTray](const QString &text) {
+        if (!text.startsWith(QLatin1String("Downloading Group Item")))
+            return;
+        if (fromTray)
+            f.state.AddingItems = false;
+        else
             f.state.CancelDownload = true;
     };
     QCOMPARE(QCoro::waitFor(f.import.MnuSubAMEI_Click(3)), 1);

@@ -8,25 +8,36 @@
 #include <QTest>
 
 namespace {
+sandbox::Site::Handler image(const QByteArray &bytes)
+{
+    return [bytes](const sandbox::Request &) -> std::optional<sandbox::Response> {
+        sandbox::Response r;
+        r.body = bytes;
+        r.header("Content-Type", "image/gif");
+        return r;
+    };
+}
+
 struct Fixture : SiteProfile<Clock>
 {
     PageExport exporter{state, exchange};
+    // The site's pictures live on a host of their own, which is not one of the site's hosts.
+    sandbox::Site pictures{sandbox::Site::Options{QHostAddress(QStringLiteral("127.0.0.2")), 0, -1, false}};
 
     Fixture()
     {
-        // Images on the item host; a 1x1 GIF's bytes stand for each.
-        site.on(QStringLiteral("item"), "GET", "/img/", [](const sandbox::Request &) -> std::optional<sandbox::Response> {
-            sandbox::Response r;
-            r.body = QByteArrayLiteral("GIF89a-image");
-            r.header("Content-Type", "image/gif");
-            return r;
-        });
+        // Images on the item host and on the picture host; a few bytes stand for each.
+        site.on(QStringLiteral("item"), "GET", "/img/", image("GIF89a-image"));
+        pictures.on(QStringLiteral("item"), "GET", "/img/", image("GIF89a-picture"));
         start({SiteHosts::Item});
+        if (!pictures.start())
+            qFatal("picture host: %s", qPrintable(pictures.errorString()));
         exchange.setTimeoutMs(5000);
         exchange.setRetryDelayMs(50);
         QDir(paths.dataDir).mkpath(QStringLiteral("Saved Items"));
     }
     QString item() const { return site.url(QStringLiteral("item")); }
+    QString picturesHost() const { return pictures.url(QStringLiteral("item")); }
     void archive(const QString &n, const QString &html)
     {
         QFile f(paths.data(QStringLiteral("Saved Items/") + n + QStringLiteral(".html")));
@@ -51,6 +62,7 @@ private slots:
     void safeFileNames_data();
     void safeFileNames();
     void imagesOfThePageHosts();
+    void imagesNotSavedKeepTheirAddress();
     void pageAloneUnderASafeName();
 };
 
@@ -79,7 +91,7 @@ void TestPageExport::imagesOfThePageHosts()
     const QString page = "<img src=\"" + host + "/img/pic.GIF\"><img src=\"" + host + "/img/pic.GIF\">"
                          + "<img src=" + host + "/img/b.jpg >"
                          + "<img src=\"" + host + "/img/c.png\"><img src=\"HTTP://x/d.gif\">"
-                         + "<img src=\"http://elsewhere.example/e.gif\"><img src=\"file:///etc/f.gif\">";
+                         + "<img src=\"" + f.picturesHost() + "/img/e.gif\"><img src=\"file:///etc/f.gif\">";
     f.archive(QStringLiteral("4500000001"), page);
     const QString folder = f.dir.filePath(QStringLiteral("export/Lamp"));
 
@@ -88,13 +100,39 @@ void TestPageExport::imagesOfThePageHosts()
     const QString written = QString::fromLatin1(readAll(folder + QStringLiteral("/Lamp.html")));
     QCOMPARE(written, "<img src=\"pic.GIF\"><img src=\"pic.GIF\"><img src=b.jpg >"
                       "<img src=\"" + host + "/img/c.png\"><img src=\"HTTP://x/d.gif\">"
-                      "<img src=\"http://elsewhere.example/e.gif\"><img src=\"file:///etc/f.gif\">\r\n");
-    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"Lamp.html", "b.jpg", "pic.GIF"}));
+                      "<img src=\"e.gif\"><img src=\"file:///etc/f.gif\">\r\n");
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"Lamp.html", "b.jpg", "e.gif", "pic.GIF"}));
     QCOMPARE(readAll(folder + QStringLiteral("/pic.GIF")), QByteArray("GIF89a-image"));
+    QCOMPARE(readAll(folder + QStringLiteral("/e.gif")), QByteArray("GIF89a-picture"));
+    QCOMPARE(f.pictures.requests(QStringLiteral("item"), "/img/").size(), 1);
     // Once each; and not again into the same folder.
     QCOMPARE(f.imageFetches(), 2);
     QVERIFY(QCoro::waitFor(f.exporter.MnuSubExport_Click(1, QStringLiteral("4500000001"), folder, QStringLiteral("Lamp"))));
     QCOMPARE(f.imageFetches(), 2);
+}
+
+void TestPageExport::imagesNotSavedKeepTheirAddress()
+{
+    Fixture f;
+    const QString host = f.item();
+    const QString down = f.picturesHost();
+    f.pictures.stop();
+    // One image the site doesn't have (404, twice on the page), one on a host that refuses the
+    // connection, one that arrives.
+    const QString page = "<img src=\"" + host + "/gone/g.gif\"><img src=\"" + down + "/img/h.jpg\">"
+                         + "<img src=\"" + host + "/img/ok.gif\"><img src=\"" + host + "/gone/g.gif\">";
+    f.archive(QStringLiteral("4500000001"), page);
+    const QString folder = f.dir.filePath(QStringLiteral("export/Lamp"));
+
+    QVERIFY(QCoro::waitFor(f.exporter.MnuSubExport_Click(1, QStringLiteral("4500000001"), folder, QStringLiteral("Lamp"))));
+    // Only the saved image is linked locally; the others keep their addresses, and the status names them.
+    QCOMPARE(QString::fromLatin1(readAll(folder + QStringLiteral("/Lamp.html"))),
+             "<img src=\"" + host + "/gone/g.gif\"><img src=\"" + down + "/img/h.jpg\">"
+                 + "<img src=\"ok.gif\"><img src=\"" + host + "/gone/g.gif\">\r\n");
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"Lamp.html", "ok.gif"}));
+    QCOMPARE(f.port.status(), QStringLiteral("Item Export Incomplete....Images Not Saved: g.gif, h.jpg"));
+    // A missing image is asked for once, not at each of its mentions.
+    QCOMPARE(f.site.requests(QStringLiteral("item"), "/gone/").size(), 1);
 }
 
 void TestPageExport::pageAloneUnderASafeName()

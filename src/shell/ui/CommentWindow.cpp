@@ -60,10 +60,12 @@ CommentWindow::CommentWindow(AppCore &core, QWidget *parent)
 
 void CommentWindow::Add_Comment(const QString &itemNumBox)
 {
-    const QString n = itemNumBox.trimmed();
-    m_itemNumber = m_core.items().indexOf(n) > 0 ? n : QString();
+    // An open window keeps the item it shows: its note is written where its caption says, never on an
+    // item asked for later, whose own note the window has not shown.
     if (isVisible())
         return;
+    const QString n = itemNumBox.trimmed();
+    m_itemNumber = m_core.items().indexOf(n) > 0 ? n : QString();
     Form_Load();
     show();
     raise();

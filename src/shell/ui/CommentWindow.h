@@ -20,7 +20,7 @@ public:
     explicit CommentWindow(AppCore &core, QWidget *parent = nullptr);
 
     // Opens the window for the item whose number is given (the item-number box's text). An open window
-    // keeps its text and title; a later store goes to the new item.
+    // keeps its item, text and title: what it stores goes to the item it shows.
     void Add_Comment(const QString &itemNumBox);
     // The window is open: the tick appends copied text to the note.
     bool CommentOpen() const { return m_open; }

@@ -2,6 +2,7 @@
 #include "core/AuctionItem.h"
 
 #include <QList>
+#include <QString>
 
 class QPrinter;
 
@@ -11,7 +12,12 @@ class QPrinter;
 // split between two pages.
 namespace ItemPrint {
 
-// Prints the items as one document; the number of pages.
+// Prints the items as one document; the number of pages, 0 when the printer would not start.
 int printItems(QPrinter &printer, const QList<AuctionItem> &items);
+
+// What the print commands say when nothing can be printed: the system has no printer, or the printer
+// (whose name follows) would not start the document.
+inline const QString NoPrinterText = QStringLiteral("Print Failed....No Printer Installed");
+inline const QString NotStartedText = QStringLiteral("Print Failed....Can't Start the Printer ");
 
 } // namespace ItemPrint

@@ -48,6 +48,13 @@ FeedbackWindow *MainWindow::feedbackWindow() const
     return m_feedbackWindow;
 }
 
+QWidget *MainWindow::promptOwner()
+{
+    if (m_feedbackWindow && m_feedbackWindow->isVisible())
+        return m_feedbackWindow;
+    return isVisible() ? this : nullptr;
+}
+
 void MainWindow::setFeedbackStatus(const QString &text)
 {
     if (m_feedbackWindow)

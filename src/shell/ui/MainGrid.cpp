@@ -43,7 +43,7 @@ void clearMenu(QMenu *menu)
 
 bool MainWindow::askYesNo(const QString &text, const QString &title)
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, isVisible() ? this : nullptr);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, promptOwner());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -51,7 +51,7 @@ bool MainWindow::askYesNo(const QString &text, const QString &title)
 bool MainWindow::askOkCancel(const QString &text, const QString &title, OkCancelIcon icon)
 {
     QMessageBox box(icon == OkCancelIcon::Question ? QMessageBox::Question : QMessageBox::Information, title, text,
-                    QMessageBox::Ok | QMessageBox::Cancel, isVisible() ? this : nullptr);
+                    QMessageBox::Ok | QMessageBox::Cancel, promptOwner());
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
@@ -59,7 +59,7 @@ bool MainWindow::askOkCancel(const QString &text, const QString &title, OkCancel
 QString MainWindow::inputBox(const QString &prompt, const QString &title, const QString &preset)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(isVisible() ? this : nullptr, title, prompt, QLineEdit::Normal, preset,
+    const QString text = QInputDialog::getText(promptOwner(), title, prompt, QLineEdit::Normal, preset,
                                                &ok);
     return ok ? text : QString();
 }

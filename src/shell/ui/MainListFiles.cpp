@@ -187,14 +187,21 @@ void MainWindow::printList(const QList<AuctionItem> &items, const QString &title
         setStatus(ListTransfer::BusyText);
         return;
     }
+    // Without a printer of the system's the print would go nowhere, silently: said instead, and the
+    // user is not asked to ready one.
+    QPrinter printer;
+    if (printer.outputFormat() != QPrinter::NativeFormat) {
+        setStatus(ItemPrint::NoPrinterText);
+        return;
+    }
     if (QMessageBox::question(this, title, QStringLiteral("Ready Printer, Press OK when ready"),
                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
         != QMessageBox::Ok)
         return;
     // The items were copied before the question: the list may change while it is open.
-    QPrinter printer;
     printer.setDocName(title);
-    ItemPrint::printItems(printer, items);
+    if (ItemPrint::printItems(printer, items) == 0)
+        setStatus(ItemPrint::NotStartedText + printer.printerName());
 }
 
 void MainWindow::addMyEbayMenu()

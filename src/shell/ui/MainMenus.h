@@ -96,6 +96,11 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    // How "Report a Problem" ends: the report opened in the desktop's program, or put on the clipboard.
+    static inline const QString ReportOpenedStatus = QStringLiteral("Problem Report Opened....");
+    static inline const QString ReportCopiedStatus = QStringLiteral("Problem Report Copied to the Clipboard....");
+
 private:
     static inline const QString LogCloseStatus = QStringLiteral("DOUBLE-CLICK LOG TO CLOSE");
     static QAction *addEntry(QMenu *menu, const QString &caption, const char *name);

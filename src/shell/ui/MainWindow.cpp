@@ -341,7 +341,7 @@ void MainWindow::playSound(const QString &name, int loops)
 
 void MainWindow::message(const QString &text)
 {
-    QMessageBox::information(isVisible() ? this : nullptr, Product::Name, text);
+    QMessageBox::information(promptOwner(), Product::Name, text);
 }
 
 void MainWindow::setMainEnabled(bool on)

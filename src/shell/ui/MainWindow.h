@@ -225,6 +225,9 @@ private:
     void buildWidgets();
     void buildMenus();
     void buildFeedbackMenu();
+    // The window a prompt of the port belongs to: the feedback window while it is open (it stays on top
+    // and is modal, so a box under it could never be answered), else this window when shown.
+    QWidget *promptOwner();
     void applyGeometry();
     void applyWindowState();
     QCoro::Task<> startupDuties();

@@ -17,6 +17,7 @@
 #include "itemlist/ItemGridData.h"
 #include "shell/AppCore.h"
 #include "shell/DebugMode.h"
+#include "shell/DocumentOpener.h"
 #include "shell/Sounds.h"
 #include "shell/SupportReports.h"
 #include "shell/Uninstall.h"
@@ -166,8 +167,14 @@ QCoro::Task<> MainMenus::MnuTitleReportProblem_Click()
         co_return;
     }
     const QString path = m_core.paths().data(QStringLiteral("Report.txt"));
-    const bool opened = writeWholeFile(path, Win1252::fromUnicode(report + CrLf))
-                        && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Opened only when the desktop's opener says so: a started opener may still find nothing to open
+    // the file with, and then the report goes to the clipboard.
+    bool opened = writeWholeFile(path, Win1252::fromUnicode(report + CrLf));
+    if (opened)
+        opened = co_await DocumentOpener::open(path);
+    if (!self)
+        co_return;
+    m_window.setStatus(opened ? ReportOpenedStatus : ReportCopiedStatus);
     if (!opened) {
         QGuiApplication::clipboard()->setText(report);
         QMessageBox::information(

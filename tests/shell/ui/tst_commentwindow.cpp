@@ -33,6 +33,7 @@ private slots:
     void buttons();
     void enterStoresOnlyANote();
     void storeFindsTheItemByNumber();
+    void openWindowKeepsItsItem();
     void placePulledOntoTheScreen();
 
 private:
@@ -181,6 +182,30 @@ void TestCommentWindow::storeFindsTheItemByNumber()
     comment->Cmd_Click(CommentWindow::AddButton);
     QVERIFY(f.core->items().flushSaves());
     QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000002")).UserComment, QStringLiteral("mine"));
+}
+
+void TestCommentWindow::openWindowKeepsItsItem()
+{
+    comment->Add_Comment(QStringLiteral("100000001"));
+    comment->CommentTxt()->setPlainText(QStringLiteral("for the first"));
+    // Comment asked for on another item while the window is open: the window goes on showing the first
+    // item, and Add writes there, not on the item asked for later.
+    comment->Add_Comment(QStringLiteral("100000002"));
+    QCOMPARE(comment->windowTitle(), QStringLiteral("Quillon II Item Comment - 100000001"));
+    QCOMPARE(comment->ItemNameLab()->text(), QStringLiteral("Title 100000001"));
+    comment->Cmd_Click(CommentWindow::AddButton);
+    QVERIFY(f.core->items().flushSaves());
+    QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000001")).UserComment, QStringLiteral("for the first"));
+    QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000002")).UserComment, QString());
+
+    // Closed, the next Comment opens on the item asked for.
+    comment->Add_Comment(QStringLiteral("100000002"));
+    QCOMPARE(comment->windowTitle(), QStringLiteral("Quillon II Item Comment - 100000002"));
+    comment->CommentTxt()->setPlainText(QStringLiteral("for the second"));
+    comment->Cmd_Click(CommentWindow::AddButton);
+    QVERIFY(f.core->items().flushSaves());
+    QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000002")).UserComment, QStringLiteral("for the second"));
+    QCOMPARE(storedItem(f.core->paths(), QStringLiteral("100000001")).UserComment, QStringLiteral("for the first"));
 }
 
 void TestCommentWindow::placePulledOntoTheScreen()

@@ -1,8 +1,12 @@
 #include "shell/ui/ItemPrint.h"
+#include "shell/ui/MainWindowFixture.h"
+#include "core/ItemList.h"
+#include "shell/ui/StatusLine.h"
 #include "support/ItemBuilder.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -47,9 +51,21 @@ class TestItemPrint : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void blocksAndPageBreaks_data();
     void blocksAndPageBreaks();
+    void noPrinterIsSaid();
+
+private:
+    QTemporaryDir m_cups;
 };
+
+void TestItemPrint::initTestCase()
+{
+    fixture::useUtcAndEnglish();
+    // The printers are the test's own: a print server that isn't there, so the system has none.
+    qputenv("CUPS_SERVER", QFile::encodeName(m_cups.filePath(QStringLiteral("cups.sock"))));
+}
 
 void TestItemPrint::blocksAndPageBreaks_data()
 {
@@ -102,6 +118,22 @@ void TestItemPrint::blocksAndPageBreaks()
         blocks += int(rules.size());
     }
     QCOMPARE(blocks, items);
+}
+
+void TestItemPrint::noPrinterIsSaid()
+{
+    fixture::WindowFixture f;
+    QVERIFY(f.init());
+    f.core->items().append(fixture::item(QStringLiteral("450000001"), QStringLiteral("General")));
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+    // No printer: said in the status line, and no box asks to ready one.
+    fixture::BoxAnswerer ready;
+    ready.arm(QMessageBox::Ok);
+    f.window->MnuSubPrintAll_Click();
+    QCOMPARE(ready.seen, 0);
+    QCOMPARE(f.window->statusLine()->MsgLab()->text(), ItemPrint::NoPrinterText);
+    f.cleanup();
 }
 
 QTEST_MAIN(TestItemPrint)

@@ -10,6 +10,7 @@
 #include "support/WebEngineTestMain.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 
@@ -29,6 +30,7 @@ private slots:
 
     void pageEntriesOpenTheMembersPages();
     void leaveFeedbackOpensTheWindowWhenFree();
+    void promptsOpenOverTheFeedbackWindow();
 
 private:
     WindowFixture f;
@@ -95,6 +97,87 @@ void TestMainFeedback::leaveFeedbackOpensTheWindowWhenFree()
     QCOMPARE(seenTitle, QStringLiteral("Quillon II Feedback For bob"));
     QCOMPARE(seenStatus, QStringLiteral("eBay Sign In Initiated...."));
     QVERIFY(!w.feedbackWindow());
+}
+
+void TestMainFeedback::promptsOpenOverTheFeedbackWindow()
+{
+    loadOneItem();
+    MainWindow &w = *f.window;
+    QVERIFY(w.isVisible());
+    // The feedback window's own prompts, answered in turn: each step acts on the window in front once
+    // it is the one the step expects. Each prompt is noted with whether the feedback window owns it.
+    QStringList prompts;
+    const auto owned = [&w](QWidget *prompt) {
+        return prompt->parentWidget() && prompt->parentWidget() == w.feedbackWindow() ? QStringLiteral(" (owned)")
+                                                                                      : QStringLiteral(" (not owned)");
+    };
+    using Step = std::function<bool(QWidget *)>;
+    const auto onWindow = [](const char *button) -> Step {
+        return [button](QWidget *front) {
+            auto *window = qobject_cast<FeedbackWindow *>(front);
+            if (!window)
+                return false;
+            window->findChild<QPushButton *>(QLatin1String(button))->click();
+            return true;
+        };
+    };
+    const auto input = [&](const QString &text) -> Step {
+        return [&, text](QWidget *front) {
+            auto *box = qobject_cast<QInputDialog *>(front);
+            if (!box)
+                return false;
+            prompts.append(box->windowTitle() + owned(box));
+            box->setTextValue(text);
+            box->accept();
+            return true;
+        };
+    };
+    const auto answer = [&](QMessageBox::StandardButton button) -> Step {
+        return [&, button](QWidget *front) {
+            auto *box = qobject_cast<QMessageBox *>(front);
+            if (!box)
+                return false;
+            prompts.append(box->text() + owned(box));
+            box->button(button)->click();
+            return true;
+        };
+    };
+    QList<Step> steps{onWindow("AddFBCom"), input(QString(81, QLatin1Char('x'))), answer(QMessageBox::Ok),
+                      input(QStringLiteral("Fast payment")), onWindow("DelFBCom"), answer(QMessageBox::No)};
+    // Each look is a timer of its own, set before the step runs: a step's click may open a box whose
+    // loop runs inside it, and a timer doesn't fire again while its own call is still running.
+    bool over = false;
+    int looks = 0;
+    std::function<void()> look = [&] {
+        QTimer::singleShot(20, &w, [&] {
+            if (over)
+                return;
+            look();
+            QWidget *front = QApplication::activeModalWidget();
+            if (!front)
+                return;
+            // A step that never finds its window: whatever is in front is closed, down to the feedback window.
+            if (++looks > 1500) {
+                front->close();
+                return;
+            }
+            if (steps.isEmpty()) {
+                if (auto *window = qobject_cast<FeedbackWindow *>(front))
+                    window->exitButton()->click();
+                return;
+            }
+            const Step step = steps.first();
+            steps.removeFirst();
+            if (!step(front))
+                steps.prepend(step);
+        });
+    };
+    look();
+    entry("MnuTitleGetTransactions")->trigger();
+    over = true;
+    QVERIFY(steps.isEmpty());
+    QCOMPARE(prompts, (QStringList{"Add comment (owned)", "Comments are limited to 80 characters! (owned)",
+                                   "Add comment (owned)", "Remove this Comment? (owned)"}));
 }
 
 QUILLON_WEBENGINE_TEST_MAIN(TestMainFeedback)

@@ -119,6 +119,50 @@ QByteArray readFile(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The desktop's opener (xdg-open) as a desktop without a session runs it: no desktop, no display, and
+// the program for a file named by BROWSER. The test's program notes what it was asked to open; "false"
+// finds nothing to open it with. PATH without the opener: it can't be started at all.
+class DesktopOpener
+{
+public:
+    enum Kind { Opens, FindsNoProgram, Missing };
+    explicit DesktopOpener(Kind kind)
+    {
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                                 "MATE_DESKTOP_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY", "BROWSER", "PATH"}) {
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qunsetenv(name);
+        }
+        const QString program = m_dir.filePath(QStringLiteral("open-file"));
+        QFile script(program);
+        if (script.open(QIODevice::WriteOnly))
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        qputenv("BROWSER", kind == Opens ? QFile::encodeName(program) : QByteArray("false"));
+        qputenv("PATH", kind == Missing ? QFile::encodeName(m_dir.path()) : m_saved.last().value);
+    }
+    ~DesktopOpener()
+    {
+        for (const Saved &v : m_saved)
+            v.set ? qputenv(v.name, v.value) : qunsetenv(v.name);
+    }
+    QStringList opened() const
+    {
+        return QString::fromLocal8Bit(readFile(m_dir.filePath(QStringLiteral("opened")))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    struct Saved
+    {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Saved> m_saved;
+    QTemporaryDir m_dir;
+};
 } // namespace
 
 class TestMainMenus : public QObject
@@ -144,6 +188,8 @@ private slots:
     void autoAddAndAutoRun();
     void systemInformationInTheLogBox();
     void problemReportAndContact();
+    void problemReportOnTheClipboardWhenNotOpened_data();
+    void problemReportOnTheClipboardWhenNotOpened();
     void uninstall_data();
     void uninstall();
     void aboutBoxAndServicePrompt();
@@ -449,6 +495,8 @@ void TestMainMenus::problemReportAndContact()
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     });
+    const DesktopOpener opener(DesktopOpener::Opens);
+    const QString report = f.core->paths().data(QStringLiteral("Report.txt"));
 
     // No address from the server: said; no mail, and the report goes on without an address.
     ModalAnswers answers;
@@ -457,18 +505,18 @@ void TestMainMenus::problemReportAndContact()
     QCoro::waitFor(menus().MnuTitleReportProblem_Click());
     QCOMPARE(answers.seen, (QStringList{Product::Name + QStringLiteral(": Can't Retrieve Contact Email Address!"),
                                         Product::Name + QStringLiteral(": Can't Retrieve Destination Email Address!")}));
-    QCOMPARE(desktop.urls.size(), 1); // the report only
-    QVERIFY(readFile(f.core->paths().data(QStringLiteral("Report.txt")))
-                .startsWith("Copy and submit to: \r\n\r\n---- Description of Problem ----"));
-    desktop.urls.clear();
+    QVERIFY(desktop.urls.isEmpty()); // no mail
+    // The report is opened by the desktop's opener, and the status says so.
+    QCOMPARE(opener.opened(), QStringList{report});
+    QCOMPARE(f.window->statusLine()->MsgLab()->text(), MainMenus::ReportOpenedStatus);
+    QVERIFY(readFile(report).startsWith("Copy and submit to: \r\n\r\n---- Description of Problem ----"));
 
     status = 200;
     QCoro::waitFor(menus().MnuTitleContact_Click());
     QCOMPARE(desktop.urls, QStringList{QStringLiteral("mailto:help@example.com?subject=Contact Us:")});
 
     QCoro::waitFor(menus().MnuTitleReportProblem_Click());
-    const QString report = f.core->paths().data(QStringLiteral("Report.txt"));
-    QCOMPARE(desktop.urls.last(), QUrl::fromLocalFile(report).toString());
+    QCOMPARE(opener.opened(), (QStringList{report, report}));
     const QByteArray written = readFile(report);
     QVERIFY(written.startsWith("Copy and submit to: help@example.com\r\n\r\n---- Description of Problem ----"));
     QVERIFY(written.endsWith("---- Operation Log Information ----\r\n\r\n\r\n"));
@@ -483,6 +531,34 @@ void TestMainMenus::problemReportAndContact()
     QVERIFY(clip.startsWith(QStringLiteral("Copy and submit to: help@example.com\r\n\r\n") + Product::Name));
     QVERIFY(!clip.contains(QStringLiteral("----")));
     QCOMPARE(QCoro::waitFor(f.window->problemReport()), clip);
+}
+
+void TestMainMenus::problemReportOnTheClipboardWhenNotOpened_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("the opener finds no program for it") << int(DesktopOpener::FindsNoProgram);
+    QTest::newRow("no opener") << int(DesktopOpener::Missing);
+}
+
+void TestMainMenus::problemReportOnTheClipboardWhenNotOpened()
+{
+    QFETCH(int, kind);
+    // No update server answers: no contact address.
+    Keys::Options::UpdateServer.set(f.settings(), QStringLiteral("http://127.0.0.1:1"));
+    QVERIFY(f.load());
+    const DesktopOpener opener{DesktopOpener::Kind(kind)};
+    QGuiApplication::clipboard()->clear();
+    ModalAnswers answers;
+    // The contact address can't be fetched (no update server here): said first.
+    answers.arm({ModalAnswers::box(QMessageBox::Ok), ModalAnswers::box(QMessageBox::Ok)});
+    QCoro::waitFor(menus().MnuTitleReportProblem_Click());
+    QVERIFY(answers.done());
+    QCOMPARE(answers.seen.size(), 2);
+    QVERIFY(answers.seen.last().startsWith(
+        QStringLiteral("Quillon - Report a Problem: Your System Information has been gathered and copied to your Clipboard.")));
+    const QByteArray written = readFile(f.core->paths().data(QStringLiteral("Report.txt")));
+    QCOMPARE(QGuiApplication::clipboard()->text() + QStringLiteral("\r\n"), QString::fromLatin1(written));
+    QCOMPARE(f.window->statusLine()->MsgLab()->text(), MainMenus::ReportCopiedStatus);
 }
 
 void TestMainMenus::uninstall_data()
