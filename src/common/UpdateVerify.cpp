@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QVersionNumber>
 
 #include <sodium.h>
 
@@ -89,6 +91,7 @@ Info Info::read(const IniFile &info)
     r.URL = info.value(I, QStringLiteral("URL"));
     r.UpdaterEXE = info.value(I, QStringLiteral("UpdaterEXE"));
     r.Version = info.value(I, QStringLiteral("Version"));
+    r.Revision = info.value(I, QStringLiteral("Revision"));
     bool ok = false;
     const qint64 updaterSize = info.value(I, QStringLiteral("UpdaterSize")).toLongLong(&ok);
     r.UpdaterSize = ok ? updaterSize : -1;
@@ -106,6 +109,69 @@ Info Info::read(const IniFile &info)
         r.files.append(e);
     }
     return r;
+}
+
+namespace {
+
+std::optional<QVersionNumber> versionNumberOf(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d+(\\.\\d+)*$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    return QVersionNumber::fromString(text);
+}
+
+std::optional<qulonglong> revisionOf(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{1,9}$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    return text.toULongLong();
+}
+
+QString releaseName(const QString &version, const QString &revision)
+{
+    return revision.isEmpty() ? version : version + QStringLiteral(" Rev:") + revision;
+}
+
+} // namespace
+
+bool versionIsNewer(const QString &running, const QString &version)
+{
+    const auto mine = versionNumberOf(running);
+    const auto theirs = versionNumberOf(version);
+    return mine && theirs && QVersionNumber::compare(*theirs, *mine) > 0;
+}
+
+std::optional<int> compareRelease(const Info &info, const QString &runningVersion, const QString &runningRevision)
+{
+    const auto theirs = versionNumberOf(info.Version);
+    const auto mine = versionNumberOf(runningVersion);
+    if (!theirs || !mine)
+        return std::nullopt;
+    if (const int byVersion = QVersionNumber::compare(*theirs, *mine); byVersion != 0)
+        return byVersion < 0 ? -1 : 1;
+    if (info.Revision.isEmpty())
+        return 0;
+    const auto theirRevision = revisionOf(info.Revision);
+    const auto myRevision = revisionOf(runningRevision);
+    // A revision that can't be compared is no proof of a newer release.
+    if (!theirRevision || !myRevision)
+        return 0;
+    return *theirRevision < *myRevision ? -1 : *theirRevision > *myRevision ? 1 : 0;
+}
+
+QString checkNewer(const Info &info, const QString &runningVersion, const QString &runningRevision)
+{
+    const auto order = compareRelease(info, runningVersion, runningRevision);
+    if (!order)
+        return info.Version.isEmpty() ? QStringLiteral("the update information names no version")
+                                      : QStringLiteral("the update information's version \"%1\" is not a version number")
+                                            .arg(info.Version);
+    if (*order <= 0)
+        return QStringLiteral("the update %1 is not newer than the running %2")
+            .arg(releaseName(info.Version, info.Revision), releaseName(runningVersion, info.Revision.isEmpty() ? QString() : runningRevision));
+    return {};
 }
 
 QByteArray signedBytesOfStored(const QByteArray &stored)

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class IniFile;
 
 // What makes a program update trustworthy before any of it is written into place or run. The update
@@ -56,11 +58,26 @@ struct Info
     QString URL;
     QString UpdaterEXE;
     QString Version;      // the version the update brings (recorded in the update history)
+    QString Revision;     // a revised release of that version names its revision; "" otherwise
     qint64 UpdaterSize = -1;
     QString updaterSha256;
     QList<FileEntry> files; // FILE1 .. FILEn, n = INFO\FileCount
     static Info read(const IniFile &info);
 };
+
+// Whether version (digits and dots) is newer than running, as version numbers: 2.0.0.31 is newer than
+// 2.0.0.30, 10.0 newer than 9.9. A text that is not a version number is never newer.
+bool versionIsNewer(const QString &running, const QString &version);
+
+// How the release the information names compares with the one that runs: below 0 older, 0 the same,
+// above 0 newer. The version decides; for the same version a revision in digits that is greater makes a
+// revised release newer. Empty when the information names no version, or one that is not a version
+// number.
+std::optional<int> compareRelease(const Info &info, const QString &runningVersion, const QString &runningRevision);
+
+// Whether the information names a release newer than the one that runs: "" when it does, else why not.
+// An older signed release offered again must never replace a newer program.
+QString checkNewer(const Info &info, const QString &runningVersion, const QString &runningRevision);
 
 // The signed bytes of a stored UpdateInfo.dat: its content without the CR LF added when it was stored.
 QByteArray signedBytesOfStored(const QByteArray &stored);

@@ -7,8 +7,9 @@
 struct AppState;
 
 // The maker's contact mail address ("Contact Us", the problem report): the whole text of the update
-// server's contact resource, fetched once per run and kept until exit. Only a successful answer
-// counts: an error page or an empty body is no address, and the next use asks again.
+// server's contact resource, fetched once per run and kept until exit. Only a successful answer that
+// is a plain address counts: an error page, an empty body, or a text that would add to the mail link
+// (fields after "?", a second address, a display name) is no address, and the next use asks again.
 class ContactAddress
 {
 public:
@@ -17,6 +18,9 @@ public:
     const QString &ContactEmail() const { return m_email; }
     // The kept address, or a fetch when there is none yet; "" when it can't be had.
     QCoro::Task<QString> fetch();
+
+    // Whether text is one plain mail address, local@host, and nothing more.
+    static bool isPlainAddress(const QString &text);
 
     // The new mail to the address: "mailto:<address>?subject=Contact Us:".
     static QString mailtoAddress(const QString &email);

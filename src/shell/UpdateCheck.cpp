@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QVersionNumber>
 
@@ -42,6 +43,15 @@ std::optional<QDateTime> storedCheckTime(const QString &text)
     return std::nullopt;
 }
 
+// The update information as the download will read it once stored.
+UpdateVerify::Info infoOf(const QByteArray &body)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(body) != body.size() || !file.flush())
+        return {};
+    return UpdateVerify::Info::read(IniFile(file.fileName()));
+}
+
 } // namespace
 
 UpdateCheck::UpdateCheck(AppState &state, UpdateServer &server, Questions &questions,
@@ -57,11 +67,7 @@ UpdateCheck::UpdateCheck(AppState &state, UpdateServer &server, Questions &quest
 
 bool UpdateCheck::isNewer(const QString &programVersion, const QString &serverVersion)
 {
-    if (programVersion == serverVersion)
-        return false;
-    const auto mine = versionNumberOf(programVersion);
-    const auto theirs = versionNumberOf(serverVersion);
-    return mine && theirs && QVersionNumber::compare(*theirs, *mine) > 0;
+    return UpdateVerify::versionIsNewer(programVersion, serverVersion);
 }
 
 QByteArray UpdateCheck::userAgent(const QString &letter)
@@ -73,8 +79,9 @@ QByteArray UpdateCheck::userAgent(const QString &letter)
 QCoro::Task<QString> UpdateCheck::versionRequest(QString url, QByteArray agent)
 {
     const UpdateServer::Answer a = co_await m_server.get(url, agent, 4096);
-    if (a.hostNotFound)
-        m_state.status(QStringLiteral("Error! No Internet Connection!"));
+    // Only the update server failed to answer: the connection to the site may well be fine.
+    if (a.unreachable)
+        m_state.status(QStringLiteral("Error! Update Server Not Reachable!"));
     if (!a.ok) {
         if (a.status != 0)
             m_state.log(QStringLiteral("Update Server Error - HTTP ") + QString::number(a.status));
@@ -190,6 +197,15 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetchInfo(bool reinstallTest)
         m_state.log(QStringLiteral("Update Refused - the update information is not signed by the update key"));
         m_state.notices.message(QStringLiteral("Error! The Update Information Is Not Signed Correctly - Update Cancelled!"));
         co_return Outcome::InfoRefused;
+    }
+
+    // The version the server answered is not signed: the signed information says which release this
+    // is, and an older one offered again (a downgrade to a release with known faults) is refused.
+    if (const QString why = UpdateVerify::checkNewer(infoOf(info.body), Product::Version, Product::Revision);
+        !why.isEmpty()) {
+        m_state.log(QStringLiteral("Update Refused - ") + why);
+        m_state.notices.message(QStringLiteral("Error! The Update Is Not Newer Than This Program - Update Cancelled!"));
+        co_return Outcome::NotNewer;
     }
 
     // Only now is the folder replaced: an update that can't be trusted leaves it as it was.

@@ -14,8 +14,9 @@ class UpdateServer;
 // "Check for Updates" and the start-up version check. The server's version answer is compared with the
 // program's version as version numbers (QVersionNumber: 2.0.0.31 is newer than 2.0.0.30, 10.0 newer
 // than 9.9); an error page, an empty answer and a text that is not a version number are no answer.
-// The update information is taken only with a valid signature by the update key, and only then does
-// it replace the folder "Update Files" (UpdateInfo.dat and its signature UpdateInfo.sig); the download
+// The update information is taken only with a valid signature by the update key and when the release
+// it names is newer than this program (the version answer itself is not signed), and only then does it
+// replace the folder "Update Files" (UpdateInfo.dat and its signature UpdateInfo.sig); the download
 // window (UpdateDownload) takes it from there.
 class UpdateCheck : public QObject
 {
@@ -35,6 +36,7 @@ public:
         NoUpdate,           // "No Update is Required......"
         InfoError,          // "Error Retrieving Update Information...."
         InfoRefused,        // the update information's signature is not valid
+        NotNewer,           // the signed information names a release not newer than this program
         ReinstallCancelled, // the re-install box answered Cancel
         Reinstall,          // the full setup's address opened in the browser
         ReinstallRefused,   // the full setup's address is not one the program may open

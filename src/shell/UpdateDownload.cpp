@@ -7,6 +7,7 @@
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/UpdateVerify.h"
+#include "common/Version.h"
 #include "common/Wait.h"
 #include "shell/ShellState.h"
 #include "shell/UpdateServer.h"
@@ -158,8 +159,10 @@ QCoro::Task<bool> UpdateDownload::fetchFile(QString url, QString name, qint64 si
     if (DLCancelled || sizeError)
         co_return false;
     if (failed || body.size() != size) {
+        // What arrived before a deadline, an idle time-out or the size ended it is never the file.
         m_state.log(QStringLiteral("Update Error - ") + name + QStringLiteral(" - HTTP ") + QString::number(status)
-                    + QStringLiteral(", ") + QString::number(body.size()) + QStringLiteral(" bytes"));
+                    + QStringLiteral(", ") + QString::number(body.size()) + QStringLiteral(" bytes")
+                    + (UpdateServer::deadlinePassed(reply) ? QStringLiteral(", deadline passed") : QString()));
         m_state.status(QStringLiteral("Update Error! Update Cancelled!"));
         co_return false;
     }
@@ -182,6 +185,21 @@ QCoro::Task<bool> UpdateDownload::fetchFile(QString url, QString name, qint64 si
         co_return false;
     }
     co_return true;
+}
+
+QStringList UpdateDownload::updaterArguments() const
+{
+    QStringList args{QStringLiteral("--update-folder"), folder(),
+                     QStringLiteral("--install-folder"), m_program.installFolder,
+                     QStringLiteral("--settings"), m_state.paths.settingsFile,
+                     QStringLiteral("--data"), m_state.paths.dataDir,
+                     QStringLiteral("--program"), m_program.program,
+                     QStringLiteral("--program-version"), Product::Version,
+                     QStringLiteral("--program-revision"), Product::Revision};
+    if (m_program.outliveThisProcess)
+        args << QStringLiteral("--wait-pid") << QString::number(QCoreApplication::applicationPid());
+    args << QStringLiteral("--") << m_program.arguments;
+    return args;
 }
 
 QCoro::Task<UpdateDownload::Outcome> UpdateDownload::Update_Click()
@@ -212,6 +230,12 @@ QCoro::Task<UpdateDownload::Outcome> UpdateDownload::Update_Click()
         co_return Outcome::Cancelled;
     }
     const UpdateVerify::Info info = UpdateVerify::Info::read(IniFile(dir + QLatin1Char('/') + UpdateVerify::InfoFile));
+    if (const QString why = UpdateVerify::checkNewer(info, Product::Version, Product::Revision); !why.isEmpty()) {
+        m_state.log(QStringLiteral("Update Refused - ") + why);
+        emit errorBox(QStringLiteral("Version Error - Update Cancelled"), QStringLiteral("Error! ") + why + QLatin1Char('.'));
+        emit closeRequested();
+        co_return Outcome::Cancelled;
+    }
 
     // Every name is looked at before the first byte is fetched.
     QStringList targets;
@@ -267,14 +291,7 @@ QCoro::Task<UpdateDownload::Outcome> UpdateDownload::Update_Click()
     co_await pauseMs(m_beforeRestartMs);
     if (!self)
         co_return Outcome::Cancelled;
-    QStringList args{QStringLiteral("--update-folder"), dir,
-                     QStringLiteral("--install-folder"), m_program.installFolder,
-                     QStringLiteral("--settings"), m_state.paths.settingsFile,
-                     QStringLiteral("--data"), m_state.paths.dataDir,
-                     QStringLiteral("--program"), m_program.program};
-    if (m_program.outliveThisProcess)
-        args << QStringLiteral("--wait-pid") << QString::number(QCoreApplication::applicationPid());
-    args << QStringLiteral("--") << m_program.arguments;
+    const QStringList args = updaterArguments();
     const bool started = QProcess::startDetached(m_program.updater, args);
     if (!started)
         emit errorBox(QString(), QStringLiteral("Error! Can't Run Update Program!") + CrLf);

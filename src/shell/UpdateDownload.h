@@ -15,9 +15,11 @@ class UpdateServer;
 // stored update information lists, checks each (size by Content-Length and by what arrived, the
 // Adler-32 value FileCRC, and the SHA-256 of the signed information) before it is written into
 // "Update Files", then starts the updater and asks for the end of the run. The stored information's
-// signature is checked again first; a name that would leave "Update Files" is refused before anything
-// is fetched. The updater program, when the information asks to refresh it, is taken only with the
-// size and SHA-256 the signed information gives for it.
+// signature is checked again first, and that it names a release newer than this program; a name that
+// would leave "Update Files" is refused before anything is fetched. The updater program, when the
+// information asks to refresh it, is taken only with the size and SHA-256 the signed information
+// gives for it. A file that is not whole when its deadline, its idle time or its size ends the
+// transfer is never written.
 //
 // The window shows the texts and boxes this announces as signals.
 class UpdateDownload : public QObject
@@ -51,6 +53,11 @@ public:
         Started,              // the updater runs; the run ends
         StartFailed,          // "Error! Can't Run Update Program!"; the run ends all the same
     };
+
+    // What the updater is started with: the folders, the settings, the program to start again and the
+    // version and revision that run (the updater installs only a newer release), then "--" and the
+    // program's arguments.
+    QStringList updaterArguments() const;
 
     // INFO\Description of the stored information.
     QString description() const;

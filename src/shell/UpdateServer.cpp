@@ -8,9 +8,12 @@
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include <QCoro/QCoroSignal>
+
+#include <memory>
 
 UpdateServer::UpdateServer(AppState &state, QObject *parent) : QObject(parent), m_state(state)
 {
@@ -45,16 +48,42 @@ bool UpdateServer::allowed(const QUrl &url)
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
+namespace {
+const char DeadlineProperty[] = "quillonDeadlinePassed";
+} // namespace
+
+QNetworkReply *UpdateServer::send(const QUrl &url, const QByteArray &userAgent, int deadlineMs)
+{
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setTransferTimeout(m_timeoutMs);
+    if (!userAgent.isEmpty())
+        req.setRawHeader("User-Agent", userAgent);
+    QNetworkReply *reply = m_nam.get(req);
+    // The network layer reads ahead no further than this: the reader takes the data as it comes.
+    reply->setReadBufferSize(ReadBufferBytes);
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(DeadlineProperty, true);
+        reply->abort();
+    });
+    deadline->start(deadlineMs);
+    return reply;
+}
+
+bool UpdateServer::deadlinePassed(const QNetworkReply *reply)
+{
+    return reply->property(DeadlineProperty).toBool();
+}
+
 QNetworkReply *UpdateServer::start(const QString &url)
 {
     const QUrl u(url);
     if (!allowed(u))
         return nullptr;
-    QNetworkRequest req(u);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    req.setTransferTimeout(m_timeoutMs);
-    return m_nam.get(req);
+    return send(u, {}, m_downloadDeadlineMs);
 }
 
 QCoro::Task<UpdateServer::Answer> UpdateServer::get(QString url, QByteArray userAgent, qint64 maxBytes)
@@ -66,28 +95,33 @@ QCoro::Task<UpdateServer::Answer> UpdateServer::get(QString url, QByteArray user
         m_state.log(QStringLiteral("Update Address Refused - ") + url);
         co_return a;
     }
-    QNetworkRequest req(u);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    req.setTransferTimeout(m_timeoutMs);
-    if (!userAgent.isEmpty())
-        req.setRawHeader("User-Agent", userAgent);
-    QNetworkReply *reply = m_nam.get(req);
-    bool tooBig = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes, &tooBig](qint64 got, qint64) {
-        if (got > maxBytes) {
-            tooBig = true;
-            reply->abort();
+    QNetworkReply *reply = send(u, userAgent, m_answerDeadlineMs);
+    // The size is checked as the data comes: more than maxBytes ends the request.
+    auto body = std::make_shared<QByteArray>();
+    auto tooBig = std::make_shared<bool>(false);
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, maxBytes, body, tooBig] {
+        if (*tooBig)
+            return;
+        *body += reply->readAll();
+        if (body->size() > maxBytes) {
+            *tooBig = true;
+            body->clear();
+            // Not from inside the reply's own signal: the reply reports an abort there twice.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
+    QObject::disconnect(reply, &QIODevice::readyRead, reply, nullptr);
+    if (!*tooBig)
+        *body += reply->readAll();
+    const QNetworkReply::NetworkError error = reply->error();
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    a.hostNotFound = reply->error() == QNetworkReply::HostNotFoundError;
-    if (reply->error() == QNetworkReply::NoError || reply->error() >= QNetworkReply::ContentAccessDenied) {
-        a.body = reply->readAll();
-    }
-    a.ok = !tooBig && reply->error() == QNetworkReply::NoError && a.status >= 200 && a.status < 300;
+    a.unreachable = a.status == 0 && error != QNetworkReply::NoError;
+    // An error page's body is kept for the log; one cut short (cap, deadline, idle time) is nothing.
+    if (!*tooBig && (error == QNetworkReply::NoError || error >= QNetworkReply::ContentAccessDenied))
+        a.body = *body;
+    a.ok = !*tooBig && error == QNetworkReply::NoError && a.status >= 200 && a.status < 300;
     reply->deleteLater();
     co_return a;
 }

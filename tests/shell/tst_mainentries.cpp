@@ -71,6 +71,8 @@ private slots:
     void systemInformationReport();
     void problemReportForms();
     void contactAddressFetchedOnce();
+    void contactAddressIsOnlyAPlainAddress_data();
+    void contactAddressIsOnlyAPlainAddress();
     void uninstallKeepsOrDeletesTheItemList_data();
     void uninstallKeepsOrDeletesTheItemList();
 
@@ -373,6 +375,44 @@ void TestMainEntries::contactAddressFetchedOnce()
     QCOMPARE(site.requests(QStringLiteral("update"), "/quillon/contact.txt").size(), asked);
     QCOMPARE(ContactAddress::mailtoAddress(contact.ContactEmail()),
              QStringLiteral("mailto:help@example.com?subject=Contact Us:"));
+}
+
+void TestMainEntries::contactAddressIsOnlyAPlainAddress_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("address"); // "" when refused
+    QTest::newRow("plain") << QByteArray("help@example.com\r\n") << "help@example.com";
+    QTest::newRow("dots, plus, subdomain") << QByteArray("quillon.help+rep@mail.example.co.uk")
+                                           << "quillon.help+rep@mail.example.co.uk";
+    QTest::newRow("mail fields added") << QByteArray("help@example.com?body=hi&attach=/etc/passwd") << "";
+    QTest::newRow("fields after a fragment") << QByteArray("help@example.com#x?cc=eve@evil.test") << "";
+    QTest::newRow("second address") << QByteArray("help@example.com,eve@evil.test") << "";
+    QTest::newRow("percent escapes") << QByteArray("help%40example.com%3Fcc=eve@evil.test") << "";
+    QTest::newRow("display name") << QByteArray("Help<help@example.com>") << "";
+    QTest::newRow("a link itself") << QByteArray("mailto:help@example.com") << "";
+    QTest::newRow("no host") << QByteArray("help@") << "";
+    QTest::newRow("no local part") << QByteArray("@example.com") << "";
+    QTest::newRow("two lines") << QByteArray("help@example.com\ncc@evil.test") << "";
+}
+
+// Only a plain address becomes the contact address, so neither the mail link nor the head of
+// Report.txt carries anything the server added to it.
+void TestMainEntries::contactAddressIsOnlyAPlainAddress()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, address);
+    sandbox::Site site;
+    QVERIFY(site.start());
+    site.on(QStringLiteral("update"), "GET", "/quillon/contact.txt", [answer](const sandbox::Request &) {
+        return std::optional<sandbox::Response>(sandbox::Response::text(answer));
+    });
+    Keys::Options::UpdateServer.set(p->settings, site.url(QStringLiteral("update")));
+    ContactAddress contact(p->state, 5000);
+    QCOMPARE(QCoro::waitFor(contact.fetch()), address);
+    QCOMPARE(contact.ContactEmail(), address);
+    if (address.isEmpty())
+        QVERIFY(p->opLogLines().contains(QStringLiteral("Contact Address Not Retrieved - ")
+                                         + site.url(QStringLiteral("update")) + QStringLiteral("/quillon/contact.txt")));
 }
 
 void TestMainEntries::uninstallKeepsOrDeletesTheItemList_data()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -112,6 +113,12 @@ private slots:
     void updaterIsRefreshedOnlyWhenSigned();
     void slowServerIsNoAnswer();
     void cancelStopsTheDownload();
+    void onlyANewerSignedReleaseIsTaken_data();
+    void onlyANewerSignedReleaseIsTaken();
+    void requestsEndAtTheirDeadline_data();
+    void requestsEndAtTheirDeadline();
+    void unreachableServerIsSaidSo_data();
+    void unreachableServerIsSaidSo();
     void progressTexts_data();
     void progressTexts();
     void onlySecureOrLoopbackAddressesAreFetched_data();
@@ -564,6 +571,137 @@ void TestUpdate::cancelStopsTheDownload()
     QCOMPARE(u.host.fileFetches(), 1);
     QVERIFY(!QFile::exists(u.folder() + QStringLiteral("/quillon")));
     QVERIFY(!QFile::exists(u.updaterArgs));
+}
+
+void TestUpdate::onlyANewerSignedReleaseIsTaken_data()
+{
+    QTest::addColumn<QString>("mode");     // "" the menu's check, "direct", or "revision" (Ctrl held)
+    QTest::addColumn<QString>("version");  // what the signed information names
+    QTest::addColumn<QString>("revision");
+    QTest::addColumn<Check>("outcome");
+    // The version answer says 2.0.0.31 (and the revision answer 2): neither is signed.
+    QTest::newRow("older signed release replayed") << "" << "2.0.0.29" << "" << Check::NotNewer;
+    QTest::newRow("this program's own release") << "" << "2.0.0.30" << "" << Check::NotNewer;
+    QTest::newRow("no version named") << "" << "" << "" << Check::NotNewer;
+    QTest::newRow("older release, direct mode") << "direct" << "2.0.0.29" << "" << Check::NotNewer;
+    QTest::newRow("revised release") << "revision" << "2.0.0.30" << "2" << Check::Downloader;
+    QTest::newRow("revision answer, unrevised release") << "revision" << "2.0.0.30" << "" << Check::NotNewer;
+    QTest::newRow("newer release") << "" << "2.0.0.31" << "" << Check::Downloader;
+}
+
+void TestUpdate::onlyANewerSignedReleaseIsTaken()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, version);
+    QFETCH(QString, revision);
+    QFETCH(Check, outcome);
+    UpdateSite u;
+    u.host.setVersion("2.0.0.31");
+    u.host.setRevision("2");
+    Release r = UpdateSite::release();
+    r.version = version;
+    r.revision = revision;
+    u.host.publish(r, u.keys.second);
+    if (mode == QLatin1String("direct"))
+        u.check.UpdateSource = UpdateCheck::DirectMode;
+    if (mode == QLatin1String("revision"))
+        u.port.shift = 2;
+    QDir().mkpath(u.folder());
+    writeFile(u.folder() + QStringLiteral("/old"), "old");
+
+    QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), outcome);
+    if (outcome == Check::Downloader) {
+        QCOMPARE(UpdateVerify::checkStoredInfo(u.folder(), u.keys.first), QString());
+        return;
+    }
+    // Refused before the folder is touched, with a word to the user and the log.
+    QCOMPARE(QDir(u.folder()).entryList(QDir::Files), QStringList{QStringLiteral("old")});
+    QCOMPARE(u.port.messages, QStringList{"Error! The Update Is Not Newer Than This Program - Update Cancelled!"});
+    QVERIFY2(u.opLogLines().value(0).startsWith(QStringLiteral("Update Refused - the update")),
+             qPrintable(u.opLogLines().join(QLatin1Char('|'))));
+
+    // Stored all the same (an information left from before, or put there), the download refuses it too.
+    QByteArray info = sandbox::UpdateHost::infoFor(r);
+    writeFile(u.folder() + QStringLiteral("/UpdateInfo.dat"), info + "\r\n");
+    writeFile(u.folder() + QStringLiteral("/UpdateInfo.sig"), sandbox::UpdateHost::sign(info, u.keys.second));
+    auto d = u.download();
+    QSignalSpy boxes(d.get(), &UpdateDownload::errorBox);
+    QCOMPARE(QCoro::waitFor(d->Update_Click()), Download::Cancelled);
+    QCOMPARE(boxes.value(0).value(0).toString(), QStringLiteral("Version Error - Update Cancelled"));
+    QCOMPARE(u.host.fileFetches(), 0);
+    QVERIFY(!QFile::exists(u.updaterArgs));
+}
+
+void TestUpdate::requestsEndAtTheirDeadline_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("version answer") << "version";
+    QTest::newRow("update file") << "file";
+}
+
+// A server that keeps a request going, never idle for long, is cut at the deadline, and what it sent
+// by then is not the answer.
+void TestUpdate::requestsEndAtTheirDeadline()
+{
+    QFETCH(QString, what);
+    UpdateSite u;
+    u.host.setVersion("2.0.0.31");
+    u.host.publish(UpdateSite::release(), u.keys.second);
+    // Half sent, then a pause well within the idle time-out, then the rest.
+    sandbox::Knob k;
+    k.host = QStringLiteral("update");
+    k.stallMs = 2500;
+    if (what == QLatin1String("version")) {
+        u.server.setDeadlinesMs(500, 60000);
+        k.pathPrefix = sandbox::UpdateHost::VersionPath;
+        k.stallAfter = 4;
+        u.site.addKnob(k);
+        QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), Check::VersionError);
+        QCOMPARE(u.port.messages, QStringList{QStringLiteral("Error Retrieving Version Level....")});
+        return;
+    }
+    QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), Check::Downloader);
+    u.server.setDeadlinesMs(60000, 500);
+    k.pathPrefix = sandbox::UpdateHost::FilesPath;
+    k.stallAfter = 1000;
+    u.site.addKnob(k);
+    auto d = u.download();
+    QCOMPARE(QCoro::waitFor(d->Update_Click()), Download::Cancelled);
+    QCOMPARE(u.port.status(), QStringLiteral("Update Error! Update Cancelled!"));
+    QVERIFY2(u.opLogLines().contains(QStringLiteral("Update Error - quillon - HTTP 200, 1000 bytes, deadline passed")),
+             qPrintable(u.opLogLines().join(QLatin1Char('|'))));
+    QVERIFY(!QFile::exists(u.folder() + QStringLiteral("/quillon")));
+    QVERIFY(!QFile::exists(u.updaterArgs));
+}
+
+void TestUpdate::unreachableServerIsSaidSo_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("no such host") << "https://quillon-update.invalid";
+    QTest::newRow("connection refused") << "refused";
+}
+
+// Only the update server failed: the start-up check says so, and not that the Internet is gone.
+void TestUpdate::unreachableServerIsSaidSo()
+{
+    QFETCH(QString, server);
+    UpdateSite u;
+    if (server == QLatin1String("refused")) {
+        // A port that was free a moment ago, and nobody listens on now.
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        server = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
+        gone.close();
+    }
+    u.settings.setValue(QStringLiteral("Options"), QStringLiteral("UpdateServer"), server);
+    u.settings.setValue(QStringLiteral("Options"), QStringLiteral("ChkUpdates"), QStringLiteral("1"));
+    QVERIFY(!QCoro::waitFor(u.check.startupCheck()));
+    QCOMPARE(u.port.statuses, QStringList{QStringLiteral("Error! Update Server Not Reachable!")});
+    QVERIFY(u.port.messages.isEmpty());
+    // The menu's check says it too, then that no version came.
+    QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), Check::VersionError);
+    QCOMPARE(u.port.status(), QStringLiteral("Error! Update Server Not Reachable!"));
+    QCOMPARE(u.port.messages, QStringList{QStringLiteral("Error Retrieving Version Level....")});
 }
 
 void TestUpdate::progressTexts_data()

@@ -1,9 +1,11 @@
 #include "common/IniFile.h"
 #include "common/UpdateVerify.h"
+#include "common/Version.h"
 #include "sandbox/UpdateHost.h"
 #include "updater/Updater.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -65,7 +67,24 @@ struct Installation
             writeFile(updates + QLatin1Char('/') + QString(f.name).replace(QLatin1Char('\\'), QLatin1Char('/')), f.bytes);
     }
 
-    Updater::Run run() const { return {updates, program, settingsFile, data}; }
+    // The program that runs is 2.0.0.30, revision 1.
+    Updater::Run run() const
+    {
+        Updater::Run r{updates, program, settingsFile, data};
+        r.programVersion = QStringLiteral("2.0.0.30");
+        r.programRevision = QStringLiteral("1");
+        return r;
+    }
+    // Every file under the program's folder, as paths below it.
+    QStringList programFiles() const
+    {
+        QStringList files;
+        QDirIterator it(program, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(QDir(program).relativeFilePath(it.next()));
+        files.sort();
+        return files;
+    }
     QString setting(const QString &key) const { return IniFile(settingsFile).value(QStringLiteral("Options"), key); }
 };
 
@@ -79,6 +98,10 @@ private slots:
     void installsAndRecordsASignedUpdate();
     void refusesAndLeavesTheInstallationAlone_data();
     void refusesAndLeavesTheInstallationAlone();
+    void onlyANewerReleaseIsInstalled_data();
+    void onlyANewerReleaseIsInstalled();
+    void installIsAllOrNothing_data();
+    void installIsAllOrNothing();
     void confinedNames_data();
     void confinedNames();
 };
@@ -149,6 +172,98 @@ void TestUpdater::refusesAndLeavesTheInstallationAlone()
     QVERIFY(!QFile::exists(in.data + QStringLiteral("/UpdateSynop.txt")));
     QCOMPARE(in.setting(QStringLiteral("UpdateStatus")), QString());
     QCOMPARE(in.setting(QStringLiteral("UpdateHistory")), QStringLiteral("2.0.0.29 - earlier"));
+}
+
+void TestUpdater::onlyANewerReleaseIsInstalled_data()
+{
+    QTest::addColumn<QString>("programVersion"); // what the program says runs; "" says nothing
+    QTest::addColumn<QString>("programRevision");
+    QTest::addColumn<QString>("version");        // what the signed information names
+    QTest::addColumn<QString>("revision");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("newer version") << "2.0.0.30" << "1" << "2.0.0.31" << "" << true;
+    QTest::newRow("older signed release replayed") << "2.0.0.30" << "1" << "2.0.0.29" << "" << false;
+    QTest::newRow("the same release again") << "2.0.0.30" << "1" << "2.0.0.30" << "" << false;
+    QTest::newRow("older by major version") << "2.0.0.30" << "1" << "1.9.9.99" << "" << false;
+    QTest::newRow("revised release of the version") << "2.0.0.30" << "1" << "2.0.0.30" << "2" << true;
+    QTest::newRow("older revision") << "2.0.0.30" << "2" << "2.0.0.30" << "1" << false;
+    QTest::newRow("older version, higher revision") << "2.0.0.30" << "1" << "2.0.0.29" << "5" << false;
+    QTest::newRow("no version named") << "2.0.0.30" << "1" << "" << "" << false;
+    QTest::newRow("version not a number") << "2.0.0.30" << "1" << "latest" << "" << false;
+    // An older program that doesn't say: this updater's own version stands for it.
+    QTest::newRow("unsaid, the updater's own release") << "" << "" << Product::Version << "" << true;
+    QTest::newRow("unsaid, older release") << "" << "" << "1.0.0.1" << "" << false;
+}
+
+void TestUpdater::onlyANewerReleaseIsInstalled()
+{
+    QFETCH(QString, programVersion);
+    QFETCH(QString, programRevision);
+    QFETCH(QString, version);
+    QFETCH(QString, revision);
+    QFETCH(bool, installed);
+    Installation in;
+    in.release.version = version;
+    in.release.revision = revision;
+    in.stage();
+    Updater::Run run = in.run();
+    run.programVersion = programVersion;
+    run.programRevision = programRevision;
+    const QString why = Updater::install(run, QDateTime::currentDateTime());
+    QCOMPARE(why.isEmpty(), installed);
+    QCOMPARE(fileBytes(in.program + QStringLiteral("/quillon")),
+             installed ? QByteArray("#!/bin/sh\necho new\n") : QByteArray("#!/bin/sh\necho old\n"));
+    QCOMPARE(in.setting(QStringLiteral("UpdateStatus")), installed ? QStringLiteral("1") : QString());
+    if (!installed)
+        QCOMPARE(in.setting(QStringLiteral("UpdateHistory")), QStringLiteral("2.0.0.29 - earlier"));
+}
+
+void TestUpdater::installIsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    // A folder stands where the last file goes: it can't be replaced.
+    QTest::newRow("the last file's place is a folder") << "folder";
+    // The rename itself fails at the last file, after the others are in place.
+    QTest::newRow("the last file can't be put in place") << "rename";
+}
+
+// The files replaced before the last one failed are put back, new ones (and the folders made for them)
+// removed; nothing of the install is left behind.
+void TestUpdater::installIsAllOrNothing()
+{
+    QFETCH(QString, fault);
+    Installation in;
+    in.release.files = {{QStringLiteral("quillon"), "#!/bin/sh\necho new\n"},
+                        {QStringLiteral("Sounds/Win.wav"), "new sound"},
+                        {QStringLiteral("Help/index.html"), "new help"},
+                        {QStringLiteral("readme.txt"), "new readme"}};
+    if (fault == QLatin1String("folder"))
+        writeFile(in.program + QStringLiteral("/readme.txt/notes"), "a folder's file");
+    else
+        writeFile(in.program + QStringLiteral("/readme.txt"), "old readme");
+    in.stage();
+    const QStringList before = in.programFiles();
+    Updater::Run run = in.run();
+    QStringList replaced;
+    if (fault == QLatin1String("rename"))
+        run.replace = [&replaced](const QString &from, const QString &to) {
+            if (to.endsWith(QLatin1String("/readme.txt")))
+                return false;
+            replaced.append(to);
+            return Updater::Run::renameOver(from, to);
+        };
+    const QString why = Updater::install(run, QDateTime::currentDateTime());
+    QVERIFY2(why.contains(QLatin1String("readme.txt")), qPrintable(why));
+    if (fault == QLatin1String("rename"))
+        QCOMPARE(replaced.size(), 3); // the way back was needed
+    QCOMPARE(fileBytes(in.program + QStringLiteral("/quillon")), QByteArray("#!/bin/sh\necho old\n"));
+    QVERIFY(QFileInfo(in.program + QStringLiteral("/quillon")).isExecutable());
+    QCOMPARE(fileBytes(in.program + QStringLiteral("/Help/index.html")), QByteArray("old help"));
+    if (fault == QLatin1String("rename"))
+        QCOMPARE(fileBytes(in.program + QStringLiteral("/readme.txt")), QByteArray("old readme"));
+    QCOMPARE(in.programFiles(), before);
+    QVERIFY(!QFile::exists(in.data + QStringLiteral("/UpdateSynop.txt")));
+    QCOMPARE(in.setting(QStringLiteral("UpdateStatus")), QString());
 }
 
 void TestUpdater::confinedNames_data()

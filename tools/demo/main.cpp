@@ -1,7 +1,7 @@
-// Prepares a throwaway profile for trying Quillon against the simulated site: every site host pointed
-// at the site's ports, then the profile a first start makes through the first-run wizard (the member
-// "demo" with its password, a connection that needs no dialling, the initial settings and the site of
-// the US locale), and the site's auctions in the list.
+// Prepares a throwaway profile for trying Quillon against the simulated site: every site host and
+// the update server pointed at the site's ports, then the profile a first start makes through the
+// first-run wizard (the member "demo" with its password, a connection that needs no dialling, the
+// initial settings and the site of the US locale), and the site's auctions in the list.
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/LocaleValues.h"
@@ -83,6 +83,9 @@ int main(int argc, char **argv)
             settings.setValue(hosts, QStringLiteral("Daytime%1").arg(i), QStringLiteral("127.0.0.1"));
         settings.setValue(hosts, QStringLiteral("DaytimePort"),
                           QString::number(ports.value(QLatin1String("daytime")).toInt()));
+        // The start-up version check asks the site's update host, which answers the program's own
+        // version (a first start takes only the hosts from this file, and so asks the real server).
+        Keys::Options::UpdateServer.set(settings, url("update"));
         return QFileInfo(file).isFile();
     };
     if (o >= 0) {

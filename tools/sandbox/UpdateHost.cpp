@@ -135,6 +135,8 @@ QByteArray UpdateHost::infoFor(const Release &release)
     QByteArray t = "[INFO]\r\nDescription=" + release.description.toUtf8() + "\r\n";
     t += "URL=" + release.url.toUtf8() + "\r\n";
     t += "Version=" + release.version.toUtf8() + "\r\n";
+    if (!release.revision.isEmpty())
+        t += "Revision=" + release.revision.toUtf8() + "\r\n";
     if (!release.updater.isEmpty()) {
         t += "UpdaterEXE=1\r\nUpdaterSize=" + QByteArray::number(release.updater.size()) + "\r\n";
         t += "UpdaterSHA256=" + QCryptographicHash::hash(release.updater, QCryptographicHash::Sha256).toHex() + "\r\n";

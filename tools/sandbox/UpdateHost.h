@@ -40,6 +40,7 @@ public:
         QString url;            // INFO\URL: a re-install
         QList<File> files;
         QByteArray updater;     // non-empty: INFO\UpdaterEXE is set and this is the updater served
+        QString revision{};     // non-empty: INFO\Revision, a revised release of the version
     };
 
     explicit UpdateHost(Site &site);

@@ -33,7 +33,11 @@ int main(int argc, char **argv)
                                      QStringLiteral("file"));
     const QCommandLineOption waitPid(QStringLiteral("wait-pid"), QStringLiteral("Program process to outlive"),
                                      QStringLiteral("pid"));
-    parser.addOptions({updateFolder, installFolder, settings, data, program, waitPid});
+    const QCommandLineOption programVersion(QStringLiteral("program-version"),
+                                            QStringLiteral("Version of the program that runs"), QStringLiteral("version"));
+    const QCommandLineOption programRevision(QStringLiteral("program-revision"),
+                                             QStringLiteral("Revision of the program that runs"), QStringLiteral("revision"));
+    parser.addOptions({updateFolder, installFolder, settings, data, program, waitPid, programVersion, programRevision});
     parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("Arguments of the program"));
     parser.process(app);
     for (const auto &o : {updateFolder, installFolder, settings, data, program})
@@ -49,8 +53,9 @@ int main(int argc, char **argv)
             QThread::msleep(100);
     }
 
-    const Updater::Run run{parser.value(updateFolder), parser.value(installFolder), parser.value(settings),
-                           parser.value(data)};
+    Updater::Run run{parser.value(updateFolder), parser.value(installFolder), parser.value(settings), parser.value(data)};
+    run.programVersion = parser.value(programVersion);
+    run.programRevision = parser.value(programRevision);
     const QString failure = Updater::install(run, QDateTime::currentDateTime());
     OpLog log;
     log.open(run.dataFolder + QStringLiteral("/OperationLog.txt"));

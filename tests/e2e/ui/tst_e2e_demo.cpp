@@ -6,6 +6,7 @@
 // through its steps by itself, reach the site at its lead time and end won.
 #include "common/IniFile.h"
 #include "common/Paths.h"
+#include "common/Version.h"
 #include "common/Wait.h"
 #include "core/AuctionItem.h"
 #include "core/ItemList.h"
@@ -17,6 +18,7 @@
 #include "shell/AppCore.h"
 #include "shell/ExitCheck.h"
 #include "shell/Sounds.h"
+#include "shell/UpdateServer.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/BrowserWindow.h"
 #include "shell/ui/MainWindowFixture.h"
@@ -215,6 +217,15 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("Categories"), QStringLiteral("General")), QStringLiteral("1"));
 
         AppCore core(paths);
+        // The start-up version check asks the site's update host, which answers the program's version:
+        // the demo starts without a word of an update server it can't reach.
+        QCOMPARE(settings.value(QStringLiteral("Options"), QStringLiteral("UpdateServer")),
+                 site.url(QStringLiteral("update")));
+        UpdateServer updates(core.state());
+        const UpdateServer::Answer version = QCoro::waitFor(updates.get(updates.address(UpdateServer::Version)));
+        QVERIFY(version.ok);
+        QCOMPARE(version.body, Product::Version.toUtf8());
+
         core.items().Load_Auction_Items();
         QCOMPARE(core.items().ItemCount(), 1);
         core.items()[1].MyBid = QStringLiteral("50.00");
