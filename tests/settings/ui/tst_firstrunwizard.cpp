@@ -280,8 +280,9 @@ void TestFirstRunWizard::finishRegistersTheBrowsersForTheProfile()
     {
         auto w = wizard();
         m_prompts.yesNo = {true};
+        w->open();
         w->Finish()->click();
-        QCOMPARE(w->page(), 4);
+        QCOMPARE(w->result(), int(QDialog::Accepted));
     }
     QVERIFY(!QFile::exists(chromium));
 
