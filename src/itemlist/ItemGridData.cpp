@@ -311,6 +311,23 @@ void ItemGridData::paintValidated(int index)
             setRowBackground(r, colors.ColorVal);
 }
 
+QString ItemGridData::rowStandingText(int r) const
+{
+    const int index = itemAt(r);
+    if (index < 1 || index > m_items.ItemCount())
+        return {};
+    const AuctionItem &item = std::as_const(m_items)[index];
+    if (item.MyBid.isEmpty())
+        return {};
+    if (item.BidStatus == SnipeStatus::Completed)
+        return memberIsHighBidder(item) ? QStringLiteral("Bid Won") : QStringLiteral("Bid Lost");
+    switch (bidStanding(item, m_state.DecimalSep, m_state.ThousandsSep)) {
+    case BidStanding::HighBidder: return QStringLiteral("High Bidder");
+    case BidStanding::OutBid: return QStringLiteral("Outbid");
+    default: return {};
+    }
+}
+
 void ItemGridData::paintBidStanding(int index, int r)
 {
     if (index < 1 || index > m_items.ItemCount() || r < 1 || r >= m_rows)

@@ -94,6 +94,9 @@ public:
     const QVector<int> &GridRowMap() const { return m_map; }
     // The item index shown on row r, 0 for the header and empty rows.
     int itemAt(int r) const { return r >= 1 && r < m_map.size() ? m_map[r] : 0; }
+    // The row's standing in words, for those who can't tell its colours apart: "Bid Won" or "Bid Lost"
+    // once the final result is read, "High Bidder" or "Outbid" while the auction runs; empty otherwise.
+    QString rowStandingText(int r) const;
     // The first row showing item index, 0 when none.
     int rowOf(int index) const;
     // The item shown on row r by number and member; an empty key for the header and empty rows.

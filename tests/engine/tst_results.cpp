@@ -116,6 +116,8 @@ void TestResults::wonOrLost()
     QCOMPARE(f->grid.cell(row, TimeColumn).text, QStringLiteral("Final Closing"));
     // The row shows the final figures, green when won whatever the letter case.
     QCOMPARE(f->grid.cellBackground(row, ItemNumberColumn), won ? f->grid.colors.ColorHiBid : f->grid.colors.ColorBid);
+    // And says so in words, for whoever can't tell the colours apart.
+    QCOMPARE(f->grid.rowStandingText(row), won ? QStringLiteral("Bid Won") : QStringLiteral("Bid Lost"));
     QCOMPARE(f->grid.cell(row, HighBidColumn).text, QStringLiteral("US 25.00"));
     QCOMPARE(f->grid.cell(row, BidsColumn).text, QStringLiteral("4"));
     // Saved at once.

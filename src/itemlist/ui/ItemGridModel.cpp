@@ -161,6 +161,10 @@ QVariant ItemGridModel::data(const QModelIndex &index, int role) const
         return luma < 60 ? QColor(Qt::white) : QColor(Qt::black);
     }
     case Qt::TextAlignmentRole: return QVariant::fromValue(columnAlignment(c));
+    case Qt::ToolTipRole: {
+        const QString standing = m_data.rowStandingText(r);
+        return standing.isEmpty() ? QVariant() : QVariant(standing);
+    }
     default: return {};
     }
 }
