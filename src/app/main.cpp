@@ -227,7 +227,10 @@ int main(int argc, char **argv)
     // Whether the computer is on line, for the start-up duties and the problem report.
     hooks.connected = [&core] { return core.connectionStatus(); };
     hooks.removeBrowserRegistrations = [] { MenuExt::removeMenuExt(); };
-    new UpdateCommands(window, UpdateCommands::thisProgram());
+    auto *updates = new UpdateCommands(window, UpdateCommands::thisProgram());
+    hooks.versionCheck = [updates] { return updates->startupCheck(); };
+    hooks.serviceUpdate = [updates](bool direct) { updates->serviceUpdate(direct); };
+    hooks.shutdownCountdown = [updates] { updates->shutdownCountdown(); };
 
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::showFromOtherStart);
     // Hand-overs come from the clipboard and over the single-instance socket alike.

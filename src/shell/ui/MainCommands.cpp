@@ -18,6 +18,7 @@
 #include "itemlist/ItemGridData.h"
 #include "net/SiteTable.h"
 #include "shell/AppCore.h"
+#include "shell/ui/MainMenus.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -59,8 +60,7 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
     } else if (Key == QLatin1String("Home")) {
         openPage(Keys::Locale::HomeSite.getOr(m_core.settings(), SiteTable::row(0, &m_core.settings()).value(0)));
     } else if (Key == QLatin1String("Search")) {
-        if (m_hooks.searchPage)
-            m_hooks.searchPage();
+        m_menus->MnuSubeBaySearch_Click();
     } else if (Key == QLatin1String("Add")) {
         state.AddRequested = true;
     } else if (Key == QLatin1String("DeleteItem")) {

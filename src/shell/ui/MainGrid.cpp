@@ -16,6 +16,8 @@
 #include "itemlist/ui/ItemGridView.h"
 #include "shell/AppCore.h"
 #include "shell/Sounds.h"
+#include "shell/ui/ListFileMenus.h"
+#include "shell/ui/MainMenus.h"
 #include "shell/ui/Tray.h"
 
 #include <QActionGroup>
@@ -173,11 +175,11 @@ void MainWindow::buildItemPopup(const ItemPopup &popup)
           [this] { updateSelectedItems(); });
     m_itemPopup->addSeparator();
     entry(QStringLiteral("MnuSubPopupBidResults"), QStringLiteral("Display Bid Results"),
-          popup.bidResultsEnabled && m_hooks.bidResults, [this] { m_hooks.bidResults(); });
+          popup.bidResultsEnabled, [this] { m_listFiles->MnuSubPopupBidResults_Click(); });
     entry(QStringLiteral("MnuSubPopupItemBids"), QStringLiteral("Display Bid History"),
-          popup.bidHistoryEnabled && m_hooks.bidHistory, [this] { m_hooks.bidHistory(); });
-    entry(QStringLiteral("MnuSubPopupLog"), QStringLiteral("Display Log Entries"), popup.logEnabled && m_hooks.logEntries,
-          [this] { m_hooks.logEntries(); });
+          popup.bidHistoryEnabled, [this] { m_menus->MnuSubPopupItemBids_Click(); });
+    entry(QStringLiteral("MnuSubPopupLog"), QStringLiteral("Display Log Entries"), popup.logEnabled,
+          [this] { m_menus->MnuSubPopupLog_Click(); });
 }
 
 void MainWindow::deletePopupItems()

@@ -9,12 +9,13 @@
 #include "common/Version.h"
 #include "core/ItemList.h"
 #include "engine/AutoDial.h"
+#include "itemlist/GridHost.h"
 #include "itemlist/ItemGridData.h"
 #include "net/SiteHosts.h"
 #include "net/SiteTable.h"
 #include "shell/AppCore.h"
+#include "shell/ui/MenuHost.h"
 #include "shell/ui/AddLinkDialog.h"
-#include "shell/ui/MainWindow.h"
 #include "shell/ui/StatusLine.h"
 #include "shell/ui/Tray.h"
 
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -40,13 +42,13 @@ bool MainMenus::openDocument(const QUrl &url)
 {
     if (QDesktopServices::openUrl(url))
         return true;
-    m_window.setStatus(QStringLiteral("Error! Can't Open ") + url.toDisplayString());
+    m_window.port().setStatus(QStringLiteral("Error! Can't Open ") + url.toDisplayString());
     m_core.state().log(QStringLiteral("Error! Can't Open - ") + url.toDisplayString());
     return false;
 }
 
-MainMenus::MainMenus(MainWindow &window, AppCore &core)
-    : QObject(&window)
+MainMenus::MainMenus(MenuHost &window, AppCore &core)
+    : QObject(&window.frame())
     , m_window(window)
     , m_core(core)
     , m_lists(core.settings())
@@ -58,11 +60,6 @@ MainMenus::MainMenus(MainWindow &window, AppCore &core)
     buildPages();
     buildHelp();
     buildDebug();
-
-    MainWindow::Hooks &hooks = window.hooks();
-    hooks.searchPage = [this] { MnuSubeBaySearch_Click(); };
-    hooks.bidHistory = [this] { MnuSubPopupItemBids_Click(); };
-    hooks.logEntries = [this] { MnuSubPopupLog_Click(); };
 
     QPlainTextEdit *box = window.opLogBox();
     box->viewport()->installEventFilter(this);
@@ -116,7 +113,7 @@ void MainMenus::buildFileEntries()
 
 void MainMenus::buildView()
 {
-    m_view = new QMenu(QStringLiteral("&View"), &m_window);
+    m_view = new QMenu(QStringLiteral("&View"), &m_window.frame());
     m_fullScreen = addEntry(m_view, QStringLiteral("IE Full Screen"), "mnuToggleIEFS");
     m_fullScreen->setCheckable(true);
     connect(m_fullScreen, &QAction::triggered, this, &MainMenus::mnuToggleIEFS_Click);
@@ -131,12 +128,12 @@ void MainMenus::buildView()
             [this] { clearLog(LogViewer::Operations); });
     connect(addEntry(clear, QStringLiteral("Item History"), "MnuSubClrHistoryLog"), &QAction::triggered, this,
             [this] { clearLog(LogViewer::History); });
-    m_window.menuBar()->insertMenu(m_window.categoriesMenu()->menuAction(), m_view);
+    m_window.frame().menuBar()->insertMenu(m_window.categoriesMenu()->menuAction(), m_view);
 }
 
 void MainMenus::buildPages()
 {
-    QMenuBar *bar = m_window.menuBar();
+    QMenuBar *bar = m_window.frame().menuBar();
     m_myEbay = bar->addMenu(QStringLiteral("&My eBay"));
     connect(addEntry(m_myEbay, QStringLiteral("Go to My eBay"), "MnuSubDME"), &QAction::triggered, this,
             &MainMenus::MnuSubDME_Click);
@@ -149,7 +146,7 @@ void MainMenus::buildPages()
 
 void MainMenus::buildHelp()
 {
-    m_help = m_window.menuBar()->addMenu(QStringLiteral("&Help"));
+    m_help = m_window.frame().menuBar()->addMenu(QStringLiteral("&Help"));
     const struct
     {
         const char *caption;
@@ -211,7 +208,7 @@ void MainMenus::openLocalPage(const QString &path)
         m_window.openPage(altBrowserFileAddress(path));
         return;
     }
-    m_window.openBrowserWindow(QUrl::fromLocalFile(path).toString());
+    m_window.port().openBrowserWindow(QUrl::fromLocalFile(path).toString());
 }
 
 void MainMenus::MnuSubDME_Click()
@@ -257,7 +254,7 @@ QCoro::Task<> MainMenus::MnuTitleContact_Click()
 {
     const QString email = co_await m_contact.fetch();
     if (email.isEmpty()) {
-        QMessageBox::information(&m_window, Product::Name, QStringLiteral("Can't Retrieve Contact Email Address!"));
+        QMessageBox::information(&m_window.frame(), Product::Name, QStringLiteral("Can't Retrieve Contact Email Address!"));
         co_return;
     }
     openDocument(QUrl(ContactAddress::mailtoAddress(email)));
@@ -342,14 +339,14 @@ void MainMenus::Load_Search_Menu()
 
 void MainMenus::MnuSubAddLink_Click()
 {
-    AddLinkDialog dialog(m_lists, LinkLists::Link, &m_window);
+    AddLinkDialog dialog(m_lists, LinkLists::Link, &m_window.frame());
     if (dialog.exec() == QDialog::Accepted)
         Load_Links_Menu();
 }
 
 void MainMenus::MnuSubAddSearch_Click()
 {
-    AddLinkDialog dialog(m_lists, LinkLists::Search, &m_window);
+    AddLinkDialog dialog(m_lists, LinkLists::Search, &m_window.frame());
     if (dialog.exec() == QDialog::Accepted)
         Load_Search_Menu();
 }
@@ -365,7 +362,7 @@ void MainMenus::removeEntry(LinkLists::Kind kind, const QString &name)
     if (name.isEmpty())
         return;
     QMessageBox box(QMessageBox::NoIcon, LinkLists::removeTitle(kind), LinkLists::removeQuestion(kind, name),
-                    QMessageBox::Yes | QMessageBox::No, &m_window);
+                    QMessageBox::Yes | QMessageBox::No, &m_window.frame());
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() == QMessageBox::No)
         return;
@@ -411,7 +408,7 @@ void MainMenus::OpLog_DblClick()
     QPlainTextEdit *box = m_window.opLogBox();
     if (auto *stack = qobject_cast<QStackedWidget *>(box->parentWidget()))
         stack->setCurrentIndex(0);
-    m_window.setStatus(QString());
+    m_window.port().setStatus(QString());
 }
 
 void MainMenus::showLog(LogViewer::Log log)
@@ -419,17 +416,17 @@ void MainMenus::showLog(LogViewer::Log log)
     QString error;
     const QString text = LogViewer::show(m_core.state(), log, &error);
     if (!error.isEmpty()) {
-        m_window.setStatus(error);
+        m_window.port().setStatus(error);
         return;
     }
     showLogBox(text);
-    m_window.setStatus(LogCloseStatus);
+    m_window.port().setStatus(LogCloseStatus);
 }
 
 void MainMenus::clearLog(LogViewer::Log log)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Clear Log"), LogViewer::clearQuestion(log),
-                    QMessageBox::Yes | QMessageBox::No, &m_window);
+                    QMessageBox::Yes | QMessageBox::No, &m_window.frame());
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() == QMessageBox::No)
         return;
@@ -444,7 +441,7 @@ void MainMenus::MnuSubPopupLog_Click()
     const auto entries = LogViewer::itemEntries(m_core.state(), number);
     if (!entries) {
         QApplication::beep();
-        m_window.setStatus(QStringLiteral("No Log Entries Found For Item ") + number);
+        m_window.port().setStatus(QStringLiteral("No Log Entries Found For Item ") + number);
         return;
     }
     showLogBox(*entries);
@@ -480,7 +477,7 @@ void MainMenus::MnuAutoRunOpt_Click(int index)
     for (int i = 0; i < 2; ++i)
         m_autoRun[i]->setChecked(i == now);
     if (!written) {
-        m_window.setStatus(QStringLiteral("Error! Can't Write Autostart Entry..."));
+        m_window.port().setStatus(QStringLiteral("Error! Can't Write Autostart Entry..."));
         m_core.state().log(QStringLiteral("Error! Can't Write Autostart Entry - ") + m_autoRunFile.entryPath());
     }
 }

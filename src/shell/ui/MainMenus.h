@@ -8,7 +8,7 @@
 #include <QObject>
 
 class AppCore;
-class MainWindow;
+class MenuHost;
 class QAction;
 class QMenu;
 class QUrl;
@@ -21,7 +21,7 @@ class MainMenus : public QObject
 {
     Q_OBJECT
 public:
-    MainMenus(MainWindow &window, AppCore &core);
+    MainMenus(MenuHost &window, AppCore &core);
 
     // The check marks the load takes from the settings (auto add, auto run, full-screen browser) and
     // the Debug menu when the run starts in debug mode.
@@ -116,7 +116,7 @@ private:
     QCoro::Task<bool> connectedNow() const;
     QString selectedItemNumber() const;
 
-    MainWindow &m_window;
+    MenuHost &m_window;
     AppCore &m_core;
     LinkLists m_lists;
     AutoRun m_autoRunFile;

@@ -18,6 +18,9 @@
 #include "mail/RemoteControl.h"
 #include "shell/AppCore.h"
 #include "shell/Sounds.h"
+#include "feedback/ui/FeedbackWindow.h"
+#include "shell/ui/FeedbackCommands.h"
+#include "shell/ui/ListFileMenus.h"
 #include "shell/ui/MainMenus.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/SoundPlayer.h"
@@ -167,7 +170,8 @@ void MainWindow::buildWidgets()
 void MainWindow::buildMenus()
 {
     m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    addListFileCommands(m_fileMenu);
+    m_listFiles = new ListFileMenus(*this, m_core);
+    m_listFiles->addFileEntries(m_fileMenu);
     QAction *kot = m_fileMenu->addAction(QStringLiteral("Keep On Top"));
     kot->setObjectName(QStringLiteral("MnuTitleKOT"));
     connect(kot, &QAction::triggered, this, &MainWindow::MnuTitleKOT_Click);
@@ -179,9 +183,9 @@ void MainWindow::buildMenus()
     m_categoriesMenu = menuBar()->addMenu(QStringLiteral("&Categories"));
     connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::categoriesChanged);
     rebuildCategoryMenus();
-    buildFeedbackMenu();
+    m_feedback = new FeedbackCommands(*this, m_core, m_labSeller);
     m_menus = new MainMenus(*this, m_core);
-    addMyEbayMenu();
+    m_listFiles->addPageEntries(m_menus->viewMenu(), m_menus->myEbayMenu());
 }
 
 double MainWindow::dpiX() const
@@ -413,3 +417,27 @@ std::unique_ptr<TimedMessage> MainWindow::DisplayMsg(const QString &Msg, bool Sh
     return box;
 }
 
+
+FeedbackWindow *MainWindow::feedbackWindow() const
+{
+    return m_feedback->feedbackWindow();
+}
+
+QMenu *MainWindow::feedbackMenu() const
+{
+    return m_feedback->menu();
+}
+
+QWidget *MainWindow::promptOwner()
+{
+    FeedbackWindow *open = feedbackWindow();
+    if (open && open->isVisible())
+        return open;
+    return isVisible() ? this : nullptr;
+}
+
+void MainWindow::setFeedbackStatus(const QString &text)
+{
+    if (FeedbackWindow *open = feedbackWindow())
+        open->setFeedbackStatus(text);
+}

@@ -4,18 +4,19 @@
 #include "itemlist/GridHost.h"
 #include "shell/AppCore.h"
 #include "shell/WindowGeometry.h"
+#include "shell/ui/MenuHost.h"
 
 #include <QCoro/QCoroTask>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
-
 class BidForm;
 class BrowserWindow;
+class FeedbackCommands;
 class FeedbackWindow;
 class ItemGridView;
+class ListFileMenus;
 class MainMenus;
 class QLabel;
 class QLineEdit;
@@ -31,37 +32,18 @@ class Tray;
 // program up in its fixed order, the one-second tick, the notification-area icon, the keys, and the
 // end of the run. It is the core's way to the screen: the window port (GridHost is the port with the
 // grid's own labels and windows), attached to the core once, while the window lives.
-class MainWindow : public QMainWindow, public GridHost
+class MainWindow : public QMainWindow, public GridHost, public MenuHost
 {
     Q_OBJECT
 public:
-    // Windows and steps that other parts of the program provide. An unset hook leaves its step out
-    // (and its toolbar button or menu entry disabled).
-    struct Hooks
-    {
-        std::function<bool()> loginDialog;    // the login dialog, modal; false: Exit, the run ends
-        std::function<void()> firstRunWizard; // the first-run wizard, modal; it restarts both timers
-        std::function<void()> setupDialog;    // the Setup dialog, modeless
-        std::function<bool()> setupVisible;   // the Setup dialog is open
-        std::function<QCoro::Task<bool>()> connected; // the computer is online (unset: assumed online)
-        std::function<QCoro::Task<bool>()> versionCheck; // the start-up version check; true when an update now ends the run
-        std::function<void()> clipboardIntake; // the clipboard watch's tick (it reads on changes, not here)
-        std::function<void()> alarms;          // item alarms and the row flash
-        std::function<void()> shutdownCountdown;  // the shutdown count-down after the result mails
-        std::function<void()> searchPage;    // the site's search page
-        std::function<void()> alarmWindow;    // the alarm window of the selected item, modal
-        std::function<void(const QString &)> comment;    // the comment window of an item
-        std::function<void()> bidResults;     // the saved bid answer of the item in the number box
-        std::function<void()> bidHistory;     // the bid history page of the selected item
-        std::function<void()> logEntries;     // the selected item's lines of the operation log
-        std::function<void()> removeBrowserRegistrations; // the uninstall: the browser extension's entries go
-        std::function<void(bool direct)> serviceUpdate;   // "Check for Updates" from the service prompt
-    };
+    using Hooks = WindowHooks;
 
     explicit MainWindow(AppCore &core, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    Hooks &hooks() { return m_hooks; }
+    Hooks &hooks() override { return m_hooks; }
+    QMainWindow &frame() override { return *this; }
+    GridHost &port() override { return *this; }
     AppCore &core() { return m_core; }
 
     // ---- The load, the tick and the end of the run ----
@@ -94,16 +76,11 @@ public:
     void Toggle_Sound();
     void MnuSubToggleUpdate_Click();
     void MnuTitleKOT_Click();
-    void MnuExit_Click();
+    void MnuExit_Click() override;
     void ViewEbayItem();
-    // The Feedback menu (MainFeedback.cpp); a click on the "Seller:" label is "Sellers Feedback".
-    void MnuTitleGetTransactions_Click();
-    void MnuTitleHiBiddersFB_Click();
-    void MnuTitleSellersFB_Click();
-    void MnuTitleMyFeedback_Click();
     // Opens a site page in the alternate browser (Options\AltBrowser "1") or a new window of the
     // program's own browser.
-    void openPage(const QString &url);
+    void openPage(const QString &url) override;
     // The browser window opened last (the one the group add reads); null when none is open.
     BrowserWindow *browserWindow() const;
     // Sizes, shows and raises the browser window opened last.
@@ -111,41 +88,24 @@ public:
     // "Group Add": the boxes ticked on the page of the program's browser window, added once the menu
     // has closed.
     void MnuGrpAdd_Click();
-    // The item list's files: exports, history export, backup copy and import.
-    void MnuSubExportTabTextfile_Click();
-    void MnuSubExportTextfile_Click();
-    void MnuTitleExportHistory_Click();
-    void MnuTitleSaveImport_Click();
-    void MnuTitleImportItems_Click();
-    // Printing item blocks: every item, the current category's, the selected row's.
-    void MnuSubPrintAll_Click();
-    void MnuSubPrintCat_Click();
-    void MnuSubPrintSel_Click();
-    // "Add My eBay Items": 0 bidding, 1 selling, 2 sold, 3 watching.
-    void MnuSubAMEI_Click(int Index);
-    // "Export Item as": 0 the archived page alone, 1 with its images.
-    void MnuSubExport_Click(int Index);
-    // The archived pages of the item in the number box: its last bid answer, its last item page; any
-    // saved page the user picks. Shown in the program's browser window (or the alternate browser).
-    void MnuSubPopupBidResults_Click();
-    void MnuTitleShowItem_Click();
-    void MnuTitleShowArchived_Click();
 
     // ---- Parts of the window ----
     Toolbar *toolbar() const { return m_toolbar; }
     StatusLine *statusLine() const { return m_statusLine; }
     QLineEdit *itemNumBoxWidget() const { return m_itemNumBox; }
     QLabel *phone() const { return m_phone; }
-    QPlainTextEdit *opLogBox() const { return m_opLogBox; }
-    Tray *tray() const { return m_tray; }
+    QPlainTextEdit *opLogBox() const override { return m_opLogBox; }
+    Tray *tray() const override { return m_tray; }
     QTimer &displayTime() { return m_displayTime; }
-    QMenu *fileMenu() const { return m_fileMenu; }
-    QMenu *categoriesMenu() const { return m_categoriesMenu; }
-    QMenu *feedbackMenu() const { return m_feedbackMenu; }
+    QMenu *fileMenu() const override { return m_fileMenu; }
+    QMenu *categoriesMenu() const override { return m_categoriesMenu; }
+    QMenu *feedbackMenu() const;
     // The feedback window while it is open.
     FeedbackWindow *feedbackWindow() const;
     // View, My eBay, Links, Searches, Help and Debug, Auto Run and the tray's Auto Add.
     MainMenus *menus() const { return m_menus; }
+    // The item list's files, printing, the archived pages and "Add My eBay Items".
+    ListFileMenus *listFiles() const { return m_listFiles; }
     ItemGridView *gridView() const { return m_gridView; }
     // The bid set-up dialog while it is open.
     BidForm *bidForm() const;
@@ -160,7 +120,7 @@ public:
 
     // ---- What the window shows of the parts' state (connected to their signals) ----
     // The grid drawn again from the item list.
-    void reloadGrid();
+    void reloadGrid() override;
     void setMainEnabled(bool on);
     // The grid's and the item-number box's background take the grid colour (Options\ColorGrid).
     void applyGridColours();
@@ -224,7 +184,6 @@ protected:
 private:
     void buildWidgets();
     void buildMenus();
-    void buildFeedbackMenu();
     // The window a prompt of the port belongs to: the feedback window while it is open (it stays on top
     // and is modal, so a box under it could never be answered), else this window when shown.
     QWidget *promptOwner();
@@ -266,9 +225,9 @@ private:
     StatusLine *m_statusLine = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_categoriesMenu = nullptr;
-    QMenu *m_feedbackMenu = nullptr;
-    QPointer<FeedbackWindow> m_feedbackWindow; // while it is open
+    FeedbackCommands *m_feedback = nullptr;
     MainMenus *m_menus = nullptr;
+    ListFileMenus *m_listFiles = nullptr;
     QMenu *m_itemPopup = nullptr;
     Tray *m_tray = nullptr;
     SoundPlayer *m_player = nullptr;
@@ -278,11 +237,6 @@ private:
     // program.
     QList<QPointer<BrowserWindow>> m_browsers;
     QCoro::Task<> groupAddRun();
-    void addListFileCommands(QMenu *fileMenu);
-    void addMyEbayMenu();
-    void showArchived(const QString &suffix, const QString &missingText);
-    void exportList(int kind);
-    void printList(const QList<AuctionItem> &items, const QString &title);
     QTimer m_displayTime;
     int m_prevWindowState = 0; // the state before the icon minimised the window
     bool m_loaded = false;

@@ -14,21 +14,23 @@
 #include "core/ItemList.h"
 #include "engine/AutoDial.h"
 #include "engine/BidValidation.h"
+#include "itemlist/GridHost.h"
 #include "itemlist/ItemGridData.h"
 #include "shell/AppCore.h"
+#include "shell/ui/MenuHost.h"
 #include "shell/DebugMode.h"
 #include "shell/DocumentOpener.h"
 #include "shell/Sounds.h"
 #include "shell/SupportReports.h"
 #include "shell/Uninstall.h"
 #include "shell/ui/AboutBox.h"
-#include "shell/ui/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -55,11 +57,11 @@ const DebugSwitch debugSwitches[] = {
 
 void MainMenus::buildDebug()
 {
-    m_debug = m_window.menuBar()->addMenu(QStringLiteral("&Debug"));
+    m_debug = m_window.frame().menuBar()->addMenu(QStringLiteral("&Debug"));
     m_debug->menuAction()->setObjectName(QStringLiteral("MnuDB"));
     AppState &state = m_core.state();
     connect(addEntry(m_debug, QStringLiteral("View Logs"), "MnuDBViewLogs"), &QAction::triggered, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(&m_window, QString(), DebugMode::folder(m_core.state()),
+        const QString file = QFileDialog::getOpenFileName(&m_window.frame(), QString(), DebugMode::folder(m_core.state()),
                                                           QStringLiteral("All Files (*)"));
         if (!file.isEmpty())
             openDocument(QUrl::fromLocalFile(file));
@@ -142,7 +144,7 @@ QCoro::Task<> MainMenus::MnuSubSystemInfo_Click()
 {
     const QPointer<MainMenus> self(this);
     const QScreen *screen = QGuiApplication::primaryScreen();
-    m_window.setStatus(LogCloseStatus);
+    m_window.port().setStatus(LogCloseStatus);
     const SupportReports::Facts facts =
         co_await SupportReports::measure(screen ? screen->size() : QSize(), m_core.autoDial().backend());
     if (self)
@@ -152,13 +154,13 @@ QCoro::Task<> MainMenus::MnuSubSystemInfo_Click()
 QCoro::Task<> MainMenus::MnuTitleReportProblem_Click()
 {
     const QPointer<MainMenus> self(this);
-    m_window.setStatus(QStringLiteral("Retrieving System Information.... "));
-    m_window.repaint();
+    m_window.port().setStatus(QStringLiteral("Retrieving System Information.... "));
+    m_window.frame().repaint();
     const bool noAddress = (co_await m_contact.fetch()).isEmpty();
     if (!self)
         co_return;
     if (noAddress)
-        QMessageBox::information(&m_window, Product::Name, QStringLiteral("Can't Retrieve Destination Email Address!"));
+        QMessageBox::information(&m_window.frame(), Product::Name, QStringLiteral("Can't Retrieve Destination Email Address!"));
     const QString report = co_await problemReport(m_core.state().SignInTest);
     if (!self)
         co_return;
@@ -174,11 +176,11 @@ QCoro::Task<> MainMenus::MnuTitleReportProblem_Click()
         opened = co_await DocumentOpener::open(path);
     if (!self)
         co_return;
-    m_window.setStatus(opened ? ReportOpenedStatus : ReportCopiedStatus);
+    m_window.port().setStatus(opened ? ReportOpenedStatus : ReportCopiedStatus);
     if (!opened) {
         QGuiApplication::clipboard()->setText(report);
         QMessageBox::information(
-            &m_window, QStringLiteral("Quillon - Report a Problem"),
+            &m_window.frame(), QStringLiteral("Quillon - Report a Problem"),
             QStringLiteral("Your System Information has been gathered and copied to your Clipboard. Please "
                            "paste this information into the message area of your email program. "
                            "Submit this and any additional information that describes the problem to the email "
@@ -190,14 +192,14 @@ QCoro::Task<> MainMenus::MnuTitleReportProblem_Click()
 void MainMenus::MnuTitleUninstall_Click()
 {
     QMessageBox box(QMessageBox::Question, Uninstall::Title, Uninstall::question(),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &m_window);
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &m_window.frame());
     box.setDefaultButton(QMessageBox::Cancel);
     const int answer = box.exec();
     if (answer != QMessageBox::Yes && answer != QMessageBox::No)
         return;
     // The note comes first: while a box is open the program's timers run on and may save the list
     // again, so the traces go right before the end.
-    QMessageBox::information(&m_window, Uninstall::Title, Uninstall::packageNote());
+    QMessageBox::information(&m_window.frame(), Uninstall::Title, Uninstall::packageNote());
     m_core.items().flushSaves();
     Uninstall::removeTraces(m_core.state(), m_autoRunFile, answer == QMessageBox::Yes);
     if (m_window.hooks().removeBrowserRegistrations)
@@ -213,7 +215,7 @@ void MainMenus::MnuSubAbout_Click()
     const bool ctrlShift = shell.KeyShift == 3 || (held & Qt::ControlModifier && held & Qt::ShiftModifier);
     if (ctrlShift) {
         shell.KeyShift = 0;
-        const QString answer = m_window.inputBox(QString(), QStringLiteral(":)"), QString());
+        const QString answer = m_window.port().inputBox(QString(), QStringLiteral(":)"), QString());
         switch (DebugMode::serviceCode(m_core.settings(), answer)) {
         case DebugMode::ServiceCode::Debug:
             DebugMode::enter(m_core.state());
@@ -230,7 +232,7 @@ void MainMenus::MnuSubAbout_Click()
         }
     }
     AboutBox about(m_core.paths(), Keys::Options::Installed.getOr(m_core.settings(), QStringLiteral("01/01/00")),
-                   &m_window);
+                   &m_window.frame());
     emit aboutShown(&about);
     about.exec();
 }
@@ -255,15 +257,15 @@ void MainMenus::MnuDBSetEndingDate_Click()
 {
     ItemGridData &grid = m_core.grid();
     bool ok = false;
-    const int count = m_window.inputBox(QStringLiteral("Enter Item Count"), Product::Name,
+    const int count = m_window.port().inputBox(QStringLiteral("Enter Item Count"), Product::Name,
                                         QString::number(grid.GridRowCount())).toInt(&ok);
     if (!ok || count < 1)
         return;
-    const int lead = m_window.inputBox(QStringLiteral("Enter Lead Time"), Product::Name, QStringLiteral("70")).toInt(&ok);
+    const int lead = m_window.port().inputBox(QStringLiteral("Enter Lead Time"), Product::Name, QStringLiteral("70")).toInt(&ok);
     if (!ok)
         return;
     const int step =
-        m_window.inputBox(QStringLiteral("Enter Item Intervals"), Product::Name, QStringLiteral("10")).toInt(&ok);
+        m_window.port().inputBox(QStringLiteral("Enter Item Intervals"), Product::Name, QStringLiteral("10")).toInt(&ok);
     if (!ok)
         return;
     Set_Debug_End_Times(m_core.items(), grid.GridRowMap(), m_core.clock(), m_core.state().ShortDateFmt, count, lead,

@@ -46,19 +46,26 @@ UpdateCommands::UpdateCommands(MainWindow &window, UpdateDownload::Program progr
     });
     connect(&m_check, &UpdateCheck::downloaderRequested, this, &UpdateCommands::openDownloader);
 
-    window.hooks().versionCheck = [this] { return m_check.startupCheck(); };
-    // The About box's service codes: an update straight from the files, or the update information.
-    window.hooks().serviceUpdate = [this](bool direct) {
-        m_check.UpdateSource = direct ? UpdateCheck::DirectMode : UpdateCheck::InformationMode;
-        m_check.MnuTitleUpdateFile_Click();
-    };
-    window.hooks().shutdownCountdown = [&window] {
-        AppCore &core = window.core();
-        Shutdown_Countdown(core.state(), core.shell(), window);
-    };
     // The remote command SHUTDOWN takes the same count-down as the results mail's shutdown.
-    connect(&window.core().remoteControl().actions(), &RemoteActions::shutdownRequested, &window,
-            [&window] { window.hooks().shutdownCountdown(); });
+    connect(&window.core().remoteControl().actions(), &RemoteActions::shutdownRequested, this,
+            &UpdateCommands::shutdownCountdown);
+}
+
+QCoro::Task<bool> UpdateCommands::startupCheck()
+{
+    return m_check.startupCheck();
+}
+
+void UpdateCommands::serviceUpdate(bool direct)
+{
+    m_check.UpdateSource = direct ? UpdateCheck::DirectMode : UpdateCheck::InformationMode;
+    m_check.MnuTitleUpdateFile_Click();
+}
+
+void UpdateCommands::shutdownCountdown()
+{
+    AppCore &core = m_window.core();
+    Shutdown_Countdown(core.state(), core.shell(), m_window);
 }
 
 UpdateDownload::Program UpdateCommands::thisProgram()

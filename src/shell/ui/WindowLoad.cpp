@@ -177,10 +177,7 @@ void MainWindow::applyWindowState()
 
 void MainWindow::updateCommandStates()
 {
-    const auto enable = [this](const char *key, bool on) {
-        if (QAction *a = m_toolbar->button(QString::fromLatin1(key)))
-            a->setEnabled(on);
-    };
-    enable("Search", bool(m_hooks.searchPage));
-    enable("Setup", bool(m_hooks.setupDialog));
+    // The search button is the window's own (the Searches menu's); Setup comes from outside.
+    if (QAction *a = m_toolbar->button(QStringLiteral("Setup")))
+        a->setEnabled(bool(m_hooks.setupDialog));
 }

@@ -1,4 +1,5 @@
 #include "shell/ui/MainWindowFixture.h"
+#include "shell/ui/ListFileMenus.h"
 
 #include "common/AppState.h"
 #include "common/Wait.h"
@@ -44,7 +45,7 @@ void TestArchivedPages::savedPageOpensInABrowserWindow()
                          QStringLiteral("<html><title>Saved Lamp</title><body>Saved Lamp</body></html>")));
     w.itemNumBoxWidget()->setText(QStringLiteral("4500000001"));
     w.setStatus(QString());
-    w.MnuTitleShowItem_Click();
+    w.listFiles()->MnuTitleShowItem_Click();
     BrowserWindow *browser = w.browserWindow();
     QVERIFY(browser);
     QSignalSpy loaded(browser, &BrowserWindow::loadFinished);
@@ -81,7 +82,7 @@ void TestArchivedPages::savedPageReachesNothing()
                                         "</body></html>")
                              .arg(site.url(QStringLiteral("item")), readScript)));
     w.itemNumBoxWidget()->setText(QStringLiteral("4500000001"));
-    w.MnuTitleShowItem_Click();
+    w.listFiles()->MnuTitleShowItem_Click();
     BrowserWindow *browser = w.browserWindow();
     QVERIFY(browser);
     QSignalSpy loaded(browser, &BrowserWindow::loadFinished);
@@ -123,9 +124,9 @@ void TestArchivedPages::missingPages()
     w.itemNumBoxWidget()->setText(box);
     f.core->state().Downloading = busy;
     if (bidAnswer)
-        w.MnuSubPopupBidResults_Click();
+        w.listFiles()->MnuSubPopupBidResults_Click();
     else
-        w.MnuTitleShowItem_Click();
+        w.listFiles()->MnuTitleShowItem_Click();
     f.core->state().Downloading = false;
     QCOMPARE(w.statusLine()->MsgLab()->text(), status);
     QVERIFY(!w.browserWindow());

@@ -1,5 +1,6 @@
 #include "shell/ui/ItemPrint.h"
 #include "shell/ui/MainWindowFixture.h"
+#include "shell/ui/ListFileMenus.h"
 #include "core/ItemList.h"
 #include "shell/ui/StatusLine.h"
 #include "support/ItemBuilder.h"
@@ -130,7 +131,7 @@ void TestItemPrint::noPrinterIsSaid()
     // No printer: said in the status line, and no box asks to ready one.
     fixture::BoxAnswerer ready;
     ready.arm(QMessageBox::Ok);
-    f.window->MnuSubPrintAll_Click();
+    f.window->listFiles()->MnuSubPrintAll_Click();
     QCOMPARE(ready.seen, 0);
     QCOMPARE(f.window->statusLine()->MsgLab()->text(), ItemPrint::NoPrinterText);
     f.cleanup();

@@ -303,7 +303,7 @@ void TestMainMenus::pagesOpenInTheAlternateBrowser()
     if (entry == QLatin1String("Search"))
         w.toolbar()->button(entry)->trigger();
     else if (entry == QLatin1String("MnuSubPopupItemBids"))
-        w.hooks().bidHistory();
+        w.menus()->MnuSubPopupItemBids_Click();
     else
         action(w.menuBar(), entry)->trigger();
     QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return QFileInfo(out).size() > 0; })));
@@ -404,11 +404,11 @@ void TestMainMenus::logBoxOverTheGrid()
 
     // The selected item's lines: none now, so a beep and the status.
     f.core->grid().SelectedRow = 1;
-    w.hooks().logEntries();
+    menus().MnuSubPopupLog_Click();
     QVERIFY(!menus().logBoxShown());
     QCOMPARE(w.statusLine()->MsgLab()->text(), QStringLiteral("No Log Entries Found For Item 111111111"));
     f.core->state().log(QStringLiteral("Bid Placed 111111111"));
-    w.hooks().logEntries();
+    menus().MnuSubPopupLog_Click();
     QVERIFY(menus().logBoxShown());
     QVERIFY(w.opLogBox()->toPlainText().startsWith(QStringLiteral("LOG ENTRIES FOR ITEM 111111111\n\n")));
     QVERIFY(w.opLogBox()->toPlainText().contains(QStringLiteral("Bid Placed 111111111")));

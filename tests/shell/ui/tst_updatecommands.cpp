@@ -50,8 +50,10 @@ void TestUpdateCommands::init()
     f.settings().setValue(QStringLiteral("Options"), QStringLiteral("UpdatePublicKey"), keys.first);
     QVERIFY(f.load());
     // Installed where the user may write: the update is downloaded (and then misses its updater).
-    new UpdateCommands(*f.window, {QStringLiteral("/nonexistent/quillon-updater"), QStringLiteral("/nonexistent/quillon"),
-                                   QStringLiteral("/nonexistent"), {}, false, [](const QString &) { return true; }});
+    auto *updates = new UpdateCommands(*f.window, {QStringLiteral("/nonexistent/quillon-updater"), QStringLiteral("/nonexistent/quillon"),
+                                                   QStringLiteral("/nonexistent"), {}, false, [](const QString &) { return true; }});
+    // The start-up check as main() hands it to the window.
+    f.window->hooks().versionCheck = [updates] { return updates->startupCheck(); };
 }
 
 void TestUpdateCommands::cleanup()

@@ -1,16 +1,18 @@
 // The File menu's commands that move the item list and its history in and out of the program.
-#include "shell/ui/MainMenus.h"
-#include "shell/ui/MainWindow.h"
+#include "shell/ui/ListFileMenus.h"
 
 #include "common/AppState.h"
 #include "core/ItemList.h"
 #include "itemlist/Categories.h"
+#include "itemlist/GridHost.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ListTransfer.h"
 #include "itemlist/MyEbayImport.h"
 #include "itemlist/PageExport.h"
 #include "core/SavedItemPage.h"
+#include "shell/AppCore.h"
 #include "shell/ui/ItemPrint.h"
+#include "shell/ui/MenuHost.h"
 
 #include <QAction>
 #include <QDir>
@@ -18,7 +20,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QMenu>
-#include <QMenuBar>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPrinter>
 
@@ -33,19 +35,26 @@ QAction *entry(QMenu *menu, const QString &caption, const char *name)
 }
 } // namespace
 
-void MainWindow::addListFileCommands(QMenu *fileMenu)
+ListFileMenus::ListFileMenus(MenuHost &window, AppCore &core)
+    : QObject(&window.frame())
+    , m_window(window)
+    , m_core(core)
+{
+}
+
+void ListFileMenus::addFileEntries(QMenu *fileMenu)
 {
     QMenu *exportAs = fileMenu->addMenu(QStringLiteral("Export Item List as"));
     connect(entry(exportAs, QStringLiteral("Tab Delimited File (Excel)"), "MnuSubExportTabTextfile"),
-            &QAction::triggered, this, &MainWindow::MnuSubExportTabTextfile_Click);
+            &QAction::triggered, this, &ListFileMenus::MnuSubExportTabTextfile_Click);
     connect(entry(exportAs, QStringLiteral("Text File"), "MnuSubExportTextfile"), &QAction::triggered, this,
-            &MainWindow::MnuSubExportTextfile_Click);
+            &ListFileMenus::MnuSubExportTextfile_Click);
     connect(entry(fileMenu, QStringLiteral("Export History Log"), "MnuTitleExportHistory"), &QAction::triggered,
-            this, &MainWindow::MnuTitleExportHistory_Click);
+            this, &ListFileMenus::MnuTitleExportHistory_Click);
     connect(entry(fileMenu, QStringLiteral("Save Auction Items"), "MnuTitleSaveImport"), &QAction::triggered, this,
-            &MainWindow::MnuTitleSaveImport_Click);
+            &ListFileMenus::MnuTitleSaveImport_Click);
     connect(entry(fileMenu, QStringLiteral("Import Auction Items"), "MnuTitleImportItems"), &QAction::triggered,
-            this, &MainWindow::MnuTitleImportItems_Click);
+            this, &ListFileMenus::MnuTitleImportItems_Click);
     QMenu *exportItem = fileMenu->addMenu(QStringLiteral("Export Item as"));
     exportItem->setObjectName(QStringLiteral("MnuTitleExport"));
     const QString exportCaptions[] = {QStringLiteral("Web Page Text Only"), QStringLiteral("Web Page Text and Images")};
@@ -56,42 +65,42 @@ void MainWindow::addListFileCommands(QMenu *fileMenu)
     }
     QMenu *print = fileMenu->addMenu(QStringLiteral("Print"));
     connect(entry(print, QStringLiteral("All Items"), "MnuSubPrintAll"), &QAction::triggered, this,
-            &MainWindow::MnuSubPrintAll_Click);
+            &ListFileMenus::MnuSubPrintAll_Click);
     connect(entry(print, QStringLiteral("Category Items"), "MnuSubPrintCat"), &QAction::triggered, this,
-            &MainWindow::MnuSubPrintCat_Click);
+            &ListFileMenus::MnuSubPrintCat_Click);
     connect(entry(print, QStringLiteral("Selected Item"), "MnuSubPrintSel"), &QAction::triggered, this,
-            &MainWindow::MnuSubPrintSel_Click);
+            &ListFileMenus::MnuSubPrintSel_Click);
     fileMenu->addSeparator();
 }
 
-void MainWindow::MnuSubExportTabTextfile_Click()
+void ListFileMenus::MnuSubExportTabTextfile_Click()
 {
     exportList(int(ListTransfer::Kind::Tab));
 }
 
-void MainWindow::MnuSubExportTextfile_Click()
+void ListFileMenus::MnuSubExportTextfile_Click()
 {
     exportList(int(ListTransfer::Kind::Text));
 }
 
-void MainWindow::exportList(int kind)
+void ListFileMenus::exportList(int kind)
 {
     ListTransfer &t = m_core.listTransfer();
     if (!t.canExportList())
         return;
-    setStatus(QStringLiteral("Exporting Auction Item List ") + itemNumBox());
+    m_window.port().setStatus(QStringLiteral("Exporting Auction Item List ") + m_window.port().itemNumBox());
     const bool tab = kind == int(ListTransfer::Kind::Tab);
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export Auction Item"), Title + QStringLiteral(" Item List") + (tab ? ".xls" : ".txt"),
+        &m_window.frame(), QStringLiteral("Export Auction Item"), Title + QStringLiteral(" Item List") + (tab ? ".xls" : ".txt"),
         tab ? QStringLiteral("Excel File (*.xls)") : QStringLiteral("Text File (*.txt)"));
     if (path.isEmpty()) {
-        setStatus(QStringLiteral("List Export Failed....Cancelled"));
+        m_window.port().setStatus(QStringLiteral("List Export Failed....Cancelled"));
         return;
     }
     t.exportList(ListTransfer::Kind(kind), path);
 }
 
-void MainWindow::MnuTitleExportHistory_Click()
+void ListFileMenus::MnuTitleExportHistory_Click()
 {
     ListTransfer &t = m_core.listTransfer();
     // Busy: said before anything is asked (and checked again once the file is chosen).
@@ -99,53 +108,53 @@ void MainWindow::MnuTitleExportHistory_Click()
         return;
     QByteArray history;
     if (!t.historyText(history)) {
-        message(QStringLiteral("Export Cancelled, No History Log Found...."));
+        m_window.port().message(QStringLiteral("Export Cancelled, No History Log Found...."));
         return;
     }
-    setStatus(QStringLiteral("Export History Log"));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export History Log"),
+    m_window.port().setStatus(QStringLiteral("Export History Log"));
+    const QString path = QFileDialog::getSaveFileName(&m_window.frame(), QStringLiteral("Export History Log"),
                                                       Title + QStringLiteral(" History Log.txt"),
                                                       QStringLiteral("Text File (*.txt)"));
     if (path.isEmpty()) {
-        setStatus(QStringLiteral("Export Cancelled....Cancelled"));
+        m_window.port().setStatus(QStringLiteral("Export Cancelled....Cancelled"));
         return;
     }
     t.exportHistory(path);
 }
 
-void MainWindow::MnuTitleSaveImport_Click()
+void ListFileMenus::MnuTitleSaveImport_Click()
 {
     ListTransfer &t = m_core.listTransfer();
     if (t.busy())
         return;
     QDir().mkpath(t.backupFolder());
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Auction Items"),
+    const QString path = QFileDialog::getSaveFileName(&m_window.frame(), QStringLiteral("Save Auction Items"),
                                                       t.backupFolder() + QLatin1Char('/') + t.defaultCopyName(),
                                                       QStringLiteral("Data File (*.dat)"));
     if (path.isEmpty()) {
-        setStatus(QStringLiteral("Cancelled"));
+        m_window.port().setStatus(QStringLiteral("Cancelled"));
         return;
     }
     t.saveCopy(path);
 }
 
-void MainWindow::MnuTitleImportItems_Click()
+void ListFileMenus::MnuTitleImportItems_Click()
 {
     ListTransfer &t = m_core.listTransfer();
     if (t.busy())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Auction Items"), t.backupFolder(),
+    const QString path = QFileDialog::getOpenFileName(&m_window.frame(), QStringLiteral("Import Auction Items"), t.backupFolder(),
                                                       QStringLiteral("Data File (*.dat)"));
     if (path.isEmpty()) {
-        setStatus(QStringLiteral("Cancelled"));
+        m_window.port().setStatus(QStringLiteral("Cancelled"));
         return;
     }
     const ListTransfer::ImportResult r = t.importItems(path);
     if (!r.message.isEmpty())
-        message(r.message);
+        m_window.port().message(r.message);
 }
 
-void MainWindow::MnuSubPrintAll_Click()
+void ListFileMenus::MnuSubPrintAll_Click()
 {
     const ItemList &items = m_core.items();
     if (items.ItemCount() == 0)
@@ -156,7 +165,7 @@ void MainWindow::MnuSubPrintAll_Click()
     printList(chosen, QStringLiteral("Print All Items"));
 }
 
-void MainWindow::MnuSubPrintCat_Click()
+void ListFileMenus::MnuSubPrintCat_Click()
 {
     const ItemList &items = m_core.items();
     if (m_core.grid().GridRowCount() == 0)
@@ -169,7 +178,7 @@ void MainWindow::MnuSubPrintCat_Click()
     printList(chosen, QStringLiteral("Print Category Items"));
 }
 
-void MainWindow::MnuSubPrintSel_Click()
+void ListFileMenus::MnuSubPrintSel_Click()
 {
     const ItemGridData &grid = m_core.grid();
     if (grid.GridRowCount() == 0)
@@ -180,43 +189,38 @@ void MainWindow::MnuSubPrintSel_Click()
     printList({m_core.items()[i]}, QStringLiteral("Print Selected Item"));
 }
 
-void MainWindow::printList(const QList<AuctionItem> &items, const QString &title)
+void ListFileMenus::printList(const QList<AuctionItem> &items, const QString &title)
 {
     const AppState &state = m_core.state();
     if (state.Downloading || state.UpdatingItems) {
-        setStatus(ListTransfer::BusyText);
+        m_window.port().setStatus(ListTransfer::BusyText);
         return;
     }
     // Without a printer of the system's the print would go nowhere, silently: said instead, and the
     // user is not asked to ready one.
     QPrinter printer;
     if (printer.outputFormat() != QPrinter::NativeFormat) {
-        setStatus(ItemPrint::NoPrinterText);
+        m_window.port().setStatus(ItemPrint::NoPrinterText);
         return;
     }
-    if (QMessageBox::question(this, title, QStringLiteral("Ready Printer, Press OK when ready"),
+    if (QMessageBox::question(&m_window.frame(), title, QStringLiteral("Ready Printer, Press OK when ready"),
                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
         != QMessageBox::Ok)
         return;
     // The items were copied before the question: the list may change while it is open.
     printer.setDocName(title);
     if (ItemPrint::printItems(printer, items) == 0)
-        setStatus(ItemPrint::NotStartedText + printer.printerName());
+        m_window.port().setStatus(ItemPrint::NotStartedText + printer.printerName());
 }
 
-void MainWindow::addMyEbayMenu()
+void ListFileMenus::addPageEntries(QMenu *view, QMenu *myEbay)
 {
-    // Into the View and My eBay menus the main menus have built.
-    QMenu *view = m_menus->viewMenu();
     view->addSeparator();
     connect(entry(view, QStringLiteral("Archived Item Page"), "MnuTitleShowItem"), &QAction::triggered, this,
-            &MainWindow::MnuTitleShowItem_Click);
+            &ListFileMenus::MnuTitleShowItem_Click);
     connect(entry(view, QStringLiteral("Archived Items"), "MnuTitleShowArchived"), &QAction::triggered, this,
-            &MainWindow::MnuTitleShowArchived_Click);
-    if (!m_hooks.bidResults)
-        m_hooks.bidResults = [this] { MnuSubPopupBidResults_Click(); };
+            &ListFileMenus::MnuTitleShowArchived_Click);
 
-    QMenu *myEbay = m_menus->myEbayMenu();
     QMenu *add = myEbay->addMenu(QStringLiteral("Add My eBay Items"));
     add->setObjectName(QStringLiteral("MnuSubMEAI"));
     for (int i = 0; i < 4; ++i) {
@@ -226,74 +230,74 @@ void MainWindow::addMyEbayMenu()
     }
 }
 
-void MainWindow::MnuSubAMEI_Click(int Index)
+void ListFileMenus::MnuSubAMEI_Click(int Index)
 {
     m_core.myEbayImport().MnuSubAMEI_Click(Index);
 }
 
-void MainWindow::MnuSubExport_Click(int Index)
+void ListFileMenus::MnuSubExport_Click(int Index)
 {
     const AppState &state = m_core.state();
     if (state.Downloading || state.UpdatingItems) {
-        setStatus(ListTransfer::BusyText);
+        m_window.port().setStatus(ListTransfer::BusyText);
         return;
     }
-    const QString n = itemNumBox().trimmed();
+    const QString n = m_window.port().itemNumBox().trimmed();
     if (m_core.grid().GridRowCount() == 0 || n.isEmpty())
         return;
-    setStatus(QStringLiteral("Exporting Auction Item ") + n);
+    m_window.port().setStatus(QStringLiteral("Exporting Auction Item ") + n);
     // The chosen name becomes the export's folder, and the page inside it takes the same name.
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Export Auction Item"), n,
+    const QString chosen = QFileDialog::getSaveFileName(&m_window.frame(), QStringLiteral("Export Auction Item"), n,
                                                         QStringLiteral("All Files (*.*);;Web Page (*.html)"));
     if (chosen.isEmpty()) {
-        setStatus(QStringLiteral("Export Failed....Cancelled"));
+        m_window.port().setStatus(QStringLiteral("Export Failed....Cancelled"));
         return;
     }
     m_core.pageExport().MnuSubExport_Click(Index, n, chosen, QFileInfo(chosen).fileName());
 }
 
-void MainWindow::MnuSubPopupBidResults_Click()
+void ListFileMenus::MnuSubPopupBidResults_Click()
 {
     showArchived(QStringLiteral("BR"), QStringLiteral("No Bid Results Found...."));
 }
 
-void MainWindow::MnuTitleShowItem_Click()
+void ListFileMenus::MnuTitleShowItem_Click()
 {
     showArchived(QString(), QStringLiteral("No Item Found...."));
 }
 
-void MainWindow::showArchived(const QString &suffix, const QString &missingText)
+void ListFileMenus::showArchived(const QString &suffix, const QString &missingText)
 {
     const AppState &state = m_core.state();
     if (state.Downloading || state.UpdatingItems) {
-        setStatus(ListTransfer::BusyText);
+        m_window.port().setStatus(ListTransfer::BusyText);
         return;
     }
-    const QString n = itemNumBox().trimmed();
+    const QString n = m_window.port().itemNumBox().trimmed();
     if (n.isEmpty())
         return;
     // Only a number names a file: anything else in the box finds no page.
     const QString path = savedPagePath(state, n, suffix);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        setStatus(missingText);
+        m_window.port().setStatus(missingText);
         return;
     }
     file.close();
-    openPage(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    m_window.openPage(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
 }
 
-void MainWindow::MnuTitleShowArchived_Click()
+void ListFileMenus::MnuTitleShowArchived_Click()
 {
     const AppState &state = m_core.state();
     if (state.Downloading || state.UpdatingItems) {
-        setStatus(ListTransfer::BusyText);
+        m_window.port().setStatus(ListTransfer::BusyText);
         return;
     }
     QString filter = QStringLiteral("Web Page (*.html)");
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+    const QString path = QFileDialog::getOpenFileName(&m_window.frame(), QString(), QString(),
                                                       QStringLiteral("All Files (*.*);;Web Page (*.html)"), &filter);
     if (path.isEmpty())
         return;
-    openBrowserWindow(QUrl::fromLocalFile(path).toString());
+    m_window.port().openBrowserWindow(QUrl::fromLocalFile(path).toString());
 }
