@@ -68,8 +68,10 @@ public:
     enum class Disarm { NotArmed, Disarmed, AlreadySent };
 
     // The connection is opened this long before the due moment: well inside the time a prepared
-    // connection is kept (DirectPost::PreparedLifeMs), long enough for a TLS handshake.
-    static constexpr qint64 ConnectAheadMs = 3000;
+    // connection is kept (DirectPost::PreparedLifeMs), long enough for a TLS handshake. Half a second
+    // off the whole seconds: auctions end on whole seconds and lead times are whole seconds, so a
+    // whole-second lead would open one bid's connection at the very moment another bid goes out.
+    static constexpr qint64 ConnectAheadMs = 2500;
     // The thread's timer is set this much early and the rest is slept out on the bid thread, since a
     // timer fires up to about a millisecond late.
     static constexpr qint64 WakeEarlyNs = 2'000'000;
