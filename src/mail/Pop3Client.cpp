@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "core/TextSearch.h"
 #include "mail/MailReplies.h"
 #include "mail/MailSocket.h"
 #include "net/PasswordStore.h"
@@ -40,10 +41,11 @@ Pop3Client::Pop3Client(AppState &state, QObject *parent)
 
 bool Pop3Client::Check_Subject(const QString &header, const QString &subject)
 {
-    const qsizetype label = header.indexOf(QStringLiteral("Subject:"));
+    static constexpr QLatin1String SubjectLabel("Subject:");
+    const qsizetype label = header.indexOf(SubjectLabel);
     if (label < 0)
         return false;
-    const qsizetype start = label + 8;
+    const qsizetype start = TextSearch::posAfter(label, SubjectLabel);
     const qsizetype end = header.indexOf(QStringLiteral("\r\n"), start);
     if (end < 0)
         return false;
