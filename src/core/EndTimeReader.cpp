@@ -2,6 +2,7 @@
 #include "common/LocaleValues.h"
 #include "common/SystemInfo.h"
 #include "core/EndTimeFormat.h"
+#include "core/PageMarkers.h"
 #include "core/PageReaders.h"
 #include "core/TextSearch.h"
 #include "net/SiteTable.h"
@@ -60,11 +61,11 @@ QTime readPageTime(const QString &s)
 // The title line of the markup: date and time anywhere, the zone among its last 11 characters.
 bool readTitleLine(const QString &html, PageEnd &end, QString &source)
 {
-    const qsizetype close = find(html, QStringLiteral("</title>"), 0);
-    const qsizetype open = find(html, QStringLiteral("<Title>"), 0);
+    const qsizetype close = find(html, PageMarker::TitleClose, 0);
+    const qsizetype open = find(html, PageMarker::TitleOpen, 0);
     if (close < 0 || open < 0)
         return false;
-    qsizetype s = open + 7;
+    qsizetype s = posAfter(open, PageMarker::TitleOpen);
     while (s < html.size() && html[s].unicode() < 32)
         ++s;
     if (close < s)
@@ -96,11 +97,12 @@ bool readTitleLine(const QString &html, PageEnd &end, QString &source)
 // has neither form.
 QString titleLineTitle(const QString &html)
 {
-    const qsizetype close = find(html, QStringLiteral("</title>"), 0);
-    const qsizetype open = find(html, QStringLiteral("<Title>"), 0);
-    if (close < 0 || open < 0 || close < open + 7)
+    const qsizetype close = find(html, PageMarker::TitleClose, 0);
+    const qsizetype open = find(html, PageMarker::TitleOpen, 0);
+    const qsizetype start = posAfter(open, PageMarker::TitleOpen);
+    if (close < 0 || open < 0 || close < start)
         return {};
-    QString line = html.mid(open + 7, close - open - 7);
+    QString line = html.mid(start, close - start);
     line.remove(QLatin1Char('\t'));
     line.remove(QLatin1Char('\r'));
     line.remove(QLatin1Char('\n'));
@@ -135,10 +137,10 @@ QString readableTitle(const QString &title, bool markup)
 // The "End time:" line of the text: "PST" anywhere in it, "PDT" among its last 11 characters.
 bool readEndTimeLine(const QString &text, PageEnd &end, QString &source)
 {
-    const qsizetype label = find(text, QStringLiteral("End time:"), 0);
+    const qsizetype label = find(text, PageMarker::EndTime, 0);
     if (label < 0)
         return false;
-    const qsizetype lineStart = label + 9;
+    const qsizetype lineStart = posAfter(label, PageMarker::EndTime);
     const qsizetype lineEnd = find(text, CrLf, lineStart);
     if (lineEnd < 0)
         return false;
@@ -176,12 +178,12 @@ QString ExtractItemTitle(const QString &pageText)
         const qsizetype lineEnd = find(pageText, CrLf, p);
         if (lineEnd < 0)
             return {};
-        p = lineEnd + 2;
+        p = posAfter(lineEnd, CrLf);
         if (pageText.mid(p, 2) == CrLf)
             break;
     }
     while (pageText.mid(p, 2) == CrLf)
-        p += 2;
+        p = posAfter(p, CrLf);
     const qsizetype titleEnd = find(pageText, CrLf, p);
     if (titleEnd < 0)
         return {};

@@ -1,5 +1,6 @@
 #include "common/AppState.h"
 #include "common/CrLf.h"
+#include "core/PageMarkers.h"
 #include "core/PageReaders.h"
 #include "core/TextSearch.h"
 
@@ -34,10 +35,10 @@ ReaderValues ReaderValues::fromState(const AppState &state)
 
 QString GetNumBid(const QString &text)
 {
-    const qsizetype h = find(text, QStringLiteral("History:"), 0);
+    const qsizetype h = find(text, PageMarker::History, 0);
     if (h < 0)
         return {};
-    const qsizetype p = h + 8;
+    const qsizetype p = posAfter(h, PageMarker::History);
     qsizetype start = p;
     QString result;
     for (qsizetype q = p; q <= p + 5; ++q) {
@@ -57,10 +58,10 @@ QString GetNumBid(const QString &text)
 
 QString GetQty(const QString &text)
 {
-    const qsizetype q = find(text, QStringLiteral("Quantity:"), 0);
+    const qsizetype q = find(text, PageMarker::Quantity, 0);
     if (q < 0)
         return {};
-    const qsizetype p = q + 9;
+    const qsizetype p = posAfter(q, PageMarker::Quantity);
     for (qsizetype d = p; d <= p + 5; ++d)
         if (isDigit(text, d))
             return digitRun(text, d);
@@ -70,15 +71,15 @@ QString GetQty(const QString &text)
 QString GetHighBidder(const QString &text)
 {
     // Tried by marker, not by position: the shorter markers also match the text of the longer ones.
-    static const QString markers[] = {QStringLiteral("High bidder:"), QStringLiteral("Winning bidder:"),
-                                      QStringLiteral("High Bidder"), QStringLiteral("High Bid")};
+    static constexpr QLatin1String markers[] = {QLatin1String("High bidder:"), QLatin1String("Winning bidder:"),
+                                                QLatin1String("High Bidder"), QLatin1String("High Bid")};
     qsizetype start = 0;
     for (;;) {
         qsizetype nameStart = -1;
-        for (const QString &m : markers) {
+        for (const QLatin1String m : markers) {
             const qsizetype pos = find(text, m, start);
             if (pos >= 0) {
-                nameStart = pos + m.size();
+                nameStart = posAfter(pos, m);
                 break;
             }
         }
@@ -106,10 +107,10 @@ QString GetHighBidder(const QString &text)
 
 QString GetSeller(const QString &text)
 {
-    const qsizetype s = find(text, QStringLiteral("Seller:"), 0);
+    const qsizetype s = find(text, PageMarker::Seller, 0);
     if (s < 0)
         return {};
-    const qsizetype nameStart = s + 7;
+    const qsizetype nameStart = posAfter(s, PageMarker::Seller);
     const qsizetype paren = find(text, QStringLiteral("("), nameStart);
     if (paren < 0 || paren - nameStart > 40)
         return {};
@@ -120,10 +121,10 @@ QString GetSeller(const QString &text)
     QString score = trimBlanks(text.mid(paren, close - paren + 1));
     score.remove(QLatin1Char(' '));
     const QString result = name + QLatin1Char(' ') + score;
-    const qsizetype fb = find(text, QStringLiteral("Feedback:"), close);
+    const qsizetype fb = find(text, PageMarker::Feedback, close);
     if (fb < 0)
         return result;
-    const qsizetype ratingStart = fb + 9;
+    const qsizetype ratingStart = posAfter(fb, PageMarker::Feedback);
     const qsizetype lineEnd = find(text, CrLf, ratingStart);
     if (lineEnd < 0)
         return result;
@@ -196,19 +197,17 @@ qint16 Check_For_Reserve_Price(const QString &text, qsizetype st)
 
 CurBidRead GetCurBid(const QString &text, const ReaderValues &values)
 {
-    // Each marker with the offset of its last character.
-    static const struct
-    {
-        const char *marker;
-        int last;
-    } markers[] = {{"Current bid:", 11}, {"Winning bid:", 11}, {"Winning bid", 10}, {"Starting bid:", 12},
-                   {"Price:", 5},        {"Currently", 8},     {"Price Buy It Now for", 19},
-                   {"Starts at", 8},     {"Sold for:", 8},     {"Lowest", 5}};
-    for (const auto &m : markers) {
-        const qsizetype pos = find(text, QLatin1String(m.marker), 0);
+    static constexpr QLatin1String markers[] = {
+        QLatin1String("Current bid:"), QLatin1String("Winning bid:"), QLatin1String("Winning bid"),
+        QLatin1String("Starting bid:"), QLatin1String("Price:"), QLatin1String("Currently"),
+        QLatin1String("Price Buy It Now for"), QLatin1String("Starts at"), QLatin1String("Sold for:"),
+        QLatin1String("Lowest")};
+    for (const QLatin1String m : markers) {
+        const qsizetype pos = find(text, m, 0);
         if (pos < 0)
             continue;
-        const qsizetype sp = pos + m.last;
+        // The price is read from the marker's last character on.
+        const qsizetype sp = posAfter(pos, m) - 1;
         const PriceRead price = GetPrice(text, sp, true, values);
         if (closeBehind(price, sp))
             return {price.text, Check_For_Reserve_Price(text, sp)};
@@ -219,10 +218,10 @@ CurBidRead GetCurBid(const QString &text, const ReaderValues &values)
 
 QString GetConvAmt(const QString &text, const QString &homeCurrency)
 {
-    const qsizetype lineStart = find(text, QStringLiteral("Approximately"), 0);
+    const qsizetype lineStart = find(text, PageMarker::Approximately, 0);
     if (lineStart < 0)
         return {};
-    const qsizetype home = find(text, homeCurrency, lineStart + 13);
+    const qsizetype home = find(text, homeCurrency, posAfter(lineStart, PageMarker::Approximately));
     if (home < 0)
         return {};
     const qsizetype lineEnd = find(text, CrLf, home);
@@ -233,13 +232,13 @@ QString GetConvAmt(const QString &text, const QString &homeCurrency)
 
 QString GetMinBid(const QString &text, const ReaderValues &values)
 {
-    const qsizetype box = findLast(text, QStringLiteral("Your maximum bid:"));
+    const qsizetype box = findLast(text, PageMarker::MaximumBid);
     if (box < 0)
         return {};
-    const qsizetype enter = find(text, QStringLiteral("(Enter"), box);
+    const qsizetype enter = find(text, PageMarker::EnterAmount, box);
     if (enter < 0)
         return {};
-    const qsizetype sp = enter + 6;
+    const qsizetype sp = posAfter(enter, PageMarker::EnterAmount);
     const PriceRead price = GetPrice(text, sp, false, values);
     const qsizetype gap = price.parsePos - sp;
     return !price.text.isEmpty() && gap >= 1 && gap <= 15 ? price.text : QString();
@@ -247,9 +246,10 @@ QString GetMinBid(const QString &text, const ReaderValues &values)
 
 QString GetShipCost(const QString &text, const QString &html, const QString &curBid, const ReaderValues &values)
 {
-    const qsizetype costs = find(text, QStringLiteral("Shipping costs:"), 0);
+    const qsizetype costs = find(text, PageMarker::ShippingCosts, 0);
     if (costs >= 0) {
-        const qsizetype sp = costs + 13;
+        // Read from behind the label's stem: the closeness of the price counts from there.
+        const qsizetype sp = posAfter(costs, PageMarker::ShippingCost);
         const PriceRead price = GetPrice(text, sp, true, values);
         return closeBehind(price, sp) ? price.text : QStringLiteral("See Listing");
     }
@@ -257,13 +257,13 @@ QString GetShipCost(const QString &text, const QString &html, const QString &cur
     // The shipping details further down the markup, in the price's own currency.
     const qsizetype blank = curBid.indexOf(QLatin1Char(' '));
     const QString prefix = blank < 0 ? QString() : curBid.left(blank);
-    const qsizetype details = findLast(html, QStringLiteral("Shipping, payment details"));
+    const qsizetype details = findLast(html, PageMarker::ShippingDetails);
     if (details < 0)
         return {};
-    const qsizetype cost = find(html, QStringLiteral("Shipping cost"), details);
+    const qsizetype cost = find(html, PageMarker::ShippingCost, details);
     if (cost < 0)
         return {};
-    const QString piece = mid(html, cost + 13, 1000);
+    const QString piece = mid(html, posAfter(cost, PageMarker::ShippingCost), 1000);
     const qsizetype start = find(piece, prefix, 0);
     if (start < 0)
         return {};

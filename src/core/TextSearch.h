@@ -13,7 +13,27 @@ inline qsizetype find(const QString &text, const QString &what, qsizetype from,
     return text.indexOf(what, from, cs);
 }
 
+inline qsizetype find(const QString &text, QLatin1String what, qsizetype from,
+                      Qt::CaseSensitivity cs = Qt::CaseInsensitive)
+{
+    if (from < 0 || from > text.size())
+        return -1;
+    return text.indexOf(what, from, cs);
+}
+
+// Where the text behind a marker found at `at` starts.
+template<typename Marker>
+constexpr qsizetype posAfter(qsizetype at, const Marker &marker)
+{
+    return at + qsizetype(marker.size());
+}
+
 inline qsizetype findLast(const QString &text, const QString &what)
+{
+    return text.lastIndexOf(what, -1, Qt::CaseInsensitive);
+}
+
+inline qsizetype findLast(const QString &text, QLatin1String what)
 {
     return text.lastIndexOf(what, -1, Qt::CaseInsensitive);
 }

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "core/TextSearch.h"
 #include "mail/MailReplies.h"
 #include "mail/MailSocket.h"
 #include "net/PasswordStore.h"
@@ -40,193 +41,335 @@ Pop3Client::Pop3Client(AppState &state, QObject *parent)
 
 bool Pop3Client::Check_Subject(const QString &header, const QString &subject)
 {
-    const qsizetype label = header.indexOf(QStringLiteral("Subject:"));
+    static constexpr QLatin1String SubjectLabel("Subject:");
+    const qsizetype label = header.indexOf(SubjectLabel);
     if (label < 0)
         return false;
-    const qsizetype start = label + 8;
+    const qsizetype start = TextSearch::posAfter(label, SubjectLabel);
     const qsizetype end = header.indexOf(QStringLiteral("\r\n"), start);
     if (end < 0)
         return false;
     return header.mid(start, end - start).trimmed().toUpper() == subject.toUpper();
 }
 
-QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
+namespace {
+// One look into the mailbox: the connection, what the server has said so far, and the dialogue's steps.
+// A step ends the dialogue by what it returns: Next goes on to the next step, Quit says goodbye to the
+// server first (nothing went wrong), Stop drops the connection (a failure or time-out, already noted in
+// the result).
+// A step never awaits inside a condition: GCC 12 destroys a task awaited in an if's condition a second
+// time when the step's frame goes, which here is as soon as the step has ended, and so frees the task's
+// frame under a later one.
+class Pop3Dialogue
+{
+    enum class Step { Next, Quit, Stop };
+    QCoro::Task<Step> greet();
+    QCoro::Task<Step> offerTls();
+    QCoro::Task<Step> refusePlain();
+    QCoro::Task<Step> signIn();
+    QCoro::Task<Step> count();
+    QCoro::Task<Step> listNew();
+    QCoro::Task<Step> fetchNew();
+
+public:
+    using Result = Pop3Client::Result;
+    using StepFn = QCoro::Task<Step> (Pop3Dialogue::*)();
+    // The steps in the order they run.
+    static constexpr StepFn Steps[] = {&Pop3Dialogue::greet,  &Pop3Dialogue::offerTls, &Pop3Dialogue::refusePlain,
+                                       &Pop3Dialogue::signIn, &Pop3Dialogue::count,    &Pop3Dialogue::listNew,
+                                       &Pop3Dialogue::fetchNew};
+
+    Pop3Dialogue(AppState &state, const MailTimings &t, const SeenList &seen);
+
+    Result result;
+    MailSocket socket{Pop3Client::MaxReplyBytes};
+    QString server;
+    int port = 0;
+
+    // Runs the steps until one ends the dialogue (the caller opens and closes the socket).
+    QCoro::Task<> run();
+
+private:
+    QCoro::Task<> quit();
+    struct Fetched
+    {
+        bool ok = false;
+        QString header;
+        QString whole; // "" until the whole mail was retrieved
+    };
+    QCoro::Task<Fetched> fetchHeader(const QByteArray &number);
+    QCoro::Task<bool> fetchOne(qsizetype k);
+    QCoro::Task<bool> ask(const QByteArray &command, Framing framing);
+    void lost(const MailSocket::Reply &r);
+    void readListing(const QByteArray &listing);
+    MailSocket::Limits limits() const;
+
+    AppState &m_state;
+    const MailTimings m_t;
+    const SeenList &m_seen;
+    QByteArray m_user;
+    QByteArray m_password;
+    QString m_subject;
+    bool m_allowPlain = false;
+    QDeadlineTimer m_checkDeadline;
+    QByteArray m_reply;   // the last "+OK" reply
+    bool m_overSize = false;
+    QStringList m_fresh;  // the new mails' identifiers, in listing order
+    QStringList m_freshNumbers;
+};
+
+Pop3Dialogue::Pop3Dialogue(AppState &state, const MailTimings &t, const SeenList &seen)
+    : m_state(state)
+    , m_t(t)
+    , m_seen(seen)
 {
     IniFile &s = m_state.settings;
     namespace R = Keys::Remote;
-    const QString server = R::ActPOP3Server.get(s);
-    const int port = R::ActPOP3Port.get(s).trimmed().toInt();
-    const QByteArray user = R::ActName.get(s).toUtf8();
-    const QByteArray password = PasswordStore(m_state).read(R::ActPass).toUtf8();
-    const QString subject = R::RemSubject.get(s);
-    const bool allowPlain = R::AllowPlainAuth.get(s);
-    const MailTimings t = timings;
-    const QDeadlineTimer checkDeadline(qMax(t.checkMs, 0));
-    // Each reply gets its own time, never past the check's.
-    const auto limits = [&] {
-        return MailSocket::Limits{t.replyMs, qMin<qint64>(t.replyTotalMs, checkDeadline.remainingTime())};
-    };
+    server = R::ActPOP3Server.get(s);
+    port = R::ActPOP3Port.get(s).trimmed().toInt();
+    m_user = R::ActName.get(s).toUtf8();
+    m_password = PasswordStore(m_state).read(R::ActPass).toUtf8();
+    m_subject = R::RemSubject.get(s);
+    m_allowPlain = R::AllowPlainAuth.get(s);
+    m_checkDeadline = QDeadlineTimer(qMax(m_t.checkMs, 0));
+}
 
-    Result result;
-    MailSocket socket(MaxReplyBytes);
-    QByteArray reply;
-    bool overSize = false;
-    // A reply that did not come: the dialogue ends timed out or failed.
-    const auto lost = [&](const MailSocket::Reply &r) {
-        switch (r.status) {
-        case MailSocket::Reply::Status::Complete:
-            break;
-        case MailSocket::Reply::Status::Silent:
-            result.end = Result::End::Timeout;
-            break;
-        case MailSocket::Reply::Status::Overdue:
-            result.end = Result::End::Timeout;
-            m_state.log(checkDeadline.hasExpired() ? checkOverdueText(t.checkMs) : replyOverdueText(t.replyTotalMs));
-            break;
-        case MailSocket::Reply::Status::TooLarge:
-            overSize = true;
-            result.end = Result::End::Failed;
-            result.failure = TooLargeText;
-            break;
-        case MailSocket::Reply::Status::Failed:
-            result.end = Result::End::Failed;
-            result.failure = socket.errorNumber() == 11004
-                                 ? QStringLiteral("Error 11004, Connection Failed....")
-                                 : QStringLiteral("Error ") + QString::number(socket.errorNumber())
-                                       + QStringLiteral(", ") + socket.errorDescription();
-            break;
+// Each reply gets its own time, never past the check's.
+MailSocket::Limits Pop3Dialogue::limits() const
+{
+    return MailSocket::Limits{m_t.replyMs, qMin<qint64>(m_t.replyTotalMs, m_checkDeadline.remainingTime())};
+}
+
+// A reply that did not come: the dialogue ends timed out or failed.
+void Pop3Dialogue::lost(const MailSocket::Reply &r)
+{
+    switch (r.status) {
+    case MailSocket::Reply::Status::Complete:
+        break;
+    case MailSocket::Reply::Status::Silent:
+        result.end = Result::End::Timeout;
+        break;
+    case MailSocket::Reply::Status::Overdue:
+        result.end = Result::End::Timeout;
+        m_state.log(m_checkDeadline.hasExpired() ? Pop3Client::checkOverdueText(m_t.checkMs)
+                                                 : Pop3Client::replyOverdueText(m_t.replyTotalMs));
+        break;
+    case MailSocket::Reply::Status::TooLarge:
+        m_overSize = true;
+        result.end = Result::End::Failed;
+        result.failure = Pop3Client::TooLargeText;
+        break;
+    case MailSocket::Reply::Status::Failed:
+        result.end = Result::End::Failed;
+        result.failure = socket.errorNumber() == 11004
+                             ? QStringLiteral("Error 11004, Connection Failed....")
+                             : QStringLiteral("Error ") + QString::number(socket.errorNumber()) + QStringLiteral(", ")
+                                   + socket.errorDescription();
+        break;
+    }
+}
+
+// Sends a command (none for the greeting) and waits for its reply: true when it is "+OK". Ends the
+// dialogue as failed or timed out otherwise.
+QCoro::Task<bool> Pop3Dialogue::ask(const QByteArray &command, Framing framing)
+{
+    if (!command.isEmpty())
+        socket.sendLine(command);
+    const MailSocket::Reply r = co_await socket.reply(framing, limits());
+    if (!r.complete()) {
+        lost(r);
+        co_return false;
+    }
+    m_reply = r.text;
+    if (!m_reply.startsWith('+')) {
+        result.end = Result::End::Failed;
+        result.failure = MailReplies::replyText(m_reply);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> Pop3Dialogue::quit()
+{
+    socket.sendLine("QUIT");
+    co_await socket.reply(Framing::Pop3Line, limits());
+}
+
+QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::greet()
+{
+    const bool ok = co_await ask({}, Framing::Pop3Line);
+    co_return ok ? Step::Next : Step::Stop;
+}
+
+// What the server offers (a server without CAPA offers nothing); STLS when it offers that.
+QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::offerTls()
+{
+    socket.sendLine("CAPA");
+    const MailSocket::Reply caps = co_await socket.reply(Framing::Pop3Multi, limits());
+    if (!caps.complete()) {
+        lost(caps);
+        co_return Step::Stop;
+    }
+    bool stls = false;
+    if (caps.text.startsWith('+'))
+        for (const QByteArray &line : caps.text.split('\n'))
+            stls = stls || line.trimmed().toUpper() == "STLS";
+    if (socket.encrypted() || !stls)
+        co_return Step::Next;
+    const bool stlsTaken = co_await ask("STLS", Framing::Pop3Line);
+    if (!stlsTaken)
+        co_return Step::Stop;
+    const bool encrypted = co_await socket.startTls(limits());
+    if (!encrypted) {
+        lost(MailSocket::Reply{socket.failed() ? MailSocket::Reply::Status::Failed : MailSocket::Reply::Status::Silent,
+                               {}});
+        co_return Step::Stop;
+    }
+    co_return Step::Next;
+}
+
+QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::refusePlain()
+{
+    if (socket.encrypted() || m_allowPlain)
+        co_return Step::Next;
+    result.end = Result::End::Failed;
+    result.failure = Pop3Client::PlainRefusedText;
+    co_return Step::Quit;
+}
+
+QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::signIn()
+{
+    const bool userTaken = co_await ask("USER " + m_user, Framing::Pop3Line);
+    if (!userTaken)
+        co_return Step::Stop;
+    const bool passTaken = co_await ask("PASS " + m_password, Framing::Pop3Line);
+    if (!passTaken)
+        co_return Step::Stop;
+    co_return Step::Next;
+}
+
+QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::count()
+{
+    const bool counted = co_await ask("STAT", Framing::Pop3Line);
+    if (!counted)
+        co_return Step::Stop;
+    // "+OK <count> <size>": the first number after the status word.
+    result.total = m_reply.mid(3).trimmed().split(' ').value(0).toInt();
+    if (result.total < 1) {
+        m_state.log(QStringLiteral("Remote Access eMail Check - No Messages"));
+        co_return Step::Quit;
+    }
+    co_return Step::Next;
+}
+
+void Pop3Dialogue::readListing(const QByteArray &listing)
+{
+    for (QByteArray line : listing.split('\n')) {
+        // "<number> <identifier>": the identifier is the rest of the line, every byte of it.
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype blank = line.indexOf(' ');
+        if (blank <= 0 || blank + 1 >= line.size()
+            || !std::all_of(line.cbegin(), line.cbegin() + blank, [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const SeenList::Listed l{QString::fromLatin1(line.left(blank)), QString::fromLatin1(line.mid(blank + 1))};
+        result.listing.append(l);
+        // A mail listed twice is looked at once.
+        if (!m_seen.contains(l.uid) && !m_fresh.contains(l.uid)) {
+            m_fresh.append(l.uid);
+            m_freshNumbers.append(l.number);
         }
-    };
-    // Sends a command (none for the greeting) and waits for its reply: true when it is "+OK". Ends the
-    // dialogue as failed or timed out otherwise.
-    const auto ask = [&](const QByteArray &command, Framing framing) -> QCoro::Task<bool> {
-        if (!command.isEmpty())
-            socket.sendLine(command);
-        const MailSocket::Reply r = co_await socket.reply(framing, limits());
-        if (!r.complete()) {
-            lost(r);
-            co_return false;
-        }
-        reply = r.text;
-        if (!reply.startsWith('+')) {
-            result.end = Result::End::Failed;
-            result.failure = MailReplies::replyText(reply);
-            co_return false;
-        }
+    }
+}
+
+QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::listNew()
+{
+    const bool listed = co_await ask("UIDL", Framing::Pop3Multi);
+    if (!listed)
+        co_return Step::Stop;
+    readListing(MailReplies::pop3Body(m_reply));
+    const QString totalText = QStringLiteral("Remote Access eMail Check - Message Total ") + QString::number(result.total);
+    if (m_fresh.isEmpty()) {
+        m_state.log(totalText + QStringLiteral(" - No New Messages"));
+        co_return Step::Quit;
+    }
+    m_state.log(totalText + QStringLiteral(" - New Messages ") + QString::number(m_fresh.size()));
+    co_return Step::Next;
+}
+
+// A new mail's header: TOP, or the whole mail where the server has no TOP.
+QCoro::Task<Pop3Dialogue::Fetched> Pop3Dialogue::fetchHeader(const QByteArray &number)
+{
+    Fetched f;
+    socket.sendLine("TOP " + number + " 0");
+    const MailSocket::Reply top = co_await socket.reply(Framing::Pop3Multi, limits());
+    if (top.complete() && top.text.startsWith('+')) {
+        f.header = QString::fromUtf8(MailReplies::pop3Body(top.text));
+        f.ok = true;
+    } else if (top.complete()) {
+        // No TOP on this server: the subject is read from the whole mail.
+        f.ok = co_await ask("RETR " + number, Framing::Pop3Multi);
+        if (f.ok)
+            f.header = f.whole = QString::fromUtf8(MailReplies::pop3Body(m_reply));
+    } else {
+        lost(top);
+    }
+    co_return f;
+}
+
+// The k-th new mail: a request when its subject is the remote-control subject, else one of the others.
+QCoro::Task<bool> Pop3Dialogue::fetchOne(qsizetype k)
+{
+    const QByteArray number = m_freshNumbers[k].toLatin1();
+    Fetched f = co_await fetchHeader(number);
+    const qsizetype headerEnd = f.header.indexOf(QStringLiteral("\r\n\r\n"));
+    if (f.ok && !Pop3Client::Check_Subject(headerEnd < 0 ? f.header : f.header.left(headerEnd + 2), m_subject)) {
+        result.others.append(m_fresh[k]);
         co_return true;
-    };
-    const auto finish = [&]() -> QCoro::Task<> {
-        socket.sendLine("QUIT");
-        co_await socket.reply(Framing::Pop3Line, limits());
-    };
+    }
+    if (f.ok && f.whole.isEmpty()) {
+        f.ok = co_await ask("RETR " + number, Framing::Pop3Multi);
+        if (f.ok)
+            f.whole = QString::fromUtf8(MailReplies::pop3Body(m_reply));
+    }
+    if (f.ok)
+        result.requests.append({m_fresh[k], f.whole});
+    else if (m_overSize)
+        result.others.append(m_fresh[k]); // never a request: the next check goes past it
+    co_return f.ok;
+}
 
-    socket.open(server, quint16(port), port == 995);
-    do {
-        if (!co_await ask({}, Framing::Pop3Line))
-            break;
-        // What the server offers; a server without CAPA offers nothing.
-        socket.sendLine("CAPA");
-        const MailSocket::Reply caps = co_await socket.reply(Framing::Pop3Multi, limits());
-        if (!caps.complete()) {
-            lost(caps);
-            break;
-        }
-        bool stls = false;
-        if (caps.text.startsWith('+'))
-            for (const QByteArray &line : caps.text.split('\n'))
-                stls = stls || line.trimmed().toUpper() == "STLS";
-        if (!socket.encrypted() && stls) {
-            if (!co_await ask("STLS", Framing::Pop3Line))
-                break;
-            if (!co_await socket.startTls(limits())) {
-                lost(MailSocket::Reply{socket.failed() ? MailSocket::Reply::Status::Failed
-                                                       : MailSocket::Reply::Status::Silent, {}});
-                break;
-            }
-        }
-        if (!socket.encrypted() && !allowPlain) {
-            result.end = Result::End::Failed;
-            result.failure = PlainRefusedText;
-            co_await finish();
-            break;
-        }
-        // One co_await per condition: GCC 12 goes on past a co_await that suspends inside || or &&.
-        if (!co_await ask("USER " + user, Framing::Pop3Line))
-            break;
-        if (!co_await ask("PASS " + password, Framing::Pop3Line))
-            break;
-        if (!co_await ask("STAT", Framing::Pop3Line))
-            break;
-        // "+OK <count> <size>": the first number after the status word.
-        result.total = reply.mid(3).trimmed().split(' ').value(0).toInt();
-        if (result.total < 1) {
-            m_state.log(QStringLiteral("Remote Access eMail Check - No Messages"));
-            co_await finish();
-            break;
-        }
-        if (!co_await ask("UIDL", Framing::Pop3Multi))
-            break;
-        QStringList fresh;
-        QStringList freshNumbers;
-        for (QByteArray line : MailReplies::pop3Body(reply).split('\n')) {
-            // "<number> <identifier>": the identifier is the rest of the line, every byte of it.
-            if (line.endsWith('\r'))
-                line.chop(1);
-            const qsizetype blank = line.indexOf(' ');
-            if (blank <= 0 || blank + 1 >= line.size()
-                || !std::all_of(line.cbegin(), line.cbegin() + blank, [](char c) { return c >= '0' && c <= '9'; }))
-                continue;
-            const SeenList::Listed l{QString::fromLatin1(line.left(blank)), QString::fromLatin1(line.mid(blank + 1))};
-            result.listing.append(l);
-            // A mail listed twice is looked at once.
-            if (!seen.contains(l.uid) && !fresh.contains(l.uid)) {
-                fresh.append(l.uid);
-                freshNumbers.append(l.number);
-            }
-        }
-        const QString totalText = QStringLiteral("Remote Access eMail Check - Message Total ") + QString::number(result.total);
-        if (fresh.isEmpty()) {
-            m_state.log(totalText + QStringLiteral(" - No New Messages"));
-            co_await finish();
-            break;
-        }
-        m_state.log(totalText + QStringLiteral(" - New Messages ") + QString::number(fresh.size()));
-        bool ok = true;
-        for (qsizetype k = 0; k < fresh.size() && ok; ++k) {
-            const QByteArray number = freshNumbers[k].toLatin1();
-            socket.sendLine("TOP " + number + " 0");
-            const MailSocket::Reply top = co_await socket.reply(Framing::Pop3Multi, limits());
-            QString header;
-            QString whole;
-            if (top.complete() && top.text.startsWith('+')) {
-                header = QString::fromUtf8(MailReplies::pop3Body(top.text));
-            } else if (top.complete()) {
-                // No TOP on this server: the subject is read from the whole mail.
-                if ((ok = co_await ask("RETR " + number, Framing::Pop3Multi)))
-                    header = whole = QString::fromUtf8(MailReplies::pop3Body(reply));
-            } else {
-                lost(top);
-                ok = false;
-            }
-            const qsizetype headerEnd = header.indexOf(QStringLiteral("\r\n\r\n"));
-            if (ok && !Check_Subject(headerEnd < 0 ? header : header.left(headerEnd + 2), subject)) {
-                result.others.append(fresh[k]);
-                continue;
-            }
-            if (ok && whole.isEmpty()) {
-                if ((ok = co_await ask("RETR " + number, Framing::Pop3Multi)))
-                    whole = QString::fromUtf8(MailReplies::pop3Body(reply));
-            }
-            if (ok)
-                result.requests.append({fresh[k], whole});
-            else if (overSize)
-                result.others.append(fresh[k]); // never a request: the next check goes past it
-        }
-        if (ok)
-            co_await finish();
-    } while (false);
-    socket.close();
+QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::fetchNew()
+{
+    for (qsizetype k = 0; k < m_fresh.size(); ++k) {
+        const bool fetched = co_await fetchOne(k);
+        if (!fetched)
+            co_return Step::Stop;
+    }
+    co_return Step::Quit;
+}
 
+QCoro::Task<> Pop3Dialogue::run()
+{
+    for (const StepFn step : Steps) {
+        const Step next = co_await (this->*step)();
+        if (next == Step::Next)
+            continue;
+        if (next == Step::Quit)
+            co_await quit();
+        break;
+    }
+}
+} // namespace
+
+QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
+{
+    Pop3Dialogue d(m_state, timings, seen);
+    d.socket.open(d.server, quint16(d.port), d.port == 995);
+    co_await d.run();
+    d.socket.close();
+
+    const Result &result = d.result;
     if (result.end == Result::End::Failed) {
         m_state.status(result.failure);
         m_state.log(result.failure);

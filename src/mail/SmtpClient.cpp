@@ -85,125 +85,232 @@ QByteArray SmtpClient::headers(const QString &from, const QString &to, const QSt
     return h;
 }
 
-QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body)
+namespace {
+// One mail's dialogue with the outgoing server: the account, the connection, the last reply, and the
+// steps in the order they run. Each step returns "" to go on, else the text that ends the mail. A step
+// never awaits inside a condition: GCC 12 destroys a task awaited in an if's condition a second time
+// when the step's frame goes, as soon as the step has ended.
+class SmtpDialogue
+{
+    QCoro::Task<QString> greet();
+    QCoro::Task<QString> hello();
+    QCoro::Task<QString> startTls();
+    QCoro::Task<QString> authenticate();
+    QCoro::Task<QString> envelope();
+    QCoro::Task<QString> content();
+    QCoro::Task<QString> quit();
+
+public:
+    using StepFn = QCoro::Task<QString> (SmtpDialogue::*)();
+    static constexpr StepFn Steps[] = {&SmtpDialogue::greet,    &SmtpDialogue::hello,    &SmtpDialogue::startTls,
+                                       &SmtpDialogue::authenticate, &SmtpDialogue::envelope, &SmtpDialogue::content,
+                                       &SmtpDialogue::quit};
+
+    SmtpDialogue(AppState &state, const MailTimings &t, const QString &to, const QString &subject, const QString &body);
+    // The account's settings; false when one is missing or would not fit on a command line.
+    bool readAccount();
+    // Runs the steps until one ends the mail: "" when the server took it, else what ended it.
+    QCoro::Task<QString> run();
+
+    MailSocket socket{SmtpClient::MaxReplyBytes};
+
+private:
+    QCoro::Task<QString> expect(const QString &code);
+    QCoro::Task<QString> command(const QByteArray &line, const QString &code);
+    bool offers(const QByteArray &extension) const;
+    QString socketError() const;
+
+    AppState &m_state;
+    const MailSocket::Limits m_limits;
+    const QString m_to;
+    const QString m_subject;
+    const QString m_body;
+    QString m_name;
+    QString m_password;
+    QString m_server;
+    int m_port = 0;
+    bool m_auth = false;
+    bool m_allowPlain = false;
+    QByteArray m_hostName;
+    QByteArray m_last; // the last complete reply
+};
+
+SmtpDialogue::SmtpDialogue(AppState &state, const MailTimings &t, const QString &to, const QString &subject,
+                           const QString &body)
+    : m_state(state)
+    , m_limits{t.replyMs, t.replyTotalMs}
+    , m_to(to)
+    , m_subject(subject)
+    , m_body(body)
+{
+}
+
+bool SmtpDialogue::readAccount()
 {
     IniFile &s = m_state.settings;
     namespace R = Keys::Remote;
-    const QString name = R::ActName.get(s);
-    const QString password = PasswordStore(m_state).read(R::ActPass);
-    const QString server = R::ActSMTPServer.get(s);
+    m_name = R::ActName.get(s);
+    m_password = PasswordStore(m_state).read(R::ActPass);
+    m_server = R::ActSMTPServer.get(s);
     const QString portText = R::ActSMTPPort.get(s);
     bool portOk = false;
-    const int port = portText.trimmed().toInt(&portOk);
-    if (name.isEmpty() || password.isEmpty() || server.isEmpty() || portText.isEmpty() || !portOk || port < 1
-        || port > 65535 || name != MailAddress::oneLine(name) || server != MailAddress::oneLine(server)) {
+    m_port = portText.trimmed().toInt(&portOk);
+    if (m_name.isEmpty() || m_password.isEmpty() || m_server.isEmpty() || portText.isEmpty() || !portOk || m_port < 1
+        || m_port > 65535 || m_name != MailAddress::oneLine(m_name) || m_server != MailAddress::oneLine(m_server))
+        return false;
+    m_auth = R::AuthReq.get(s);
+    m_allowPlain = R::AllowPlainAuth.get(s);
+    return true;
+}
+
+QString SmtpDialogue::socketError() const
+{
+    return QStringLiteral("Error! ") + QString::number(socket.errorNumber()) + QStringLiteral(" - ")
+           + socket.errorDescription();
+}
+
+// Waits for the next reply; "" when its code is the expected one, else the text that ends the mail.
+QCoro::Task<QString> SmtpDialogue::expect(const QString &code)
+{
+    const MailSocket::Reply r = co_await socket.reply(Framing::Smtp, m_limits);
+    switch (r.status) {
+    case MailSocket::Reply::Status::Complete:
+        break;
+    case MailSocket::Reply::Status::Silent:
+    case MailSocket::Reply::Status::Overdue:
+        co_return SmtpClient::TimeoutText;
+    case MailSocket::Reply::Status::TooLarge:
+        co_return SmtpClient::TooLargeText;
+    case MailSocket::Reply::Status::Failed:
+        co_return socketError();
+    }
+    m_last = r.text;
+    co_return MailReplies::smtpCode(r.text) == code ? QString() : MailReplies::replyText(r.text);
+}
+
+QCoro::Task<QString> SmtpDialogue::command(const QByteArray &line, const QString &code)
+{
+    socket.sendLine(line);
+    const QString failure = co_await expect(code);
+    co_return failure;
+}
+
+// The last reply (EHLO's) lists the extension.
+bool SmtpDialogue::offers(const QByteArray &extension) const
+{
+    for (const QByteArray &line : m_last.split('\n'))
+        if (line.size() > 4 && line.mid(4).trimmed().toUpper().split(' ').value(0) == extension)
+            return true;
+    return false;
+}
+
+QCoro::Task<QString> SmtpDialogue::greet()
+{
+    const QString failure = co_await expect(QStringLiteral("220"));
+    co_return failure;
+}
+
+QCoro::Task<QString> SmtpDialogue::hello()
+{
+    QString failure = co_await command("EHLO " + m_hostName, QStringLiteral("250"));
+    if (!failure.isEmpty() && failure.startsWith(QLatin1Char('5'))) {
+        // A server of the old kind: greeted with HELO, it offers no extensions.
+        m_last.clear();
+        failure = co_await command("HELO " + m_hostName, QStringLiteral("250"));
+    }
+    co_return failure;
+}
+
+QCoro::Task<QString> SmtpDialogue::startTls()
+{
+    if (socket.encrypted() || !offers("STARTTLS"))
+        co_return QString();
+    const QString refused = co_await command("STARTTLS", QStringLiteral("220"));
+    if (!refused.isEmpty())
+        co_return refused;
+    const bool encrypted = co_await socket.startTls(m_limits);
+    if (!encrypted)
+        co_return socket.failed() ? socketError() : SmtpClient::TimeoutText;
+    const QString failure = co_await command("EHLO " + m_hostName, QStringLiteral("250"));
+    co_return failure;
+}
+
+QCoro::Task<QString> SmtpDialogue::authenticate()
+{
+    if (!m_auth)
+        co_return QString();
+    if (!socket.encrypted() && !m_allowPlain)
+        co_return SmtpClient::PlainRefusedText;
+    const QPair<QByteArray, QString> lines[] = {{"AUTH LOGIN", QStringLiteral("334")},
+                                               {m_name.toUtf8().toBase64(), QStringLiteral("334")},
+                                               {m_password.toUtf8().toBase64(), QStringLiteral("235")}};
+    for (const auto &[line, code] : lines) {
+        const QString failure = co_await command(line, code);
+        if (!failure.isEmpty())
+            co_return failure;
+    }
+    co_return QString();
+}
+
+QCoro::Task<QString> SmtpDialogue::envelope()
+{
+    const QString from = co_await command("MAIL FROM: <" + m_name.toUtf8() + ">", QStringLiteral("250"));
+    if (!from.isEmpty())
+        co_return from;
+    const QString to = co_await command("RCPT TO: <" + m_to.toUtf8() + ">", QStringLiteral("250"));
+    co_return to;
+}
+
+QCoro::Task<QString> SmtpDialogue::content()
+{
+    const QString refused = co_await command("DATA", QStringLiteral("354"));
+    if (!refused.isEmpty())
+        co_return refused;
+    socket.send(SmtpClient::headers(m_name, m_to, m_subject, m_state.now()));
+    // The body ends with an empty line before the end mark.
+    socket.send(MailReplies::dotStuffed(m_body.toUtf8()) + "\r\n");
+    socket.send("\r\n.\r\n");
+    const QString failure = co_await expect(QStringLiteral("250"));
+    co_return failure;
+}
+
+// Its answer is not looked at: the mail was taken.
+QCoro::Task<QString> SmtpDialogue::quit()
+{
+    socket.sendLine("QUIT");
+    co_await socket.reply(Framing::Smtp, m_limits);
+    co_return QString();
+}
+
+QCoro::Task<QString> SmtpDialogue::run()
+{
+    // A recipient that is not one plain address would put a command or header line of its own.
+    if (!MailAddress::isPlainAddress(m_to))
+        co_return QStringLiteral("Error! Invalid Email Address - ") + MailAddress::oneLine(m_to);
+    socket.open(m_server, quint16(m_port), m_port == 465);
+    m_hostName = QHostInfo::localHostName().toUtf8();
+    for (const StepFn step : Steps) {
+        const QString failure = co_await (this->*step)();
+        if (!failure.isEmpty())
+            co_return failure;
+    }
+    co_return QString();
+}
+} // namespace
+
+QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body)
+{
+    SmtpDialogue d(m_state, timings, To, Subject, Body);
+    if (!d.readAccount()) {
         fail(MissingSettingsText);
         m_state.status(MissingSettingsText);
         co_return false;
     }
-    const bool auth = R::AuthReq.get(s);
-    const bool allowPlain = R::AllowPlainAuth.get(s);
-
     QPointer<SmtpClient> self(this);
-    MailSocket socket(MaxReplyBytes);
-    const MailSocket::Limits limits{timings.replyMs, timings.replyTotalMs};
     const MailTimings pauses = timings;
-    QString failure;
-    // Waits for the next reply; "" when its code is the expected one, else the text that ends the mail.
-    QByteArray last;
-    const auto expect = [&](const QString &code) -> QCoro::Task<QString> {
-        const MailSocket::Reply r = co_await socket.reply(Framing::Smtp, limits);
-        switch (r.status) {
-        case MailSocket::Reply::Status::Complete:
-            break;
-        case MailSocket::Reply::Status::Silent:
-        case MailSocket::Reply::Status::Overdue:
-            co_return TimeoutText;
-        case MailSocket::Reply::Status::TooLarge:
-            co_return TooLargeText;
-        case MailSocket::Reply::Status::Failed:
-            co_return QStringLiteral("Error! ") + QString::number(socket.errorNumber()) + QStringLiteral(" - ")
-                + socket.errorDescription();
-        }
-        last = r.text;
-        co_return MailReplies::smtpCode(r.text) == code ? QString() : MailReplies::replyText(r.text);
-    };
-
     m_state.status(QStringLiteral("Sending Email Message..."));
-    // A recipient that is not one plain address would put a command or header line of its own.
-    if (!MailAddress::isPlainAddress(To))
-        failure = QStringLiteral("Error! Invalid Email Address - ") + MailAddress::oneLine(To);
-    else
-        socket.open(server, quint16(port), port == 465);
-    const QByteArray hostName = QHostInfo::localHostName().toUtf8();
-    while (failure.isEmpty()) {
-        if (!(failure = co_await expect(QStringLiteral("220"))).isEmpty())
-            break;
-        socket.sendLine("EHLO " + hostName);
-        failure = co_await expect(QStringLiteral("250"));
-        if (!failure.isEmpty() && failure.startsWith(QLatin1Char('5'))) {
-            // A server of the old kind: greeted with HELO, it offers no extensions.
-            socket.sendLine("HELO " + hostName);
-            last.clear();
-            failure = co_await expect(QStringLiteral("250"));
-        }
-        if (!failure.isEmpty())
-            break;
-        const auto offers = [&](const QByteArray &extension) {
-            for (const QByteArray &line : last.split('\n'))
-                if (line.size() > 4 && line.mid(4).trimmed().toUpper().split(' ').value(0) == extension)
-                    return true;
-            return false;
-        };
-        if (!socket.encrypted() && offers("STARTTLS")) {
-            socket.sendLine("STARTTLS");
-            if (!(failure = co_await expect(QStringLiteral("220"))).isEmpty())
-                break;
-            if (!co_await socket.startTls(limits)) {
-                failure = socket.failed() ? QStringLiteral("Error! ") + QString::number(socket.errorNumber())
-                                                + QStringLiteral(" - ") + socket.errorDescription()
-                                          : TimeoutText;
-                break;
-            }
-            socket.sendLine("EHLO " + hostName);
-            if (!(failure = co_await expect(QStringLiteral("250"))).isEmpty())
-                break;
-        }
-        if (auth) {
-            if (!socket.encrypted() && !allowPlain) {
-                failure = PlainRefusedText;
-                break;
-            }
-            socket.sendLine("AUTH LOGIN");
-            if (!(failure = co_await expect(QStringLiteral("334"))).isEmpty())
-                break;
-            socket.sendLine(name.toUtf8().toBase64());
-            if (!(failure = co_await expect(QStringLiteral("334"))).isEmpty())
-                break;
-            socket.sendLine(password.toUtf8().toBase64());
-            if (!(failure = co_await expect(QStringLiteral("235"))).isEmpty())
-                break;
-        }
-        socket.sendLine("MAIL FROM: <" + name.toUtf8() + ">");
-        if (!(failure = co_await expect(QStringLiteral("250"))).isEmpty())
-            break;
-        socket.sendLine("RCPT TO: <" + To.toUtf8() + ">");
-        if (!(failure = co_await expect(QStringLiteral("250"))).isEmpty())
-            break;
-        socket.sendLine("DATA");
-        if (!(failure = co_await expect(QStringLiteral("354"))).isEmpty())
-            break;
-        socket.send(headers(name, To, Subject, m_state.now()));
-        // The body ends with an empty line before the end mark.
-        socket.send(MailReplies::dotStuffed(Body.toUtf8()) + "\r\n");
-        socket.send("\r\n.\r\n");
-        if (!(failure = co_await expect(QStringLiteral("250"))).isEmpty())
-            break;
-        socket.sendLine("QUIT");
-        co_await socket.reply(Framing::Smtp, limits);
-        break;
-    }
-    socket.close();
+    const QString failure = co_await d.run();
+    d.socket.close();
     if (!self)
         co_return false;
 

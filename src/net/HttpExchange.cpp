@@ -452,114 +452,159 @@ struct HttpExchange::Hop
     bool stalled = false; // nothing moved for the idle time (the body, when the head was in, is cut)
 };
 
+// One try of an exchange as it goes from hop to hop: where it goes now and what it carries.
+struct HttpExchange::Sending
+{
+    const HttpRequest &request;
+    Running &run;
+    HttpResult &result;
+    const QDeadlineTimer &deadline;
+    const qint64 maxBytes;
+    const SiteHosts hosts;
+    const bool readBody;
+    // The bid thread's answer stands for the first hop of the first try only: a try after it sends
+    // on its own (it comes only when nothing went out).
+    const bool written;
+    bool post;
+    QByteArray body;
+    QUrl url;
+};
+
 QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &request, const Target &first, Running &run,
                                                          HttpResult &result, const QDeadlineTimer &deadline)
 {
-    const qint64 maxBytes = maxPageBytes();
-    const SiteHosts hosts(&m_state.settings);
-    bool post = request.method != QLatin1String("GET");
-    QByteArray body = post ? Win1252::fromUnicode(request.PostData) : QByteArray();
-    QUrl url = makeUrl(first.scheme, first.hostPort, first.object);
-    const bool readBody = request.flags & HttpFlags::ReadBody;
-    // The bid thread's answer stands for the first hop of the first try only: a try after it sends
-    // on its own (it comes only when nothing went out).
-    const bool written = request.written && !run.sent && !run.writtenTaken;
-
+    const bool post = request.method != QLatin1String("GET");
+    Sending s{request,
+              run,
+              result,
+              deadline,
+              maxPageBytes(),
+              SiteHosts(&m_state.settings),
+              bool(request.flags & HttpFlags::ReadBody),
+              request.written && !run.sent && !run.writtenTaken,
+              post,
+              post ? Win1252::fromUnicode(request.PostData) : QByteArray(),
+              makeUrl(first.scheme, first.hostPort, first.object)};
     for (int hop = 0;; ++hop) {
-        const bool siteHost = hosts.isSiteHost(SiteHosts::hostPortOf(url));
-        const Headers headers = headersFor(url, request.UserID);
-
-        // A form sent once (a bid) goes on a connection of the program's own, opened ahead.
-        const bool direct = post && (request.flags & HttpFlags::SendOnce) && run.group == CancelGroup::None
-                            && DirectPost::suits(url);
-        // (Separate statements: the compiler we build with mishandles a co_await inside a conditional
-        // expression.)
-        Hop answer;
-        if (hop == 0 && written) {
-            run.writtenTaken = true;
-            run.sent = request.written->sent;
-            answer = hopOf(*request.written, readBody);
-        } else if (direct) {
-            answer = co_await viaDirect(url, headers, body, run, readBody, maxBytes, deadline);
-        } else {
-            answer = co_await viaManager(url, headers, post, body, request.flags, run, readBody, maxBytes, deadline);
-        }
-
-        // A page cut at a limit is no page: a failure, and not tried again.
-        if (answer.pastDeadline && !run.cancelled) {
-            result = HttpResult{};
-            result.url = Strip_URL_Scheme(request.url);
-            result.InetError = QString::fromLatin1(InetErrors::Timeout);
-            m_state.log(QStringLiteral("Http Request Failed - No Complete Answer Within ")
-                        + QString::number(deadlineMs() / 1000) + QStringLiteral(" Seconds - ") + SiteHosts::hostPortOf(url));
+        const bool siteHost = s.hosts.isSiteHost(SiteHosts::hostPortOf(s.url));
+        const Hop answer = co_await hopAnswer(s, hop);
+        if (const std::optional<TryEnd> end = cutShort(s, answer))
+            co_return *end;
+        takeHead(s, answer, siteHost);
+        const Redirect redirect = followRedirect(s, answer, hop);
+        if (redirect == Redirect::Followed)
+            continue;
+        if (redirect == Redirect::Refused)
             co_return TryEnd::Final;
-        }
-        if (answer.tooLarge && !run.cancelled) {
-            result = HttpResult{};
-            result.url = Strip_URL_Scheme(request.url);
-            result.InetError = QString::fromLatin1(InetErrors::InvalidResponse);
-            m_state.log(QStringLiteral("Http Request Failed - Page Larger Than ") + QString::number(maxBytes)
-                        + QStringLiteral(" Bytes - ") + SiteHosts::hostPortOf(url));
-            co_return TryEnd::Final;
-        }
-
-        if (!answer.headersIn) {
-            result.InetError = run.cancelled ? QString::fromLatin1(InetErrors::Cancelled) : answer.error;
-            co_return TryEnd::Failed;
-        }
-        // A body that stopped coming is no page either: the exchange fails as one that got no answer
-        // does. Not sent again: the head shows the request reached the site, which may have acted on it.
-        if (answer.stalled && readBody && !run.cancelled) {
-            result = HttpResult{};
-            result.url = Strip_URL_Scheme(request.url);
-            result.InetError = QString::fromLatin1(InetErrors::Timeout);
-            m_state.log(QStringLiteral("Http Send Request Failed - ") + result.InetError);
-            co_return TryEnd::Final;
-        }
-
-        const int status = answer.status;
-        result.HttpStatus = status;
-        result.RawHeaders = answer.rawHeaders;
-        result.InetError = QString::fromLatin1(InetErrors::None);
-        if (siteHost)
-            m_jar.Save_Cookies(result.RawHeaders, request.UserID);
-
-        const QByteArray &location = answer.location;
-        const bool redirect = (status >= 301 && status <= 303) || status == 307 || status == 308;
-        if ((request.flags & HttpFlags::FollowRedirects) && redirect && !location.isEmpty() && hop < maxRedirects
-            && !run.cancelled) {
-            QUrl next = url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
-            const QString scheme = next.scheme().toLower();
-            if (next.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
-                if (hosts.schemeFor(SiteHosts::hostPortOf(next)) == QLatin1String("https"))
-                    next.setScheme(QStringLiteral("https"));
-                if (status != 307 && status != 308 && post) {
-                    post = false;
-                    body.clear();
-                }
-                // A 307/308 sends the same form again: never to a host that is not the site's.
-                if (post && !hosts.isSiteHost(SiteHosts::hostPortOf(next))) {
-                    result.InetError = QString::fromLatin1(InetErrors::RedirectFailed);
-                    m_state.log(QStringLiteral("Http Redirect Not Followed - A Form Would Go To ")
-                                + SiteHosts::hostPortOf(next) + QStringLiteral(", Not A Site Host"));
-                    co_return TryEnd::Final;
-                }
-                url = next;
-                continue;
-            }
-        }
-        if (status == 301 || status == 302)
-            result.RedirectURL = QString::fromLatin1(location);
-
-        if (readBody) {
-            if (run.cancelled) {
-                result.cancelled = true;
-            } else {
-                result.body = answer.body;
-                result.PageHTML = PageCharset::decode(result.body, answer.contentType);
-            }
-        }
+        takeBody(s, answer);
         co_return TryEnd::Answered;
+    }
+}
+
+QCoro::Task<HttpExchange::Hop> HttpExchange::hopAnswer(Sending &s, int hop)
+{
+    const Headers headers = headersFor(s.url, s.request.UserID);
+    // A form sent once (a bid) goes on a connection of the program's own, opened ahead.
+    const bool direct = s.post && (s.request.flags & HttpFlags::SendOnce) && s.run.group == CancelGroup::None
+                        && DirectPost::suits(s.url);
+    // (Separate statements: the compiler we build with mishandles a co_await inside a conditional
+    // expression.)
+    Hop answer;
+    if (hop == 0 && s.written) {
+        s.run.writtenTaken = true;
+        s.run.sent = s.request.written->sent;
+        answer = hopOf(*s.request.written, s.readBody);
+    } else if (direct) {
+        answer = co_await viaDirect(s.url, headers, s.body, s.run, s.readBody, s.maxBytes, s.deadline);
+    } else {
+        answer = co_await viaManager(s.url, headers, s.post, s.body, s.request.flags, s.run, s.readBody, s.maxBytes,
+                                     s.deadline);
+    }
+    co_return answer;
+}
+
+HttpExchange::TryEnd HttpExchange::failFinal(Sending &s, const char *error, const QString &logLine)
+{
+    s.result = HttpResult{};
+    s.result.url = Strip_URL_Scheme(s.request.url);
+    s.result.InetError = QString::fromLatin1(error);
+    m_state.log(logLine);
+    return TryEnd::Final;
+}
+
+std::optional<HttpExchange::TryEnd> HttpExchange::cutShort(Sending &s, const Hop &answer)
+{
+    const bool cancelled = s.run.cancelled;
+    // A page cut at a limit is no page: a failure, and not tried again.
+    if (answer.pastDeadline && !cancelled)
+        return failFinal(s, InetErrors::Timeout,
+                         QStringLiteral("Http Request Failed - No Complete Answer Within ")
+                             + QString::number(deadlineMs() / 1000) + QStringLiteral(" Seconds - ")
+                             + SiteHosts::hostPortOf(s.url));
+    if (answer.tooLarge && !cancelled)
+        return failFinal(s, InetErrors::InvalidResponse,
+                         QStringLiteral("Http Request Failed - Page Larger Than ") + QString::number(s.maxBytes)
+                             + QStringLiteral(" Bytes - ") + SiteHosts::hostPortOf(s.url));
+    if (!answer.headersIn) {
+        s.result.InetError = cancelled ? QString::fromLatin1(InetErrors::Cancelled) : answer.error;
+        return TryEnd::Failed;
+    }
+    // A body that stopped coming is no page either: the exchange fails as one that got no answer
+    // does. Not sent again: the head shows the request reached the site, which may have acted on it.
+    if (answer.stalled && s.readBody && !cancelled)
+        return failFinal(s, InetErrors::Timeout,
+                         QStringLiteral("Http Send Request Failed - ") + QString::fromLatin1(InetErrors::Timeout));
+    return std::nullopt;
+}
+
+void HttpExchange::takeHead(Sending &s, const Hop &answer, bool siteHost)
+{
+    s.result.HttpStatus = answer.status;
+    s.result.RawHeaders = answer.rawHeaders;
+    s.result.InetError = QString::fromLatin1(InetErrors::None);
+    if (siteHost)
+        m_jar.Save_Cookies(s.result.RawHeaders, s.request.UserID);
+}
+
+HttpExchange::Redirect HttpExchange::followRedirect(Sending &s, const Hop &answer, int hop)
+{
+    const int status = answer.status;
+    const bool redirect = (status >= 301 && status <= 303) || status == 307 || status == 308;
+    if (!(s.request.flags & HttpFlags::FollowRedirects) || !redirect || answer.location.isEmpty()
+        || hop >= maxRedirects || s.run.cancelled)
+        return Redirect::None;
+    QUrl next = s.url.resolved(QUrl::fromEncoded(answer.location, QUrl::TolerantMode));
+    const QString scheme = next.scheme().toLower();
+    if (!next.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return Redirect::None;
+    if (s.hosts.schemeFor(SiteHosts::hostPortOf(next)) == QLatin1String("https"))
+        next.setScheme(QStringLiteral("https"));
+    if (status != 307 && status != 308 && s.post) {
+        s.post = false;
+        s.body.clear();
+    }
+    // A 307/308 sends the same form again: never to a host that is not the site's.
+    if (s.post && !s.hosts.isSiteHost(SiteHosts::hostPortOf(next))) {
+        s.result.InetError = QString::fromLatin1(InetErrors::RedirectFailed);
+        m_state.log(QStringLiteral("Http Redirect Not Followed - A Form Would Go To ") + SiteHosts::hostPortOf(next)
+                    + QStringLiteral(", Not A Site Host"));
+        return Redirect::Refused;
+    }
+    s.url = next;
+    return Redirect::Followed;
+}
+
+void HttpExchange::takeBody(Sending &s, const Hop &answer)
+{
+    if (answer.status == 301 || answer.status == 302)
+        s.result.RedirectURL = QString::fromLatin1(answer.location);
+    if (!s.readBody)
+        return;
+    if (s.run.cancelled) {
+        s.result.cancelled = true;
+    } else {
+        s.result.body = answer.body;
+        s.result.PageHTML = PageCharset::decode(s.result.body, answer.contentType);
     }
 }
 

@@ -160,6 +160,15 @@ private:
                                qint64 maxBytes, QDeadlineTimer deadline);
     QCoro::Task<TryEnd> sendOnce(const HttpRequest &request, const Target &first, Running &run, HttpResult &result,
                                  const QDeadlineTimer &deadline);
+    // The steps of one try, hop by hop.
+    struct Sending;
+    enum class Redirect { None, Followed, Refused };
+    QCoro::Task<Hop> hopAnswer(Sending &s, int hop);
+    std::optional<TryEnd> cutShort(Sending &s, const Hop &answer);
+    TryEnd failFinal(Sending &s, const char *error, const QString &logLine);
+    void takeHead(Sending &s, const Hop &answer, bool siteHost);
+    Redirect followRedirect(Sending &s, const Hop &answer, int hop);
+    void takeBody(Sending &s, const Hop &answer);
     // Where the request goes; false (with the result's error set) for an address that can't be sent to.
     bool targetOf(const HttpRequest &request, Target &target, HttpResult &result, bool report) const;
     Headers headersFor(const QUrl &url, const QString &member) const;

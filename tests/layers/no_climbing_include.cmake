@@ -1,0 +1,23 @@
+# Run by the layers test as "cmake -DSRC=<src folder> -P no_climbing_include.cmake". A layer compiles
+# against its own view of src/, but a quoted include that climbs out of its folder ("../shell/X.h")
+# is found beside the including file, past that view: the one way an upward include would still
+# compile. Any such include under SRC fails the test, each one named.
+if(NOT DEFINED SRC OR NOT IS_DIRECTORY "${SRC}")
+  message(FATAL_ERROR "no source folder given (-DSRC=...)")
+endif()
+file(GLOB_RECURSE files "${SRC}/*.h" "${SRC}/*.cpp")
+set(found)
+foreach(f ${files})
+  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"\\.\\.")
+  foreach(line ${lines})
+    file(RELATIVE_PATH rel "${SRC}" "${f}")
+    string(STRIP "${line}" line)
+    list(APPEND found "${rel}: ${line}")
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "An include climbs out of its folder:\n  ${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "No include climbs out of its folder (${count} files)")
