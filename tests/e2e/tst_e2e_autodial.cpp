@@ -4,8 +4,7 @@
 // waiting for the steps it started.
 #include "support/NetworkManagerMock.h"
 #include "support/NewYorkAndEnglish.h"
-#include "support/SiteProfile.h"
-#include "support/WithEngine.h"
+#include "support/SiteProgram.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -22,10 +21,6 @@
 #include "net/HttpExchange.h"
 #include "sandbox/Auctions.h"
 #include "sandbox/BidPages.h"
-#include "sandbox/ItemPages.h"
-#include "sandbox/Members.h"
-#include "sandbox/ProxyBidding.h"
-#include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
 
 #include <QJsonArray>
@@ -41,27 +36,18 @@ namespace {
 const QString kBob = QStringLiteral("bob");
 const QString kItem = QStringLiteral("4500000077");
 
-struct Program : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost>>>
+struct Program : SiteProgram<ManualClock>
 {
-    sandbox::Auctions &auctions = sandbox::Auctions::of(site);
     NetworkManagerMock nm;
     std::unique_ptr<NetworkManagerDial> dialUp;
 
     Program()
-        : WithEngine(QDateTime::currentMSecsSinceEpoch() / 1000 * 1000)
+        : SiteProgram(SitePages::ItemsAndBidding, QDateTime::currentMSecsSinceEpoch() / 1000 * 1000)
     {
-        state.UserID = kBob;
         state.ShortDateFmt = QStringLiteral("M/d/yyyy");
         state.HourFormat = 2;
         Keys::Options::AutoDialType.set(settings, 1);
         settings.setValue(QStringLiteral("DUN"), QStringLiteral("ConName"), QStringLiteral("MyISP"));
-        sandbox::ItemPages::install(site);
-        sandbox::SignInPages::install(site);
-        sandbox::BidPages::install(site);
-        sandbox::ProxyBidding::install(site);
-        start();
-        addMember(kBob, QStringLiteral("pw"));
-        exchange.setTimeoutMs(5000);
         items.Load_Auction_Items();
         engine.autoDial().setTickMs(3600 * 1000); // ticked by the test, once per second of the clock
         engine.autoDial().setHangupSettleMs(0);
@@ -96,12 +82,7 @@ private slots:
         const int lead = 5;
 
         // The site's auction runs on until the test ends it at the program's end time.
-        sandbox::Auction a;
-        a.item = kItem;
-        a.title = QStringLiteral("Item ") + kItem;
-        a.endMs = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
-        a.startPrice = a.price = 100;
-        p.auctions.set(a);
+        const sandbox::Auction &a = p.auction(kItem, QDateTime::currentMSecsSinceEpoch() + 3600 * 1000, 100);
         AuctionItem r;
         r.ItemNumber = kItem;
         r.Title = a.title;

@@ -2,8 +2,7 @@
 // the simulated site, auctions ending a few seconds ahead. Several programs, each with a site of its
 // own, run side by side so the whole test takes about as long as its longest snipe.
 #include "support/NewYorkAndEnglish.h"
-#include "support/SiteProfile.h"
-#include "support/WithEngine.h"
+#include "support/SiteProgram.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -23,11 +22,7 @@
 #include "net/PasswordStore.h"
 #include "net/SiteHosts.h"
 #include "sandbox/Auctions.h"
-#include "sandbox/BidPages.h"
-#include "sandbox/ItemPages.h"
 #include "sandbox/Members.h"
-#include "sandbox/ProxyBidding.h"
-#include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
 
 #include <QFile>
@@ -50,26 +45,19 @@ const QString kPassword = QStringLiteral("Secr3t&Pa ss=%");
 const QByteArray kBidPath = "/ws/eBayISAPI.dll";
 
 // One program (home folder, settings, item list, engine) and the site it bids on.
-struct Program : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
+struct Program : SiteProgram<Clock>
 {
     RecordingGridHost &hooks = port;
-    sandbox::Auctions &auctions = sandbox::Auctions::of(site);
     sandbox::Members &members = sandbox::Members::of(site);
     HttpExchange &http = exchange;
 
     Program()
+        : SiteProgram(SitePages::ItemsAndBidding)
     {
-        state.UserID = kBob;
         state.ShortDateFmt = QStringLiteral("M/d/yyyy");
         state.HourFormat = 2;
         settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
-        sandbox::ItemPages::install(site);
-        sandbox::SignInPages::install(site);
-        sandbox::BidPages::install(site);
-        sandbox::ProxyBidding::install(site);
-        start();
         addMember(kBob, kPassword);
-        http.setTimeoutMs(5000);
         http.setRetryDelayMs(100);
         items.Load_Auction_Items();
     }
@@ -79,12 +67,7 @@ struct Program : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
                        const QString &category = QStringLiteral("General"), qint16 intelliBid = 0,
                        const QString &notify = QStringLiteral("0"))
     {
-        Auction a;
-        a.item = n;
-        a.title = QStringLiteral("Item ") + n;
-        a.endMs = endMs;
-        a.startPrice = a.price = 100;
-        auctions.set(a);
+        const Auction &a = auction(n, endMs, 100);
 
         AuctionItem r;
         r.ItemNumber = n;
@@ -104,7 +87,6 @@ struct Program : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
         return items[items.ItemCount()];
     }
 
-
     QByteArray bidAnswerFile(const QString &n) const
     {
         QFile f(paths.data(QStringLiteral("Saved Items/")) + n + QStringLiteral("BR.html"));
@@ -117,15 +99,6 @@ struct Program : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
         for (const Request &r : site.requests(QStringLiteral("bid"), kBidPath))
             if (QString::fromLatin1(r.param("item")) == n && r.hasParam("key") == placements)
                 out.append(r);
-        return out;
-    }
-    // The placements the site took for an item: {arrivalUs, endMs, result}.
-    QList<QJsonObject> placements(const QString &n)
-    {
-        QList<QJsonObject> out;
-        for (const QJsonValue &v : sandbox::BidPages::placements(site))
-            if (v.toObject().value(QLatin1String("item")).toString() == n)
-                out.append(v.toObject());
         return out;
     }
     bool completed(const QString &n) { return item(n).BidStatus == SnipeStatus::Completed; }

@@ -5,8 +5,7 @@
 // the tests run in New York time.
 #include "support/ItemBuilder.h"
 #include "support/NewYorkAndEnglish.h"
-#include "support/SiteProfile.h"
-#include "support/WithEngine.h"
+#include "support/SiteProgram.h"
 
 #include "common/AppState.h"
 #include "common/Clock.h"
@@ -33,7 +32,6 @@
 #include "sandbox/Auctions.h"
 #include "sandbox/ItemPages.h"
 #include "sandbox/Members.h"
-#include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
 
 #include <QDateTime>
@@ -56,10 +54,9 @@ inline const qint64 EndedEndMs = QDateTime(QDate(2024, 7, 4), QTime(17, 0), Qt::
 
 // What the refresh tells the main window besides the port: the countdown restarts and the bid set-up
 // dialog's labels.
-struct Fixture : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost>>>
+struct Fixture : SiteProgram<ManualClock>
 {
     RecordingGridHost &ui = port;
-    sandbox::Auctions &auctions = sandbox::Auctions::of(site);
     BidStandingUpdate &standing = engine.standing();
     FinalResults &results = engine.results();
     ItemRefresh &refresh = engine.refresh();
@@ -68,17 +65,12 @@ struct Fixture : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost
     QStringList bidFormLabels;
 
     Fixture()
-        : WithEngine(NowMs)
+        : SiteProgram(SitePages::Items, NowMs)
     {
-        state.UserID = QStringLiteral("bob");
         state.CurrentCategory = QStringLiteral("General");
         state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
         state.HourFormat = 2;
         settings.setValue(QStringLiteral("Options"), QStringLiteral("Sound"), QStringLiteral("True"));
-        sandbox::ItemPages::install(site);
-        sandbox::SignInPages::install(site);
-        start();
-        exchange.setTimeoutMs(5000);
         exchange.setRetryDelayMs(50);
         refresh.setConnectionTest([this]() -> QCoro::Task<bool> { co_return connected; });
         QObject::connect(&refresh, &ItemRefresh::runEnded, &refresh, [this] { ++countdownResets; });
@@ -86,6 +78,7 @@ struct Fixture : WithEngine<WithItems<SiteProfile<ManualClock, RecordingGridHost
                          [this](const QString &minBid, const QString &highBid) { bidFormLabels << minBid << highBid; });
     }
 
+    using SiteProgram::auction;
     // An auction of the site; fields as the control command takes them (end: running unless given).
     sandbox::Auction &auction(const QString &item, QJsonObject fields = {})
     {

@@ -4,8 +4,7 @@
 // the SMTP client and the remote control; and the request mails the tests drop into the mailbox.
 #include "support/MailPeers.h"
 #include "support/NewYorkAndEnglish.h"
-#include "support/SiteProfile.h"
-#include "support/WithEngine.h"
+#include "support/SiteProgram.h"
 
 #include "common/SettingKeys.h"
 #include "core/EndTimeFormat.h"
@@ -13,15 +12,8 @@
 #include "mail/RemoteControl.h"
 #include "mail/SmtpClient.h"
 #include "net/PasswordStore.h"
-#include "sandbox/Auctions.h"
-#include "sandbox/BidPages.h"
-#include "sandbox/ItemPages.h"
-#include "sandbox/ProxyBidding.h"
-#include "sandbox/SignInPages.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -40,21 +32,14 @@ const QString kRemotePassword = QStringLiteral("r3mote");
 const QString kSubject = QStringLiteral("Quillon Remote");
 const QString kListed = QStringLiteral("4500000011");
 
-struct Program : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
+struct Program : SiteProgram<Clock>
 {
     SmtpClient smtp{state};
     RemoteControl remote{state, items, adder, smtp};
 
     Program()
+        : SiteProgram(SitePages::ItemsAndBidding)
     {
-        state.UserID = kBob;
-        sandbox::ItemPages::install(site);
-        sandbox::SignInPages::install(site);
-        sandbox::BidPages::install(site);
-        sandbox::ProxyBidding::install(site);
-        start();
-        addMember(kBob, QStringLiteral("pw"));
-        exchange.setTimeoutMs(5000);
         exchange.setRetryDelayMs(100);
         items.Load_Auction_Items();
         MailTimings t;
@@ -78,20 +63,10 @@ struct Program : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
         R::AllowPlainAuth.set(settings, true);
         R::EnableRem.set(settings, true);
     }
-    // An auction on the site ending at endMs.
-    void auction(const QString &n, qint64 endMs)
-    {
-        sandbox::Auction a;
-        a.item = n;
-        a.title = QStringLiteral("Item ") + n;
-        a.endMs = endMs;
-        a.startPrice = a.price = 10;
-        sandbox::Auctions::of(site).set(a);
-    }
     // A listed item with a snipe on it.
     void listed(const QString &n, qint64 endMs, const QString &myBid, int lead)
     {
-        auction(n, endMs);
+        auction(n, endMs, 10);
         items.append(ItemBuilder(n)
                          .title(QStringLiteral("Item ") + n)
                          .endTime(formatEndTimeText(QDateTime::fromMSecsSinceEpoch(endMs), state.ShortDateFmt, state.HourFormat))
@@ -101,14 +76,6 @@ struct Program : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
                          .myBid(myBid)
                          .bidSecs(lead));
         items.Save_Auction_Items(false);
-    }
-    QList<QJsonObject> placements(const QString &n)
-    {
-        QList<QJsonObject> out;
-        for (const QJsonValue &v : sandbox::BidPages::placements(site))
-            if (v.toObject().value(QLatin1String("item")).toString() == n)
-                out.append(v.toObject());
-        return out;
     }
     void check() { QCoro::waitFor(remote.runCheck()); }
 };

@@ -105,12 +105,13 @@ class TestMailbox : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(peer.start(kAccount, kAccountPassword)); }
+    void init() { peer.clear(); }
+
     // Every mail of a large mailbox is looked at in one check, the one request among them found; the
     // next check finds nothing new.
     void largeMailboxLookedThroughWhole()
     {
-        Pop3Peer peer;
-        QVERIFY(peer.start(kAccount, kAccountPassword));
         const int others = 400;
         for (int k = 0; k < others; ++k)
             peer.deliver(mail(QStringLiteral("Newsletter %1").arg(k)));
@@ -131,8 +132,6 @@ private slots:
     // the next check goes past it to the request after it.
     void oversizeMailEndsTheCheckOnce()
     {
-        Pop3Peer peer;
-        QVERIFY(peer.start(kAccount, kAccountPassword));
         QByteArray huge;
         const QByteArray line = QByteArray(998, 'x') + "\r\n";
         while (huge.size() <= Pop3Client::MaxReplyBytes)
@@ -191,6 +190,10 @@ private slots:
         QVERIFY(server.sent > 2);
         QVERIFY(c.remote.timerActive());
     }
+
+private:
+    // The private dovecot, started once for the tests here; each finds the mailbox empty.
+    Pop3Peer peer;
 };
 
 QTEST_GUILESS_MAIN(TestMailbox)

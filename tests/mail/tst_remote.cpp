@@ -1,7 +1,7 @@
 // Remote control by mail against real servers started here: request mails dropped into a private
 // dovecot's mailbox are fetched over POP3, carried out on the program's engine against the simulated
-// site, and answered through aiosmtpd. Also: what is refused (changing nothing, with a log line), and
-// snipes that fall due while a mail server stalls.
+// site, and answered through aiosmtpd. Also: what is refused (changing nothing, with a log line). The
+// requests whose snipes wait for a real auction's end are in tst_remotesnipe.
 #include "mail/RemoteFixture.h"
 
 class TestRemote : public QObject
@@ -9,62 +9,12 @@ class TestRemote : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useNewYorkAndEnglish(); }
-
-    void requestAddsBidsListsAndIsAnswered()
+    void initTestCase()
     {
-        SmtpPeer smtpPeer;
-        Pop3Peer pop3Peer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
-        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
-        Program p;
-        p.account(pop3Peer.port, smtpPeer.port);
-        const QString n = QStringLiteral("4500000077");
-        const qint64 endMs = wholeSecondsAhead(25);
-        p.auction(n, endMs);
-        pop3Peer.deliver(requestMail(QStringLiteral("Someone <nobody@else.test>"), QStringLiteral("hello\r\n"),
-                                     QStringLiteral("Other mail")));
-        pop3Peer.deliver(requestMail(QStringLiteral("Bob <") + kBobAddress + QStringLiteral(">"),
-                                     requestBody(QStringLiteral("Cmd: list\r\nItem: ") + n + QStringLiteral("\r\nBid: 30\r\n"))));
-        p.check();
-
-        const int i = p.items.indexOf(n);
-        QVERIFY(i != 0);
-        QCOMPARE(p.items[i].MyBid, QStringLiteral("30.00"));
-        QCOMPARE(p.items[i].BidSecs, 4);
-        QCOMPARE(p.items[i].ItemUserID, kBob);
-        QCOMPARE(p.stored(n).MyBid, QStringLiteral("30.00"));
-        const QStringList log = p.opLogLines();
-        QVERIFY(log.contains(QStringLiteral("Remote Access eMail Check - Message Total 2 - New Messages 2")));
-        QVERIFY(log.contains(QStringLiteral("Processing Remote Request From ") + kBobAddress));
-
-        // The list (asked for after the item, carried out after it) and then the one reply for both.
-        QVERIFY(smtpPeer.waitForMails(2));
-        const QStringList mails = smtpPeer.mails();
-        QCOMPARE(mails.size(), 2);
-        QCOMPARE(mailHeader(mails[0], QStringLiteral("Subject")), QStringLiteral("QLII Item List"));
-        QCOMPARE(mailHeader(mails[0], QStringLiteral("X-Envelope-To")), kBobAddress);
-        QVERIFY(mailBody(mails[0]).startsWith(QStringLiteral("All Current Listings - 1 Items\r\n\r\nItem: ") + n
-                                              + QStringLiteral("\r\nTitle: item ") + n));
-        QCOMPARE(mailHeader(mails[1], QStringLiteral("Subject")), QStringLiteral("QLII Remote Reply"));
-        const QString reply = mailBody(mails[1]);
-        QVERIFY2(reply.startsWith(QStringLiteral("Item ") + n + QStringLiteral(" Added - ")), qPrintable(reply));
-        QVERIFY(reply.contains(QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 30.00\r\nCurrent Bid: ")));
-
-        // Both mails are on the seen list now, each by its exact identifier.
-        QFile popList(p.paths.data(QStringLiteral("POPList.txt")));
-        QVERIFY(popList.open(QIODevice::ReadOnly));
-        QCOMPARE(popList.readAll().count("\r\n"), 3);
-
-        // The snipe leaves at its lead time.
-        p.engine.scheduler().start();
-        const bool placed = QCoro::waitFor(waitUntil(40000, [&] { return !p.placements(n).isEmpty(); }));
-        p.engine.scheduler().stop();
-        QVERIFY(placed);
-        const qint64 arrivalMs = qint64(p.placements(n).first().value(QLatin1String("arrivalUs")).toDouble()) / 1000;
-        QVERIFY(arrivalMs >= endMs - 4000 && arrivalMs < endMs - 3000);
-        QCOMPARE(p.placements(n).first().value(QLatin1String("maxBid")).toString(), QStringLiteral("30.00"));
+        useNewYorkAndEnglish();
+        QVERIFY(peers.start(kAccount, kAccountPassword));
     }
+    void init() { peers.clear(); }
 
     // Each of these changes nothing and leaves a log line; only a listed sender is ever answered.
     void refusedRequests_data()
@@ -109,12 +59,8 @@ private slots:
         QFETCH(bool, validEM);
         QFETCH(QString, logLine);
         QFETCH(QString, answer);
-        SmtpPeer smtpPeer;
-        Pop3Peer pop3Peer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
-        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
         Program p;
-        p.account(pop3Peer.port, smtpPeer.port);
+        p.account(peers.pop3.port, peers.smtp.port);
         Keys::Remote::ValidEM.set(p.settings, validEM);
         p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
         const QByteArray fileBefore = [&] {
@@ -123,7 +69,7 @@ private slots:
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
-        pop3Peer.deliver(requestMail(from, body));
+        peers.pop3.deliver(requestMail(from, body));
         p.check();
 
         QCOMPARE(p.items.ItemCount(), 1);
@@ -137,11 +83,11 @@ private slots:
                  qPrintable(log.join(QLatin1Char('\n'))));
         if (answer.isEmpty()) {
             QTest::qWait(300);
-            QVERIFY(smtpPeer.mails().isEmpty());
+            QVERIFY(peers.smtp.mails().isEmpty());
         } else {
-            QVERIFY(smtpPeer.waitForMails(1));
-            QCOMPARE(mailHeader(smtpPeer.mails().first(), QStringLiteral("Subject")), answer);
-            QCOMPARE(mailHeader(smtpPeer.mails().first(), QStringLiteral("X-Envelope-To")), kBobAddress);
+            QVERIFY(peers.smtp.waitForMails(1));
+            QCOMPARE(mailHeader(peers.smtp.mails().first(), QStringLiteral("Subject")), answer);
+            QCOMPARE(mailHeader(peers.smtp.mails().first(), QStringLiteral("X-Envelope-To")), kBobAddress);
         }
     }
 
@@ -149,22 +95,18 @@ private slots:
     // second comes in base64, as mail clients send UTF-8 text.
     void cancelAndChangeAnsweredPerSender()
     {
-        SmtpPeer smtpPeer;
-        Pop3Peer pop3Peer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
-        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
         Program p;
-        p.account(pop3Peer.port, smtpPeer.port);
+        p.account(peers.pop3.port, peers.smtp.port);
         const QString work = QStringLiteral("bob@work.test");
         Keys::Member::Email(1).of(kBob).set(p.settings, work);
         const QString other = QStringLiteral("4500000012");
         p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
         p.listed(other, wholeSecondsAhead(7200), QStringLiteral("11.00"), 5);
         p.items[1].IntelliBidFlag = 1;
-        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
-                                     requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: Cancel\r\n"))));
-        pop3Peer.deliver(base64RequestMail(QStringLiteral("<") + work + QStringLiteral(">"),
-                                           requestBody(QStringLiteral("Item: ") + other + QStringLiteral("\r\nBid: 1250\r\n"))));
+        peers.pop3.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
+                                       requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: Cancel\r\n"))));
+        peers.pop3.deliver(base64RequestMail(QStringLiteral("<") + work + QStringLiteral(">"),
+                                             requestBody(QStringLiteral("Item: ") + other + QStringLiteral("\r\nBid: 1250\r\n"))));
         p.check();
 
         const AuctionItem &cancelled = p.item(kListed);
@@ -178,8 +120,8 @@ private slots:
         QCOMPARE(changed.NotifyFlags, QStringLiteral("1"));
         QCOMPARE(p.stored(other).MyBid, QStringLiteral("1,250.00"));
 
-        QVERIFY(smtpPeer.waitForMails(2));
-        const QStringList mails = smtpPeer.mails();
+        QVERIFY(peers.smtp.waitForMails(2));
+        const QStringList mails = peers.smtp.mails();
         QCOMPARE(mailHeader(mails[0], QStringLiteral("X-Envelope-To")), kBobAddress);
         QVERIFY(mailBody(mails[0]).startsWith(QStringLiteral("Item ") + kListed + QStringLiteral(" Bid Cancelled - ")));
         QVERIFY(!mailBody(mails[0]).contains(QStringLiteral("User ID:")));
@@ -192,28 +134,24 @@ private slots:
     // answer says so with both amounts; one above it is answered as before.
     void belowMinimumAnswered()
     {
-        SmtpPeer smtpPeer;
-        Pop3Peer pop3Peer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
-        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
         Program p;
-        p.account(pop3Peer.port, smtpPeer.port);
+        p.account(peers.pop3.port, peers.smtp.port);
         const QString other = QStringLiteral("4500000012");
         p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
         p.listed(other, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
         p.item(kListed).MinBid = QStringLiteral("500.00");
         p.item(other).MinBid = QStringLiteral("5.00");
-        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
-                                     requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 6\r\nItem: ")
-                                                 + other + QStringLiteral("\r\nBid: 6\r\n"))));
+        peers.pop3.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
+                                       requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 6\r\nItem: ")
+                                                   + other + QStringLiteral("\r\nBid: 6\r\n"))));
         p.check();
 
         QCOMPARE(p.stored(kListed).MyBid, QStringLiteral("6.00"));
         QCOMPARE(p.stored(other).MyBid, QStringLiteral("6.00"));
         QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Bid Below Minimum - ") + kListed
                                         + QStringLiteral(" - Amt 6.00 - Minimum Bid 500.00")));
-        QVERIFY(smtpPeer.waitForMails(1));
-        const QString reply = mailBody(smtpPeer.mails().first());
+        QVERIFY(peers.smtp.waitForMails(1));
+        const QString reply = mailBody(peers.smtp.mails().first());
         const QString changed = QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 6.00\r\n");
         QVERIFY2(reply.contains(QStringLiteral("Item ") + kListed + QStringLiteral(" Bid Changed - ")), qPrintable(reply));
         QVERIFY2(reply.contains(changed + QStringLiteral("Warning: Your Maximum Bid 6.00 Is Below The Minimum Bid 500.00\r\n\r\nItem ")
@@ -324,15 +262,11 @@ private slots:
     // seen list from its file.
     void replayedMailChangesNothing()
     {
-        SmtpPeer smtpPeer;
-        Pop3Peer pop3Peer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
-        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
         Program p;
-        p.account(pop3Peer.port, smtpPeer.port);
+        p.account(peers.pop3.port, peers.smtp.port);
         p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
-        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
-                                     requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 30\r\n"))));
+        peers.pop3.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
+                                       requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 30\r\n"))));
         p.check();
         QCOMPARE(p.items[1].MyBid, QStringLiteral("30.00"));
         p.items[1].MyBid = QStringLiteral("40.00");
@@ -345,72 +279,35 @@ private slots:
         QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 1 - No New Messages")));
     }
 
-    // Snipes go on while a mail server stalls: one falls due during a stalled POP3 check and a
-    // stalled SMTP dialogue and leaves in its second.
-    void snipeLeavesOnTimeWhileMailServersStall()
-    {
-        SilentServer pop3, smtp;
-        Program p;
-        p.account(pop3.port(), smtp.port());
-        MailTimings t;
-        t.replyMs = 12000;
-        t.afterMailMs = t.betweenMailsMs = 0;
-        p.remote.setTimings(t);
-        const qint64 endMs = wholeSecondsAhead(9);
-        p.listed(kListed, endMs, QStringLiteral("20.00"), 3);
-
-        bool checkEnded = false, mailEnded = false;
-        QCoro::connect(p.remote.runCheck(), &p.remote, [&] { checkEnded = true; });
-        QCoro::connect(p.smtp.SendSMTPMail(kBobAddress, QStringLiteral("s"), QStringLiteral("b")), &p.smtp,
-                       [&](bool) { mailEnded = true; });
-        p.engine.scheduler().start();
-        const bool placed = QCoro::waitFor(waitUntil(20000, [&] { return !p.placements(kListed).isEmpty(); }));
-        const bool stillStalled = !checkEnded && !mailEnded;
-        p.engine.scheduler().stop();
-        QVERIFY(placed);
-        QVERIFY(stillStalled);
-        const qint64 arrivalMs = qint64(p.placements(kListed).first().value(QLatin1String("arrivalUs")).toDouble()) / 1000;
-        QVERIFY(arrivalMs >= endMs - 3000 && arrivalMs < endMs - 2000);
-
-        // Both give up on their own once the servers have been silent long enough.
-        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return checkEnded && mailEnded; })));
-        QCOMPARE(p.smtp.SMTPReply(), SmtpClient::TimeoutText);
-        QVERIFY(p.port.statuses.contains(Pop3Client::TimeoutText));
-        // A check that timed out leaves polling on.
-        QVERIFY(p.remote.timerActive());
-    }
-
     // Servers that offer encryption get the passwords only encrypted: STLS for POP3, STARTTLS for
     // SMTP, each server's certificate checked (a certificate nobody vouches for ends the dialogue).
     void encryptedWhenOffered()
     {
-        SmtpPeer smtpPeer;
-        Pop3Peer pop3Peer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword, true));
-        QVERIFY(pop3Peer.start(kAccount, kAccountPassword, true));
+        MailPeers tls;
+        QVERIFY(tls.start(kAccount, kAccountPassword, true));
         Program p;
-        p.account(pop3Peer.port, smtpPeer.port);
+        p.account(tls.pop3.port, tls.smtp.port);
         Keys::Remote::AllowPlainAuth.set(p.settings, false);
         const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
         QSslConfiguration trusting = before;
         QVERIFY(trusting.addCaCertificates(mailpeers::certFile()));
         QSslConfiguration::setDefaultConfiguration(trusting);
-        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n"))));
+        tls.pop3.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n"))));
         p.check();
-        QVERIFY(smtpPeer.waitForMails(1));
-        QCOMPARE(mailHeader(smtpPeer.mails()[0], QStringLiteral("Subject")), QStringLiteral("QLII Item List"));
+        QVERIFY(tls.smtp.waitForMails(1));
+        QCOMPARE(mailHeader(tls.smtp.mails()[0], QStringLiteral("Subject")), QStringLiteral("QLII Item List"));
 
         QSslConfiguration::setDefaultConfiguration(before);
         QVERIFY(!QCoro::waitFor(p.smtp.SendSMTPMail(kBobAddress, QStringLiteral("s"), QStringLiteral("b"))));
         QVERIFY2(p.smtp.SMTPReply().startsWith(QStringLiteral("Error! ")), qPrintable(p.smtp.SMTPReply()));
-        QCOMPARE(smtpPeer.mails().size(), 1);
+        QCOMPARE(tls.smtp.mails().size(), 1);
     }
 
     // How a look into the mailbox ends when it can't: the status line and the log say why, and polling
     // goes on.
     void mailboxRefusals_data()
     {
-        QTest::addColumn<QString>("server"); // wrong password, nobody, plain refused
+        QTest::addColumn<QString>("server"); // the account meets: a wrong password, nobody, plain refused
         QTest::addColumn<QString>("text");   // the start of the status line and log line
         QTest::newRow("refused login") << QStringLiteral("wrong password") << QStringLiteral("-ERR [AUTH] Authentication failed.");
         QTest::newRow("nobody listening") << QStringLiteral("nobody") << QStringLiteral("Error 10061, ");
@@ -420,12 +317,12 @@ private slots:
     {
         QFETCH(QString, server);
         QFETCH(QString, text);
-        Pop3Peer pop3Peer;
-        QVERIFY(pop3Peer.start(kAccount, server == QLatin1String("wrong password") ? QStringLiteral("other") : kAccountPassword));
         Program p;
-        p.account(server == QLatin1String("nobody") ? mailpeers::freePort() : pop3Peer.port, mailpeers::freePort());
+        p.account(server == QLatin1String("nobody") ? mailpeers::freePort() : peers.pop3.port, mailpeers::freePort());
+        if (server == QLatin1String("wrong password"))
+            PasswordStore(p.paths, &p.settings).store(Keys::Remote::ActPass, QStringLiteral("other"));
         Keys::Remote::AllowPlainAuth.set(p.settings, server != QLatin1String("plain refused"));
-        pop3Peer.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n"))));
+        peers.pop3.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n"))));
         p.check();
         QVERIFY2(p.port.status().startsWith(text), qPrintable(p.port.status()));
         QVERIFY(p.opLogLines().contains(p.port.status()));
@@ -471,10 +368,8 @@ private slots:
     // ExeFiles.ini decides what a mail may start: only the user's own file, writable by nobody else.
     void exeOnlyFromTheUsersOwnList()
     {
-        SmtpPeer smtpPeer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
         Program p;
-        p.account(mailpeers::freePort(), smtpPeer.port);
+        p.account(mailpeers::freePort(), peers.smtp.port);
         const QString marker = p.paths.data(QStringLiteral("started"));
         const QString script = p.paths.data(QStringLiteral("notes.sh"));
         QFile s(script);
@@ -490,22 +385,26 @@ private slots:
         // Writable by others: refused, answered "Failed".
         ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther | QFile::ReadOther);
         QCoro::waitFor(p.remote.actions().Process_Remote_Cmd(kBobAddress, kBob, QStringLiteral("exe notes")));
-        QVERIFY(smtpPeer.waitForMails(1));
-        QCOMPARE(mailHeader(smtpPeer.mails()[0], QStringLiteral("Subject")), QStringLiteral("QLII EXE Command Failed"));
+        QVERIFY(peers.smtp.waitForMails(1));
+        QCOMPARE(mailHeader(peers.smtp.mails()[0], QStringLiteral("Subject")), QStringLiteral("QLII EXE Command Failed"));
         QVERIFY(!QFile::exists(marker));
 
         // The user's own: started (the key in another letter case).
         ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         QCoro::waitFor(p.remote.actions().Process_Remote_Cmd(kBobAddress, kBob, QStringLiteral("EXE NOTES")));
-        QVERIFY(smtpPeer.waitForMails(2));
-        QCOMPARE(mailHeader(smtpPeer.mails()[1], QStringLiteral("Subject")), QStringLiteral("QLII EXE Command Succeeded"));
+        QVERIFY(peers.smtp.waitForMails(2));
+        QCOMPARE(mailHeader(peers.smtp.mails()[1], QStringLiteral("Subject")), QStringLiteral("QLII EXE Command Succeeded"));
         QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return QFile::exists(marker); })));
 
         // A name not listed: nothing started, nothing answered.
         QCoro::waitFor(p.remote.actions().Process_Remote_Cmd(kBobAddress, kBob, QStringLiteral("EXE rm -rf")));
         QTest::qWait(200);
-        QCOMPARE(smtpPeer.mails().size(), 2);
+        QCOMPARE(peers.smtp.mails().size(), 2);
     }
+
+private:
+    // Started once for all the tests here; each test finds both mailboxes empty.
+    MailPeers peers;
 };
 
 QTEST_GUILESS_MAIN(TestRemote)

@@ -11,7 +11,12 @@ class TestRemoteSender : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useNewYorkAndEnglish(); }
+    void initTestCase()
+    {
+        useNewYorkAndEnglish();
+        QVERIFY(peers.start(kAccount, kAccountPassword));
+    }
+    void init() { peers.clear(); }
 
     void forgedSenderChangesNothing_data()
     {
@@ -49,16 +54,12 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, bodyStart);
         QFETCH(QString, logLine);
-        SmtpPeer smtpPeer;
-        Pop3Peer pop3Peer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
-        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
         Program p;
-        p.account(pop3Peer.port, smtpPeer.port);
+        p.account(peers.pop3.port, peers.smtp.port);
         Keys::Remote::ValidEM.set(p.settings, true);
         p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
-        pop3Peer.deliver(requestMail(from, bodyStart + requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 50\r\n")),
-                                     kSubject, before));
+        peers.pop3.deliver(requestMail(from, bodyStart + requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 50\r\n")),
+                                       kSubject, before));
         p.check();
 
         QCOMPARE(p.items[1].MyBid, QStringLiteral("10.00"));
@@ -68,7 +69,7 @@ private slots:
                  qPrintable(log.join(QLatin1Char('\n'))));
         QVERIFY(!log.contains(QStringLiteral("Processing Remote Request From ") + kBobAddress));
         QTest::qWait(300);
-        QVERIFY(smtpPeer.mails().isEmpty());
+        QVERIFY(peers.smtp.mails().isEmpty());
     }
 
     // The forms mail clients write a sender in, each taken as bob's: a quoted name with blanks and
@@ -85,25 +86,25 @@ private slots:
     void senderAsMailClientsWriteIt()
     {
         QFETCH(QString, fromLine);
-        SmtpPeer smtpPeer;
-        Pop3Peer pop3Peer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
-        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
         Program p;
-        p.account(pop3Peer.port, smtpPeer.port);
+        p.account(peers.pop3.port, peers.smtp.port);
         Keys::Remote::ValidEM.set(p.settings, true);
         p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
         const QString mail = QStringLiteral("To: ") + kAccount + QStringLiteral("\r\n") + fromLine + QStringLiteral("\r\nSubject: ")
                              + kSubject + QStringLiteral("\r\n\r\n")
                              + requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 50\r\n"));
         QCOMPARE(MailHeader::sender(mail).address, kBobAddress);
-        pop3Peer.deliver(mail.toUtf8());
+        peers.pop3.deliver(mail.toUtf8());
         p.check();
 
         QCOMPARE(p.stored(kListed).MyBid, QStringLiteral("50.00"));
-        QVERIFY(smtpPeer.waitForMails(1));
-        QCOMPARE(mailHeader(smtpPeer.mails().first(), QStringLiteral("X-Envelope-To")), kBobAddress);
+        QVERIFY(peers.smtp.waitForMails(1));
+        QCOMPARE(mailHeader(peers.smtp.mails().first(), QStringLiteral("X-Envelope-To")), kBobAddress);
     }
+
+private:
+    // Started once for all the tests here; each test finds both mailboxes empty.
+    MailPeers peers;
 };
 
 QTEST_GUILESS_MAIN(TestRemoteSender)

@@ -91,26 +91,27 @@ class TestSeenList : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { useNewYorkAndEnglish(); }
+    void initTestCase()
+    {
+        useNewYorkAndEnglish();
+        QVERIFY(peers.start(kAccount, kAccountPassword));
+    }
+    void init() { peers.clear(); }
 
     // The same request delivered three times (each copy a new UIDL): carried out once, also after a
     // restart, so the user's own later change stays. Two copies in one look: carried out once.
     void deliveredAgainCarriedOutOnce()
     {
-        SmtpPeer smtpPeer;
-        Pop3Peer pop3Peer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
-        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
         Program p;
-        p.account(pop3Peer.port, smtpPeer.port);
+        p.account(peers.pop3.port, peers.smtp.port);
         p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
         const QString id = QStringLiteral("<req-1@home.test>");
-        pop3Peer.deliver(withId(id, QStringLiteral("30")));
+        peers.pop3.deliver(withId(id, QStringLiteral("30")));
         p.check();
         QCOMPARE(p.item(kListed).MyBid, QStringLiteral("30.00"));
         p.item(kListed).MyBid = QStringLiteral("40.00");
 
-        pop3Peer.deliver(withId(id, QStringLiteral("30")));
+        peers.pop3.deliver(withId(id, QStringLiteral("30")));
         p.check();
         QCOMPARE(p.item(kListed).MyBid, QStringLiteral("40.00"));
         QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Request Skipped - Already Handled - Message-ID ") + id));
@@ -118,10 +119,10 @@ private slots:
         RemoteControl restarted(p.state, p.items, p.adder, p.smtp);
         restarted.setTimings(p.remote.pop3().timings);
         restarted.startPolling();
-        pop3Peer.deliver(withId(id, QStringLiteral("30")));
+        peers.pop3.deliver(withId(id, QStringLiteral("30")));
         const QString other = QStringLiteral("<req-2@home.test>");
-        pop3Peer.deliver(withId(other, QStringLiteral("45")));
-        pop3Peer.deliver(withId(other, QStringLiteral("45")));
+        peers.pop3.deliver(withId(other, QStringLiteral("45")));
+        peers.pop3.deliver(withId(other, QStringLiteral("45")));
         QCoro::waitFor(restarted.runCheck());
         QCOMPARE(p.item(kListed).MyBid, QStringLiteral("45.00"));
         QCOMPARE(changes(p), 2);
@@ -198,12 +199,8 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, folder);
-        SmtpPeer smtpPeer;
-        Pop3Peer pop3Peer;
-        QVERIFY(smtpPeer.start(kAccount, kAccountPassword));
-        QVERIFY(pop3Peer.start(kAccount, kAccountPassword));
         Program p;
-        p.account(pop3Peer.port, smtpPeer.port);
+        p.account(peers.pop3.port, peers.smtp.port);
         p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
         const QString path = p.paths.data(QStringLiteral("POPList.txt"));
         if (folder) {
@@ -213,7 +210,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        pop3Peer.deliver(withId(QStringLiteral("<old@home.test>"), QStringLiteral("30")));
+        peers.pop3.deliver(withId(QStringLiteral("<old@home.test>"), QStringLiteral("30")));
 
         p.remote.startPolling();
         const QStringList log = p.opLogLines();
@@ -235,11 +232,15 @@ private slots:
         QVERIFY(p.opLogLines().contains(
             QStringLiteral("Remote Access eMail Check - Seen List Rebuilt - 1 New Messages Marked As Seen, None Carried Out")));
 
-        pop3Peer.deliver(withId(QStringLiteral("<new@home.test>"), QStringLiteral("35")));
+        peers.pop3.deliver(withId(QStringLiteral("<new@home.test>"), QStringLiteral("35")));
         p.check();
         QCOMPARE(p.item(kListed).MyBid, QStringLiteral("35.00"));
         QCOMPARE(changes(p), 1);
     }
+
+private:
+    // Started once for all the tests here; each test finds both mailboxes empty.
+    MailPeers peers;
 };
 
 QTEST_GUILESS_MAIN(TestSeenList)

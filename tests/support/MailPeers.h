@@ -3,7 +3,9 @@
 //  - SmtpPeer: Debian's aiosmtpd (run by the system python3, tests/support/smtp_peer.py) taking AUTH
 //    LOGIN for one account and storing each accepted mail as a file the test reads;
 //  - Pop3Peer: a private dovecot instance (its own configuration, base folder, Maildir and port; no
-//    system service) serving one account from a passwd-file; the test drops mails into its Maildir.
+//    system service) serving one account from a passwd-file; the test drops mails into its Maildir;
+//  - MailPeers: both for one account, started once for a whole test program (each start takes seconds)
+//    and emptied between its tests.
 
 #include "common/Wait.h"
 
@@ -112,6 +114,13 @@ struct SmtpPeer
         const auto arrived = [this, count] { return mails().size() >= count; };
         return QCoro::waitFor(waitUntil(timeoutMs, arrived));
     }
+    // Forgets the mails taken so far; the server numbers the next ones on, so they still sort after.
+    void clear()
+    {
+        const QDir d(dir.path());
+        for (const QString &f : d.entryList({QStringLiteral("*.eml")}, QDir::Files))
+            QFile::remove(d.filePath(f));
+    }
 };
 
 struct Pop3Peer
@@ -195,5 +204,32 @@ struct Pop3Peer
         f.close();
         ::chmod(QFile::encodeName(f.fileName()).constData(), 0666);
         QFile::rename(f.fileName(), maildir() + QStringLiteral("/new/") + name);
+    }
+    // Empties the mailbox, as dovecot finds it at its next session. The names of later mails go on
+    // counting, so none takes the name of a mail dovecot still remembers.
+    void clear()
+    {
+        for (const char *sub : {"/new", "/cur", "/tmp"}) {
+            const QDir d(maildir() + QLatin1String(sub));
+            for (const QString &f : d.entryList(QDir::Files))
+                QFile::remove(d.filePath(f));
+        }
+    }
+};
+
+struct MailPeers
+{
+    SmtpPeer smtp;
+    Pop3Peer pop3;
+
+    bool start(const QString &user, const QString &password, bool tls = false)
+    {
+        return smtp.start(user, password, tls) && pop3.start(user, password, tls);
+    }
+    // Both mailboxes empty, the servers left running.
+    void clear()
+    {
+        smtp.clear();
+        pop3.clear();
     }
 };

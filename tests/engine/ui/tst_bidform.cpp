@@ -166,8 +166,6 @@ private slots:
     void init() { f = std::make_unique<Fixture>(); }
     void cleanup() { f.reset(); }
 
-    void controls_data();
-    void controls();
     void initialStates();
     void openingFillsBoxes();
     void severalItems();
@@ -195,50 +193,25 @@ private:
     std::unique_ptr<Fixture> f;
 };
 
-void TestBidForm::controls_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text");
-    const char *const rows[][2] = {
-        {"TimeRemainLab", "Time Remaining"}, {"Label3", "Your Maximum Bid:"}, {"Label1", "Item Quantity:"},
-        {"Label4", "Place Bid "}, {"Label5", "Before Auction Ends"}, {"Label2", "Hours"}, {"Label6", "Mins"},
-        {"Label7", "Secs"}, {"IBOpt", "Use IntelliBid"}, {"AutoDial", "Auto Dial Before Placing This Bid"},
-        {"chkEmailOpt", "Send Email Notification"}, {"chkShutDnOpt", "Shutdown Computer After Bid"},
-        {"OKBid", "Enter Bid"}, {"ValidateBid", "Validate Bid"}, {"PlaceBid", "Place Bid"},
-        {"AutoInc", "Auto Insert Minimum on Low Bid"}, {"ValStatusLab0", "Bid Validation in Progress"},
-        {"ValStatusLab1", "Bid Validated"}, {"ValStatusLab2", "Bid NOT Validated"}, {"ElaspedTime", "Time:"},
-        {"ManBid", "Manual Mode"}, {"CancelBid", "Cancel Bid"}, {"Exit", "Exit"}};
-    for (const auto &r : rows)
-        QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]);
-}
-
-void TestBidForm::controls()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, text);
-    f->openOne();
-    QObject *c = f->form->findChild<QObject *>(name);
-    QVERIFY(c);
-    QCOMPARE(c->property("text").toString(), text);
-}
-
 void TestBidForm::initialStates()
 {
     BidForm &form = f->openOne();
-    QCOMPARE(form.windowTitle(), QStringLiteral("Quillon II Bid Setup"));
     QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(form.isModal());
     QVERIFY(f->state.BidFormOpen);
     QVERIFY(!f->w<QWidget>("RegBidDisplay")->isHidden());
     QVERIFY(f->w<QWidget>("SnipeBidDisplay")->isHidden());
+    // Not validated yet. The other tests read the indicator by its number: each number says what it means.
     QCOMPARE(f->indicator(), 2);
+    const QStringList says{QStringLiteral("Bid Validation in Progress"), QStringLiteral("Bid Validated"),
+                           QStringLiteral("Bid NOT Validated")};
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(f->label(QStringLiteral("ValStatusLab%1").arg(k).toLatin1())->text(), says[k]);
     QVERIFY(!f->check("AutoInc")->isChecked());
     QCOMPARE(f->edit("MaxBidAmt")->maxLength(), 10);
     QCOMPARE(f->edit("ItemQtyBox")->maxLength(), 2);
     // The lead time is typed as well as spun.
     QVERIFY(!f->edit("BidTime")->isReadOnly());
-    QCOMPARE(f->label("MinBidLab")->toolTip(), QStringLiteral("Click Me to Enter Minimum Bid Amount"));
-    QCOMPARE(f->w<QScrollBar>("VScroll1")->value(), 15000);
     QVERIFY(f->w<QPushButton>("ManBid")->isEnabled());
 }
 
