@@ -193,7 +193,10 @@ QCoro::Task<ClockSync::Readings> ClockSync::fromDaytimeServers()
             return freeInMs(a) < freeInMs(b);
         });
         const Server server = *next;
-        if (!co_await pauseUntilReading(read, read.readings.nextSendMs(m_state.clock.nowMs() + freeInMs(server))))
+        // Awaited apart from the test: GCC 12 can free a task awaited inside a condition twice.
+        const qint64 sendAt = read.readings.nextSendMs(m_state.clock.nowMs() + freeInMs(server));
+        const bool inSpan = co_await pauseUntilReading(read, sendAt);
+        if (!inSpan)
             break;
         reply = co_await queryDaytime(server.index, server.host, server.port);
         if (reply.outcome != DaytimeReply::Received)
@@ -211,7 +214,8 @@ QCoro::Task<ClockSync::Readings> ClockSync::fromTimePage()
     const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Time) + TimePagePath;
     read.sinceFirst.start();
     do {
-        if (!co_await pauseUntilReading(read, read.readings.nextSendMs(m_state.clock.nowMs())))
+        const bool inSpan = co_await pauseUntilReading(read, read.readings.nextSendMs(m_state.clock.nowMs()));
+        if (!inSpan)
             break;
         const qint64 sent = m_state.clock.nowMs();
         const HttpResult page = co_await m_http->Http_Request(url, QStringLiteral("GET"), m_state.UserID,
