@@ -38,7 +38,15 @@ bool frameKnown(const QWidget *window)
 class FrameCheck : public QObject
 {
 public:
-    explicit FrameCheck(QWidget *window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+    // Found again by its name: it has no meta-object of its own, so a search by type would take any child.
+    static inline const QString Name = QStringLiteral("quillon-frame-check");
+    explicit FrameCheck(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        setObjectName(Name);
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -110,6 +118,6 @@ void placeOnScreen(QWidget *window, const QRect &client)
     // before the frame's size is known.
     window->resize(fitted.size());
     window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
-    if (!known && !window->findChild<FrameCheck *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!known && !window->findChild<QObject *>(FrameCheck::Name, Qt::FindDirectChildrenOnly))
         new FrameCheck(window);
 }

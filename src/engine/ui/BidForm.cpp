@@ -109,6 +109,10 @@ BidForm::~BidForm()
 {
     // However the dialog went, it is no longer open.
     m_state.BidFormOpen = false;
+    // The boxes go with the dialog's base, after this form: the focus leaving one then must not reach
+    // the form's own handlers.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 BidFormPrompts &BidForm::prompts()
