@@ -51,5 +51,8 @@ QCoro::Task<> IEExt::AddItem()
         m_program.log(QStringLiteral("no item number and no page text: nothing handed over"));
         co_return;
     }
-    co_await m_program.handOver(text, text.startsWith(PageTag) ? PageURL : QString());
+    // Chosen apart from the await: GCC 12 destroys a temporary made by a conditional inside a co_await
+    // twice, and this one shares the page's address.
+    const QString address = text.startsWith(PageTag) ? PageURL : QString();
+    co_await m_program.handOver(text, address);
 }

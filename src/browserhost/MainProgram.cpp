@@ -82,7 +82,9 @@ QCoro::Task<QString> MainProgram::StartMainProgram()
     static const QString notStarted = QStringLiteral("-N");
     m_started = false;
     m_lastDelivery = Delivery::Nothing;
-    if (co_await answers(0))
+    // Awaited apart from the test: GCC 12 can free a task awaited inside a condition twice.
+    const bool running = co_await answers(0);
+    if (running)
         co_return notStarted;
     const QFileInfo program(m_programPath);
     if (!program.isFile() || !program.isExecutable()) {
@@ -151,7 +153,8 @@ QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text, co
     QByteArray answer;
     const QDeadlineTimer answerBy(AnswerMs);
     while (!answer.contains('\n') && !answerBy.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
-        if (co_await qCoro(socket).waitForReadyRead(int(qMax<qint64>(1, answerBy.remainingTime()))))
+        const bool ready = co_await qCoro(socket).waitForReadyRead(int(qMax<qint64>(1, answerBy.remainingTime())));
+        if (ready)
             answer += socket.readAll();
     }
     answer += socket.readAll();
