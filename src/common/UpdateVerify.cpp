@@ -111,8 +111,6 @@ Info Info::read(const IniFile &info)
     return r;
 }
 
-namespace {
-
 std::optional<QVersionNumber> versionNumberOf(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral("^\\d+(\\.\\d+)*$"));
@@ -120,6 +118,8 @@ std::optional<QVersionNumber> versionNumberOf(const QString &text)
         return std::nullopt;
     return QVersionNumber::fromString(text);
 }
+
+namespace {
 
 std::optional<qulonglong> revisionOf(const QString &text)
 {

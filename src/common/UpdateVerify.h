@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVersionNumber>
 
 #include <optional>
 
@@ -64,6 +65,9 @@ struct Info
     QList<FileEntry> files; // FILE1 .. FILEn, n = INFO\FileCount
     static Info read(const IniFile &info);
 };
+
+// A version text as a version number: digits and dots only, nothing after them.
+std::optional<QVersionNumber> versionNumberOf(const QString &text);
 
 // Whether version (digits and dots) is newer than running, as version numbers: 2.0.0.31 is newer than
 // 2.0.0.30, 10.0 newer than 9.9. A text that is not a version number is never newer.

@@ -74,8 +74,9 @@ qint64 SingleInstance::holder() const
     return m_lock.getLockInfo(&pid, &host, &app) ? pid : 0;
 }
 
-// Waits on the socket on purpose: this runs only in a second start that found the program already
-// running, before its event loop exists, with no window, list or bid of its own. The process is there
+// Waits on the socket on purpose: main() calls this only when acquire() found the program already
+// running (Start::Second), before app.exec(), and the process ends right after; it has no window,
+// list or bid of its own. The process is there
 // to ask and end, so a wait here holds nothing of the running program's (which answers from its own
 // event loop, Request below); the deadline bounds it.
 bool SingleInstance::askFirstToShow(int waitMs)

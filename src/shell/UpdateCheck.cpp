@@ -22,15 +22,6 @@
 
 namespace {
 
-// A version answer as a version number: digits and dots only, nothing after them.
-std::optional<QVersionNumber> versionNumberOf(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^\\d+(\\.\\d+)*$"));
-    if (!form.match(text).hasMatch())
-        return std::nullopt;
-    return QVersionNumber::fromString(text);
-}
-
 // The time of the last check as it was stored (the system's general date-and-time text).
 std::optional<QDateTime> storedCheckTime(const QString &text)
 {
@@ -159,7 +150,7 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::MnuTitleUpdateFile_Click()
             m_state.notices.message(QStringLiteral("Error Retrieving Version Level...."));
             co_return Outcome::VersionError;
         }
-        if (answer.size() > 10 || !versionNumberOf(answer)) {
+        if (answer.size() > 10 || !UpdateVerify::versionNumberOf(answer)) {
             m_state.notices.message(QStringLiteral("Error Invalid Version Level...."));
             co_return Outcome::InvalidVersion;
         }
