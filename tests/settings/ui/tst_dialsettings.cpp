@@ -76,7 +76,9 @@ private slots:
     // the password protected. "Cancel" stores nothing.
     void defaultCredentials_data()
     {
-        QTest::addColumn<QStringList>("typed"); // user, password, phone
+        // user, password, phone; the stored rows' password is one that can't turn up in the protected
+        // text by chance (as two letters can)
+        QTest::addColumn<QStringList>("typed");
         QTest::addColumn<bool>("always");
         QTest::addColumn<QString>("message");
         QTest::newRow("all empty") << QStringList{{}, {}, {}} << true << QStringLiteral("|Missing User Name....");
@@ -84,9 +86,9 @@ private slots:
                                      << QStringLiteral("|Missing Password....");
         QTest::newRow("no phone") << QStringList{QStringLiteral("ann"), QStringLiteral("pw"), {}} << true
                                   << QStringLiteral("|Missing Phone Number....");
-        QTest::newRow("stored, always") << QStringList{QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("555")}
+        QTest::newRow("stored, always") << QStringList{QStringLiteral("ann"), QStringLiteral("dial-secret-42"), QStringLiteral("555")}
                                         << true << QString();
-        QTest::newRow("stored, not always") << QStringList{QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("555")}
+        QTest::newRow("stored, not always") << QStringList{QStringLiteral("ann"), QStringLiteral("dial-secret-42"), QStringLiteral("555")}
                                             << false << QString();
     }
     void defaultCredentials()
