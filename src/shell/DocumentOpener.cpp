@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 
 #include <QCoro/QCoroProcess>
+#include <QCoro/QCoroTimer>
 
 namespace DocumentOpener {
 
@@ -17,9 +19,21 @@ QCoro::Task<bool> open(QString path, std::chrono::milliseconds settle)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    // Woken by whichever comes first: the start, a failure to start, or the time running out. Waiting
+    // for the start alone would sit out the whole settle time when there is no opener to start.
+    bool failed = false;
+    QTimer waker;
+    waker.setSingleShot(true);
+    QObject::connect(process, &QProcess::started, &waker, [&waker] { waker.start(0); });
+    QObject::connect(process, &QProcess::errorOccurred, &waker, [&waker, &failed](QProcess::ProcessError error) {
+        failed = failed || error == QProcess::FailedToStart;
+        waker.start(0);
+    });
+    waker.start(settle);
     process->start();
-    const bool started = co_await qCoro(process).waitForStarted(settle);
-    if (!started) {
+    co_await waker;
+    QObject::disconnect(process, nullptr, &waker, nullptr);
+    if (failed || process->state() == QProcess::Starting) {
         process->deleteLater();
         co_return false;
     }
