@@ -134,6 +134,9 @@ void MainWindow::buildWidgets()
     connect(m_itemNumBox, &QLineEdit::returnPressed, this, [this] { Toolbar1_ButtonClick(QStringLiteral("Add")); });
     m_labSeller = new ClickLabel(QStringLiteral("Seller:"), central);
     m_labSeller->setObjectName(QStringLiteral("labSeller"));
+    // A long seller name is cut at the window's edge; it never widens the window past the screen.
+    m_labSeller->setMinimumWidth(1);
+    m_labSeller->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_itemNumLab);
     row->addWidget(m_itemNumBox);
     row->addSpacing(4);

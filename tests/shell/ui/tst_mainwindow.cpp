@@ -278,7 +278,16 @@ void TestMainWindow::storedPlaceFittedOntoTheScreen()
     f.settings().setValue(options, QStringLiteral("NormalHeight"), height);
     f.settings().setValue(options, QStringLiteral("NormalLeft"), left);
     f.settings().setValue(options, QStringLiteral("NormalTop"), top);
+    // The selected item's seller and high bidder with the longest names the site allows: the labels
+    // showing them don't widen the window past the screen.
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    AuctionItem r = item("111111111", "General");
+    r.Seller = QString(64, QLatin1Char('s'));
+    r.HighBidder = QString(64, QLatin1Char('h'));
+    f.core->items().append(r);
+    QVERIFY(f.core->items().Save_Auction_Items(false));
     QVERIFY(f.load());
+    QVERIFY(f.window->findChild<QLabel *>(QStringLiteral("labSeller"))->text().endsWith(r.Seller));
     const QRect workArea = f.window->screen()->availableGeometry();
     QVERIFY2(workArea.contains(f.window->frameGeometry()),
              qPrintable(QStringLiteral("%1,%2 %3x%4").arg(f.window->frameGeometry().x()).arg(f.window->frameGeometry().y())
