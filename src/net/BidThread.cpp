@@ -8,6 +8,7 @@
 #include <climits>
 #include <condition_variable>
 #include <ctime>
+#include <sys/prctl.h>
 
 namespace {
 using State = BidThread::State;
@@ -156,6 +157,9 @@ BidThread::BidThread(QObject *parent)
     m_workerInbox = new BidThreadInbox;
     m_workerInbox->moveToThread(m_thread);
     m_thread->start(QThread::TimeCriticalPriority);
+    // The kernel may let a sleeper's wake-up slip by its timer slack (50 us unless set) to batch wake-ups;
+    // the bid thread's sleep to the moment must end on it.
+    m_workerInbox->post([] { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); });
 }
 
 BidThread::~BidThread()
