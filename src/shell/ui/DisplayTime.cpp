@@ -134,12 +134,12 @@ QCoro::Task<> MainWindow::startupDuties()
 
 void MainWindow::showUpdateNotes()
 {
-    IniFile &s = m_core.settings();
+    IniFile &s = m_profile.settings;
     const auto status = Keys::Options::UpdateStatus.read(s);
     if (!status || *status != 1)
         return;
     Keys::Options::UpdateStatus.set(s, 0);
-    const QString notes = m_core.paths().data(QStringLiteral("UpdateSynop.txt"));
+    const QString notes = m_profile.paths.data(QStringLiteral("UpdateSynop.txt"));
     QFile f(notes);
     if (f.open(QIODevice::ReadOnly)) {
         f.close();

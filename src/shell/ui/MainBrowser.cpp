@@ -48,7 +48,7 @@ void MainWindow::SetIESize()
     // Topmost and at once normal again: in front of the main window, without staying on top.
     Set_Topmost(browser, true);
     Set_Topmost(browser, false);
-    if (Keys::Options::IEFull.get(m_core.settings())) {
+    if (Keys::Options::IEFull.get(m_profile.settings)) {
         // The window with its frame covers the work area (the screen without the task bar and panels);
         // sized last, as changing the window's flags gives it a new native window.
         QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -75,5 +75,5 @@ QCoro::Task<> MainWindow::groupAddRun()
         values = co_await browser->checkedItemBoxes();
     if (!self)
         co_return;
-    co_await m_core.groupAdd().AddItemGroup(values);
+    co_await m_list.groupAdd.AddItemGroup(values);
 }

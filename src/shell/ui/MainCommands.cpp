@@ -29,7 +29,7 @@ const QString Busy = QStringLiteral("Busy, Download In Progress....");
 
 void MainWindow::Toolbar1_ButtonClick(const QString &Key)
 {
-    AppState &state = m_core.state();
+    AppState &state = m_profile.state;
     const bool updateAll = Key == QLatin1String("UpdateAll");
     if (updateAll || Key == QLatin1String("UpdateItem")) {
         // While a refresh or a bulk add runs both buttons stop it.
@@ -38,7 +38,7 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
             return;
         }
         if (updateAll) {
-            if (m_core.items().ItemCount() > 0) {
+            if (m_list.items.ItemCount() > 0) {
                 state.ManualUpdate = true;
                 state.UpdateRequested = true;
             }
@@ -58,15 +58,15 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
     } else if (Key == QLatin1String("ViewItem")) {
         ViewEbayItem();
     } else if (Key == QLatin1String("Home")) {
-        openPage(Keys::Locale::HomeSite.getOr(m_core.settings(), SiteTable::row(0, &m_core.settings()).value(0)));
+        openPage(Keys::Locale::HomeSite.getOr(m_profile.settings, SiteTable::row(0, &m_profile.settings).value(0)));
     } else if (Key == QLatin1String("Search")) {
         m_menus->MnuSubeBaySearch_Click();
     } else if (Key == QLatin1String("Add")) {
         state.AddRequested = true;
     } else if (Key == QLatin1String("DeleteItem")) {
-        m_core.itemDelete().Delete_Item(m_core.grid(), *this);
+        m_list.deletion.Delete_Item(m_list.grid, *this);
     } else if (Key == QLatin1String("SetClock")) {
-        m_core.clockSync().SetSysClock();
+        m_services.clockSync.SetSysClock();
     } else if (Key == QLatin1String("Setup")) {
         if (m_hooks.setupDialog && !(m_hooks.setupVisible && m_hooks.setupVisible())) {
             QApplication::restoreOverrideCursor();
@@ -77,10 +77,10 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
 
 void MainWindow::bidSetup(bool fromToolbar)
 {
-    const ItemGridData &grid = m_core.grid();
+    const ItemGridData &grid = m_list.grid;
     if (grid.GridRowCount() == 0)
         return;
-    if (m_core.state().UserID.isEmpty()) {
+    if (m_profile.state.UserID.isEmpty()) {
         setStatus(QStringLiteral("No User! Can't Setup Bid..."));
         return;
     }
@@ -107,8 +107,8 @@ void MainWindow::openBidForm()
 
 void MainWindow::updateSelectedItems()
 {
-    if (const auto selected = m_core.gridInteraction().readSelection())
-        m_core.refresh().Update_Selected_Item(*selected);
+    if (const auto selected = m_list.interaction.readSelection())
+        m_list.refresh.Update_Selected_Item(*selected);
 }
 
 void MainWindow::setBidFormLabels(const QString &minBid, const QString &highBid)
@@ -122,13 +122,13 @@ void MainWindow::ViewEbayItem()
     const QString number = m_itemNumBox->text().trimmed();
     if (!isItemNumber(number))
         return;
-    const QString cgi = Keys::Locale::CGI.getOr(m_core.settings(), SiteTable::row(0, &m_core.settings()).value(5));
+    const QString cgi = Keys::Locale::CGI.getOr(m_profile.settings, SiteTable::row(0, &m_profile.settings).value(5));
     openPage(cgi + QStringLiteral("ws/eBayISAPI.dll?ViewItem&item=") + number);
 }
 
 void MainWindow::openPage(const QString &url)
 {
-    IniFile &s = m_core.settings();
+    IniFile &s = m_profile.settings;
     if (Keys::Options::AltBrowser.get(s)) {
         if (!openAltBrowser(Keys::Options::AltBrowserPath.get(s), url))
             setStatus(QStringLiteral("Error! Can't Run Alternate Browser..."));

@@ -108,7 +108,7 @@ bool MainWindow::openAltBrowser(const QString &program, const QString &url)
     if (!program.isEmpty() && QProcess::startDetached(program, {url}))
         return true;
     // The callers say it in the status line; the log keeps which program it was.
-    m_core.state().log(QStringLiteral("Error! Can't Run Alternate Browser - ") + program);
+    m_profile.state.log(QStringLiteral("Error! Can't Run Alternate Browser - ") + program);
     return false;
 }
 
@@ -120,7 +120,7 @@ bool MainWindow::viewItemPage()
 
 void MainWindow::stopSound()
 {
-    m_core.sounds().stopRepeats();
+    m_services.sounds.stopRepeats();
 }
 
 void MainWindow::ResizeWindow()
@@ -164,7 +164,7 @@ void MainWindow::buildItemPopup(const ItemPopup &popup)
     entry(QStringLiteral("MnuSubPopupDelete"), popup.deleteCaption(), true, [this] { deletePopupItems(); });
     QMenu *moveTo = m_itemPopup->addMenu(popup.moveToCaption());
     moveTo->setObjectName(QStringLiteral("MnuSubPopupMoveto"));
-    const QStringList cats = m_core.categories().captions();
+    const QStringList cats = m_list.categories.captions();
     for (int i = 0; i < cats.size(); ++i) {
         QAction *a = moveTo->addAction(cats[i]);
         a->setObjectName(QStringLiteral("MnuSubPopupCats"));
@@ -184,11 +184,11 @@ void MainWindow::buildItemPopup(const ItemPopup &popup)
 
 void MainWindow::deletePopupItems()
 {
-    ItemGridData &grid = m_core.grid();
-    if (m_core.itemDelete().deleteItems(m_core.gridInteraction().popupItems(), *this) != ItemDelete::Outcome::Deleted)
+    ItemGridData &grid = m_list.grid;
+    if (m_list.deletion.deleteItems(m_list.interaction.popupItems(), *this) != ItemDelete::Outcome::Deleted)
         return;
     reloadGrid();
-    if (m_core.items().ItemCount() == 0 || grid.GridRowCount() == 0) {
+    if (m_list.items.ItemCount() == 0 || grid.GridRowCount() == 0) {
         setItemNumBox({});
         setSellerLab(QStringLiteral("Seller:"));
         setHighBidderLab(QStringLiteral("High Bidder:"));
@@ -199,16 +199,16 @@ void MainWindow::deletePopupItems()
 
 void MainWindow::moveItemsTo(int index)
 {
-    if (refuseWhileBusy(m_core.state()))
+    if (refuseWhileBusy(m_profile.state))
         return;
-    m_core.categories().moveItemsTo(m_core.gridInteraction().popupItems(), index);
+    m_list.categories.moveItemsTo(m_list.interaction.popupItems(), index);
 }
 
 // ---- Category menus ----
 
 void MainWindow::categoriesChanged()
 {
-    const Categories &cats = m_core.categories();
+    const Categories &cats = m_list.categories;
     setWindowTitle(cats.captions().isEmpty() ? QStringLiteral("Quillon II") : cats.windowCaption());
     refreshTrayTip();
     // The entries are made again once the command that changed them has returned: an entry is
@@ -218,7 +218,7 @@ void MainWindow::categoriesChanged()
 
 void MainWindow::rebuildCategoryMenus()
 {
-    Categories &cats = m_core.categories();
+    Categories &cats = m_list.categories;
     clearMenu(m_categoriesMenu);
     QAction *add = m_categoriesMenu->addAction(QStringLiteral("Add"));
     add->setObjectName(QStringLiteral("MnuSubAddAucCat"));
@@ -247,7 +247,7 @@ void MainWindow::rebuildCategoryMenus()
 
 void MainWindow::changeCategory()
 {
-    m_core.categories().Change_Category_Click();
+    m_list.categories.Change_Category_Click();
 }
 
 // ---- The grid's part of the tick ----
@@ -255,18 +255,18 @@ void MainWindow::changeCategory()
 void MainWindow::tickGrid()
 {
     m_gridView->tickRemainingTimes();
-    if (m_core.state().BidFormOpen && m_bidForm) {
+    if (m_profile.state.BidFormOpen && m_bidForm) {
         // The dialog's own item, found by its number: the grid's selected row may hold another item
         // by now (a re-sort, a refresh).
         m_bidForm->setTimeRemaining(QStringLiteral("Time Remaining: ")
-                                    + m_core.remainingText().Get_Remaining_Time(m_bidForm->setup().currentIndex()));
+                                    + m_list.remainingText.Get_Remaining_Time(m_bidForm->setup().currentIndex()));
     }
 }
 
 void MainWindow::refreshTrayTip()
 {
-    m_tray->Tray_Show_Balloon(QStringLiteral("Total Items=") + QString::number(m_core.items().ItemCount())
-                                  + QStringLiteral(", Category ") + m_core.categories().currentName() + QLatin1Char('=')
-                                  + QString::number(m_core.grid().GridRowCount()),
+    m_tray->Tray_Show_Balloon(QStringLiteral("Total Items=") + QString::number(m_list.items.ItemCount())
+                                  + QStringLiteral(", Category ") + m_list.categories.currentName() + QLatin1Char('=')
+                                  + QString::number(m_list.grid.GridRowCount()),
                               QString(), 0, Tray::TipFlag);
 }

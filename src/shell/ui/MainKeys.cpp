@@ -43,16 +43,16 @@ bool isTextEntry(const QWidget *w)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_statusLine->TimeIs() && event->type() == QEvent::ToolTip) {
-        m_statusLine->TimeIs()->setToolTip(Format_Locale_Date(m_core.clock().now(), QLocale(), 2) + QStringLiteral("  ")
-                                           + m_core.state().TimeZoneName);
+        m_statusLine->TimeIs()->setToolTip(Format_Locale_Date(m_profile.clock.now(), QLocale(), 2) + QStringLiteral("  ")
+                                           + m_profile.state.TimeZoneName);
     } else if (watched == m_itemNumBox && event->type() == QEvent::MouseButtonDblClick) {
-        m_core.gridInteraction().ItemNumBox_DblClick();
+        m_list.interaction.ItemNumBox_DblClick();
         return true;
     } else if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         Form_KeyDown(key->key(), key->modifiers(), isTextEntry(QApplication::focusWidget()));
     } else if (watched == windowHandle() && event->type() == QEvent::KeyRelease) {
-        m_core.shell().KeyShift = 0;
+        m_profile.shell.KeyShift = 0;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -60,9 +60,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::Form_KeyDown(int key, Qt::KeyboardModifiers mods, bool inTextEntry)
 {
     const int shift = shiftCode(mods);
-    m_core.shell().KeyShift = shift;
-    if (m_core.sounds().SoundPlaying())
-        m_core.sounds().stopRepeats();
+    m_profile.shell.KeyShift = shift;
+    if (m_services.sounds.SoundPlaying())
+        m_services.sounds.stopRepeats();
 
     const bool closesLog = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape
                            || (key == Qt::Key_Space && !inTextEntry);
@@ -73,11 +73,11 @@ void MainWindow::Form_KeyDown(int key, Qt::KeyboardModifiers mods, bool inTextEn
 
     switch (key) {
     case Qt::Key_Escape:
-        m_core.autoDial().escapePressed();
+        m_services.autoDial.escapePressed();
         break;
     case Qt::Key_Delete:
         if (!inTextEntry)
-            m_core.itemDelete().Delete_Item(m_core.grid(), *this);
+            m_list.deletion.Delete_Item(m_list.grid, *this);
         break;
     case Qt::Key_F6:
         if (shift == 0)
@@ -104,18 +104,18 @@ void MainWindow::Form_KeyDown(int key, Qt::KeyboardModifiers mods, bool inTextEn
 
 void MainWindow::customRefreshTime(int shift)
 {
-    m_core.autoUpdate().customTime(shift);
+    m_services.autoUpdate.customTime(shift);
 }
 
 void MainWindow::Toggle_Sound()
 {
-    m_statusLine->showSound(m_core.sounds().Toggle_Sound());
+    m_statusLine->showSound(m_services.sounds.Toggle_Sound());
 }
 
 void MainWindow::MnuSubToggleUpdate_Click()
 {
     bool beep = false;
-    if (const auto label = m_core.autoUpdate().MnuSubToggleUpdate_Click(m_core.shell().KeyShift, &beep))
+    if (const auto label = m_services.autoUpdate.MnuSubToggleUpdate_Click(m_profile.shell.KeyShift, &beep))
         m_statusLine->TimeToUpdateLab()->setText(*label);
     if (beep)
         QApplication::beep();

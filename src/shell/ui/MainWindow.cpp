@@ -44,7 +44,13 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_core(core)
+MainWindow::MainWindow(AppCore &core, QWidget *parent)
+    : QMainWindow(parent)
+    , m_core(core)
+    , m_profile{core.paths(), core.settings(), core.state(), core.shell(), core.clock()}
+    , m_list{core.items(),      core.grid(),          core.categories(), core.gridInteraction(),
+             core.itemDelete(), core.remainingText(), core.groupAdd(),   core.refresh()}
+    , m_services{core.sounds(), core.remoteControl(), core.clockSync(), core.autoUpdate(), core.autoDial()}
 {
     setWindowTitle(Product::Name);
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
@@ -64,19 +70,19 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_
     m_player = new SoundPlayer(this);
     // Without a player program the sounds are silent: said once, where the user looks and in the log.
     m_player->setMissingPlayerNotice([this] {
-        m_core.state().log(SoundPlayer::MissingPlayerText);
+        m_profile.state.log(SoundPlayer::MissingPlayerText);
         setStatus(SoundPlayer::MissingPlayerText);
     });
-    m_core.sounds().setOutput(m_player);
+    m_services.sounds.setOutput(m_player);
 
     m_displayTime.setInterval(1000);
     connect(&m_displayTime, &QTimer::timeout, this, &MainWindow::DisplayTime_Timer);
 
     m_attachment = m_core.attachWindow(*this);
-    connect(&m_core.items(), &ItemList::changed, this, &MainWindow::reloadGrid);
-    connect(&m_core.autoDial(), &AutoDial::phoneChanged, this, &MainWindow::showPhone);
-    connect(&m_core.refresh(), &ItemRefresh::bidFormLabels, this, &MainWindow::setBidFormLabels);
-    connect(&m_core.clockSync(), &ClockSync::daytimeQueryRunning, this, [this](bool running) {
+    connect(&m_list.items, &ItemList::changed, this, &MainWindow::reloadGrid);
+    connect(&m_services.autoDial, &AutoDial::phoneChanged, this, &MainWindow::showPhone);
+    connect(&m_list.refresh, &ItemRefresh::bidFormLabels, this, &MainWindow::setBidFormLabels);
+    connect(&m_services.clockSync, &ClockSync::daytimeQueryRunning, this, [this](bool running) {
         setMainEnabled(!running);
         setDisplayTimeEnabled(!running);
     });
@@ -85,7 +91,7 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent) : QMainWindow(parent), m_
 MainWindow::~MainWindow()
 {
     m_displayTime.stop();
-    m_core.sounds().setOutput(nullptr);
+    m_services.sounds.setOutput(nullptr);
     for (const QPointer<BrowserWindow> &browser : std::as_const(m_browsers))
         delete browser.data();
     // m_attachment, the last member, goes first and detaches the window from the core.
@@ -128,7 +134,7 @@ void MainWindow::buildWidgets()
     m_highBidderLab->setFixedWidth(213);
     // A click on the high bidder opens the bidder's feedback page; a double click on the number box
     // empties it.
-    connect(highBidderLab, &ClickLabel::clicked, this, [this] { m_core.gridInteraction().HighBidderLab_Click(); });
+    connect(highBidderLab, &ClickLabel::clicked, this, [this] { m_list.interaction.HighBidderLab_Click(); });
     m_itemNumBox->installEventFilter(this);
     // Return in the box adds the number typed, as the toolbar's Add does.
     connect(m_itemNumBox, &QLineEdit::returnPressed, this, [this] { Toolbar1_ButtonClick(QStringLiteral("Add")); });
@@ -146,7 +152,7 @@ void MainWindow::buildWidgets()
 
     // The grid, with the log box over it when shown.
     m_gridStack = new QStackedWidget(central);
-    m_gridView = new ItemGridView(m_core.grid(), m_core.gridInteraction(), m_gridStack);
+    m_gridView = new ItemGridView(m_list.grid, m_list.interaction, m_gridStack);
     m_gridView->setObjectName(QStringLiteral("ItemGrid"));
     m_gridStack->addWidget(m_gridView);
     m_opLogBox = new QPlainTextEdit(m_gridStack);
@@ -160,8 +166,8 @@ void MainWindow::buildWidgets()
     statusBar()->addWidget(m_statusLine, 1);
     statusBar()->setSizeGripEnabled(false);
     connect(m_statusLine->SoundIcon(), &ClickLabel::clicked, this, &MainWindow::Toggle_Sound);
-    connect(m_statusLine->EmailIcon(), &ClickLabel::clicked, this, [this] { m_core.remoteControl().EmailIcon_Click(); });
-    connect(&m_core.remoteControl(), &RemoteControl::iconChanged, this, [this](bool shown, bool on) {
+    connect(m_statusLine->EmailIcon(), &ClickLabel::clicked, this, [this] { m_services.remote.EmailIcon_Click(); });
+    connect(&m_services.remote, &RemoteControl::iconChanged, this, [this](bool shown, bool on) {
         m_statusLine->EmailIcon()->setVisible(shown);
         m_statusLine->showRemote(on);
     });
@@ -184,7 +190,7 @@ void MainWindow::buildMenus()
     connect(exit, &QAction::triggered, this, &MainWindow::MnuExit_Click);
 
     m_categoriesMenu = menuBar()->addMenu(QStringLiteral("&Categories"));
-    connect(&m_core.categories(), &Categories::menusChanged, this, &MainWindow::categoriesChanged);
+    connect(&m_list.categories, &Categories::menusChanged, this, &MainWindow::categoriesChanged);
     rebuildCategoryMenus();
     m_feedback = new FeedbackCommands(*this, m_core, m_labSeller);
     m_menus = new MainMenus(*this, m_core);
@@ -228,7 +234,7 @@ void MainWindow::applyGeometry()
     // The native window first: where the platform knows its frame before it is shown, it is counted.
     winId();
     const QMargins frame = frameMargins(this);
-    const IniFile &settings = m_core.settings();
+    const IniFile &settings = m_profile.settings;
     using namespace Keys::Options;
     if (!NormalWidth.isStored(settings) && !NormalHeight.isStored(settings) && !NormalTop.isStored(settings)
         && !NormalLeft.isStored(settings)) {
@@ -240,7 +246,7 @@ void MainWindow::applyGeometry()
         placeOnScreen(this, WindowPlacement::centredFrame(share, workArea).marginsRemoved(frame));
         return;
     }
-    const TwipsRect r = WindowGeometry::loadNormal(&m_core.settings(),
+    const TwipsRect r = WindowGeometry::loadNormal(&m_profile.settings,
                                                    WindowGeometry::toTwips(screenRect.width(), dpiX()),
                                                    WindowGeometry::toTwips(screenRect.height(), dpiY()));
     // The stored place is the frame's; a place or size no screen can show is moved and fitted onto one.
@@ -254,7 +260,7 @@ bool MainWindow::hidesWhenMinimised() const
 {
     if (!m_tray->isAdded())
         return false;
-    return !Keys::Options::Taskbar.get(m_core.settings());
+    return !Keys::Options::Taskbar.get(m_profile.settings);
 }
 
 void MainWindow::hideToTray()
@@ -310,7 +316,7 @@ void MainWindow::trayLeftClick()
 void MainWindow::trayMenuRequested()
 {
     refreshTrayTip();
-    AppState &state = m_core.state();
+    AppState &state = m_profile.state;
     if (state.AddingItems) {
         state.AddingItems = false;
         if (!isVisible())
@@ -343,7 +349,7 @@ void MainWindow::showBalloon(const QString &text, const QString &title, int icon
 
 void MainWindow::playSound(const QString &name, int loops)
 {
-    m_core.sounds().SoundEffects(name, loops);
+    m_services.sounds.SoundEffects(name, loops);
 }
 
 void MainWindow::message(const QString &text)
@@ -377,7 +383,7 @@ void MainWindow::addComment(const QString &itemNumber)
 
 int MainWindow::keyShift() const
 {
-    return m_core.shell().KeyShift;
+    return m_profile.shell.KeyShift;
 }
 
 QCoro::Task<QString> MainWindow::problemReport()

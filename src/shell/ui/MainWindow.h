@@ -211,6 +211,35 @@ private:
     double dpiY() const;
 
     AppCore &m_core;
+    // The parts of the program the window works with, by what they are to it: the profile it runs
+    // on, the item list it shows, and the services it switches and reports on.
+    struct Profile
+    {
+        const Paths &paths;
+        IniFile &settings;
+        AppState &state;
+        ShellState &shell;
+        Clock &clock;
+    } m_profile;
+    struct List
+    {
+        ItemList &items;
+        ItemGridData &grid;
+        Categories &categories;
+        GridInteraction &interaction;
+        ItemDelete &deletion;
+        RemainingTimeText &remainingText;
+        GroupAdd &groupAdd;
+        ItemRefresh &refresh;
+    } m_list;
+    struct Services
+    {
+        Sounds &sounds;
+        RemoteControl &remote;
+        ClockSync &clockSync;
+        AutoUpdate &autoUpdate;
+        AutoDial &autoDial;
+    } m_services;
     Hooks m_hooks;
 
     Toolbar *m_toolbar = nullptr;

@@ -12,7 +12,7 @@
 
 bool MainWindow::Form_QueryUnload()
 {
-    if (!ExitCheck::shouldAsk(m_core.state(), m_core.shell(), m_core.items()))
+    if (!ExitCheck::shouldAsk(m_profile.state, m_profile.shell, m_list.items))
         return true;
     QMessageBox box(QMessageBox::Warning, ExitCheck::Title, ExitCheck::Text, QMessageBox::Yes | QMessageBox::No,
                     isVisible() ? this : nullptr);
@@ -30,8 +30,8 @@ void MainWindow::Form_Unload()
     // A minimised or maximised window keeps the normal place stored before.
     const int state = windowStateCode();
     if (state == 0)
-        WindowGeometry::saveNormal(&m_core.settings(), normalGeometryTwips());
-    WindowGeometry::saveState(&m_core.settings(), state);
+        WindowGeometry::saveNormal(&m_profile.settings, normalGeometryTwips());
+    WindowGeometry::saveState(&m_profile.settings, state);
     m_core.endRun();
     m_tray->Tray_Remove_Icon();
     emit unloaded();

@@ -121,7 +121,7 @@ void MainWindow::applyGridColours()
 {
     for (QWidget *w : {static_cast<QWidget *>(m_gridView), static_cast<QWidget *>(m_itemNumBox)}) {
         QPalette p = w->palette();
-        p.setColor(QPalette::Base, ItemGridModel::windowsColor(m_core.grid().colors.ColorGrid));
+        p.setColor(QPalette::Base, ItemGridModel::windowsColor(m_list.grid.colors.ColorGrid));
         w->setPalette(p);
     }
 }
@@ -133,7 +133,7 @@ void MainWindow::reportUnwritableFiles()
     if (files.isEmpty())
         return;
     for (const QString &f : files)
-        m_core.state().log(QStringLiteral("Error! File Can't Be Written - ") + f);
+        m_profile.state.log(QStringLiteral("Error! File Can't Be Written - ") + f);
     setStatus(QStringLiteral("Error! Some Files Can't Be Written..."));
     // Once the window is up and the load has returned.
     QTimer::singleShot(0, this, [this, text = MainLoad::unwritableFilesMessage(files)] { message(text); });
@@ -143,15 +143,15 @@ void MainWindow::reportSettingsProblems()
 {
     // Said once, at start, once the window is up: a damaged settings file and passwords whose key is gone.
     const SettingsCheck::Damage &damage = m_core.settingsDamage();
-    const QStringList locked = SettingsCheck::lockedSecrets(m_core.state());
+    const QStringList locked = SettingsCheck::lockedSecrets(m_profile.state);
     QStringList messages;
     if (!damage.what.isEmpty()) {
-        m_core.state().log(SettingsCheck::damageLogLine(damage));
-        messages << SettingsCheck::damageMessage(m_core.settings().path(), damage);
+        m_profile.state.log(SettingsCheck::damageLogLine(damage));
+        messages << SettingsCheck::damageMessage(m_profile.settings.path(), damage);
     }
     if (!locked.isEmpty()) {
-        m_core.state().log(SettingsCheck::keyFileLogLine(m_core.state(), locked));
-        messages << SettingsCheck::keyFileMessage(m_core.state(), locked);
+        m_profile.state.log(SettingsCheck::keyFileLogLine(m_profile.state, locked));
+        messages << SettingsCheck::keyFileMessage(m_profile.state, locked);
     }
     for (const QString &text : std::as_const(messages))
         QTimer::singleShot(0, this, [this, text] { message(text); });
@@ -159,7 +159,7 @@ void MainWindow::reportSettingsProblems()
 
 void MainWindow::applyWindowState()
 {
-    switch (WindowGeometry::loadState(&m_core.settings())) {
+    switch (WindowGeometry::loadState(&m_profile.settings)) {
     case 1:
         if (hidesWhenMinimised())
             setWindowState(Qt::WindowMinimized); // only the notification-area icon shows
