@@ -12,6 +12,7 @@
 #include "net/DirectPost.h"
 #include "net/LoopbackProxyFactory.h"
 #include "net/ReplyWatch.h"
+#include "net/RequestUrl.h"
 #include "net/SiteHosts.h"
 #include "pagetext/PageCharset.h"
 
@@ -21,7 +22,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cstring>
@@ -69,105 +69,6 @@ private:
     QByteArray m_bytes;
     qint64 m_read = 0;
 };
-
-bool validHostPort(const QString &hostPort)
-{
-    static const QRegularExpression form(QStringLiteral(
-        "^(?:\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?)(?::(\\d{1,5}))?$"));
-    const QRegularExpressionMatch m = form.match(hostPort);
-    if (!m.hasMatch())
-        return false;
-    const QString port = m.captured(1);
-    return port.isEmpty() || (port.toInt() > 0 && port.toInt() <= 65535);
-}
-
-bool isHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The path and query as bytes fit for a request line: what is already percent-encoded stays so,
-// characters a URL may hold stay as they are, every other byte is percent-encoded.
-QByteArray encodeObject(const QString &object)
-{
-    static const QByteArray allowed = "-._~:/?#[]@!$&'()*+,;=";
-    const QByteArray raw = Win1252::fromUnicode(object);
-    QByteArray out;
-    out.reserve(raw.size());
-    for (int i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '%') {
-            if (i + 2 < raw.size() && isHex(raw[i + 1]) && isHex(raw[i + 2]))
-                out += c;
-            else
-                out += "%25";
-        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || allowed.contains(c)) {
-            out += c;
-        } else {
-            out += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
-        }
-    }
-    return out;
-}
-
-QUrl makeUrl(const QString &scheme, const QString &hostPort, const QString &object)
-{
-    return QUrl::fromEncoded(scheme.toLatin1() + "://" + hostPort.toLatin1() + encodeObject(object), QUrl::StrictMode);
-}
-
-QString errorCode(QNetworkReply::NetworkError e)
-{
-    switch (e) {
-    case QNetworkReply::NoError:
-        return QString::fromLatin1(InetErrors::None);
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyNotFoundError:
-        return QString::fromLatin1(InetErrors::NoConnection);
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-        return QString::fromLatin1(InetErrors::CannotConnect);
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-        return QString::fromLatin1(InetErrors::Timeout);
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-        return QString::fromLatin1(InetErrors::ConnectionReset);
-    case QNetworkReply::SslHandshakeFailedError:
-        return QString::fromLatin1(InetErrors::SecureFailure);
-    case QNetworkReply::OperationCanceledError:
-        return QString::fromLatin1(InetErrors::ConnectionAborted);
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        return QString::fromLatin1(InetErrors::InvalidResponse);
-    default:
-        return QString::fromLatin1(InetErrors::InternalError);
-    }
-}
-
-QString socketErrorCode(QAbstractSocket::SocketError e)
-{
-    switch (e) {
-    case QAbstractSocket::HostNotFoundError:
-    case QAbstractSocket::NetworkError:
-        return QString::fromLatin1(InetErrors::NoConnection);
-    case QAbstractSocket::ConnectionRefusedError:
-        return QString::fromLatin1(InetErrors::CannotConnect);
-    case QAbstractSocket::SocketTimeoutError:
-        return QString::fromLatin1(InetErrors::Timeout);
-    case QAbstractSocket::RemoteHostClosedError:
-        return QString::fromLatin1(InetErrors::ConnectionReset);
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        return QString::fromLatin1(InetErrors::SecureFailure);
-    default:
-        return QString::fromLatin1(InetErrors::InternalError);
-    }
-}
 
 // The answer's head as the site sent it: status line, one line per header (a header sent several
 // times, such as Set-Cookie, one line each), and the closing empty line.
@@ -383,7 +284,7 @@ bool HttpExchange::targetOf(const HttpRequest &request, Target &target, HttpResu
     }
     target.hostPort = stripped.left(slash);
     target.object = stripped.mid(slash);
-    if (!validHostPort(target.hostPort)) {
+    if (!RequestUrl::validHostPort(target.hostPort)) {
         result.InetError = QString::fromLatin1(InetErrors::InvalidUrl);
         if (report)
             m_state.log(QStringLiteral("Can't Connect to URL - ") + result.InetError);
@@ -425,7 +326,7 @@ std::optional<DirectRequest> HttpExchange::directRequest(const HttpRequest &requ
     if (m_closing || request.method == QLatin1String("GET") || !(request.flags & HttpFlags::SendOnce)
         || request.cancelGroup != CancelGroup::None || !targetOf(request, target, unused, false))
         return std::nullopt;
-    const QUrl url = makeUrl(target.scheme, target.hostPort, target.object);
+    const QUrl url = RequestUrl::make(target.scheme, target.hostPort, target.object);
     if (!DirectPost::suits(url))
         return std::nullopt;
     DirectRequest d;
@@ -484,7 +385,7 @@ QCoro::Task<HttpExchange::TryEnd> HttpExchange::sendOnce(const HttpRequest &requ
               request.written && !run.sent && !run.writtenTaken,
               post,
               post ? Win1252::fromUnicode(request.PostData) : QByteArray(),
-              makeUrl(first.scheme, first.hostPort, first.object)};
+              RequestUrl::make(first.scheme, first.hostPort, first.object)};
     for (int hop = 0;; ++hop) {
         const bool siteHost = s.hosts.isSiteHost(SiteHosts::hostPortOf(s.url));
         const Hop answer = co_await hopAnswer(s, hop);
@@ -696,7 +597,7 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers header
     hop.stalled = watch.timedOut();
     hop.headersIn = headersIn();
     if (!hop.headersIn) {
-        hop.error = watch.timedOut() ? QString::fromLatin1(InetErrors::Timeout) : errorCode(reply->error());
+        hop.error = watch.timedOut() ? QString::fromLatin1(InetErrors::Timeout) : InetErrors::fromReply(reply->error());
         co_return hop;
     }
     hop.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -751,7 +652,7 @@ HttpExchange::Hop HttpExchange::hopOf(const DirectPost::Answer &a, bool readBody
         else if (a.end == End::Aborted)
             hop.error = QString::fromLatin1(InetErrors::ConnectionAborted);
         else
-            hop.error = socketErrorCode(a.socketError);
+            hop.error = InetErrors::fromSocket(a.socketError);
         return hop;
     }
     hop.status = a.status;
@@ -771,10 +672,10 @@ void HttpExchange::prepareSendOnce(const QString &URL)
 {
     const QString stripped = Strip_URL_Scheme(URL);
     const int slash = int(stripped.indexOf(QLatin1Char('/')));
-    if (slash <= 0 || !validHostPort(stripped.left(slash)) || m_closing)
+    if (slash <= 0 || !RequestUrl::validHostPort(stripped.left(slash)) || m_closing)
         return;
     const QString hostPort = stripped.left(slash);
     const SiteHosts hosts(&m_state.settings);
     const bool secure = URL.startsWith(QLatin1String("https://")) || hosts.schemeFor(hostPort) == QLatin1String("https");
-    m_direct.prepare(makeUrl(secure ? QStringLiteral("https") : QStringLiteral("http"), hostPort, stripped.mid(slash)));
+    m_direct.prepare(RequestUrl::make(secure ? QStringLiteral("https") : QStringLiteral("http"), hostPort, stripped.mid(slash)));
 }

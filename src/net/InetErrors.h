@@ -1,4 +1,7 @@
 #pragma once
+#include <QAbstractSocket>
+#include <QNetworkReply>
+#include <QString>
 
 // The error codes an exchange reports in InetError, as decimal text. They keep the numbers of the
 // Windows internet library that callers and logs have always used; "0" means the request went out and
@@ -16,4 +19,8 @@ inline constexpr const char *InvalidResponse = "12152";  // not an HTTP answer
 inline constexpr const char *RedirectFailed = "12156";   // a redirect that may not be followed
 inline constexpr const char *SecureFailure = "12157";    // TLS handshake or certificate check failed
 inline constexpr const char *InternalError = "12004";    // anything else
+
+// The code for a failure as the network layer or a socket reports it.
+QString fromReply(QNetworkReply::NetworkError e);
+QString fromSocket(QAbstractSocket::SocketError e);
 } // namespace InetErrors
