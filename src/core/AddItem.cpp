@@ -178,7 +178,9 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
             co_return failEnd();
         }
         m_state.status(QStringLiteral("Adult SignIn...."));
-        if (!co_await m_signIn.Adult_SignIn(member))
+        // Awaited apart from the condition: GCC 12 frees a task awaited inside one twice.
+        const bool adultSignedIn = co_await m_signIn.Adult_SignIn(member);
+        if (!adultSignedIn)
             co_return failEnd();
         const QString url = SiteHosts(&m_state.settings).host(SiteHosts::Item) + ItemPageFetcher::itemPagePath(n);
         const HttpResult adult = co_await m_exchange.Http_Request(url, QStringLiteral("GET"), member, HttpFlags::ReadBody);

@@ -361,7 +361,9 @@ QCoro::Task<bool> NetworkManagerDial::InternetAutodial()
         co_return valueOf(co_await m_bus.asyncCall(getProperty(kManagerPath, kManager, QStringLiteral("State")), kCallMs))
             .toUInt();
     };
-    if (co_await stateNow() >= kGlobalConnected)
+    // Awaited apart from the conditions: GCC 12 frees a task awaited inside one twice.
+    const uint stateAtStart = co_await stateNow();
+    if (stateAtStart >= kGlobalConnected)
         co_return true;
     // Networking switched off is switched on; NetworkManager then brings up what it connects on its own.
     const QDBusMessage enabled = co_await m_bus.asyncCall(
@@ -373,7 +375,8 @@ QCoro::Task<bool> NetworkManagerDial::InternetAutodial()
     }
     const QDeadlineTimer deadline(m_activationMs);
     while (!deadline.hasExpired()) {
-        if (co_await stateNow() >= kGlobalConnected)
+        const uint state = co_await stateNow();
+        if (state >= kGlobalConnected)
             co_return true;
         co_await pauseMs(kPollMs);
     }

@@ -288,7 +288,9 @@ QCoro::Task<ItemRefresh::Step> ItemRefresh::refreshItem(ItemKey key, bool run)
             co_return run ? Step::Next : Step::Stop;
         }
         m_state.status(QStringLiteral("Adult SignIn...."));
-        if (!co_await m_signIn.Adult_SignIn(m_state.UserID)) {
+        // Awaited apart from the condition: GCC 12 frees a task awaited inside one twice.
+        const bool adultSignedIn = co_await m_signIn.Adult_SignIn(m_state.UserID);
+        if (!adultSignedIn) {
             if (run) {
                 m_state.status(AdultFailedText);
                 m_state.log(AdultFailedLog + n);

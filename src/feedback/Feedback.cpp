@@ -380,7 +380,9 @@ QCoro::Task<Feedback::LeaveResult> Feedback::LeaveCom_Click()
     }
     m_state.log(QStringLiteral("Feedback Left for ") + users);
     emit gridCleared();
-    if (co_await GetTransactions() && count() > 0)
+    // Awaited apart from the condition: GCC 12 frees a task awaited inside one twice.
+    const bool listed = co_await GetTransactions();
+    if (listed && count() > 0)
         emit transactionsLoaded();
     co_return result;
 }

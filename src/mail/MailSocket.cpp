@@ -163,7 +163,9 @@ QCoro::Task<bool> MailSocket::startTls(Limits limits)
     m_socket->startClientEncryption();
     const QDeadlineTimer whole(qMax<qint64>(limits.totalMs, 0));
     while (!m_failed && !m_socket->isEncrypted() && !whole.hasExpired()) {
-        if (!co_await Moved{this, qMin<qint64>(limits.silenceMs, whole.remainingTime())})
+        // Awaited apart from the condition: GCC 12 frees a task awaited inside one twice.
+        const bool moved = co_await Moved{this, qMin<qint64>(limits.silenceMs, whole.remainingTime())};
+        if (!moved)
             break;
     }
     co_return !m_failed && m_socket->isEncrypted();

@@ -226,9 +226,11 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
         if (!self)
             co_return;
         m_state.log(QStringLiteral("Remote EXE Command Requested By ") + User);
-        co_await reply(EOrg, started ? QStringLiteral("QLII EXE Command Succeeded") : QStringLiteral("QLII EXE Command Failed"),
-                       QStringLiteral("File referenced by ") + name
-                           + (started ? QStringLiteral(" was executed....") : QStringLiteral(" was not executed....")));
+        // Chosen apart from the await: GCC 12 destroys a temporary made by a conditional inside a co_await twice.
+        const QString subject = started ? QStringLiteral("QLII EXE Command Succeeded") : QStringLiteral("QLII EXE Command Failed");
+        const QString body = QStringLiteral("File referenced by ") + name
+                             + (started ? QStringLiteral(" was executed....") : QStringLiteral(" was not executed...."));
+        co_await reply(EOrg, subject, body);
     } else {
         m_state.log(QStringLiteral("Remote Command Unknown - ") + RemCmd + QStringLiteral(" - Requested By ") + User);
     }

@@ -96,10 +96,17 @@ bool ResultMails::retryAllowed(const QString &key, const QString &what)
 
 QCoro::Task<> ResultMails::SendBidResults()
 {
-    if (m_queues.bidResultsEmpty() || !co_await acquire())
+    if (m_queues.bidResultsEmpty())
+        co_return;
+    // Awaited apart from the conditions: GCC 12 frees a task awaited inside one twice.
+    const bool acquired = co_await acquire();
+    if (!acquired)
         co_return;
     QPointer<ResultMails> self(this);
-    if (m_queues.bidResultsEmpty() || !co_await warned()) {
+    bool confirmed = false;
+    if (!m_queues.bidResultsEmpty())
+        confirmed = co_await warned();
+    if (!confirmed) {
         if (self) {
             m_queues.clearBidResults();
             m_running = false;
@@ -157,10 +164,16 @@ QCoro::Task<> ResultMails::SendBidResults()
 
 QCoro::Task<> ResultMails::SendOutBidNotification()
 {
-    if (m_queues.outbidsEmpty() || !co_await acquire())
+    if (m_queues.outbidsEmpty())
+        co_return;
+    const bool acquired = co_await acquire();
+    if (!acquired)
         co_return;
     QPointer<ResultMails> self(this);
-    if (m_queues.outbidsEmpty() || !co_await warned()) {
+    bool confirmed = false;
+    if (!m_queues.outbidsEmpty())
+        confirmed = co_await warned();
+    if (!confirmed) {
         if (self) {
             m_queues.clearOutbids();
             m_running = false;
