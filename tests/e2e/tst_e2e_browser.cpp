@@ -6,6 +6,7 @@
 #include "common/Paths.h"
 #include "common/Wait.h"
 #include "shell/MenuExt.h"
+#include "support/SandboxProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,9 +211,7 @@ private:
     QString operationLog() const;
 
     QTemporaryDir m_dir;
-    Process m_site;
-    QJsonObject m_ports;
-    QNetworkAccessManager m_nam;
+    SandboxProcess m_site;
     Chromium m_chromium;
     QString m_worker;
     QProcessEnvironment m_env;
@@ -227,12 +226,7 @@ void TestE2eBrowser::initTestCase()
     QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // The simulated site as its own program.
-    m_site.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_site.start(QStringLiteral(QUILLON_SANDBOX_BIN),
-                 {QStringLiteral("--demo"), QStringLiteral("--ports-file"), m_dir.filePath(QStringLiteral("ports.json"))});
-    QVERIFY(m_site.waitForStarted(5000));
-    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !readJson(m_dir.filePath(QStringLiteral("ports.json"))).isEmpty(); })));
-    m_ports = readJson(m_dir.filePath(QStringLiteral("ports.json")));
+    QVERIFY(m_site.start({QStringLiteral("--demo"), QStringLiteral("--ports-file"), m_dir.filePath(QStringLiteral("ports.json"))}));
 
     // The host registered in the user's folders as the first-run wizard registers it.
     // Chromium is the browser present.
@@ -360,13 +354,10 @@ void TestE2eBrowser::entryHandsThePageOver()
 
 bool TestE2eBrowser::createAuction(const QString &item, const QString &title)
 {
-    const QString control = QStringLiteral("http://127.0.0.1:%1/").arg(m_ports.value(QLatin1String("control")).toInt());
-    const QByteArray created = httpCall(m_nam, "POST", QUrl(control),
-                                        QJsonDocument(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("auction")},
-                                                                  {QStringLiteral("item"), item},
-                                                                  {QStringLiteral("title"), title}})
-                                            .toJson(QJsonDocument::Compact));
-    return created.contains(item.toLatin1());
+    const QJsonObject created = m_site.command({{QStringLiteral("cmd"), QStringLiteral("auction")},
+                                                {QStringLiteral("item"), item},
+                                                {QStringLiteral("title"), title}});
+    return QJsonDocument(created).toJson(QJsonDocument::Compact).contains(item.toLatin1());
 }
 
 QString TestE2eBrowser::openItemPage(const QString &item)
@@ -374,7 +365,7 @@ QString TestE2eBrowser::openItemPage(const QString &item)
     if (!createAuction(item))
         return {};
     const QString page = QStringLiteral("http://127.0.0.1:%1/ws/eBayISAPI.dll?ViewItem&item=%2")
-                             .arg(m_ports.value(QLatin1String("item")).toInt())
+                             .arg(m_site.port(QStringLiteral("item")))
                              .arg(item);
     if (!m_chromium.open(page) || m_chromium.targetSocket(QStringLiteral("page"), page).isEmpty())
         return {};

@@ -3,6 +3,7 @@
 // that answers nothing (on the bus that stands in for the system bus). Two snipes fall due while both
 // hang; each bid reaches the site once, within its due second.
 #include "support/NetworkManagerMock.h"
+#include "support/SandboxProcess.h"
 
 #include "common/Paths.h"
 #include "common/Wait.h"
@@ -16,18 +17,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 namespace {
 
 const QString kMember = QStringLiteral("demo");
 constexpr int kLead = 5;
+// From the auctions' making to the first end. The program's start-up waits out the silent NetworkManager
+// (about 16 s) before its clock sync; the first due second comes a few seconds after that, as it would
+// for a user whose peers hang from the start.
+constexpr int kRunUpSecs = 25;
 
 // A program started for the test, ended at the end.
 struct Process : QProcess
@@ -41,23 +42,6 @@ struct Process : QProcess
         }
     }
 };
-
-QJsonObject readJson(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
-}
-
-// A command to the site's control port, waited for; its answer ({} on failure).
-QJsonObject control(QNetworkAccessManager &nam, int port, const QJsonObject &cmd)
-{
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(nam.post(request, QJsonDocument(cmd).toJson(QJsonDocument::Compact)));
-    if (!QCoro::waitFor(waitUntil(10000, [&] { return reply->isFinished(); })))
-        return {};
-    return QJsonDocument::fromJson(reply->readAll()).object();
-}
 
 } // namespace
 
@@ -76,33 +60,6 @@ void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
         QVERIFY(QDir().mkpath(dir.filePath(QLatin1String(sub))));
     QFile::setPermissions(dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // The site with the member and two auctions, ending on whole seconds five seconds apart.
-    Process site;
-    site.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    site.start(QStringLiteral(QUILLON_SANDBOX_BIN), {QStringLiteral("--ports-file"), dir.filePath(QStringLiteral("ports.json"))});
-    QVERIFY(site.waitForStarted(5000));
-    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !readJson(dir.filePath(QStringLiteral("ports.json"))).isEmpty(); })));
-    const int controlPort = readJson(dir.filePath(QStringLiteral("ports.json"))).value(QLatin1String("control")).toInt();
-    QNetworkAccessManager nam;
-    QVERIFY(control(nam, controlPort,
-                    {{QStringLiteral("cmd"), QStringLiteral("member")}, {QStringLiteral("id"), kMember},
-                     {QStringLiteral("password"), kMember}})
-                .value(QLatin1String("ok"))
-                .toBool());
-    const qint64 firstEndMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + 90) * 1000;
-    const QStringList items{QStringLiteral("140000000001"), QStringLiteral("140000000002")};
-    for (int i = 0; i < items.size(); ++i) {
-        const QJsonObject made = control(nam, controlPort,
-                                         {{QStringLiteral("cmd"), QStringLiteral("auction")},
-                                          {QStringLiteral("item"), items[i]},
-                                          {QStringLiteral("title"), QStringLiteral("Brass lamp %1").arg(i + 1)},
-                                          {QStringLiteral("endMs"), double(firstEndMs + i * 5000)},
-                                          {QStringLiteral("startPrice"), 10.0},
-                                          {QStringLiteral("price"), 10.0}});
-        QVERIFY2(made.value(QLatin1String("ok")).toBool(), QJsonDocument(made).toJson().constData());
-    }
-
-    // The profile a first start makes, with both auctions in the list; then a snipe on each.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
@@ -112,6 +69,48 @@ void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QUILLON_NM_BUS"));
+
+    // The peers that hang, first (their start takes no auction's time): an X display whose clipboard a
+    // program holds without ever answering, and NetworkManager registered on the bus but answering nothing.
+    Process xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    QVERIFY(xvfb.waitForReadyRead(20000));
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
+    QVERIFY(display.size() > 1);
+    QProcessEnvironment programEnv = env;
+    programEnv.insert(QStringLiteral("DISPLAY"), display);
+    Process owner;
+    owner.setProcessEnvironment(programEnv);
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QStringLiteral(QUILLON_HUNG_CLIPBOARD_OWNER_BIN), {});
+    QVERIFY(owner.waitForReadyRead(10000));
+    QCOMPARE(owner.readLine().trimmed(), QByteArray("owner"));
+    NetworkManagerMock nm;
+    QVERIFY(nm.startManager());
+    nm.stopAnswering();
+
+    // The site with the member and two auctions, ending on whole seconds five seconds apart.
+    SandboxProcess site;
+    QVERIFY(site.start({QStringLiteral("--ports-file"), dir.filePath(QStringLiteral("ports.json"))}));
+    QVERIFY(site.command({{QStringLiteral("cmd"), QStringLiteral("member")}, {QStringLiteral("id"), kMember},
+                          {QStringLiteral("password"), kMember}})
+                .value(QLatin1String("ok"))
+                .toBool());
+    const qint64 firstEndMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + kRunUpSecs) * 1000;
+    const QStringList items{QStringLiteral("140000000001"), QStringLiteral("140000000002")};
+    for (int i = 0; i < items.size(); ++i) {
+        const QJsonObject made = site.command({{QStringLiteral("cmd"), QStringLiteral("auction")},
+                                               {QStringLiteral("item"), items[i]},
+                                               {QStringLiteral("title"), QStringLiteral("Brass lamp %1").arg(i + 1)},
+                                               {QStringLiteral("endMs"), double(firstEndMs + i * 5000)},
+                                               {QStringLiteral("startPrice"), 10.0},
+                                               {QStringLiteral("price"), 10.0}});
+        QVERIFY2(made.value(QLatin1String("ok")).toBool(), QJsonDocument(made).toJson().constData());
+    }
+
+    // The profile a first start makes, with both auctions in the list; then a snipe on each.
     QProcess profile;
     profile.setProcessEnvironment(env);
     profile.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -135,33 +134,13 @@ void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
         QVERIFY(list.Save_Auction_Items(false));
     }
 
-    // The peers that hang: an X display whose clipboard a program holds without ever answering, and
-    // NetworkManager registered on the bus but answering nothing.
-    Process xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    QVERIFY(xvfb.waitForReadyRead(20000));
-    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
-    QVERIFY(display.size() > 1);
-    env.insert(QStringLiteral("DISPLAY"), display);
-    Process owner;
-    owner.setProcessEnvironment(env);
-    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    owner.start(QStringLiteral(QUILLON_HUNG_CLIPBOARD_OWNER_BIN), {});
-    QVERIFY(owner.waitForReadyRead(10000));
-    QCOMPARE(owner.readLine().trimmed(), QByteArray("owner"));
-    NetworkManagerMock nm;
-    QVERIFY(nm.startManager());
-    nm.stopAnswering();
-
     // The program on that display and that bus (as system and session bus).
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nm.address);
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nm.address);
-    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    programEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    programEnv.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nm.address);
+    programEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), nm.address);
+    programEnv.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     Process program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnv);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(QUILLON_BIN), {});
     QVERIFY(program.waitForStarted(10000));
@@ -191,7 +170,7 @@ void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
     QCOMPARE(countAsked(), askedBeforeDue);
 
     const QJsonArray placements =
-        control(nam, controlPort, {{QStringLiteral("cmd"), QStringLiteral("placements")}}).value(QLatin1String("placements")).toArray();
+        site.command({{QStringLiteral("cmd"), QStringLiteral("placements")}}).value(QLatin1String("placements")).toArray();
     for (const QString &number : items) {
         QList<QJsonObject> its;
         for (const QJsonValue &p : placements)

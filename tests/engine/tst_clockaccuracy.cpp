@@ -2,6 +2,7 @@
 
 #include "engine/ClockReadings.h"
 #include "engine/DaytimeClient.h"
+#include "support/RowShard.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -134,14 +135,18 @@ void TestClockAccuracy::syncWithinAim_data()
 
     // Around the tick and half a second on either side, where a single whole-second reading goes
     // furthest wrong, and a site seconds off.
+    // Each row syncs for seconds in real time: the rows are dealt out over ctest entries.
     struct Row { qint64 offset; int rtt; };
+    RowShard shard;
     const Row timePage[] = {{0, 0},      {30, 80},    {-30, 40},  {499, 20},  {-499, 80}, {501, 0},
                             {-501, 40},  {999, 80},   {-999, 0},  {4321, 40}, {-7250, 20}};
     for (const Row &r : timePage)
-        QTest::addRow("time page, site %lld ms, rtt %d", r.offset, r.rtt) << false << r.offset << r.rtt;
+        if (shard.takes())
+            QTest::addRow("time page, site %lld ms, rtt %d", r.offset, r.rtt) << false << r.offset << r.rtt;
     const Row daytime[] = {{0, 40}, {-30, 80}, {501, 20}, {-999, 0}, {-3600000, 40}};
     for (const Row &r : daytime)
-        QTest::addRow("daytime, server %lld ms, rtt %d", r.offset, r.rtt) << true << r.offset << r.rtt;
+        if (shard.takes())
+            QTest::addRow("daytime, server %lld ms, rtt %d", r.offset, r.rtt) << true << r.offset << r.rtt;
 }
 
 void TestClockAccuracy::syncWithinAim()

@@ -26,6 +26,8 @@ namespace {
 
 const QString kAccount = QStringLiteral("quillon@home.test");
 const QString kAccountPassword = QStringLiteral("mail-pw");
+// An account named without an address, whose mail test asks for the address to send to.
+const QString kNamedAccount = QStringLiteral("quillon");
 
 // A window whose timed boxes are answered at once (OK, or Cancel when cancel is set).
 struct AnsweringPort : RecordingPort<>
@@ -192,10 +194,20 @@ class TestSmtp : public QObject
     Q_OBJECT
 
 private slots:
+    // The servers start once for the program; each test starts with their mailboxes empty.
+    void initTestCase()
+    {
+        QVERIFY(peer.start(kAccount, kAccountPassword));
+        QVERIFY(namedPeer.start(kNamedAccount, kAccountPassword));
+    }
+    void init()
+    {
+        peer.clear();
+        namedPeer.clear();
+    }
+
     void resultAndOutbidMailsArrive()
     {
-        SmtpPeer peer;
-        QVERIFY(peer.start(kAccount, kAccountPassword));
         Fixture f;
         f.account(peer.port);
         f.member(QStringLiteral("alice"), {QStringLiteral("alice@work.test"), {}, QStringLiteral("alice@cell.test")},
@@ -254,8 +266,6 @@ private slots:
 
     void dotStuffedLinesArriveWhole()
     {
-        SmtpPeer peer;
-        QVERIFY(peer.start(kAccount, kAccountPassword));
         Fixture f;
         f.account(peer.port);
         QVERIFY(f.send(QStringLiteral("x@y.test"), QStringLiteral("dots"), QStringLiteral(".\r\n..two\r\nend")));
@@ -266,8 +276,6 @@ private slots:
 
     void failedMailStaysQueuedAndIsRetried()
     {
-        SmtpPeer peer;
-        QVERIFY(peer.start(kAccount, kAccountPassword));
         Fixture f;
         f.account(peer.port, QStringLiteral("wrong"));
         f.member(QStringLiteral("alice"), {QStringLiteral("alice@work.test")}, {false});
@@ -289,8 +297,6 @@ private slots:
     // The engine queues a result and starts the queue's timer; when it runs out the mail goes.
     void timerStartsTheSender()
     {
-        SmtpPeer peer;
-        QVERIFY(peer.start(kAccount, kAccountPassword));
         Fixture f;
         f.account(peer.port);
         f.member(QStringLiteral("alice"), {QStringLiteral("alice@work.test")}, {true});
@@ -337,10 +343,8 @@ private slots:
         QFETCH(bool, sent);
         QFETCH(QString, reply);
         Fixture f;
-        SmtpPeer peer;
         std::unique_ptr<ScriptedSmtp> scripted;
         if (server == QLatin1String("wrong password") || server == QLatin1String("plain refused")) {
-            QVERIFY(peer.start(kAccount, kAccountPassword));
             f.account(peer.port, server == QLatin1String("wrong password") ? QStringLiteral("nope") : kAccountPassword);
             if (server == QLatin1String("plain refused"))
                 Keys::Remote::AllowPlainAuth.set(f.settings, false);
@@ -379,9 +383,9 @@ private slots:
         QTest::addColumn<QString>("typed");   // the address typed when the name is none
         QTest::addColumn<QString>("message"); // the closing box ("" = none)
         QTest::newRow("sent to the account") << QStringLiteral("real") << kAccount << QString() << MailTest::SentText;
-        QTest::newRow("sent to the typed address") << QStringLiteral("real") << QStringLiteral("quillon") << kAccount
+        QTest::newRow("sent to the typed address") << QStringLiteral("real") << kNamedAccount << kAccount
                                                    << MailTest::SentText;
-        QTest::newRow("no address typed") << QStringLiteral("real") << QStringLiteral("quillon") << QString() << QString();
+        QTest::newRow("no address typed") << QStringLiteral("real") << kNamedAccount << QString() << QString();
         QTest::newRow("no account name") << QStringLiteral("real") << QString() << QString() << MailTest::NoAccountText;
         QTest::newRow("refused login") << QStringLiteral("wrong password") << kAccount << QString()
                                        << QStringLiteral("535 5.7.8 Authentication credentials invalid");
@@ -394,8 +398,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        SmtpPeer peer;
-        QVERIFY(peer.start(name.isEmpty() ? kAccount : name, kAccountPassword));
+        // The server that takes the account's name (without a name, its address).
+        SmtpPeer &peer = name == kNamedAccount ? namedPeer : this->peer;
         Fixture f;
         f.account(server == QLatin1String("nobody") ? mailpeers::freePort() : peer.port,
                   server == QLatin1String("wrong password") ? QStringLiteral("nope") : kAccountPassword);
@@ -419,8 +423,6 @@ private slots:
     // Mails asked for at once go one after the other, in the order they were asked for.
     void mailsAskedAtOnceGoInTurn()
     {
-        SmtpPeer peer;
-        QVERIFY(peer.start(kAccount, kAccountPassword));
         Fixture f;
         f.account(peer.port);
         QList<int> ended;
@@ -447,6 +449,10 @@ private slots:
         for (const QString &c : scripted.commands)
             QVERIFY(!c.contains(QLatin1String("evil")));
     }
+
+private:
+    SmtpPeer peer;
+    SmtpPeer namedPeer;
 };
 
 QTEST_GUILESS_MAIN(TestSmtp)

@@ -22,8 +22,12 @@ private slots:
     void cleanupTestCase();
     void questionsEndAtTheirDeadline_data();
     void questionsEndAtTheirDeadline();
+    void connectionChecksEndAtTheirDeadline_data();
+    void connectionChecksEndAtTheirDeadline();
 
 private:
+    // The question of the row, asked with a timer of the main loop running.
+    void askAndCountTurns();
     // A question as its answer reads: "online"/"offline", the connection's name, the entries' count.
     QCoro::Task<QString> ask(QString question);
 
@@ -88,6 +92,7 @@ QCoro::Task<QString> TestHungNetworkManager::ask(QString question)
     co_return QStringLiteral("unknown question");
 }
 
+// The dial backend's own questions.
 void TestHungNetworkManager::questionsEndAtTheirDeadline_data()
 {
     QTest::addColumn<QString>("question");
@@ -98,13 +103,32 @@ void TestHungNetworkManager::questionsEndAtTheirDeadline_data()
     QTest::newRow("connected") << "connected" << "offline" << true;
     QTest::newRow("connection's name") << "connection's name" << "offline ''" << true;
     QTest::newRow("entries") << "entries" << "0 entries" << true;
-    // The start-up duties' check: Qt's network information does not load in time, the manager says nothing.
-    QTest::newRow("start-up check") << "start-up check" << "offline" << true;
-    QTest::newRow("problem report's connection") << "problem report's connection" << "offline ''" << true;
     QTest::newRow("system information") << "system information" << "0 entries" << true;
 }
 
 void TestHungNetworkManager::questionsEndAtTheirDeadline()
+{
+    askAndCountTurns();
+}
+
+// The connection checks, which ask Qt's network information first. Apart from the questions above, so
+// that a ctest entry of their own waits out that load's time-out beside the others (CMakeLists.txt).
+void TestHungNetworkManager::connectionChecksEndAtTheirDeadline_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asksManager");
+    // The start-up duties' check: Qt's network information does not load in time, the manager says nothing.
+    QTest::newRow("start-up check") << "start-up check" << "offline" << true;
+    QTest::newRow("problem report's connection") << "problem report's connection" << "offline ''" << true;
+}
+
+void TestHungNetworkManager::connectionChecksEndAtTheirDeadline()
+{
+    askAndCountTurns();
+}
+
+void TestHungNetworkManager::askAndCountTurns()
 {
     QFETCH(QString, question);
     QFETCH(QString, answer);

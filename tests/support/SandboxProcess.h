@@ -1,6 +1,7 @@
 #pragma once
-// The simulated site as a program of its own, for benchmarks and for tests that stall the program's
-// main thread: its arrival times do not depend on the program's event loop.
+// The simulated site as a program of its own, for benchmarks, for tests that stall the program's
+// main thread (its arrival times do not depend on the program's event loop) and for the end-to-end
+// tests that start the built program and the demo's profile tool against it.
 
 #include "ItemBuilder.h"
 
@@ -17,11 +18,14 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <memory>
 
 class SandboxProcess
 {
 public:
-    bool start()
+    // args: the site program's own options ("--demo", "--ports-file FILE" for a tool that reads the
+    // ports from a file).
+    bool start(const QStringList &args = {})
     {
 #ifdef QUILLON_SANDBOX_BIN
         const QString exe = QStringLiteral(QUILLON_SANDBOX_BIN);
@@ -29,6 +33,7 @@ public:
         const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/quillon-sandbox");
 #endif
         m_process.setProgram(exe);
+        m_process.setArguments(args);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(5000)) {
@@ -56,10 +61,8 @@ public:
             m_process.waitForFinished(1000);
         }
     }
-    QString url(const QString &host) const
-    {
-        return QStringLiteral("http://127.0.0.1:") + QString::number(m_ports.value(host).toInt());
-    }
+    int port(const QString &host) const { return m_ports.value(host).toInt(); }
+    QString url(const QString &host) const { return QStringLiteral("http://127.0.0.1:") + QString::number(port(host)); }
     // An auction ending at endMs (a whole second), at 1.00 with no bids.
     void addAuction(const QString &item, qint64 endMs)
     {
@@ -68,15 +71,15 @@ public:
                  {QStringLiteral("endMs"), double(endMs)},
                  {QStringLiteral("price"), QStringLiteral("1.00")}});
     }
+    // A command to the control port, waited for; its answer ({} when none came).
     QJsonObject command(const QJsonObject &cmd)
     {
         QNetworkRequest request(QUrl(url(QStringLiteral("control")) + QStringLiteral("/")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply *reply = m_nam.post(request, QJsonDocument(cmd).toJson(QJsonDocument::Compact));
-        QCoro::waitFor(waitUntil(10000, [reply] { return reply->isFinished(); }));
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        return answer;
+        std::unique_ptr<QNetworkReply> reply(m_nam.post(request, QJsonDocument(cmd).toJson(QJsonDocument::Compact)));
+        if (!QCoro::waitFor(waitUntil(10000, [&reply] { return reply->isFinished(); })))
+            return {};
+        return QJsonDocument::fromJson(reply->readAll()).object();
     }
 
 private:

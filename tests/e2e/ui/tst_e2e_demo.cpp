@@ -24,6 +24,7 @@
 #include "shell/ui/MainWindowFixture.h"
 #include "shell/ui/Toolbar.h"
 #include "shell/ui/Tray.h"
+#include "support/SandboxProcess.h"
 #include "support/WebEngineTestMain.h"
 
 #include <QAction>
@@ -33,8 +34,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -52,51 +51,6 @@ const QString kMember = QStringLiteral("demo");
 const QString kRival = QStringLiteral("rival_bidder");
 const QString kItem = QStringLiteral("110000000001");
 constexpr int kLead = 4;
-
-// The simulated site as its own program, driven through its control port.
-class SiteProcess
-{
-public:
-    ~SiteProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool start(const QString &dir)
-    {
-        const QString portsFile = dir + QStringLiteral("/ports.json");
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(QUILLON_SANDBOX_BIN), {QStringLiteral("--ports-file"), portsFile});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QFile f(portsFile);
-        if (!QCoro::waitFor(waitUntil(10000, [&] { return f.exists() && f.size() > 0; })) || !f.open(QIODevice::ReadOnly))
-            return false;
-        m_ports = QJsonDocument::fromJson(f.readAll()).object();
-        return port(QStringLiteral("control")) > 0;
-    }
-
-    int port(const QString &host) const { return m_ports.value(host).toInt(); }
-    QString url(const QString &host) const { return QStringLiteral("http://127.0.0.1:%1").arg(port(host)); }
-
-    QJsonObject command(const QJsonObject &cmd)
-    {
-        QNetworkRequest req(QUrl(url(QStringLiteral("control")) + QLatin1Char('/')));
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        std::unique_ptr<QNetworkReply> reply(m_nam.post(req, QJsonDocument(cmd).toJson(QJsonDocument::Compact)));
-        if (!QCoro::waitFor(waitUntil(5000, [&] { return reply->isFinished(); })))
-            return {};
-        return QJsonDocument::fromJson(reply->readAll()).object();
-    }
-
-private:
-    QProcess m_process;
-    QNetworkAccessManager m_nam;
-    QJsonObject m_ports;
-};
 
 // The main window, with every status line text it was given kept in order.
 class RecordingWindow : public MainWindow
@@ -125,7 +79,7 @@ struct Prompts : BidFormPrompts
 
 // The profile the demo seeds: every site host on the site's ports, the member with its password,
 // a connection that needs no dialling, no sound.
-void seedProfile(const Paths &paths, const SiteProcess &site)
+void seedProfile(const Paths &paths, const SandboxProcess &site)
 {
     IniFile s(paths.settingsFile);
     const QString hosts = QStringLiteral("Hosts");
@@ -154,12 +108,12 @@ struct DemoWindow
     fixture::SilentOutput silent;
     RecordingWindow window;
 
-    DemoWindow(const QString &home, const SiteProcess &site) : paths(seeded(home, site)), core(paths), window(core)
+    DemoWindow(const QString &home, const SandboxProcess &site) : paths(seeded(home, site)), core(paths), window(core)
     {
         core.sounds().setOutput(&silent);
         window.Form_Load();
     }
-    static Paths seeded(const QString &home, const SiteProcess &site)
+    static Paths seeded(const QString &home, const SandboxProcess &site)
     {
         const Paths p = Paths::forHome(home);
         p.ensure();
@@ -188,8 +142,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        SiteProcess site;
-        QVERIFY2(site.start(dir.path()), "the simulated site did not start");
+        SandboxProcess site;
+        QVERIFY2(site.start({QStringLiteral("--ports-file"), dir.path() + QStringLiteral("/ports.json")}), "the simulated site did not start");
         const qint64 endMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + 600) * 1000;
         QVERIFY(site.command({{"cmd", "auction"}, {"item", kItem}, {"title", "Pocket watch"}, {"endMs", double(endMs)},
                               {"startPrice", "25.00"}, {"price", "25.00"}})
@@ -237,8 +191,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        SiteProcess site;
-        QVERIFY2(site.start(dir.path()), "the simulated site did not start");
+        SandboxProcess site;
+        QVERIFY2(site.start(), "the simulated site did not start");
         for (const auto &[id, password] : {std::pair{kMember, kMember}, std::pair{kRival, QStringLiteral("rival")}})
             QVERIFY(site.command({{"cmd", "member"}, {"id", id}, {"password", password}}).value("ok").toBool());
 
@@ -381,8 +335,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        SiteProcess site;
-        QVERIFY2(site.start(dir.path()), "the simulated site did not start");
+        SandboxProcess site;
+        QVERIFY2(site.start(), "the simulated site did not start");
         QVERIFY(site.command({{"cmd", "member"}, {"id", kMember}, {"password", kMember}}).value("ok").toBool());
         const qint64 endMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + 3600) * 1000;
         const QStringList numbers{"110000000011", "110000000012", "110000000013"};
