@@ -98,29 +98,33 @@ public:
                            [this, slot] { fire(slot, false); });
     }
 
+    // The exchange is set up while the moment is still ahead; the rest is slept out right before the
+    // write, so that only the write itself follows the moment.
     void fire(const std::shared_ptr<Slot> &slot, bool now)
     {
         if (slot->state.load() != State::Armed)
             return;
-        if (!now) {
-            const qint64 rest = slot->bid.dueNs - steadyNs();
-            if (rest > longestSleepNs) {
-                wakeFor(slot);
-                return;
-            }
-            if (rest > 0) {
-                const timespec at = toTimespec(slot->bid.dueNs);
-                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-                }
+        if (!now && slot->bid.dueNs - steadyNs() > longestSleepNs) {
+            wakeFor(slot);
+            return;
+        }
+        send(slot, now);
+    }
+
+    // Sleeps out the rest to the moment (unless the bid goes now), then takes the bid for sending;
+    // false when it was disarmed meanwhile: it never goes out.
+    static bool atMoment(Slot &slot, bool now)
+    {
+        if (!now && slot.bid.dueNs > steadyNs()) {
+            const timespec at = toTimespec(slot.bid.dueNs);
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
             }
         }
         State armed = State::Armed;
-        if (!slot->state.compare_exchange_strong(armed, State::Sending))
-            return; // disarmed meanwhile: it never goes out
-        send(slot);
+        return slot.state.compare_exchange_strong(armed, State::Sending);
     }
 
-    QCoro::Task<> send(std::shared_ptr<Slot> slot)
+    QCoro::Task<> send(std::shared_ptr<Slot> slot, bool now)
     {
         DirectPost::Limits limits;
         limits.idleMs = slot->bid.idleMs;
@@ -134,7 +138,21 @@ public:
             const qint64 at = steadyNs();
             inbox->post([owner, key, at] { emit owner->handedOver(key, at); });
         };
+        Slot *armed = slot.get();
+        bool asked = false;
+        bool taken = false;
+        limits.atMoment = [armed, now, &asked, &taken] {
+            asked = true;
+            taken = atMoment(*armed, now);
+            return taken;
+        };
         const DirectPost::Answer answer = co_await m_direct.post(slot->bid.url, slot->bid.request, limits);
+        // An exchange that ended before it could write (no connection) is the bid's answer all the
+        // same, at its moment, as long as the bid is still armed.
+        if (!asked)
+            taken = atMoment(*armed, now);
+        if (!taken)
+            co_return; // disarmed before it went out (or taken by another exchange): no answer to give
         inbox->post([owner, key, answer, slot] { owner->take(key, answer, slot); });
     }
 

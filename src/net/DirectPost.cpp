@@ -357,9 +357,15 @@ QCoro::Task<DirectPost::Answer> DirectPost::post(QUrl url, QByteArray request, L
     overall.setTimerType(Qt::CoarseTimer);
     connect(&overall, &QTimer::timeout, &run, [finish] { finish(End::PastDeadline); });
 
-    const auto writeRequest = [&a, &request, &idle, &limits, socket] {
-        if (a.sent)
+    bool withheld = false;
+    const auto writeRequest = [&a, &request, &idle, &limits, &withheld, finish, socket] {
+        if (a.sent || withheld)
             return;
+        if (limits.atMoment && !limits.atMoment()) {
+            withheld = true;
+            finish(End::Aborted);
+            return;
+        }
         if (socket->write(request) > 0) {
             a.sent = true;
             socket->flush();

@@ -37,6 +37,11 @@ public:
         bool readBody = true;      // false: ends as soon as the head is in
         // Called the moment the request's first bytes were handed to the system.
         std::function<void()> written;
+        // Called right before the request is written, once the connection is ready: it may wait for
+        // the request's moment, and says whether the request still goes. Everything else of the
+        // exchange is set up by then, so the write follows at once. False: nothing is written and the
+        // exchange ends Aborted.
+        std::function<bool()> atMoment;
     };
 
     struct Answer

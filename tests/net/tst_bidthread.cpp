@@ -107,6 +107,7 @@ private slots:
     void disarmAfterTheWriteIsRefused();
     void armedAgainGoesAsArmedLast();
     void firedWithoutAMoment();
+    void noConnectionIsAnsweredAtItsMoment();
     void untakenConnectionClosedOnTheBidThread();
 };
 
@@ -185,6 +186,27 @@ void TestBidThread::firedWithoutAMoment()
     thread.fireNow(bid.key);
     QTRY_COMPARE(r.answers.size(), 1);
     QCOMPARE(server.requests().size(), 1);
+}
+
+// A host that refuses the connection still answers the bid: a failure, at its moment, never before it
+// and never silence (the main thread would wait for the bid's answer for ever).
+void TestBidThread::noConnectionIsAnsweredAtItsMoment()
+{
+    BidThread::Bid bid;
+    {
+        Server gone;
+        bid = bidOf(gone, "maxbid=1", 300);
+    } // its port is closed now: the connection is refused
+    BidThread thread;
+    Reports r(thread);
+    const qint64 due = bid.dueNs;
+    QVERIFY(thread.arm(bid));
+    QTRY_COMPARE(r.answers.size(), 1);
+    QVERIFY(BidThread::steadyNs() >= due);
+    QVERIFY(r.handedAt.isEmpty());
+    QVERIFY(!r.answers.first().sent);
+    QCOMPARE(r.answers.first().end, DirectPost::Answer::End::Failed);
+    QVERIFY(!thread.holds(bid.key));
 }
 
 // A connection opened ahead for a bid that was then taken back is closed once it has waited too long,
