@@ -168,7 +168,8 @@ int main(int argc, char **argv)
                             SingleInstance::instanceName(paths));
     switch (instance.acquire()) {
     case SingleInstance::Start::Second:
-        if (instance.askFirstToShow())
+        // This start has no window, list or bid of its own: it asks and ends.
+        if (QCoro::waitFor(instance.askFirstToShow()))
             return 0;
         // Started in another session (another runtime folder), or not answering: this start must not run
         // a second program on the profile all the same.

@@ -2,6 +2,7 @@
 
 #include "common/InstanceSocket.h"
 #include "common/Paths.h"
+#include "common/Wait.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,8 +10,9 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStringDecoder>
-#include <QThread>
 #include <QTimer>
+
+#include <QCoro/QCoroLocalSocket>
 
 QString SingleInstance::runtimeDir()
 {
@@ -74,34 +76,34 @@ qint64 SingleInstance::holder() const
     return m_lock.getLockInfo(&pid, &host, &app) ? pid : 0;
 }
 
-// Waits on the socket on purpose: main() calls this only when acquire() found the program already
-// running (Start::Second), before app.exec(), and the process ends right after; it has no window,
-// list or bid of its own. The process is there
-// to ask and end, so a wait here holds nothing of the running program's (which answers from its own
-// event loop, Request below); the deadline bounds it.
-bool SingleInstance::askFirstToShow(int waitMs)
+QCoro::Task<bool> SingleInstance::askFirstToShow(int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
     QLocalSocket socket;
     while (true) {
+        // A socket nobody listens on fails at once: tried again shortly (the program may still be
+        // starting), rather than awaiting a connection that can't come.
         socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
+        if (socket.state() == QLocalSocket::ConnectingState)
+            co_await qCoro(socket).waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())));
+        if (socket.state() == QLocalSocket::ConnectedState)
             break;
+        socket.abort();
         if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
+            co_return false;
+        co_await pauseMs(int(qMin<qint64>(50, deadline.remainingTime())));
     }
+    // Written out while the answer is awaited.
     socket.write(ShowRequest);
-    if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-        return false;
     QByteArray answer;
-    while (!answer.contains('\n') && !deadline.hasExpired()) {
-        if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            break;
-        answer += socket.readAll();
+    while (!answer.contains('\n') && !deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
+        const bool ready = co_await qCoro(socket).waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        if (ready)
+            answer += socket.readAll();
     }
+    answer += socket.readAll();
     socket.disconnectFromServer();
-    return answer == ShowAnswer;
+    co_return answer == ShowAnswer;
 }
 
 // One connection's request: its line, then for a hand-over the text's bytes, with a deadline.

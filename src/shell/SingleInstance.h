@@ -1,6 +1,8 @@
 #pragma once
 #include "common/InstanceSocket.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -52,8 +54,9 @@ public:
     // The process that holds the profile, for a second start (0 when unknown).
     qint64 holder() const;
     // For a later start: asks the running program to show its window. Waits up to waitMs for it to
-    // listen (it may still be starting) and to confirm. True when it confirmed.
-    bool askFirstToShow(int waitMs = 2000);
+    // listen (it may still be starting) and to confirm, with the event loop running. True when it
+    // confirmed.
+    QCoro::Task<bool> askFirstToShow(int waitMs = 2000);
 
     QString lockPath() const { return m_lockPath; }
     QString socketPath() const { return InstanceSocket::socketPath(m_dir, m_name); }

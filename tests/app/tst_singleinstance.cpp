@@ -12,8 +12,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@ private slots:
     void init();
     void cleanup();
     void secondStartAsksTheFirstAndEnds();
+    void askWaitsWithTheEventLoopRunning();
     void secondStartOfTheProgramLeavesTheFirstRunning();
     void lockOfAStartThatIsGoneIsTakenOver();
     void otherProfilesRunSideBySide();
@@ -120,6 +123,24 @@ void TestSingleInstance::secondStartAsksTheFirstAndEnds()
     // Nothing of the profile was touched.
     QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("QLRev12.ini"))));
     QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("OperationLog.txt"))));
+}
+
+// The ask never holds its thread: the answer can come from the same event loop (here, the first start's
+// socket in this very process), and one that begins listening only after the ask is found too.
+void TestSingleInstance::askWaitsWithTheEventLoopRunning()
+{
+    const Paths paths = Paths::forHome(m_home->path());
+    const QString lock = SingleInstance::lockFile(paths);
+    const QString name = SingleInstance::instanceName(paths);
+    SingleInstance second(lock, m_runtime->path(), name);
+    auto first = std::make_unique<SingleInstance>(lock, m_runtime->path(), name);
+    QSignalSpy asked(first.get(), &SingleInstance::showRequested);
+    QTimer::singleShot(300, first.get(), [&first] { QVERIFY(first->acquire() == SingleInstance::Start::First); });
+    QVERIFY(QCoro::waitFor(second.askFirstToShow(5000)));
+    QCOMPARE(asked.count(), 1);
+    // Nobody listening any more: false once the wait is over.
+    first.reset();
+    QVERIFY(!QCoro::waitFor(second.askFirstToShow(200)));
 }
 
 void TestSingleInstance::secondStartOfTheProgramLeavesTheFirstRunning()
