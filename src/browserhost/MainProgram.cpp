@@ -4,7 +4,6 @@
 #include "common/InstanceSocket.h"
 #include "common/Wait.h"
 
-#include <QCoro/QCoroLocalSocket>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -62,19 +61,10 @@ QCoro::Task<bool> MainProgram::answers(int withinMs)
 {
     if (!socketFolderOwn())
         co_return false;
-    const QDeadlineTimer deadline(withinMs);
-    while (true) {
-        QLocalSocket socket;
-        const bool connected = co_await qCoro(socket).connectToServer(
-            m_socketPath, QIODevice::ReadWrite, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime())));
-        if (connected) {
-            socket.disconnectFromServer();
-            co_return true;
-        }
-        if (deadline.hasExpired())
-            co_return false;
-        co_await pauseMs(int(qMin<qint64>(100, deadline.remainingTime())));
-    }
+    QLocalSocket socket;
+    const bool connected = co_await InstanceSocket::connectTo(socket, m_socketPath, QDeadlineTimer(withinMs));
+    socket.disconnectFromServer();
+    co_return connected;
 }
 
 QCoro::Task<QString> MainProgram::StartMainProgram()
@@ -127,15 +117,9 @@ QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text, co
 
     // A program started just now may still be setting itself up after the start wait.
     QLocalSocket socket;
-    const QDeadlineTimer reach(m_started ? ReachMs : 0);
     bool connected = false;
-    while (socketFolderOwn()) {
-        connected = co_await qCoro(socket).connectToServer(
-            m_socketPath, QIODevice::ReadWrite, std::chrono::milliseconds(qMax<qint64>(1000, reach.remainingTime())));
-        if (connected || reach.hasExpired())
-            break;
-        co_await pauseMs(int(qMin<qint64>(100, reach.remainingTime())));
-    }
+    if (socketFolderOwn())
+        connected = co_await InstanceSocket::connectTo(socket, m_socketPath, QDeadlineTimer(m_started ? ReachMs : 0));
     if (!connected) {
         if (m_clipboard && m_clipboard(text)) {
             log(QStringLiteral("Quillon is not running: the hand-over waits on the clipboard"));
@@ -150,15 +134,7 @@ QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text, co
     else
         socket.write(InstanceSocket::AddCommand + QByteArray::number(bytes.size()) + ' '
                      + QByteArray::number(addressBytes.size()) + '\n' + bytes + addressBytes);
-    QByteArray answer;
-    const QDeadlineTimer answerBy(AnswerMs);
-    while (!answer.contains('\n') && !answerBy.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
-        const bool ready = co_await qCoro(socket).waitForReadyRead(int(qMax<qint64>(1, answerBy.remainingTime())));
-        if (ready)
-            answer += socket.readAll();
-    }
-    answer += socket.readAll();
-    socket.disconnectFromServer();
+    const QByteArray answer = co_await InstanceSocket::answerOn(socket, QDeadlineTimer(AnswerMs));
     if (answer == InstanceSocket::AddTaken) {
         log(QStringLiteral("handed over to Quillon: %1").arg(describe(text)));
         co_return m_lastDelivery = Delivery::Taken;

@@ -1,10 +1,14 @@
 #include "common/InstanceSocket.h"
 
 #include "common/Paths.h"
+#include "common/Wait.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
+
+#include <QCoro/QCoroLocalSocket>
 
 #include <cerrno>
 #include <cstring>
@@ -60,6 +64,36 @@ QString ownFolderProblem(const QString &dir, bool create)
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("%1 is open to other users").arg(dir);
     return {};
+}
+
+QCoro::Task<bool> connectTo(QLocalSocket &socket, QString path, QDeadlineTimer deadline)
+{
+    while (true) {
+        socket.connectToServer(path);
+        // A connection under way (the program's queue of connections is full) is given a second at least.
+        if (socket.state() == QLocalSocket::ConnectingState)
+            co_await qCoro(socket).waitForConnected(int(qMax<qint64>(1000, deadline.remainingTime())));
+        if (socket.state() == QLocalSocket::ConnectedState)
+            co_return true;
+        socket.abort();
+        if (deadline.hasExpired())
+            co_return false;
+        co_await pauseMs(int(qMin<qint64>(50, deadline.remainingTime())));
+    }
+}
+
+QCoro::Task<QByteArray> answerOn(QLocalSocket &socket, QDeadlineTimer deadline)
+{
+    QByteArray answer;
+    while (!answer.contains('\n') && !deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
+        // Awaited apart from the test: GCC 12 can free a task awaited inside a condition twice.
+        const bool ready = co_await qCoro(socket).waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        if (ready)
+            answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    socket.disconnectFromServer();
+    co_return answer;
 }
 
 } // namespace InstanceSocket

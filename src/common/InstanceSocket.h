@@ -1,6 +1,11 @@
 #pragma once
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
+
+#include <QCoro/QCoroTask>
+
+class QLocalSocket;
 
 struct Paths;
 
@@ -34,4 +39,12 @@ constexpr qint64 MaxAddBytes = 16 * 1024 * 1024;
 // The longest page address that goes with it.
 constexpr qint64 MaxAddressBytes = 64 * 1024;
 
+
+// Connects socket to the program's socket at path, trying again until the deadline: a program still
+// starting does not listen yet, and a socket nobody listens on fails at once. Awaits with the event
+// loop running; true when connected.
+QCoro::Task<bool> connectTo(QLocalSocket &socket, QString path, QDeadlineTimer deadline);
+// The program's answer to a request written on socket: what arrived by its end of line, the connection's
+// close or the deadline. The connection is closed after it.
+QCoro::Task<QByteArray> answerOn(QLocalSocket &socket, QDeadlineTimer deadline);
 } // namespace InstanceSocket

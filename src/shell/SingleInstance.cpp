@@ -2,7 +2,6 @@
 
 #include "common/InstanceSocket.h"
 #include "common/Paths.h"
-#include "common/Wait.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,8 +10,6 @@
 #include <QLocalSocket>
 #include <QStringDecoder>
 #include <QTimer>
-
-#include <QCoro/QCoroLocalSocket>
 
 QString SingleInstance::runtimeDir()
 {
@@ -80,29 +77,12 @@ QCoro::Task<bool> SingleInstance::askFirstToShow(int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
     QLocalSocket socket;
-    while (true) {
-        // A socket nobody listens on fails at once: tried again shortly (the program may still be
-        // starting), rather than awaiting a connection that can't come.
-        socket.connectToServer(socketPath());
-        if (socket.state() == QLocalSocket::ConnectingState)
-            co_await qCoro(socket).waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())));
-        if (socket.state() == QLocalSocket::ConnectedState)
-            break;
-        socket.abort();
-        if (deadline.hasExpired())
-            co_return false;
-        co_await pauseMs(int(qMin<qint64>(50, deadline.remainingTime())));
-    }
+    const bool connected = co_await InstanceSocket::connectTo(socket, socketPath(), deadline);
+    if (!connected)
+        co_return false;
     // Written out while the answer is awaited.
     socket.write(ShowRequest);
-    QByteArray answer;
-    while (!answer.contains('\n') && !deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
-        const bool ready = co_await qCoro(socket).waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-        if (ready)
-            answer += socket.readAll();
-    }
-    answer += socket.readAll();
-    socket.disconnectFromServer();
+    const QByteArray answer = co_await InstanceSocket::answerOn(socket, deadline);
     co_return answer == ShowAnswer;
 }
 

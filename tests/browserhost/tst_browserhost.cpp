@@ -76,6 +76,7 @@ private slots:
     void runningProgramTakesTheText_data();
     void runningProgramTakesTheText();
     void pageGoesWithItsAddress();
+    void programNotRunningIsStartedFromItsInstalledPlace_data();
     void programNotRunningIsStartedFromItsInstalledPlace();
     void noProgramLeavesTheTextOnTheClipboard();
     void textLongerThanTheProgramTakesIsNotHandedOver();
@@ -204,8 +205,17 @@ void TestBrowserHost::pageGoesWithItsAddress()
     QCOMPARE(program.lastDelivery(), MainProgram::Delivery::Taken);
 }
 
+void TestBrowserHost::programNotRunningIsStartedFromItsInstalledPlace_data()
+{
+    QTest::addColumn<int>("listensAfterMs");
+    QTest::newRow("listening within the start wait") << 0;
+    // Still setting itself up when the start wait is over: the hand-over keeps trying within its reach.
+    QTest::newRow("listening after the start wait") << MainProgram::StartWaitMs + 1500;
+}
+
 void TestBrowserHost::programNotRunningIsStartedFromItsInstalledPlace()
 {
+    QFETCH(int, listensAfterMs);
     // The installed "program" marks that it was started; the peer then begins to listen, as the program's
     // single-instance socket would.
     const QString program = m_dir->filePath(QStringLiteral("quillon"));
@@ -221,7 +231,7 @@ void TestBrowserHost::programNotRunningIsStartedFromItsInstalledPlace()
     connect(&watch, &QTimer::timeout, this, [&] {
         if (QFileInfo::exists(program + QStringLiteral(".started"))) {
             watch.stop();
-            peer.listen(socketPath());
+            QTimer::singleShot(listensAfterMs, &peer, [&] { peer.listen(socketPath()); });
         }
     });
     watch.start(20);
