@@ -9,6 +9,7 @@
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"
 #include "net/SignIn.h"
+#include "net/SignInPage.h"
 #include "net/SiteHosts.h"
 #include "pagetext/PageText.h"
 
@@ -25,9 +26,10 @@ const QString BusyText = QStringLiteral("Busy, Download In Progress....");
 const QString ShowPath = QStringLiteral("/ws1/eBayISAPI.dll?LeaveFeedbackShow");
 const QString LeavePath = QStringLiteral("/ws1/eBayISAPI.dll?LeaveMultipleFeedback");
 
-bool isSignInPage(const QString &html)
+// The sign-in page in any of its forms, or the site's refusal of a sign-in.
+bool isSignInOrRefusal(const QString &html, const QString &signInHost)
 {
-    return Get_Page_Title(html).compare(QLatin1String("Sign In"), Qt::CaseInsensitive) == 0
+    return isSignInPage(html, signInHost)
            || html.contains(SignIn::RefusalText, Qt::CaseInsensitive);
 }
 } // namespace
@@ -152,7 +154,7 @@ QCoro::Task<bool> Feedback::GetTransactions()
         Save_Debug_Page(m_state, answer.PageHTML, QStringLiteral("FBGET"));
     // The site's sign-in page instead of the list: the session is gone, so the next fetch signs in
     // again. It is no list, empty or not.
-    if (isSignInPage(answer.PageHTML)) {
+    if (isSignInOrRefusal(answer.PageHTML, SiteHosts(&m_state.settings).host(SiteHosts::SignIn))) {
         m_signedIn = false;
         m_state.log(QStringLiteral("Failed to Retrieve Transactions - Not Signed In"));
         status(QStringLiteral("Failed to Retrieve Transactions...."));
@@ -244,12 +246,12 @@ QString Feedback::LeaveMultipleFeedbackBody(const QString &UserID, const QString
     return body;
 }
 
-Feedback::LeaveResult Feedback::readAnswer(const HttpResult &answer)
+Feedback::LeaveResult Feedback::readAnswer(const HttpResult &answer, const QString &signInHost)
 {
     if (!answer.ok || answer.cancelled)
         return LeaveResult::NoAnswer;
     // The sign-in page first: it is no answer to the form, whatever else it holds.
-    if (isSignInPage(answer.PageHTML))
+    if (isSignInOrRefusal(answer.PageHTML, signInHost))
         return LeaveResult::NotSignedIn;
     if (answer.HttpStatus < 200 || answer.HttpStatus >= 300)
         return LeaveResult::UnknownAnswer;
@@ -365,7 +367,7 @@ QCoro::Task<Feedback::LeaveResult> Feedback::LeaveCom_Click()
         const HttpResult answer = co_await m_http.Http_Request(request);
         if (m_state.DebugMode && !answer.PageHTML.isEmpty())
             Save_Debug_Page(m_state, answer.PageHTML, QStringLiteral("FBPOST"));
-        result = readAnswer(answer);
+        result = readAnswer(answer, SiteHosts(&m_state.settings).host(SiteHosts::SignIn));
     }
 
     if (result != LeaveResult::Accepted) {

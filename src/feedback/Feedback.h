@@ -82,7 +82,7 @@ public:
     static QString LeaveMultipleFeedbackBody(const QString &UserID, const QString &password,
                                              const QList<FeedbackTransaction> &rows);
     // What the site's answer to that form says.
-    static LeaveResult readAnswer(const HttpResult &answer);
+    static LeaveResult readAnswer(const HttpResult &answer, const QString &signInHost);
     // The status label's text of a sent form's outcome: "Feedback Not Left! ..." for the site's refusals,
     // "Feedback Not Confirmed! ..." when it gave no answer or none we know ("" for Accepted).
     static QString refusalText(LeaveResult result);

@@ -11,6 +11,7 @@
 #include "itemlist/Categories.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
+#include "net/SignInPage.h"
 #include "net/SiteHosts.h"
 
 const MyEbayImport::List MyEbayImport::Lists[4] = {
@@ -43,11 +44,6 @@ QString textAfterTag(const QString &PgTxt, qsizetype gt)
     if (lt < 0)
         return {};
     return withoutControls(PgTxt.mid(gt + 1, lt - gt - 1));
-}
-
-bool isSignInPage(const QString &html)
-{
-    return Get_Page_Title(html).compare(QLatin1String("Sign In"), Qt::CaseInsensitive) == 0;
 }
 
 // The address of the page after this one, "" on the last.
@@ -143,7 +139,8 @@ QCoro::Task<QString> MyEbayImport::fetchPage(QString url, bool &signInFailed)
         // The user's cancel of the run stops the fetch; a bid exchange is never in this group.
         request.cancelGroup = CancelGroup::Download;
         const HttpResult page = co_await m_http.Http_Request(request);
-        if (!isSignInPage(page.PageHTML))
+        // The sign-in page in any of its forms: read as a list it would be an empty one.
+        if (!isSignInPage(page.PageHTML, SiteHosts(&m_state.settings).host(SiteHosts::SignIn)))
             co_return page.PageHTML;
         if (attempt == 1 || m_state.CancelDownload)
             break;

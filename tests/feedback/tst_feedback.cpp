@@ -197,6 +197,13 @@ void TestFeedback::whatAListPageCanSay_data()
     QTest::newRow("an empty answer") << QByteArray() << -1 << "Failed to Retrieve Transactions....";
     QTest::newRow("a sign-in page") << QByteArray("<html><head><title>Sign In</title></head>" + fields + "</html>") << -1
                                     << "Failed to Retrieve Transactions....";
+    QTest::newRow("a sign-in page titled 'Sign In - eBay'")
+        << QByteArray("<html><head><title>Sign In - eBay</title></head>" + fields + "</html>") << -1
+        << "Failed to Retrieve Transactions....";
+    QTest::newRow("the sign-in form under another title")
+        << QByteArray("<html><head><title>eBay</title></head><form action=\"/ws/eBayISAPI.dll?SignIn\">"
+                      "<input type=\"password\" name=\"pass\"></form>" + fields + "</html>")
+        << -1 << "Failed to Retrieve Transactions....";
 }
 
 void TestFeedback::whatAListPageCanSay()

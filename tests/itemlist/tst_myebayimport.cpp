@@ -69,6 +69,8 @@ private slots:
     void collect();
     void listsAddTheirNewItems_data();
     void listsAddTheirNewItems();
+    void signInPageInAnyFormSignsInAgain_data();
+    void signInPageInAnyFormSignsInAgain();
     void declinedOrBusyAddsNothing();
     void cancelKeepsWhatWasAdded_data();
     void cancelKeepsWhatWasAdded();
@@ -144,6 +146,39 @@ void TestMyEbayImport::listsAddTheirNewItems()
     QCOMPARE(f.port.status(), MyEbayImport::CompletedText);
     QVERIFY(f.flagsClear());
     QCOMPARE(f.opLogLines().filter(QStringLiteral("My eBay answered with the sign-in page")).size(), signInPages);
+}
+
+void TestMyEbayImport::signInPageInAnyFormSignsInAgain_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    const QByteArray form = "<form method=\"post\" action=\"/ws/eBayISAPI.dll?SignIn\">User ID <input name=\"userid\">"
+                            "Password <input type=\"password\" name=\"pass\"></form>";
+    QTest::newRow("titled 'Sign In - eBay'")
+        << QByteArray("<html><head><title>Sign In - eBay</title></head><body></body></html>");
+    QTest::newRow("titled 'eBay Sign In'")
+        << QByteArray("<html><head><title>eBay Sign In</title></head><body></body></html>");
+    QTest::newRow("the sign-in form under another title")
+        << QByteArray("<html><head><title>Welcome to eBay</title></head><body>" + form + "</body></html>");
+}
+
+// A lapsed session's sign-in page, whatever its title, is no empty list: signed in again, the list is read.
+void TestMyEbayImport::signInPageInAnyFormSignsInAgain()
+{
+    QFETCH(QByteArray, page);
+    Fixture f;
+    f.list(MyEbayImport::Lists[3].page, {QStringLiteral("4500000001")});
+    auto once = std::make_shared<bool>(true);
+    // A route added later answers first.
+    f.site.on(QStringLiteral("member"), "GET", sandbox::MyEbayPages::Path,
+              [page, once](const sandbox::Request &) -> std::optional<sandbox::Response> {
+                  if (!std::exchange(*once, false))
+                      return std::nullopt;
+                  return sandbox::Response::html(page);
+              });
+
+    QCOMPARE(QCoro::waitFor(f.import.MnuSubAMEI_Click(3)), 1);
+    QCOMPARE(f.numbers(), QStringList{"4500000001"});
+    QCOMPARE(f.opLogLines().filter(QStringLiteral("My eBay answered with the sign-in page")).size(), 1);
 }
 
 void TestMyEbayImport::declinedOrBusyAddsNothing()
