@@ -376,7 +376,8 @@ QCoro::Task<DirectPost::Answer> DirectPost::post(QUrl url, QByteArray request, L
     };
     const auto lineClosed = [&a, &reader, finish](QAbstractSocket::SocketError error) {
         a.socketError = error;
-        // An answer cut short keeps what arrived, as the network layer's road does.
+        // An answer cut short keeps what arrived: a form sent once has gone, and this is all the site
+        // will say of it (the network layer's road keeps it too for such a form).
         if (reader.completeAtClose() || a.headersIn)
             finish(End::Complete);
         else

@@ -351,6 +351,7 @@ struct HttpExchange::Hop
     bool pastDeadline = false;
     bool tooLarge = false;
     bool stalled = false; // nothing moved for the idle time (the body, when the head was in, is cut)
+    bool closedEarly = false; // the line went before the body's declared end (its length, or the last chunk)
 };
 
 // One try of an exchange as it goes from hop to hop: where it goes now and what it carries.
@@ -455,6 +456,12 @@ std::optional<HttpExchange::TryEnd> HttpExchange::cutShort(Sending &s, const Hop
     if (answer.stalled && s.readBody && !cancelled)
         return failFinal(s, InetErrors::Timeout,
                          QStringLiteral("Http Send Request Failed - ") + QString::fromLatin1(InetErrors::Timeout));
+    // So is a page whose line went before its end: read as it stood, its half would pass for the whole.
+    // A form sent once keeps what arrived: the request has gone, and that is all the site will say of it.
+    if (answer.closedEarly && s.readBody && !cancelled && !(s.request.flags & HttpFlags::SendOnce))
+        return failFinal(s, InetErrors::ConnectionAborted,
+                         QStringLiteral("Http Send Request Failed - ")
+                             + QString::fromLatin1(InetErrors::ConnectionAborted));
     return std::nullopt;
 }
 
@@ -606,6 +613,19 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers header
     hop.contentType = reply->rawHeader("Content-Type");
     // An answer cut off (aborted) keeps what had arrived.
     if (readBody) {
+        // The network layer fails a body whose line went before its declared end with one of these (an
+        // error status, 407 say, is an answer, and an abort is the watch's own limit, taken above).
+        switch (reply->error()) {
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+            hop.closedEarly = true;
+            break;
+        default:
+            break;
+        }
         hop.body = reply->isOpen() ? received + reply->readAll() : received;
         hop.tooLarge = hop.tooLarge || hop.body.size() > maxBytes;
     }

@@ -293,7 +293,7 @@ void TestHttpExchange::errorStatusIsAnAnswer()
 // neither asked for again (the site had the request).
 void TestHttpExchange::bodyNeverComplete_data()
 {
-    QTest::addColumn<int>("peer"); // -1: the simulated site; else a StreamingPeer::Mode
+    QTest::addColumn<int>("peer"); // -1: the simulated site, stalling; -2: closing; else a StreamingPeer::Mode
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("requests");
     QTest::addColumn<QString>("logged");
@@ -302,6 +302,9 @@ void TestHttpExchange::bodyNeverComplete_data()
                                      << "Http Send Request Failed - 12002";
     QTest::newRow("chunked, without end") << int(StreamingPeer::Mode::Endless) << "12152" << 1
                                           << "Http Request Failed - Page Larger Than 1048576 Bytes - ";
+    QTest::newRow("declared length, closed early") << -2 << "12030" << 1 << "Http Send Request Failed - 12030";
+    QTest::newRow("chunked, closed before the last chunk") << int(StreamingPeer::Mode::Close) << "12030" << 1
+                                                           << "Http Send Request Failed - 12030";
 }
 
 void TestHttpExchange::bodyNeverComplete()
@@ -318,7 +321,10 @@ void TestHttpExchange::bodyNeverComplete()
     QString url;
     QString hostPort;
     if (peer < 0) {
-        f->site.addKnob(Knob::fromJson({{"host", "item"}, {"path", "/test/big"}, {"stallAfter", 500}}));
+        QJsonObject knob{{"host", "item"}, {"path", "/test/big"}, {"stallAfter", 500}};
+        if (peer == -2)
+            knob.insert(QStringLiteral("drop"), QStringLiteral("close"));
+        f->site.addKnob(Knob::fromJson(knob));
         url = f->at(QStringLiteral("item"), QStringLiteral("/test/big?bytes=5000"));
         hostPort = f->site.hostPort(QStringLiteral("item"));
     } else {
@@ -766,6 +772,10 @@ void TestHttpExchange::formSentOnceReadsEveryFraming_data()
         << QList<QByteArray>{"HTTP/1.1 100 Continue\r\n\r\n", ok + "Content-Length: 2\r\n\r\nok"} << 200 << QByteArray("ok");
     QTest::newRow("head split") << QList<QByteArray>{"HTTP/1.1 404 Not", " Found\r\nContent-Length: 1\r\n\r\nx"} << 404
                                 << QByteArray("x");
+    // The form has gone: an answer whose line goes before its declared end is still the site's word
+    // (a page asked for is not: see bodyNeverComplete).
+    QTest::newRow("declared length, closed early")
+        << QList<QByteArray>{ok + "Content-Length: 50\r\n\r\nhel"} << 200 << QByteArray("hel");
 }
 
 // Answers as web servers frame them, read from the form's own connection.

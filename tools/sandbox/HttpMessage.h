@@ -55,7 +55,8 @@ struct Response
     int delayMs = 0;           // wait before the first byte
     int stallAfter = -1;       // bytes of the body to send before stalling (-1: no stall)
     int stallMs = -1;          // stall length; -1 stalls until the client gives up
-    Drop drop = Drop::None;    // Close: close without answer; Reset: abort with a TCP reset
+    Drop drop = Drop::None;    // Close: close without answer (with stallAfter: after that many body
+                               // bytes); Reset: abort with a TCP reset
 
     Response &header(const QByteArray &name, const QByteArray &value)
     {

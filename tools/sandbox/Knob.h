@@ -21,7 +21,7 @@ struct Knob
     int stallAfter = -1;    // send this many body bytes, then stall (-1: no stall)
     int stallMs = -1;       // stall length in ms; -1 = until the client gives up
     int status = 0;         // status override (0: keep the handler's)
-    Response::Drop drop = Response::Drop::None; // close without answer, or reset the connection
+    Response::Drop drop = Response::Drop::None; // close without answer (with stallAfter: after those bytes), or reset
     int times = -1;         // matching requests it still applies to; -1 = no limit
 
     bool matches(const Request &r) const;

@@ -98,7 +98,7 @@ void SiteConnection::transmit(const Response &r)
         resetConnection();
         return;
     }
-    if (r.drop == Response::Drop::Close) {
+    if (r.drop == Response::Drop::Close && r.stallAfter < 0) {
         m_socket->disconnectFromHost();
         return;
     }
@@ -112,6 +112,10 @@ void SiteConnection::transmit(const Response &r)
     }
     m_socket->write(body.left(r.stallAfter));
     m_socket->flush();
+    if (r.drop == Response::Drop::Close) {
+        m_socket->disconnectFromHost(); // the answer cut short by the close
+        return;
+    }
     if (r.stallMs < 0)
         return; // stalls until the client closes; nothing more is read on this connection
     const QByteArray rest = body.mid(r.stallAfter);
