@@ -3,6 +3,8 @@
 #include "common/AppState.h"
 #include "common/Clock.h"
 #include "common/CrLf.h"
+#include "common/SecretCache.h"
+#include "common/SettingKeys.h"
 #include "common/UrlEncode.h"
 #include "core/ItemList.h"
 #include "engine/BidValidation.h"
@@ -13,6 +15,8 @@
 #include "net/SignInPage.h"
 #include "net/SiteHosts.h"
 #include "pagetext/PageText.h"
+
+#include <QTimer>
 
 #include <ctime>
 
@@ -63,6 +67,13 @@ BidPlacement::BidPlacement(AppState &state, ItemList &items, HttpExchange &http)
     // back at once, not at the next scan, which may come after its moment.
     QObject::connect(&m_items, &ItemList::changed, &m_context, [this] { disarmStale(); });
     QObject::connect(&m_items, &ItemList::itemChanged, &m_context, [this] { disarmStale(); });
+    // A bid built before its member's password was known (the keyring still answering at start) or
+    // before it was changed would go with the old one: such bids are built again.
+    QObject::connect(&m_state.secrets, &SecretCache::loadEnded, &m_context, [this] { rebuildLater(); });
+    QObject::connect(&m_state.secrets, &SecretCache::stored, &m_context, [this](const QString &section) {
+        if (section.compare(Keys::Users.name(), Qt::CaseInsensitive) == 0)
+            rebuildLater();
+    });
 }
 
 BidPlacement::~BidPlacement() = default;
@@ -238,7 +249,7 @@ bool BidPlacement::armPlacement(const QString &itemNumber, const QString &member
     constexpr qint64 retimeNs = 20'000'000;
     const qint64 dueNs = dueNsOf(dueMs);
     const QString cookies = m_http.jar().cookieValue(member);
-    if (kept != m_armed.constEnd() && kept->request.builtFrom(item) && kept->cookies == cookies
+    if (kept != m_armed.constEnd() && !kept->rebuild && kept->request.builtFrom(item) && kept->cookies == cookies
         && kept->dueMs == dueMs && qAbs(kept->dueNs - dueNs) < retimeNs
         && (kept->dueNs == BidThread::Never) == (dueNs == BidThread::Never))
         return true;
@@ -301,6 +312,27 @@ BidThread::Disarm BidPlacement::disarmPlacement(const QString &itemNumber, const
     if (d != BidThread::Disarm::AlreadySent)
         m_armed.remove(key);
     return d;
+}
+
+void BidPlacement::rebuildLater()
+{
+    // Apart from the store that announced it (a password read can store it in a new form).
+    if (m_rebuildDue)
+        return;
+    m_rebuildDue = true;
+    QTimer::singleShot(0, &m_context, [this] {
+        m_rebuildDue = false;
+        m_prepared.clear();
+        QList<Armed> again;
+        for (auto it = m_armed.begin(); it != m_armed.end(); ++it) {
+            if (it->handedOver)
+                continue;
+            it->rebuild = true;
+            again.append(*it);
+        }
+        for (const Armed &a : std::as_const(again))
+            armPlacement(a.itemNumber, a.member, a.dueMs);
+    });
 }
 
 void BidPlacement::disarmStale()

@@ -84,6 +84,9 @@ public:
     BidThread::Disarm disarmPlacement(const QString &itemNumber, const QString &member);
     // Disarms what no longer stands: a bid whose record has gone or is no longer a validated one.
     void disarmStale();
+    // Builds the bids not yet gone again, with the passwords as they now stand (once the store that
+    // called for it has ended).
+    void rebuildLater();
     // Ends when every armed bid's answer has been taken (for an orderly close and for tests).
     bool armedIdle() const { return m_armed.isEmpty(); }
     BidThread *bidThread() const { return m_thread.get(); }
@@ -128,6 +131,7 @@ private:
         qint64 dueMs = 0;  // program clock
         qint64 dueNs = 0;  // the bid thread's clock
         bool handedOver = false;
+        bool rebuild = false; // built with a password that has changed since
     };
     // The exchange an armed bid's request is, as the bid thread writes it and its answer is read.
     static HttpRequest exchangeOf(const Armed &armed);
@@ -143,6 +147,7 @@ private:
     QHash<QString, Armed> m_armed;      // by item number and member
     std::unique_ptr<BidThread> m_thread; // started with the first armed bid
     QObject m_context;                   // of the connections to the list
+    bool m_rebuildDue = false;
 };
 
 namespace PlacementText {

@@ -5,6 +5,7 @@
 #include "common/BusyFlag.h"
 #include "common/CrLf.h"
 #include "common/OpLog.h"
+#include "common/SecretCache.h"
 #include "common/UrlEncode.h"
 #include "common/WindowPort.h"
 #include "net/CookieJar.h"
@@ -12,6 +13,8 @@
 #include "net/PasswordStore.h"
 #include "net/SiteHosts.h"
 #include "pagetext/PageText.h"
+
+#include <QCoro/QCoroSignal>
 
 #include <QDateTime>
 #include <QUrl>
@@ -107,7 +110,14 @@ QCoro::Task<SignInResult> SignIn::SignIn_User(QString UserID, QString SignInItem
         result.outcome = SignInResult::Outcome::NoUser;
         co_return result;
     }
-    const QString password = Get_User_Password(m_state, UserID);
+    QString password = Get_User_Password(m_state, UserID);
+    // At start the desktop's keyring may not have answered yet: its answer is awaited (for a while)
+    // before the password counts as missing.
+    if (URL_Encode(password).isEmpty() && m_state.secrets.loading()) {
+        m_state.log(QStringLiteral("eBay Sign In Waiting For The Keyring - ") + UserID);
+        co_await qCoro(&m_state.secrets, &SecretCache::loadEnded, KeyringWait);
+        password = Get_User_Password(m_state, UserID);
+    }
     if (URL_Encode(password).isEmpty()) {
         m_state.status(QStringLiteral("eBay Sign In Error, No User Password."));
         m_state.log(QStringLiteral("eBay Sign In Error, No User Password."));

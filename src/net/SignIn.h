@@ -1,5 +1,7 @@
 #pragma once
 #include <QCoro/QCoroTask>
+
+#include <chrono>
 #include <QString>
 
 class HttpExchange;
@@ -50,6 +52,9 @@ public:
 
     // The marker of the site's refusal page.
     static const QString RefusalText;
+    // How long a sign-in waits for the keyring's first answer at start before the password counts as
+    // missing.
+    static constexpr std::chrono::milliseconds KeyringWait{20000};
 
 private:
     QCoro::Task<> refusalReport(QString page, bool test, QString &report);

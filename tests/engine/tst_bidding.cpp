@@ -7,6 +7,8 @@
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
+#include "common/SecretCache.h"
+#include "common/SettingKeys.h"
 #include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
@@ -190,6 +192,8 @@ private slots:
     void placementBuiltAhead();
     void armedPlacement_data();
     void armedPlacement();
+    void armedBidGoesWithThePasswordAsItStands_data();
+    void armedBidGoesWithThePasswordAsItStands();
     void armedForTheMomentItself();
     void cancelAfterTheBidWent();
     void placementOutcomes_data();
@@ -646,6 +650,42 @@ void TestBidding::armedPlacement()
     const QStringList log = f->opLogLines();
     QCOMPARE(log.mid(log.size() - 3),
              (QStringList{PlacementText::placing(kBob, kItem), PlacementText::placed(kItem), PlacementText::HighBidder}));
+}
+
+void TestBidding::armedBidGoesWithThePasswordAsItStands_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the keyring answers after arming") << "keyring";
+    QTest::newRow("the password changed after arming") << "changed";
+}
+
+void TestBidding::armedBidGoesWithThePasswordAsItStands()
+{
+    // A bid armed before its member's password was known (the keyring not yet answered at start), or
+    // with one changed since, goes with the password as it stands when it goes.
+    QFETCH(QString, change);
+    QCOMPARE(f->validate().outcome, VOutcome::Validated);
+    QString password = Fixture::password();
+    const QString reference = QStringLiteral("QLK1:") + QString(32, QLatin1Char('a'));
+    if (change == QLatin1String("keyring")) {
+        f->settings.setValue(Keys::Users.name(), kBob, reference);
+        f->state.secrets.setLoading(true);
+    }
+    QVERIFY(f->placement.armPlacement(kItem, kBob, f->clock.nowMs() + 60000));
+    if (change == QLatin1String("keyring")) {
+        f->state.secrets.put(reference, password);
+        f->state.secrets.setLoading(false);
+    } else {
+        password = QStringLiteral("n3w pass");
+        Members::of(f->site).setMember(kBob, password);
+        QVERIFY(PasswordStore(f->state).store(Keys::Users[kBob], password));
+    }
+    QCoreApplication::processEvents();
+    f->site.clearLog();
+    f->placement.firePlacement(kItem, kBob);
+    QTRY_COMPARE(f->item().BidStatus, SnipeStatus::BidPlaced);
+    QCOMPARE(f->bidRequests().size(), 1);
+    QCOMPARE(f->bidRequests().constFirst().param("pass"), password.toLatin1());
 }
 
 void TestBidding::armedForTheMomentItself()

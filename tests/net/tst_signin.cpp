@@ -5,6 +5,8 @@
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
+#include "common/SecretCache.h"
+#include "common/SettingKeys.h"
 #include "common/UrlEncode.h"
 #include "common/WindowPort.h"
 #include "net/CookieJar.h"
@@ -21,6 +23,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -105,6 +108,8 @@ private slots:
     void signInPageKnown_data();
     void signInPageKnown();
     void passwordNeverInAddressesOrLogs();
+    void passwordAwaitedWhileTheKeyringAnswers_data();
+    void passwordAwaitedWhileTheKeyringAnswers();
 
 private:
     std::unique_ptr<Fixture> f;
@@ -560,6 +565,31 @@ void TestSignIn::passwordNeverInAddressesOrLogs()
         QVERIFY(!logged.contains(s));
         QVERIFY(!operations.contains(s));
     }
+}
+
+void TestSignIn::passwordAwaitedWhileTheKeyringAnswers_data()
+{
+    QTest::addColumn<bool>("keyringHoldsIt");
+    QTest::newRow("the keyring answers with it") << true;
+    QTest::newRow("the keyring answers without it") << false;
+}
+
+// At start the keyring may still be answering: a sign-in then waits for its answer instead of finding
+// no password.
+void TestSignIn::passwordAwaitedWhileTheKeyringAnswers()
+{
+    QFETCH(bool, keyringHoldsIt);
+    const QString reference = QStringLiteral("QLK1:") + QString(32, QLatin1Char('b'));
+    f->settings.setValue(Keys::Users.name(), QStringLiteral("bob"), reference);
+    f->state.secrets.setLoading(true);
+    QTimer::singleShot(300, &f->state.secrets, [this, reference, keyringHoldsIt] {
+        if (keyringHoldsIt)
+            f->state.secrets.put(reference, Fixture::password());
+        f->state.secrets.setLoading(false);
+    });
+    const SignInResult r = QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob")));
+    QCOMPARE(r.outcome, keyringHoldsIt ? Outcome::Succeeded : Outcome::NoPassword);
+    QCOMPARE(f->port.status(), keyringHoldsIt ? kSucceeded : QStringLiteral("eBay Sign In Error, No User Password."));
 }
 
 QTEST_GUILESS_MAIN(TestSignIn)
