@@ -130,6 +130,10 @@ int takeHosts(IniFile &settings, const QString &file)
     int taken = 0;
     for (const QString &key : given.keys(hosts))
         taken += settings.setValue(hosts, key, given.value(hosts, key)) ? 1 : 0;
+    // The update server is a host too: the start-up version check asks it.
+    const QString updateServer = Keys::Options::UpdateServer.get(given);
+    if (!updateServer.isEmpty())
+        taken += Keys::Options::UpdateServer.set(settings, updateServer) ? 1 : 0;
     return taken;
 }
 

@@ -62,7 +62,8 @@ Finished finish(AppState &state, const Choices &choices, const QLocale &locale,
 
 // The site hosts a first start is given from outside its settings, so that it stays a first start
 // (scripts/run's first-start mode puts the simulated site's in $QUILLON_HOSTS): the keys of section
-// Hosts of that INI file, copied into the settings. Nothing without a file. The number of keys taken.
+// Hosts of that INI file and its update server (Options\UpdateServer), copied into the settings.
+// Nothing without a file. The number of keys taken.
 int takeHosts(IniFile &settings, const QString &file);
 
 } // namespace FirstRunSetup

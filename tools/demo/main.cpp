@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         settings.setValue(hosts, QStringLiteral("DaytimePort"),
                           QString::number(ports.value(QLatin1String("daytime")).toInt()));
         // The start-up version check asks the site's update host, which answers the program's own
-        // version (a first start takes only the hosts from this file, and so asks the real server).
+        // version (a first start takes it from this file with the hosts).
         Keys::Options::UpdateServer.set(settings, url("update"));
         return QFileInfo(file).isFile();
     };

@@ -317,13 +317,16 @@ void TestFirstRunWizard::firstStartWithTheSitesHostsFromOutside()
             {SiteHosts::Time, "time"},   {SiteHosts::Feedback, "feedback"}};
         for (const auto &[host, name] : each)
             hosts.setValue(QStringLiteral("Hosts"), SiteHosts::settingKey(host), m_p->site.url(QString::fromLatin1(name)));
-        // Only the hosts are taken from it.
+        Keys::Options::UpdateServer.set(hosts, m_p->site.url(QStringLiteral("update")));
+        // Only the hosts (the update server's too) are taken from it.
         hosts.setValue(QStringLiteral("Options"), QStringLiteral("Refresh"), QStringLiteral("60"));
     }
     QVERIFY(m_p->core->isFirstRun());
-    QCOMPARE(FirstRunSetup::takeHosts(m_p->settings(), hostsFile), 8);
+    QCOMPARE(FirstRunSetup::takeHosts(m_p->settings(), hostsFile), 9);
     QCOMPARE(FirstRunSetup::takeHosts(m_p->settings(), m_user.filePath(QStringLiteral("missing.ini"))), 0);
-    QCOMPARE(m_p->settings().sections(), QStringList{QStringLiteral("Hosts")});
+    QCOMPARE(m_p->settings().sections(), (QStringList{QStringLiteral("Hosts"), QStringLiteral("Options")}));
+    QCOMPARE(m_p->settings().keys(QStringLiteral("Options")), QStringList{QStringLiteral("UpdateServer")});
+    QCOMPARE(Keys::Options::UpdateServer.get(m_p->settings()), m_p->site.url(QStringLiteral("update")));
     QCOMPARE(m_p->settings().value(QStringLiteral("Hosts"), SiteHosts::settingKey(SiteHosts::SignIn)),
              m_p->site.url(QStringLiteral("signin")));
 
