@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -42,6 +44,24 @@ QString PageExport::safeFileName(const QString &address)
     return safe;
 }
 
+QString PageExport::fileNameFor(const QString &address, const QString &base, QHash<QString, QString> &names)
+{
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? base.left(dot) : base;
+    const QString ext = dot > 0 ? base.mid(dot) : QString();
+    QString name = base;
+    for (int n = 2;; ++n) {
+        const auto it = names.constFind(name.toLower());
+        if (it == names.constEnd()) {
+            names.insert(name.toLower(), address);
+            return name;
+        }
+        if (it.value() == address)
+            return name;
+        name = stem + QLatin1Char('-') + QString::number(n) + ext;
+    }
+}
+
 bool PageExport::ChkArcImages(const QString &ImagePath, const QString &Image)
 {
     const QStringList files = QDir(ImagePath).entryList({QStringLiteral("*.gif"), QStringLiteral("*.jpg"),
@@ -53,6 +73,8 @@ bool PageExport::ChkArcImages(const QString &ImagePath, const QString &Image)
 QCoro::Task<PageExport::Images> PageExport::Save_WebPage_Images(QString HtmlPage, QString SaveImagePath)
 {
     QStringList missing;
+    QSet<QString> failed;          // addresses found missing
+    QHash<QString, QString> names; // the file name each address got, by the name in lower case
     qsizetype p = 0;
     while (true) {
         const qsizetype src = HtmlPage.indexOf(QLatin1String("src="), p, Qt::CaseInsensitive);
@@ -80,16 +102,19 @@ QCoro::Task<PageExport::Images> PageExport::Save_WebPage_Images(QString HtmlPage
         }
         if (!isImageAddress(address))
             continue;
-        const QString name = safeFileName(address);
+        const QString base = safeFileName(address);
         const QString scheme = QUrl(address).scheme().toLower();
-        const bool fetchable = !name.isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-        const QString missingName = name.isEmpty() ? address : name;
+        const bool fetchable = !base.isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+        const QString missingName = base.isEmpty() ? address : base;
         // An image already found missing is not asked for again at its next mention.
-        if (!fetchable || missing.contains(missingName)) {
+        if (!fetchable || failed.contains(address)) {
+            failed.insert(address);
             if (!missing.contains(missingName))
                 missing.append(missingName);
             continue;
         }
+        // Two images of one name on different addresses are two files.
+        const QString name = fileNameFor(address, base, names);
         bool saved = ChkArcImages(SaveImagePath, name);
         if (!saved && !m_state.CancelDownload) {
             m_state.status(QStringLiteral("Downloading Images for Export.... ") + name);
@@ -101,7 +126,9 @@ QCoro::Task<PageExport::Images> PageExport::Save_WebPage_Images(QString HtmlPage
                     && writeWholeFile(SaveImagePath + QLatin1Char('/') + name, image.body);
         }
         if (!saved) {
-            missing.append(missingName);
+            failed.insert(address);
+            if (!missing.contains(missingName))
+                missing.append(missingName);
             continue;
         }
         // A script string's closing backslash stays in the page.

@@ -63,6 +63,7 @@ private slots:
     void safeFileNames();
     void imagesOfThePageHosts();
     void imagesNotSavedKeepTheirAddress();
+    void imagesOfOneNameOnTwoAddresses();
     void pageAloneUnderASafeName();
 };
 
@@ -133,6 +134,34 @@ void TestPageExport::imagesNotSavedKeepTheirAddress()
     QCOMPARE(f.port.status(), QStringLiteral("Item Export Incomplete....Images Not Saved: g.gif, h.jpg"));
     // A missing image is asked for once, not at each of its mentions.
     QCOMPARE(f.site.requests(QStringLiteral("item"), "/gone/").size(), 1);
+}
+
+void TestPageExport::imagesOfOneNameOnTwoAddresses()
+{
+    // Two different images that share a file name are two files, each linked where it stands; both are
+    // found in the folder at the next export. One missing image does not make the other, of the same
+    // name, count as missing.
+    Fixture f;
+    const QString host = f.item();
+    const QString pics = f.picturesHost();
+    const QString page = "<img src=\"" + host + "/img/pic.gif\"><img src=\"" + pics + "/img/pic.gif\">"
+                         + "<img src=\"" + host + "/img/pic.gif\"><img src=\"" + host + "/gone/b.gif\">"
+                         + "<img src=\"" + pics + "/img/b.gif\">";
+    f.archive(QStringLiteral("4500000001"), page);
+    const QString folder = f.dir.filePath(QStringLiteral("export/Lamp"));
+
+    QVERIFY(QCoro::waitFor(f.exporter.MnuSubExport_Click(1, QStringLiteral("4500000001"), folder, QStringLiteral("Lamp"))));
+    QCOMPARE(QString::fromLatin1(readAll(folder + QStringLiteral("/Lamp.html"))),
+             "<img src=\"pic.gif\"><img src=\"pic-2.gif\"><img src=\"pic.gif\"><img src=\"" + host
+                 + "/gone/b.gif\"><img src=\"b-2.gif\">\r\n");
+    QCOMPARE(readAll(folder + QStringLiteral("/pic.gif")), QByteArray("GIF89a-image"));
+    QCOMPARE(readAll(folder + QStringLiteral("/pic-2.gif")), QByteArray("GIF89a-picture"));
+    QCOMPARE(readAll(folder + QStringLiteral("/b-2.gif")), QByteArray("GIF89a-picture"));
+    QCOMPARE(f.port.status(), QStringLiteral("Item Export Incomplete....Images Not Saved: b.gif"));
+
+    const int fetched = f.imageFetches() + int(f.pictures.requests(QStringLiteral("item"), "/img/").size());
+    QVERIFY(QCoro::waitFor(f.exporter.MnuSubExport_Click(1, QStringLiteral("4500000001"), folder, QStringLiteral("Lamp"))));
+    QCOMPARE(f.imageFetches() + int(f.pictures.requests(QStringLiteral("item"), "/img/").size()), fetched);
 }
 
 void TestPageExport::pageAloneUnderASafeName()
