@@ -1,6 +1,7 @@
 // The main window's menus: building them, the pages they open, the links and searches lists, the log box
 // over the grid and the switches. The support entries and the Debug menu are in SupportMenus.cpp.
 #include "shell/ui/MainMenus.h"
+#include "shell/DocumentOpener.h"
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
@@ -23,11 +24,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QUrl>
 
@@ -38,13 +39,18 @@ QAction *MainMenus::addEntry(QMenu *menu, const QString &caption, const char *na
     return a;
 }
 
-bool MainMenus::openDocument(const QUrl &url)
+QCoro::Task<bool> MainMenus::openDocument(QUrl url)
 {
-    if (QDesktopServices::openUrl(url))
-        return true;
+    QPointer<MainMenus> self(this);
+    // A started opener may still find no program for it: open only when the opener says so.
+    // (The target apart: the compiler we build with mishandles a conditional inside an awaited call.)
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    const bool opened = co_await DocumentOpener::open(target);
+    if (opened || !self)
+        co_return opened;
     m_window.port().setStatus(QStringLiteral("Error! Can't Open ") + url.toDisplayString());
     m_core.state().log(QStringLiteral("Error! Can't Open - ") + url.toDisplayString());
-    return false;
+    co_return false;
 }
 
 MainMenus::MainMenus(MenuHost &window, AppCore &core)
@@ -257,7 +263,7 @@ QCoro::Task<> MainMenus::MnuTitleContact_Click()
         QMessageBox::information(&m_window.frame(), Product::Name, QStringLiteral("Can't Retrieve Contact Email Address!"));
         co_return;
     }
-    openDocument(QUrl(ContactAddress::mailtoAddress(email)));
+    co_await openDocument(QUrl(ContactAddress::mailtoAddress(email)));
 }
 
 // ---- Links and searches ----

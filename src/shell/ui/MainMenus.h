@@ -105,7 +105,7 @@ private:
     static inline const QString LogCloseStatus = QStringLiteral("DOUBLE-CLICK LOG TO CLOSE");
     static QAction *addEntry(QMenu *menu, const QString &caption, const char *name);
     // Opens a document with the desktop's program for it; one that can't be opened is said.
-    bool openDocument(const QUrl &url);
+    QCoro::Task<bool> openDocument(QUrl url);
     void buildFileEntries();
     void buildView();
     void buildPages();

@@ -13,6 +13,7 @@
 #include "itemlist/ItemGridData.h"
 #include "sandbox/Site.h"
 #include "shell/AutoRun.h"
+#include "shell/DebugMode.h"
 #include "shell/ui/AboutBox.h"
 #include "shell/ui/AddLinkDialog.h"
 #include "shell/ui/MainMenus.h"
@@ -36,16 +37,6 @@
 using namespace fixture;
 
 namespace {
-// Stands in for the desktop: keeps the addresses it was asked to open.
-class DesktopRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url.toString()); }
-};
-
 // Answers the modal windows that come up, one step each, in order; each step returns true once it
 // has dealt with the window it was given.
 class ModalAnswers : public QObject
@@ -194,6 +185,8 @@ private slots:
     void uninstall();
     void aboutBoxAndServicePrompt();
     void debugMenu();
+    void documentNotOpenedIsSaid_data();
+    void documentNotOpenedIsSaid();
 
 private:
     MainMenus &menus() { return *f.window->menus(); }
@@ -488,13 +481,6 @@ void TestMainMenus::problemReportAndContact()
     });
     Keys::Options::UpdateServer.set(f.settings(), site.url(QStringLiteral("update")));
     QVERIFY(f.load());
-    DesktopRecorder desktop;
-    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
-    const auto restore = qScopeGuard([] {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    });
     const DesktopOpener opener(DesktopOpener::Opens);
     const QString report = f.core->paths().data(QStringLiteral("Report.txt"));
 
@@ -505,18 +491,18 @@ void TestMainMenus::problemReportAndContact()
     QCoro::waitFor(menus().MnuTitleReportProblem_Click());
     QCOMPARE(answers.seen, (QStringList{Product::Name + QStringLiteral(": Can't Retrieve Contact Email Address!"),
                                         Product::Name + QStringLiteral(": Can't Retrieve Destination Email Address!")}));
-    QVERIFY(desktop.urls.isEmpty()); // no mail
-    // The report is opened by the desktop's opener, and the status says so.
+    // No mail; the report is opened by the desktop's opener, and the status says so.
     QCOMPARE(opener.opened(), QStringList{report});
     QCOMPARE(f.window->statusLine()->MsgLab()->text(), MainMenus::ReportOpenedStatus);
     QVERIFY(readFile(report).startsWith("Copy and submit to: \r\n\r\n---- Description of Problem ----"));
 
     status = 200;
     QCoro::waitFor(menus().MnuTitleContact_Click());
-    QCOMPARE(desktop.urls, QStringList{QStringLiteral("mailto:help@example.com?subject=Contact Us:")});
+    const QString mail = QStringLiteral("mailto:help@example.com?subject=Contact%20Us:");
+    QCOMPARE(opener.opened(), (QStringList{report, mail}));
 
     QCoro::waitFor(menus().MnuTitleReportProblem_Click());
-    QCOMPARE(opener.opened(), (QStringList{report, report}));
+    QCOMPARE(opener.opened(), (QStringList{report, mail, report}));
     const QByteArray written = readFile(report);
     QVERIFY(written.startsWith("Copy and submit to: help@example.com\r\n\r\n---- Description of Problem ----"));
     QVERIFY(written.endsWith("---- Operation Log Information ----\r\n\r\n\r\n"));
@@ -702,6 +688,44 @@ void TestMainMenus::debugMenu()
     QVERIFY(!f.core->state().DebugMode);
     QVERIFY(!menus().debugMenu()->menuAction()->isVisible());
     QCOMPARE(f.settings().value(QStringLiteral("Debug"), QStringLiteral("NonSession")), QStringLiteral("False"));
+}
+
+void TestMainMenus::documentNotOpenedIsSaid_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("opened") << int(DesktopOpener::Opens) << true;
+    QTest::newRow("the opener finds no program for it") << int(DesktopOpener::FindsNoProgram) << false;
+    QTest::newRow("no opener") << int(DesktopOpener::Missing) << false;
+}
+
+// View Cookies (as View Logs and Contact Us) counts a document open only when the desktop's opener
+// says so; one it could not open is said, where a started opener used to count as done.
+void TestMainMenus::documentNotOpenedIsSaid()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, opened);
+    Keys::Debug::NonSession.set(f.settings(), true);
+    QVERIFY(f.load());
+    const QString jar = DebugMode::cookieJarFile(f.core->state());
+    QVERIFY(QDir().mkpath(QFileInfo(jar).path()));
+    {
+        QFile file(jar);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("cookies\n");
+    }
+    const DesktopOpener opener{DesktopOpener::Kind(kind)};
+    const QString before = f.window->statusLine()->MsgLab()->text();
+    const QString notOpened = QStringLiteral("Error! Can't Open ") + QUrl::fromLocalFile(jar).toDisplayString();
+    action(menus().debugMenu(), QStringLiteral("MnuDBViewCookies"))->trigger();
+    if (opened) {
+        QTRY_COMPARE(opener.opened(), QStringList{jar});
+        QVERIFY(!QCoro::waitFor(waitUntil(300, [&] { return f.window->statusLine()->MsgLab()->text() == notOpened; })));
+        QCOMPARE(f.window->statusLine()->MsgLab()->text(), before);
+    } else {
+        QTRY_COMPARE(f.window->statusLine()->MsgLab()->text(), notOpened);
+        QVERIFY(opLogLines(f.logPath()).contains(QStringLiteral("Error! Can't Open - ") + QUrl::fromLocalFile(jar).toDisplayString()));
+    }
 }
 
 QTEST_MAIN(TestMainMenus)
