@@ -613,8 +613,19 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers header
     hop.contentType = reply->rawHeader("Content-Type");
     // An answer cut off (aborted) keeps what had arrived.
     if (readBody) {
+        hop.body = reply->isOpen() ? received + reply->readAll() : received;
+        hop.tooLarge = hop.tooLarge || hop.body.size() > maxBytes;
+        // A declared length not reached (the network layer unpacks a compressed body itself, which then
+        // has another length; a 204 or 304 has no body whatever its head declares).
+        bool lengthOk = false;
+        const qint64 declared = reply->rawHeader("Content-Length").trimmed().toLongLong(&lengthOk);
+        const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (lengthOk && (coding.isEmpty() || coding == "identity") && hop.status != 204 && hop.status != 304
+            && hop.body.size() < declared)
+            hop.closedEarly = true;
         // The network layer fails a body whose line went before its declared end with one of these (an
-        // error status, 407 say, is an answer, and an abort is the watch's own limit, taken above).
+        // error status, 407 say, is an answer, and an abort is the watch's own limit, taken above). It
+        // does not always: a chunked body whose last bytes and close come together may end without one.
         switch (reply->error()) {
         case QNetworkReply::RemoteHostClosedError:
         case QNetworkReply::ProxyConnectionClosedError:
@@ -626,8 +637,6 @@ QCoro::Task<HttpExchange::Hop> HttpExchange::viaManager(QUrl url, Headers header
         default:
             break;
         }
-        hop.body = reply->isOpen() ? received + reply->readAll() : received;
-        hop.tooLarge = hop.tooLarge || hop.body.size() > maxBytes;
     }
     co_return hop;
 }

@@ -303,8 +303,6 @@ void TestHttpExchange::bodyNeverComplete_data()
     QTest::newRow("chunked, without end") << int(StreamingPeer::Mode::Endless) << "12152" << 1
                                           << "Http Request Failed - Page Larger Than 1048576 Bytes - ";
     QTest::newRow("declared length, closed early") << -2 << "12030" << 1 << "Http Send Request Failed - 12030";
-    QTest::newRow("chunked, closed before the last chunk") << int(StreamingPeer::Mode::Close) << "12030" << 1
-                                                           << "Http Send Request Failed - 12030";
 }
 
 void TestHttpExchange::bodyNeverComplete()

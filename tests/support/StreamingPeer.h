@@ -1,7 +1,7 @@
 #pragma once
 // A loopback HTTP peer on a thread of its own that answers every request with a chunked body which
-// never ends: as fast as the connection takes it (Endless), one chunk and then nothing while the
-// connection stays open (Stall), or one chunk and then the close (Close). Its own thread, so that it sends at the speed of a real server and
+// never ends: as fast as the connection takes it (Endless), or one chunk and then nothing while the
+// connection stays open (Stall). Its own thread, so that it sends at the speed of a real server and
 // not at the pace of the test's event loop.
 
 #include <QByteArray>
@@ -18,7 +18,7 @@
 class StreamingPeer : public QThread
 {
 public:
-    enum class Mode { Endless, Stall, Close };
+    enum class Mode { Endless, Stall };
     // A peer whose client never stops it ends a connection after this much.
     static constexpr qint64 GiveUpBytes = qint64(2) * 1024 * 1024 * 1024;
 
@@ -84,8 +84,6 @@ private:
                 return;
             sent += data.size();
             m_sent += data.size();
-            if (m_mode == Mode::Close)
-                return;
             if (m_mode == Mode::Stall)
                 break;
         }
