@@ -84,9 +84,6 @@ public:
     BidThread::Disarm disarmPlacement(const QString &itemNumber, const QString &member);
     // Disarms what no longer stands: a bid whose record has gone or is no longer a validated one.
     void disarmStale();
-    // Builds the bids not yet gone again, with the passwords as they now stand (once the store that
-    // called for it has ended).
-    void rebuildLater();
     // Ends when every armed bid's answer has been taken (for an orderly close and for tests).
     bool armedIdle() const { return m_armed.isEmpty(); }
     BidThread *bidThread() const { return m_thread.get(); }
@@ -135,6 +132,9 @@ private:
     };
     // The exchange an armed bid's request is, as the bid thread writes it and its answer is read.
     static HttpRequest exchangeOf(const Armed &armed);
+    // Builds the bids not yet gone again, with the passwords as they now stand (once the store that
+    // called for it has ended).
+    void rebuildLater();
     BidThread &bidThreadStarted();
     void onHandedOver(const QString &key, qint64 atNs);
     QCoro::Task<> onAnswered(QString key, DirectPost::Answer answer);

@@ -23,6 +23,26 @@ bool isImageAddress(const QString &address)
             return true;
     return false;
 }
+
+// The file name the address is saved under in one export: its safe base name, or "<stem>-N<ext>" when
+// another address of the page took that (names: what each name, in lower case, was given to so far).
+QString fileNameFor(const QString &address, const QString &base, QHash<QString, QString> &names)
+{
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? base.left(dot) : base;
+    const QString ext = dot > 0 ? base.mid(dot) : QString();
+    QString name = base;
+    for (int n = 2;; ++n) {
+        const auto it = names.constFind(name.toLower());
+        if (it == names.constEnd()) {
+            names.insert(name.toLower(), address);
+            return name;
+        }
+        if (it.value() == address)
+            return name;
+        name = stem + QLatin1Char('-') + QString::number(n) + ext;
+    }
+}
 } // namespace
 
 PageExport::PageExport(AppState &state, HttpExchange &http) : m_state(state), m_http(http) {}
@@ -42,24 +62,6 @@ QString PageExport::safeFileName(const QString &address)
     while (safe.startsWith(QLatin1Char('.')))
         safe.remove(0, 1);
     return safe;
-}
-
-QString PageExport::fileNameFor(const QString &address, const QString &base, QHash<QString, QString> &names)
-{
-    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? base.left(dot) : base;
-    const QString ext = dot > 0 ? base.mid(dot) : QString();
-    QString name = base;
-    for (int n = 2;; ++n) {
-        const auto it = names.constFind(name.toLower());
-        if (it == names.constEnd()) {
-            names.insert(name.toLower(), address);
-            return name;
-        }
-        if (it.value() == address)
-            return name;
-        name = stem + QLatin1Char('-') + QString::number(n) + ext;
-    }
 }
 
 bool PageExport::ChkArcImages(const QString &ImagePath, const QString &Image)
@@ -106,11 +108,14 @@ QCoro::Task<PageExport::Images> PageExport::Save_WebPage_Images(QString HtmlPage
         const QString scheme = QUrl(address).scheme().toLower();
         const bool fetchable = !base.isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
         const QString missingName = base.isEmpty() ? address : base;
-        // An image already found missing is not asked for again at its next mention.
-        if (!fetchable || failed.contains(address)) {
+        const auto notSaved = [&] {
             failed.insert(address);
             if (!missing.contains(missingName))
                 missing.append(missingName);
+        };
+        // An image already found missing is not asked for again at its next mention.
+        if (!fetchable || failed.contains(address)) {
+            notSaved();
             continue;
         }
         // Two images of one name on different addresses are two files.
@@ -126,9 +131,7 @@ QCoro::Task<PageExport::Images> PageExport::Save_WebPage_Images(QString HtmlPage
                     && writeWholeFile(SaveImagePath + QLatin1Char('/') + name, image.body);
         }
         if (!saved) {
-            failed.insert(address);
-            if (!missing.contains(missingName))
-                missing.append(missingName);
+            notSaved();
             continue;
         }
         // A script string's closing backslash stays in the page.

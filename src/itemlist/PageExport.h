@@ -1,6 +1,5 @@
 #pragma once
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +33,6 @@ public:
     // The file name an address is saved under: its last path segment reduced to letters, digits,
     // ".", "-" and "_", never starting with "."; "" when nothing is left.
     static QString safeFileName(const QString &address);
-    // The file name the address is saved under in one export: its safe base name, or "<stem>-N<ext>"
-    // when another address of the page took that (names: what each name was given to so far).
-    static QString fileNameFor(const QString &address, const QString &base, QHash<QString, QString> &names);
     // The folder holds a GIF or JPEG file of exactly this name.
     static bool ChkArcImages(const QString &ImagePath, const QString &Image);
 
