@@ -118,8 +118,9 @@ QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text, co
     // A program started just now may still be setting itself up after the start wait.
     QLocalSocket socket;
     bool connected = false;
+    const QDeadlineTimer reach(m_started ? ReachMs : 0);
     if (socketFolderOwn())
-        connected = co_await InstanceSocket::connectTo(socket, m_socketPath, QDeadlineTimer(m_started ? ReachMs : 0));
+        connected = co_await InstanceSocket::connectTo(socket, m_socketPath, reach);
     if (!connected) {
         if (m_clipboard && m_clipboard(text)) {
             log(QStringLiteral("Quillon is not running: the hand-over waits on the clipboard"));

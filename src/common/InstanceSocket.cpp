@@ -1,6 +1,7 @@
 #include "common/InstanceSocket.h"
 
 #include "common/Paths.h"
+#include "common/SignalWait.h"
 #include "common/Wait.h"
 
 #include <QCryptographicHash>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QLocalSocket>
 
-#include <QCoro/QCoroLocalSocket>
 
 #include <cerrno>
 #include <cstring>
@@ -71,8 +71,14 @@ QCoro::Task<bool> connectTo(QLocalSocket &socket, QString path, QDeadlineTimer d
     while (true) {
         socket.connectToServer(path);
         // A connection under way (the program's queue of connections is full) is given a second at least.
-        if (socket.state() == QLocalSocket::ConnectingState)
-            co_await qCoro(socket).waitForConnected(int(qMax<qint64>(1000, deadline.remainingTime())));
+        if (socket.state() == QLocalSocket::ConnectingState) {
+            const std::chrono::milliseconds atLeastASecond(qMax<qint64>(1000, deadline.remainingTime()));
+            SignalWait connecting;
+            connecting.on(&socket, &QLocalSocket::connected)
+                .on(&socket, &QLocalSocket::errorOccurred)
+                .on(&socket, &QLocalSocket::disconnected);
+            co_await connecting.until(atLeastASecond);
+        }
         if (socket.state() == QLocalSocket::ConnectedState)
             co_return true;
         socket.abort();
@@ -85,11 +91,16 @@ QCoro::Task<bool> connectTo(QLocalSocket &socket, QString path, QDeadlineTimer d
 QCoro::Task<QByteArray> answerOn(QLocalSocket &socket, QDeadlineTimer deadline)
 {
     QByteArray answer;
+    SignalWait readable;
+    readable.on(&socket, &QLocalSocket::readyRead)
+        .on(&socket, &QLocalSocket::disconnected)
+        .on(&socket, &QLocalSocket::errorOccurred);
     while (!answer.contains('\n') && !deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
-        // Awaited apart from the test: GCC 12 can free a task awaited inside a condition twice.
-        const bool ready = co_await qCoro(socket).waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-        if (ready)
-            answer += socket.readAll();
+        answer += socket.readAll();
+        if (answer.contains('\n'))
+            break;
+        const std::chrono::milliseconds remaining(qMax<qint64>(1, deadline.remainingTime()));
+        co_await readable.until(remaining);
     }
     answer += socket.readAll();
     socket.disconnectFromServer();

@@ -24,7 +24,8 @@ QCoro::Task<bool> waitUntil(int timeoutMs, std::function<bool()> condition)
     while (!(condition && condition())) {
         if (deadline.hasExpired())
             co_return false;
-        co_await sleepMs(deadline.isForever() ? 20 : qMin<qint64>(20, deadline.remainingTime()));
+        const qint64 nextLook = deadline.isForever() ? 20 : qMin<qint64>(20, deadline.remainingTime());
+        co_await sleepMs(nextLook);
     }
     co_return true;
 }

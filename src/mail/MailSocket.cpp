@@ -152,7 +152,8 @@ QCoro::Task<MailSocket::Reply> MailSocket::reply(MailReplies::Framing framing, L
         // fired early left).
         const qint64 remaining = whole.remainingTime();
         const bool silenceFirst = limits.silenceMs < remaining;
-        const bool moved = co_await Moved{this, silenceFirst ? limits.silenceMs : remaining};
+        const qint64 waitMs = silenceFirst ? limits.silenceMs : remaining;
+        const bool moved = co_await Moved{this, waitMs};
         if (!moved && silenceFirst)
             co_return Reply{Reply::Status::Silent, {}};
     }

@@ -144,7 +144,8 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             }
             m_items.Save_Auction_Items(false);
             m_items.notifyChanged();
-            co_await pauseMs(listed ? pause : m_smtp.timings.afterAddMs);
+            const int settle = listed ? pause : m_smtp.timings.afterAddMs;
+            co_await pauseMs(settle);
             entry = listed ? QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Changed - ") + date + CrLf
                                  + QStringLiteral("User ID: ") + r.member + CrLf + QStringLiteral("Bid Set At: ")
                                  + amount + CrLf + warning + CrLf

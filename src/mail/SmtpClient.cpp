@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/IniFile.h"
+#include "common/SignalWait.h"
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "mail/MailAddress.h"
@@ -9,7 +10,6 @@
 #include "mail/MailSocket.h"
 #include "net/PasswordStore.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHostInfo>
 #include <QLocale>
 #include <QPointer>
@@ -37,8 +37,11 @@ QCoro::Task<bool> SmtpClient::SendSMTPMail(QString To, QString Subject, QString 
     // One dialogue at a time, in the order the mails were asked for.
     const quint64 ticket = m_next++;
     QPointer<SmtpClient> self(this);
-    while (self && m_serving != ticket)
-        co_await qCoro(this, &SmtpClient::turnPassed, std::chrono::milliseconds(-1));
+    while (self && m_serving != ticket) {
+        SignalWait turn;
+        turn.on(this, &SmtpClient::turnPassed);
+        co_await turn.until(std::chrono::milliseconds(-1));
+    }
     if (!self)
         co_return false;
     const bool sent = co_await dialogue(To, Subject, Body);

@@ -6,6 +6,7 @@
 #include "common/CrLf.h"
 #include "common/OpLog.h"
 #include "common/SecretCache.h"
+#include "common/SignalWait.h"
 #include "common/UrlEncode.h"
 #include "common/WindowPort.h"
 #include "net/CookieJar.h"
@@ -14,7 +15,6 @@
 #include "net/SiteHosts.h"
 #include "pagetext/PageText.h"
 
-#include <QCoro/QCoroSignal>
 
 #include <QDateTime>
 #include <QUrl>
@@ -115,7 +115,9 @@ QCoro::Task<SignInResult> SignIn::SignIn_User(QString UserID, QString SignInItem
     // before the password counts as missing.
     if (URL_Encode(password).isEmpty() && m_state.secrets.loading()) {
         m_state.log(QStringLiteral("eBay Sign In Waiting For The Keyring - ") + UserID);
-        co_await qCoro(&m_state.secrets, &SecretCache::loadEnded, KeyringWait);
+        SignalWait keyring;
+        keyring.on(&m_state.secrets, &SecretCache::loadEnded);
+        co_await keyring.until(keyringWait);
         password = Get_User_Password(m_state, UserID);
     }
     if (URL_Encode(password).isEmpty()) {

@@ -55,6 +55,7 @@ public:
     // How long a sign-in waits for the keyring's first answer at start before the password counts as
     // missing.
     static constexpr std::chrono::milliseconds KeyringWait{20000};
+    std::chrono::milliseconds keyringWait = KeyringWait;
 
 private:
     QCoro::Task<> refusalReport(QString page, bool test, QString &report);

@@ -1,11 +1,9 @@
 #include "shell/DocumentOpener.h"
 
+#include "common/SignalWait.h"
+
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTimer>
-
-#include <QCoro/QCoroProcess>
-#include <QCoro/QCoroTimer>
 
 namespace DocumentOpener {
 
@@ -21,26 +19,21 @@ QCoro::Task<bool> open(QString path, std::chrono::milliseconds settle)
     process->setStandardErrorFile(QProcess::nullDevice());
     // Woken by whichever comes first: the start, a failure to start, or the time running out. Waiting
     // for the start alone would sit out the whole settle time when there is no opener to start.
-    bool failed = false;
-    QTimer waker;
-    waker.setSingleShot(true);
-    QObject::connect(process, &QProcess::started, &waker, [&waker] { waker.start(0); });
-    QObject::connect(process, &QProcess::errorOccurred, &waker, [&waker, &failed](QProcess::ProcessError error) {
-        failed = failed || error == QProcess::FailedToStart;
-        waker.start(0);
-    });
-    waker.start(settle);
+    SignalWait start;
+    start.on(process, &QProcess::started).on(process, &QProcess::errorOccurred);
     process->start();
-    co_await waker;
-    QObject::disconnect(process, nullptr, &waker, nullptr);
+    co_await start.until(settle);
+    const bool failed = process->error() == QProcess::FailedToStart;
     if (failed || process->state() == QProcess::Starting) {
         process->deleteLater();
         co_return false;
     }
+    SignalWait finish;
+    finish.on(process, &QProcess::finished);
     bool ended = process->state() == QProcess::NotRunning;
     if (!ended) {
-        const bool finished = co_await qCoro(process).waitForFinished(settle);
-        ended = finished;
+        co_await finish.until(settle);
+        ended = process->state() == QProcess::NotRunning;
     }
     if (!ended) {
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);

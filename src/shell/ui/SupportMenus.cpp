@@ -116,8 +116,8 @@ QCoro::Task<QString> MainMenus::problemReport(bool signInTest)
 {
     const QPointer<MainMenus> self(this);
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const SupportReports::Facts facts =
-        co_await SupportReports::measure(screen ? screen->size() : QSize(), m_core.autoDial().backend());
+    const QSize screenSize = screen ? screen->size() : QSize();
+    const SupportReports::Facts facts = co_await SupportReports::measure(screenSize, m_core.autoDial().backend());
     if (!self)
         co_return QString();
     static const QString types[4] = {QStringLiteral("Internet Explorer"), QStringLiteral("Dial-Up"),
@@ -144,9 +144,9 @@ QCoro::Task<> MainMenus::MnuSubSystemInfo_Click()
 {
     const QPointer<MainMenus> self(this);
     const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize();
     m_window.port().setStatus(LogCloseStatus);
-    const SupportReports::Facts facts =
-        co_await SupportReports::measure(screen ? screen->size() : QSize(), m_core.autoDial().backend());
+    const SupportReports::Facts facts = co_await SupportReports::measure(screenSize, m_core.autoDial().backend());
     if (self)
         showLogBox(SupportReports::SystemInfo(m_core.state(), facts));
 }
