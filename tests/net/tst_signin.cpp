@@ -23,6 +23,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -570,8 +571,12 @@ void TestSignIn::passwordNeverInAddressesOrLogs()
 void TestSignIn::passwordAwaitedWhileTheKeyringAnswers_data()
 {
     QTest::addColumn<bool>("keyringHoldsIt");
-    QTest::newRow("the keyring answers with it") << true;
-    QTest::newRow("the keyring answers without it") << false;
+    QTest::addColumn<bool>("stalled");
+    QTest::newRow("the keyring answers with it") << true << false;
+    QTest::newRow("the keyring answers without it") << false << false;
+    // The answer and the end of the wait fall into one pass of the event loop: the wait must end once,
+    // and nothing of it may run after it ended.
+    QTest::newRow("answered just before the wait ends, the main thread busy across both") << true << true;
 }
 
 // At start the keyring may still be answering: a sign-in then waits for its answer instead of finding
@@ -579,13 +584,18 @@ void TestSignIn::passwordAwaitedWhileTheKeyringAnswers_data()
 void TestSignIn::passwordAwaitedWhileTheKeyringAnswers()
 {
     QFETCH(bool, keyringHoldsIt);
+    QFETCH(bool, stalled);
     const QString reference = QStringLiteral("QLK1:") + QString(32, QLatin1Char('b'));
     f->settings.setValue(Keys::Users.name(), QStringLiteral("bob"), reference);
     f->state.secrets.setLoading(true);
-    QTimer::singleShot(300, &f->state.secrets, [this, reference, keyringHoldsIt] {
+    if (stalled)
+        f->signIn.keyringWait = std::chrono::milliseconds(300);
+    QTimer::singleShot(stalled ? 200 : 300, &f->state.secrets, [this, reference, keyringHoldsIt, stalled] {
         if (keyringHoldsIt)
             f->state.secrets.put(reference, Fixture::password());
         f->state.secrets.setLoading(false);
+        if (stalled)
+            QThread::msleep(700);
     });
     const SignInResult r = QCoro::waitFor(f->signIn.SignIn_User(QStringLiteral("bob")));
     QCOMPARE(r.outcome, keyringHoldsIt ? Outcome::Succeeded : Outcome::NoPassword);
