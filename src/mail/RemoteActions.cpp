@@ -6,6 +6,7 @@
 #include "common/Paths.h"
 #include "common/Wait.h"
 #include "core/AddItem.h"
+#include "core/EndTimeFormat.h"
 #include "core/ItemFlags.h"
 #include "core/ItemList.h"
 #include "engine/BidSetup.h"
@@ -16,6 +17,19 @@
 #include <QPointer>
 
 const QString RemoteActions::ReplySubject = QStringLiteral("QLII Remote Reply");
+
+namespace {
+// A remote bid that reads as an amount, as it is stored: the mail's own text, or the stored form where a
+// currency sign came with it (the site's bid form takes no sign).
+QString remoteAmountAsWritten(const QString &written, const QString &normalised)
+{
+    const QString t = written.trimmed();
+    const QString symbol = QLocale().currencySymbol(QLocale::CurrencySymbol);
+    if (!symbol.isEmpty() && t.contains(symbol))
+        return normalised;
+    return t;
+}
+} // namespace
 
 RemoteActions::RemoteActions(AppState &state, ItemList &items, ItemAdder &adder, SmtpClient &smtp, QObject *parent)
     : QObject(parent)
@@ -29,7 +43,8 @@ RemoteActions::RemoteActions(AppState &state, ItemList &items, ItemAdder &adder,
 
 QString RemoteActions::dateText() const
 {
-    return m_state.now().date().toString(m_state.ShortDateFmt);
+    // The user's date picture is the program's own ("dd-mmm-yy"), not Qt's: written as the end times are.
+    return formatDatePicture(m_state.now().date(), m_state.ShortDateFmt);
 }
 
 QCoro::Task<> RemoteActions::reply(const QString &to, const QString &subject, const QString &body)
@@ -63,8 +78,10 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
         const bool cancel = r.value.toUpper() == QLatin1String("CANCEL");
         const QString date = dateText();
         QString entry;
-        // The amount as the bid set-up dialog takes it.
-        const QString amount = cancel ? QString() : normaliseBidAmount(r.value);
+        // The amount must read as one the bid set-up dialog takes; it is then stored and answered as the
+        // mail wrote it ("25" stays "25"), unless a currency sign came with it.
+        const QString normalised = cancel ? QString() : normaliseBidAmount(r.value);
+        const QString amount = normalised.isEmpty() ? QString() : remoteAmountAsWritten(r.value, normalised);
         int i = isItemNumber(r.item) ? m_items.indexOf(r.item) : 0;
         if (!isItemNumber(r.item)) {
             entry = QStringLiteral("Error Adding Item ") + r.item + QStringLiteral(" - ") + date + CrLf
@@ -136,7 +153,7 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             // will refuse a maximum below the item's minimum bid; a mail can't be asked, so it stays.
             const QString minimum = storedMinimumBid(item.MinBid);
             QString warning;
-            if (belowMinimum(amount, minimum)) {
+            if (belowMinimum(normalised, minimum)) {
                 warning = QStringLiteral("Warning: Your Maximum Bid ") + amount
                           + QStringLiteral(" Is Below The Minimum Bid ") + minimum + CrLf;
                 m_state.log(QStringLiteral("Remote Bid Below Minimum - ") + r.item + QStringLiteral(" - Amt ") + amount

@@ -115,10 +115,11 @@ private slots:
         QCOMPARE(cancelled.IntelliBidFlag, qint16(0));
         QCOMPARE(cancelled.NotifyFlags, QStringLiteral("0"));
         const AuctionItem &changed = p.item(other);
-        QCOMPARE(changed.MyBid, QStringLiteral("1,250.00"));
+        // Stored and answered as the mail wrote it.
+        QCOMPARE(changed.MyBid, QStringLiteral("1250"));
         QCOMPARE(changed.BidSecs, 4);
         QCOMPARE(changed.NotifyFlags, QStringLiteral("1"));
-        QCOMPARE(p.stored(other).MyBid, QStringLiteral("1,250.00"));
+        QCOMPARE(p.stored(other).MyBid, QStringLiteral("1250"));
 
         QVERIFY(peers.smtp.waitForMails(2));
         const QStringList mails = peers.smtp.mails();
@@ -127,7 +128,41 @@ private slots:
         QVERIFY(!mailBody(mails[0]).contains(QStringLiteral("User ID:")));
         QCOMPARE(mailHeader(mails[1], QStringLiteral("X-Envelope-To")), work);
         QVERIFY(mailBody(mails[1]).startsWith(QStringLiteral("Item ") + other + QStringLiteral(" Bid Changed - ")));
-        QVERIFY(mailBody(mails[1]).contains(QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 1,250.00\r\n")));
+        QVERIFY(mailBody(mails[1]).contains(QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 1250\r\n")));
+    }
+
+    // Every kind of reply entry is dated with the user's date picture, read the program's way
+    // ("dd-mmm-yy" is "15-Dec-26", not Qt's "15-mmm-26").
+    void replyEntriesDated_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("heading");
+        const QString other = QStringLiteral("4500000012");
+        QTest::newRow("bid changed") << QStringLiteral("Item: 4500000011\r\nBid: 25\r\n") << QStringLiteral("Item 4500000011 Bid Changed - ");
+        QTest::newRow("bid cancelled") << QStringLiteral("Item: 4500000011\r\nBid: cancel\r\n") << QStringLiteral("Item 4500000011 Bid Cancelled - ");
+        QTest::newRow("cancel not listed") << QStringLiteral("Item: 4500000099\r\nBid: cancel\r\n") << QStringLiteral("Item 4500000099 Bid Not Cancelled - ");
+        QTest::newRow("amount refused") << QStringLiteral("Item: 4500000011\r\nBid: 5x\r\n") << QStringLiteral("Item 4500000011 Bid Not Set - ");
+        QTest::newRow("no item number") << QStringLiteral("Item: 45x\r\nBid: 25\r\n") << QStringLiteral("Error Adding Item 45x - ");
+        QTest::newRow("added") << QStringLiteral("Item: ") + other + QStringLiteral("\r\nBid: 25\r\n") << QStringLiteral("Item ") + other + QStringLiteral(" Added - ");
+        QTest::newRow("not added") << QStringLiteral("Item: 4500000098\r\nBid: 25\r\n") << QStringLiteral("Error Adding Item 4500000098 - ");
+    }
+    void replyEntriesDated()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, heading);
+        Program p;
+        p.account(peers.pop3.port, peers.smtp.port);
+        p.state.ShortDateFmt = QStringLiteral("dd-mmm-yy");
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        p.auction(QStringLiteral("4500000012"), wholeSecondsAhead(7200), 10);
+        peers.pop3.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(request)));
+        p.check();
+
+        QVERIFY(peers.smtp.waitForMails(1));
+        const QString reply = mailBody(peers.smtp.mails().first());
+        const QString date = formatDatePicture(QDate::currentDate(), p.state.ShortDateFmt);
+        QVERIFY(!date.contains(QLatin1String("mmm")));
+        QVERIFY2(reply.startsWith(heading + date + QStringLiteral("\r\n")), qPrintable(reply));
     }
 
     // A maximum below the item's minimum bid is set as asked (a mail can't be asked back), and the
@@ -146,15 +181,15 @@ private slots:
                                                    + other + QStringLiteral("\r\nBid: 6\r\n"))));
         p.check();
 
-        QCOMPARE(p.stored(kListed).MyBid, QStringLiteral("6.00"));
-        QCOMPARE(p.stored(other).MyBid, QStringLiteral("6.00"));
+        QCOMPARE(p.stored(kListed).MyBid, QStringLiteral("6"));
+        QCOMPARE(p.stored(other).MyBid, QStringLiteral("6"));
         QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Bid Below Minimum - ") + kListed
-                                        + QStringLiteral(" - Amt 6.00 - Minimum Bid 500.00")));
+                                        + QStringLiteral(" - Amt 6 - Minimum Bid 500.00")));
         QVERIFY(peers.smtp.waitForMails(1));
         const QString reply = mailBody(peers.smtp.mails().first());
-        const QString changed = QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 6.00\r\n");
+        const QString changed = QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 6\r\n");
         QVERIFY2(reply.contains(QStringLiteral("Item ") + kListed + QStringLiteral(" Bid Changed - ")), qPrintable(reply));
-        QVERIFY2(reply.contains(changed + QStringLiteral("Warning: Your Maximum Bid 6.00 Is Below The Minimum Bid 500.00\r\n\r\nItem ")
+        QVERIFY2(reply.contains(changed + QStringLiteral("Warning: Your Maximum Bid 6 Is Below The Minimum Bid 500.00\r\n\r\nItem ")
                                 + other),
                  qPrintable(reply));
         QCOMPARE(reply.count(QStringLiteral("Warning:")), 1);
@@ -231,7 +266,8 @@ private slots:
         const AuctionItem byDialog = p.item(kListed);
 
         snipe();
-        const RemoteRequests::Request request{kBobAddress, kBob, kListed, cancel ? QStringLiteral("cancel") : QStringLiteral("30"), 4};
+        // The amount as the dialog stores it: a mail's amount is stored as written.
+        const RemoteRequests::Request request{kBobAddress, kBob, kListed, cancel ? QStringLiteral("cancel") : QStringLiteral("30.00"), 4};
         QCoro::waitFor(p.remote.actions().ProcessRem({request}));
         const AuctionItem byMail = p.item(kListed);
         QCOMPARE(byMail, byDialog);
@@ -268,7 +304,7 @@ private slots:
         peers.pop3.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
                                        requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 30\r\n"))));
         p.check();
-        QCOMPARE(p.items[1].MyBid, QStringLiteral("30.00"));
+        QCOMPARE(p.items[1].MyBid, QStringLiteral("30"));
         p.items[1].MyBid = QStringLiteral("40.00");
 
         RemoteControl restarted(p.state, p.items, p.adder, p.smtp);

@@ -31,10 +31,10 @@ private slots:
 
         const int i = p.items.indexOf(n);
         QVERIFY(i != 0);
-        QCOMPARE(p.items[i].MyBid, QStringLiteral("30.00"));
+        QCOMPARE(p.items[i].MyBid, QStringLiteral("30"));
         QCOMPARE(p.items[i].BidSecs, 4);
         QCOMPARE(p.items[i].ItemUserID, kBob);
-        QCOMPARE(p.stored(n).MyBid, QStringLiteral("30.00"));
+        QCOMPARE(p.stored(n).MyBid, QStringLiteral("30"));
         const QStringList log = p.opLogLines();
         QVERIFY(log.contains(QStringLiteral("Remote Access eMail Check - Message Total 2 - New Messages 2")));
         QVERIFY(log.contains(QStringLiteral("Processing Remote Request From ") + kBobAddress));
@@ -50,7 +50,7 @@ private slots:
         QCOMPARE(mailHeader(mails[1], QStringLiteral("Subject")), QStringLiteral("QLII Remote Reply"));
         const QString reply = mailBody(mails[1]);
         QVERIFY2(reply.startsWith(QStringLiteral("Item ") + n + QStringLiteral(" Added - ")), qPrintable(reply));
-        QVERIFY(reply.contains(QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 30.00\r\nCurrent Bid: ")));
+        QVERIFY(reply.contains(QStringLiteral("\r\nUser ID: bob\r\nBid Set At: 30\r\nCurrent Bid: ")));
 
         // Both mails are on the seen list now, each by its exact identifier.
         QFile popList(p.paths.data(QStringLiteral("POPList.txt")));
@@ -64,7 +64,7 @@ private slots:
         QVERIFY(placed);
         const qint64 arrivalMs = qint64(p.placements(n).first().value(QLatin1String("arrivalUs")).toDouble()) / 1000;
         QVERIFY(arrivalMs >= endMs - 4000 && arrivalMs < endMs - 3000);
-        QCOMPARE(p.placements(n).first().value(QLatin1String("maxBid")).toString(), QStringLiteral("30.00"));
+        QCOMPARE(p.placements(n).first().value(QLatin1String("maxBid")).toString(), QStringLiteral("30"));
     }
 
     // Snipes go on while a mail server stalls: one falls due during a stalled POP3 check and a

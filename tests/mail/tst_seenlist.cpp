@@ -108,7 +108,7 @@ private slots:
         const QString id = QStringLiteral("<req-1@home.test>");
         peers.pop3.deliver(withId(id, QStringLiteral("30")));
         p.check();
-        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("30.00"));
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("30"));
         p.item(kListed).MyBid = QStringLiteral("40.00");
 
         peers.pop3.deliver(withId(id, QStringLiteral("30")));
@@ -124,7 +124,7 @@ private slots:
         peers.pop3.deliver(withId(other, QStringLiteral("45")));
         peers.pop3.deliver(withId(other, QStringLiteral("45")));
         QCoro::waitFor(restarted.runCheck());
-        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("45.00"));
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("45"));
         QCOMPARE(changes(p), 2);
 
         // The file: the five identifiers the box lists, the empty line, the two Message-IDs.
@@ -156,7 +156,7 @@ private slots:
         p.account(server.port(), mailpeers::freePort());
         p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
         p.check();
-        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("30.00"));
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("30"));
         QCOMPARE(changes(p), 1);
         QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 9 - New Messages 8")));
 
@@ -234,7 +234,7 @@ private slots:
 
         peers.pop3.deliver(withId(QStringLiteral("<new@home.test>"), QStringLiteral("35")));
         p.check();
-        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("35.00"));
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("35"));
         QCOMPARE(changes(p), 1);
     }
 
