@@ -34,7 +34,13 @@ void RemoteControl::setTimings(const MailTimings &t)
 
 int RemoteControl::interval() const
 {
-    return Keys::Remote::EmailChkInterval.get(m_state.settings).trimmed().toInt();
+    // Rounded to a whole number of minutes, as the Setup dialog's box may hold a fraction.
+    return qRound(Keys::Remote::EmailChkInterval.get(m_state.settings).trimmed().toDouble());
+}
+
+void RemoteControl::intervalChanged()
+{
+    EmailChkCountdown = interval();
 }
 
 bool RemoteControl::Check_Remote_Account()

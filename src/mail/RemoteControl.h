@@ -37,6 +37,9 @@ public:
     // After the Setup dialog switched remote control: the countdown runs exactly while it is on and the
     // account complete (the seen list is kept either way).
     void switchChanged();
+    // After the Setup dialog stored a new interval: the next check comes that many minutes from now,
+    // not when the countdown begun with the old one runs out.
+    void intervalChanged();
     // One minute of the countdown (the timer calls it; tests may too).
     void EmailCheckTimer_Timer();
     // One check, now.

@@ -280,6 +280,7 @@ void RemoteTab::chkEmailInterval_Change(const QString &text)
         if (m_interval->text() != rule.text)
             m_interval->setText(rule.text);
         Keys::Remote::EmailChkInterval.set(m_c.core.settings(), rule.text);
+        m_c.core.remoteControl().intervalChanged();
         return;
     }
 }

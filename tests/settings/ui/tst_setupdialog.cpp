@@ -611,9 +611,13 @@ void TestSetupDialog::remoteTabRoundTrip()
         tab->chkEmailInterval()->selectAll();
         QTest::keyClicks(tab->chkEmailInterval(), QStringLiteral("0"));
         QCOMPARE(tab->chkEmailInterval()->text(), QStringLiteral("20"));
+        // The running countdown takes the new interval as it is stored: the next check comes 15 minutes
+        // from now, not when the old countdown runs out.
+        m_p->core->remoteControl().EmailChkCountdown = 3;
         tab->chkEmailInterval()->selectAll();
         QTest::keyClicks(tab->chkEmailInterval(), QStringLiteral("15"));
         QCOMPARE(value("Remote", QStringLiteral("EmailChkInterval")), QStringLiteral("15"));
+        QCOMPARE(m_p->core->remoteControl().EmailChkCountdown, 15);
         QTest::keyClicks(tab->Email(0), QStringLiteral("bob@example.org"));
         tab->chkEMEnabled(0)->click();
         tab->chkEMVer(2)->click();
