@@ -31,6 +31,14 @@ public:
     virtual void stopSound() {}
     // A plain message box with OK.
     virtual void message(const QString &text) { (void)text; }
+    // A message box with OK, the icon named and a title (the program's name when empty); a window port
+    // that shows no icons shows it as message().
+    enum class MessageIcon { Information, Exclamation, Critical };
+    virtual void message(const QString &text, MessageIcon icon, const QString &title)
+    {
+        (void)icon, (void)title;
+        message(text);
+    }
     // The feedback window's status label; the window shows it only while it is visible.
     virtual void setFeedbackStatus(const QString &text) { (void)text; }
     // Puts a text on the clipboard, replacing whatever it held.

@@ -324,7 +324,8 @@ QCoro::Task<Feedback::LeaveResult> Feedback::LeaveCom_Click()
 
     if (negative) {
         if (marked > 1) {
-            m_notices.message(QStringLiteral("Negative feedback must be left separately for each individual!"));
+            m_notices.message(QStringLiteral("Negative feedback must be left separately for each individual!"),
+                              Notices::MessageIcon::Exclamation, QStringLiteral("Negative Feedback"));
             co_return LeaveResult::NegativeWithOthers;
         }
         const QString other = m_trans[negative - 1].otherUser;

@@ -147,11 +147,11 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::MnuTitleUpdateFile_Click()
             co_return Outcome::Silent;
         LatestVersion = answer;
         if (answer.isEmpty()) {
-            m_state.notices.message(QStringLiteral("Error Retrieving Version Level...."));
+            m_state.notices.message(QStringLiteral("Error Retrieving Version Level...."), Notices::MessageIcon::Critical, {});
             co_return Outcome::VersionError;
         }
         if (answer.size() > 10 || !UpdateVerify::versionNumberOf(answer)) {
-            m_state.notices.message(QStringLiteral("Error Invalid Version Level...."));
+            m_state.notices.message(QStringLiteral("Error Invalid Version Level...."), Notices::MessageIcon::Critical, {});
             co_return Outcome::InvalidVersion;
         }
         if (!isNewer(Product::Version, answer)) {
@@ -172,7 +172,7 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetchInfo(bool reinstallTest)
     if (!self)
         co_return Outcome::InfoError;
     if (!info.ok || info.body.isEmpty()) {
-        m_state.notices.message(QStringLiteral("Error Retrieving Update Information...."));
+        m_state.notices.message(QStringLiteral("Error Retrieving Update Information...."), Notices::MessageIcon::Critical, {});
         co_return Outcome::InfoError;
     }
     // The signature sits beside the information: the same address with ".sig" for ".dat".
@@ -209,7 +209,7 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetchInfo(bool reinstallTest)
                            &error)) {
         // Without them on disk the download could only fail later, or find another update's.
         m_state.log(QStringLiteral("Update Information Not Saved - ") + folder + QStringLiteral(" ") + error);
-        m_state.notices.message(QStringLiteral("Error Retrieving Update Information...."));
+        m_state.notices.message(QStringLiteral("Error Retrieving Update Information...."), Notices::MessageIcon::Critical, {});
         co_return Outcome::InfoError;
     }
 

@@ -36,6 +36,12 @@ void WindowRelay::message(const QString &text)
         m_window->message(text);
 }
 
+void WindowRelay::message(const QString &text, MessageIcon icon, const QString &title)
+{
+    if (m_window)
+        m_window->message(text, icon, title);
+}
+
 void WindowRelay::setFeedbackStatus(const QString &text)
 {
     if (m_window)

@@ -18,6 +18,7 @@ public:
     void playSound(const QString &name, int loops) override;
     void stopSound() override;
     void message(const QString &text) override;
+    void message(const QString &text, MessageIcon icon, const QString &title) override;
     void setFeedbackStatus(const QString &text) override;
     void setClipboardText(const QString &text) override;
     // ItemNumberBox

@@ -481,6 +481,8 @@ void TestFeedback::negativeFeedbackGoesToTheSitesPage()
     f.click(1);
     QCOMPARE(f.leave(), Result::NegativeWithOthers);
     QCOMPARE(f.port.messages, QStringList{"Negative feedback must be left separately for each individual!"});
+    QCOMPARE(f.port.messageTitles, QStringList{"Negative Feedback"});
+    QCOMPARE(f.port.messageIcons, QList<Notices::MessageIcon>{Notices::MessageIcon::Exclamation});
     QCOMPARE(f.port.questions.size(), 1);
     QCOMPARE(f.port.browser.size(), 1);
     QVERIFY(f.posts().isEmpty());

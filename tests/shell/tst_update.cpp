@@ -174,6 +174,8 @@ void TestUpdate::versionAnswers()
         QCOMPARE(u.port.sounds, QStringList{QStringLiteral("Generalx1")});
     } else if (!shown.isEmpty()) {
         QCOMPARE(u.port.messages, QStringList{shown});
+        // An update check's errors are shown as errors.
+        QCOMPARE(u.port.messageIcons, QList<Notices::MessageIcon>{Notices::MessageIcon::Critical});
     }
 }
 
@@ -384,6 +386,7 @@ void TestUpdate::updateInformationThatCantBeKeptIsAnError()
     QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), Check::InfoError);
     QCOMPARE(opened.size(), 0);
     QCOMPARE(u.port.messages, QStringList{"Error Retrieving Update Information...."});
+    QCOMPARE(u.port.messageIcons, QList<Notices::MessageIcon>{Notices::MessageIcon::Critical});
 }
 
 void TestUpdate::signedFilesAreDownloadedAndTheUpdaterStarted()

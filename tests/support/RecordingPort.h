@@ -20,6 +20,7 @@ struct RecordingPort : Base
     QStringList sounds;    // "<name>x<loops>"
     int soundStops = 0;
     QStringList messages;  // plain message boxes
+    QList<Notices::MessageIcon> messageIcons; // the icon of each message box (Information for a plain one)
     struct Balloon
     {
         QString text;
@@ -44,9 +45,18 @@ struct RecordingPort : Base
         sounds.append(name + QLatin1Char('x') + QString::number(loops));
     }
     void stopSound() override { ++soundStops; }
+    QStringList messageTitles; // the title asked for with each message box ("" for the program's name)
+    void message(const QString &text, Notices::MessageIcon icon, const QString &title) override
+    {
+        message(text);
+        messageTitles.last() = title;
+        messageIcons.last() = icon;
+    }
     void message(const QString &text) override
     {
         messages.append(text);
+        messageIcons.append(Notices::MessageIcon::Information);
+        messageTitles.append(QString());
         if (whileAsking)
             whileAsking();
     }

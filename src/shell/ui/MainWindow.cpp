@@ -357,6 +357,17 @@ void MainWindow::message(const QString &text)
     QMessageBox::information(promptOwner(), Product::Name, text);
 }
 
+void MainWindow::message(const QString &text, MessageIcon icon, const QString &title)
+{
+    QMessageBox::Icon shown = QMessageBox::Information;
+    if (icon == MessageIcon::Exclamation)
+        shown = QMessageBox::Warning;
+    else if (icon == MessageIcon::Critical)
+        shown = QMessageBox::Critical;
+    QMessageBox box(shown, title.isEmpty() ? Product::Name : title, text, QMessageBox::Ok, promptOwner());
+    box.exec();
+}
+
 void MainWindow::setMainEnabled(bool on)
 {
     setEnabled(on);

@@ -136,6 +136,7 @@ public:
     void showBalloon(const QString &text, const QString &title, int icon) override;
     void playSound(const QString &name, int loops) override;
     void message(const QString &text) override;
+    void message(const QString &text, MessageIcon icon, const QString &title) override;
     void setFeedbackStatus(const QString &text) override;
     void setItemNumBox(const QString &text) override;
     void setClipboardText(const QString &text) override;
