@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -120,4 +121,18 @@ void placeOnScreen(QWidget *window, const QRect &client)
     window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
     if (!known && !window->findChild<QObject *>(FrameCheck::Name, Qt::FindDirectChildrenOnly))
         new FrameCheck(window);
+}
+
+QColor inkOn(const QColor &background)
+{
+    const int luma = (299 * background.red() + 587 * background.green() + 114 * background.blue()) / 1000;
+    return luma < 60 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void setUserBase(QWidget *widget, const QColor &background)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Base, background);
+    p.setColor(QPalette::Text, inkOn(background));
+    widget->setPalette(p);
 }

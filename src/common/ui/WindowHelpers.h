@@ -1,8 +1,16 @@
 #pragma once
 
+#include <QColor>
+
 class QMargins;
 class QRect;
 class QWidget;
+
+// The text colour that reads on a background the user chose (black, or white on a dark one): such a
+// background does not follow the desktop's theme, so neither may the text on it.
+QColor inkOn(const QColor &background);
+// Gives a text box or list the user's background colour and the text colour that reads on it.
+void setUserBase(QWidget *widget, const QColor &background);
 
 // Keeps a window above all others (or not). The window keeps its place and size and is shown.
 // Nothing changes when the window already has the wanted state, so a dialog may call this from its

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/BusyFlag.h"
 #include "common/Version.h"
+#include "common/ui/WindowHelpers.h"
 #include "itemlist/ui/ItemGridModel.h"
 
 #include <QApplication>
@@ -283,11 +284,8 @@ void BidForm::Form_Load(bool RemoteAcctOK, quint32 ColorGrid)
     chkEmailOpt->setEnabled(o.emailEnabled);
 
     CaretPos = 7;
-    for (QLineEdit *e : {MaxBidAmt, ItemQtyBox, BidTime}) {
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, ItemGridModel::windowsColor(ColorGrid));
-        e->setPalette(p);
-    }
+    for (QLineEdit *e : {MaxBidAmt, ItemQtyBox, BidTime})
+        setUserBase(e, ItemGridModel::windowsColor(ColorGrid));
 }
 
 void BidForm::setMaxBidText(const QString &amount)

@@ -1,5 +1,6 @@
 #include "feedback/ui/FeedbackWindow.h"
 
+#include "common/ui/WindowHelpers.h"
 #include "feedback/Feedback.h"
 
 #include <QButtonGroup>
@@ -80,9 +81,7 @@ FeedbackWindow::FeedbackWindow(Feedback &feedback, const QString &UserID, quint3
     commentColumn->addWidget(new QLabel(QStringLiteral("Select Comment to Leave"), this));
     m_comments = new QListWidget(this);
     m_comments->setObjectName(QStringLiteral("FBComments"));
-    QPalette palette = m_comments->palette();
-    palette.setColor(QPalette::Base, background);
-    m_comments->setPalette(palette);
+    setUserBase(m_comments, background);
     connect(m_comments, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_showingComments)
             m_feedback.comments().FBComments_Click(row);

@@ -2,6 +2,7 @@
 
 #include "itemlist/GridColors.h"
 #include "itemlist/ItemGridData.h"
+#include "common/ui/WindowHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -156,9 +157,7 @@ QVariant ItemGridModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole: {
         // The backgrounds are the user's colours, not the theme's: the text takes whichever of black
         // and white reads on them.
-        const QColor bg = windowsColor(m_data.cellBackground(r, c));
-        const int luma = (299 * bg.red() + 587 * bg.green() + 114 * bg.blue()) / 1000;
-        return luma < 60 ? QColor(Qt::white) : QColor(Qt::black);
+        return inkOn(windowsColor(m_data.cellBackground(r, c)));
     }
     case Qt::TextAlignmentRole: return QVariant::fromValue(columnAlignment(c));
     case Qt::ToolTipRole: {

@@ -119,11 +119,8 @@ bool MainWindow::Form_Load()
 
 void MainWindow::applyGridColours()
 {
-    for (QWidget *w : {static_cast<QWidget *>(m_gridView), static_cast<QWidget *>(m_itemNumBox)}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Base, ItemGridModel::windowsColor(m_list.grid.colors.ColorGrid));
-        w->setPalette(p);
-    }
+    for (QWidget *w : {static_cast<QWidget *>(m_gridView), static_cast<QWidget *>(m_itemNumBox)})
+        setUserBase(w, ItemGridModel::windowsColor(m_list.grid.colors.ColorGrid));
 }
 
 void MainWindow::reportUnwritableFiles()

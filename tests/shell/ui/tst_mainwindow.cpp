@@ -16,6 +16,7 @@
 #include "shell/ui/Tray.h"
 #include "support/WebEngineTestMain.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QStyle>
 #include <QDir>
@@ -62,6 +63,7 @@ private slots:
     void bidSetupOnlyFromTitleOrBidColumn();
     void anotherStartShowsTheWindow();
     void highBidderLabelAndNumberBox();
+    void userColoursReadOnADarkTheme();
     void pagesOpenInNewBrowserWindows();
     void bidDialogTimeIsItsOwnItems();
     void unwritableFilesAreSaidAtStart();
@@ -703,8 +705,28 @@ void TestMainWindow::highBidderLabelAndNumberBox()
     QCOMPARE(w.itemNumBoxWidget()->text(), QString());
 }
 
+// The item number box takes the grid's background, the user's own colour; on a dark desktop theme its
+// text must not stay the theme's white on that (white by default) background.
+void TestMainWindow::userColoursReadOnADarkTheme()
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    loadWithCarolLeading(f);
+    const QPalette box = f.window->itemNumBoxWidget()->palette();
+    QApplication::setPalette(before);
+    const QColor base = box.color(QPalette::Base);
+    const QColor text = box.color(QPalette::Text);
+    const auto luma = [](const QColor &c) { return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000; };
+    QVERIFY2(qAbs(luma(base) - luma(text)) > 120, qPrintable(base.name() + QLatin1Char(' ') + text.name()));
+}
+
 // Every page opens a browser window of its own, in front; the one before stays open, and the newest
-// is the one the group add reads. "IE Full Screen" sizes the windows opened after it to the work area.
+// is the one the group add reads. "Browser Full Screen" sizes the windows opened after it to the work area.
 void TestMainWindow::pagesOpenInNewBrowserWindows()
 {
     loadWithCarolLeading(f);
