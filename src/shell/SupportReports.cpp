@@ -112,7 +112,7 @@ QString SystemInfo(const AppState &state, const Facts &facts)
     QString r = QStringLiteral("****** COMPUTER SYSTEM INFORMATION ******") + CrLf + CrLf;
     r += QStringLiteral("<OPERATING SYSTEM>") + CrLf + CrLf;
     r += QStringLiteral("Operating System: ") + facts.osName + CrLf + Rule;
-    r += QStringLiteral("<INTERNET EXPLORER VERSION>") + CrLf + CrLf + facts.browserVersion + CrLf + Rule;
+    r += QStringLiteral("<BROWSER VERSION>") + CrLf + CrLf + facts.browserVersion + CrLf + Rule;
     r += QStringLiteral("<SCREEN RESOLUTION>") + CrLf + CrLf + QString::number(facts.screen.width()) + QStringLiteral(" X")
          + QString::number(facts.screen.height()) + CrLf + Rule;
     r += QStringLiteral("<SYSTEM MEMORY>") + CrLf + CrLf;
@@ -186,7 +186,7 @@ QString ProblemReport(const AppState &state, const Facts &facts, const QString &
     for (const QString &entry : history.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         r += entry + CrLf;
     r += QStringLiteral("Operating System: ") + facts.osName + CrLf;
-    r += QStringLiteral("Internet Explorer: ") + facts.browserVersion + CrLf;
+    r += QStringLiteral("Browser: ") + facts.browserVersion + CrLf;
     const QLocale locale = QLocale::system();
     r += QStringLiteral("Locale Info : Country=") + QLocale::territoryToString(locale.territory()) + QStringLiteral(", ID=")
          + locale.name() + state.ThousandsSep + state.DecimalSep + CrLf;

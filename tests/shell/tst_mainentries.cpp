@@ -312,7 +312,7 @@ void TestMainEntries::systemInformationReport()
     const QString expected =
         "****** COMPUTER SYSTEM INFORMATION ******\r\n\r\n<OPERATING SYSTEM>\r\n\r\n"
         "Operating System: Debian GNU/Linux 12 (bookworm)\r\n" + rule +
-        "<INTERNET EXPLORER VERSION>\r\n\r\nQt 6.4.2\r\n" + rule +
+        "<BROWSER VERSION>\r\n\r\nQt 6.4.2\r\n" + rule +
         "<SCREEN RESOLUTION>\r\n\r\n1024 X768\r\n" + rule +
         "<SYSTEM MEMORY>\r\n\r\nMemory In Use: 25%\r\nPhysical: 8,000,000,000 Bytes\r\nAvailable: 6,000,000,000 Bytes\r\n"
         + rule + "<DRIVES>\r\n\r\n/ Drive Fixed   -    Total: 2,000 KB\r\n\t\tFree: 500 KB\r\n\t\tUsed: 1,500 KB\r\n"

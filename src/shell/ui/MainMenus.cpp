@@ -120,7 +120,7 @@ void MainMenus::buildFileEntries()
 void MainMenus::buildView()
 {
     m_view = new QMenu(QStringLiteral("&View"), &m_window.frame());
-    m_fullScreen = addEntry(m_view, QStringLiteral("IE Full Screen"), "mnuToggleIEFS");
+    m_fullScreen = addEntry(m_view, QStringLiteral("Browser Full Screen"), "mnuToggleIEFS");
     m_fullScreen->setCheckable(true);
     connect(m_fullScreen, &QAction::triggered, this, &MainMenus::mnuToggleIEFS_Click);
     m_view->addSeparator();

@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QUrl>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 namespace {
 // The debug menu's switches: caption, control name and setting.
@@ -53,6 +54,12 @@ const DebugSwitch debugSwitches[] = {
     {"Incremental File Naming", "MnuDBIncrementalFN", &Keys::Debug::IFN},
     {"Set Non-Session Mode", "MnuDBNonSession", &Keys::Debug::NonSession},
 };
+// The browser the program's own windows show pages in.
+QString webEngineVersion()
+{
+    return QStringLiteral("Qt WebEngine %1 (Chromium %2)")
+        .arg(QString::fromLatin1(qWebEngineVersion()), QString::fromLatin1(qWebEngineChromiumVersion()));
+}
 } // namespace
 
 void MainMenus::buildDebug()
@@ -117,7 +124,8 @@ QCoro::Task<QString> MainMenus::problemReport(bool signInTest)
     const QPointer<MainMenus> self(this);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize();
-    const SupportReports::Facts facts = co_await SupportReports::measure(screenSize, m_core.autoDial().backend());
+    SupportReports::Facts facts = co_await SupportReports::measure(screenSize, m_core.autoDial().backend());
+    facts.browserVersion = webEngineVersion();
     if (!self)
         co_return QString();
     static const QString types[4] = {QStringLiteral("Internet Explorer"), QStringLiteral("Dial-Up"),
@@ -146,7 +154,8 @@ QCoro::Task<> MainMenus::MnuSubSystemInfo_Click()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize();
     m_window.port().setStatus(LogCloseStatus);
-    const SupportReports::Facts facts = co_await SupportReports::measure(screenSize, m_core.autoDial().backend());
+    SupportReports::Facts facts = co_await SupportReports::measure(screenSize, m_core.autoDial().backend());
+    facts.browserVersion = webEngineVersion();
     if (self)
         showLogBox(SupportReports::SystemInfo(m_core.state(), facts));
 }

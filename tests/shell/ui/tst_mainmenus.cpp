@@ -207,7 +207,7 @@ void TestMainMenus::everyEntryIsThereAndEnabled()
              (QStringList{"Export Item List as", "Export History Log", "Save Auction Items", "Import Auction Items",
                           "Export Item as", "Print", "Keep On Top", "Auto Run", "Connect", "Hangup", "Exit"}));
     QCOMPARE(captions(menus().viewMenu()),
-             (QStringList{"IE Full Screen", "Operations Log", "Item History Log", "Clear Log", "Archived Item Page",
+             (QStringList{"Browser Full Screen", "Operations Log", "Item History Log", "Clear Log", "Archived Item Page",
                           "Archived Items"}));
     QCOMPARE(captions(menus().helpMenu()),
              (QStringList{"Getting Started", "Help Manual", "Contact Us", "Report a Problem", "System Information",
@@ -468,6 +468,10 @@ void TestMainMenus::systemInformationInTheLogBox()
     const QString text = f.window->opLogBox()->toPlainText();
     QVERIFY(text.startsWith(QStringLiteral("****** COMPUTER SYSTEM INFORMATION ******")));
     QVERIFY(text.contains(QStringLiteral("Version: ") + Product::Version));
+    // The browser named is the one the program's windows use.
+    QVERIFY(text.contains(QStringLiteral("<BROWSER VERSION>")));
+    QVERIFY(text.contains(QStringLiteral("Qt WebEngine ")));
+    QVERIFY(!text.contains(QStringLiteral("INTERNET EXPLORER")));
     QCOMPARE(f.window->statusLine()->MsgLab()->text(), QStringLiteral("DOUBLE-CLICK LOG TO CLOSE"));
 }
 
@@ -516,6 +520,7 @@ void TestMainMenus::problemReportAndContact()
     const QString clip = QGuiApplication::clipboard()->text();
     QVERIFY(clip.startsWith(QStringLiteral("Copy and submit to: help@example.com\r\n\r\n") + Product::Name));
     QVERIFY(!clip.contains(QStringLiteral("----")));
+    QVERIFY(clip.contains(QStringLiteral("\r\nBrowser: Qt WebEngine ")));
     QCOMPARE(QCoro::waitFor(f.window->problemReport()), clip);
 }
 
