@@ -96,10 +96,8 @@ qint64 endedHolder(const QLockFile &lock)
     QByteArray running(exe, size);
     if (running.endsWith(" (deleted)"))
         running.chop(10);
-    QFileInfo holder(app);
-    if (holder.isSymLink())
-        holder.setFile(holder.symLinkTarget());
-    return QFile::decodeName(running) != holder.filePath() ? pid : 0;
+    // The lock names the program by its file name.
+    return QFileInfo(QFile::decodeName(running)).fileName() != QFileInfo(app).fileName() ? pid : 0;
 }
 } // namespace
 
