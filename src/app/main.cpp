@@ -187,9 +187,14 @@ int main(int argc, char **argv)
         tell(instance.problem());
 
     paths.ensure();
+    // The profile holds every maximum bid, the logs and the saved pages: one made under a looser umask or
+    // by an older version is made the user's alone before anything is read from it.
+    const QStringList loose = paths.tighten();
     AppCore core(paths);
     if (!instance.problem().isEmpty())
         core.state().log(instance.problem());
+    for (const QString &path : loose)
+        core.state().log(QStringLiteral("Could Not Make Private - ") + path);
     core.shell().CmdLine = args.mid(1).join(QLatin1Char(' '));
     core.shell().FirstRun = core.isFirstRun();
     // The first-start mode of scripts/run: the simulated site's hosts for the wizard, given outside the

@@ -3,18 +3,28 @@
 #include "common/Win1252.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error, FileAccess access)
 {
     // Unbuffered: a buffered QSaveFile can commit a file that a short write cut off without noticing;
     // written straight through, a short write shows in the count and the old file stays.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // The new copy takes the older file's modes when it opens, or the umask's: a private file's are set
+    // before a byte of it is written, and the rename carries them.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || (access == FileAccess::Private && !out.setPermissions(PrivateFileModes))) {
         if (error)
             *error = out.errorString();
+        out.cancelWriting();
         return false;
     }
     const qint64 written = out.write(bytes);
@@ -31,6 +41,50 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
 bool writeTextFile(const QString &path, const QString &text)
 {
     return writeWholeFile(path, Win1252::fromUnicode(text) + "\r\n");
+}
+
+bool makePrivateFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink())
+        return false;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath() && !makePrivateFolder(parent))
+        return false;
+    // The umask can only take bits away from 0700.
+    return ::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), S_IRWXU) == 0 || errno == EEXIST;
+}
+
+namespace {
+bool tightenOne(const QByteArray &path, bool followLink)
+{
+    struct stat st {};
+    if ((followLink ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0)
+        return errno == ENOENT; // gone meanwhile
+    if (S_ISLNK(st.st_mode) || st.st_uid != ::geteuid())
+        return true;
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t tight = mode & ~mode_t(S_IRWXG | S_IRWXO);
+    return tight == mode || ::chmod(path.constData(), tight) == 0;
+}
+} // namespace
+
+QStringList tightenFolder(const QString &folder)
+{
+    QStringList failed;
+    // The folder itself may be a link the user made to where the profile really is.
+    if (!tightenOne(QFile::encodeName(folder), true))
+        failed.append(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!tightenOne(QFile::encodeName(path), false))
+            failed.append(path);
+    }
+    return failed;
 }
 
 QStringList removeInterruptedSaves(const QString &folder, const std::function<bool(const QString &name)> &ours)

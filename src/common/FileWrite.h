@@ -1,17 +1,40 @@
 #pragma once
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+// Who may read a file the program writes. The profile's files (settings, the item file with every
+// maximum bid, logs, saved pages) are the user's alone, whatever the umask; a file the user asks for in
+// a folder of their choosing (an export), or one another program reads (a browser's host manifest, an
+// update's files), keeps the modes the user's umask gives.
+enum class FileAccess { Private, Shared };
+
+// The modes of a private file and folder (0600, 0700).
+inline constexpr QFile::Permissions PrivateFileModes = QFile::ReadOwner | QFile::WriteOwner;
+inline constexpr QFile::Permissions PrivateFolderModes = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
 // Replaces a file whole or not at all: the old file stays when the new one cannot be written
-// completely. False on failure, with the reason in error when given.
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// completely. False on failure, with the reason in error when given. A private file is 0600 afterwards
+// (an older file of that name with wider modes too); a shared one keeps the older file's modes.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                    FileAccess access = FileAccess::Private);
 
 // Writes text as the program keeps its page copies: Windows-1252, followed by CR LF, replacing an
-// older file of that name whole or not at all.
+// older file of that name whole or not at all; private to the user.
 bool writeTextFile(const QString &path, const QString &text);
+
+// Makes a folder and any of its parents that are missing, each new one 0700. True when the folder is
+// there (an existing folder keeps its modes).
+bool makePrivateFolder(const QString &path);
+
+// Takes group and others' access away from a profile folder and everything in it that belongs to the
+// user: folders become at most 0700, files at most 0600 (0700 when the owner may run them). Links are
+// neither followed nor changed, so nothing outside the folder is touched. Returns the paths it could not
+// tighten.
+QStringList tightenFolder(const QString &folder);
 
 // What an interrupted save leaves behind: the temporary copy "<name>.XXXXXX" (six letters) that a save
 // writes beside the file it replaces. Removes those in folder whose <name> ours() accepts, and nothing

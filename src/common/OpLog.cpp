@@ -37,7 +37,7 @@ bool OpLog::open(const QString &path)
         }
     }
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::Append))
+    if (!m_file.open(QIODevice::Append, PrivateFileModes))
         return false;
     if (purged)
         Write_OpLog(QStringLiteral("Operation Log Purged"));
@@ -99,6 +99,6 @@ void OpLog::Write_OpLog(const QString &LogText, const QDateTime &now)
     if (m_path.isEmpty())
         return;
     QFile once(m_path);
-    if (once.open(QIODevice::Append))
+    if (once.open(QIODevice::Append, PrivateFileModes))
         once.write(line);
 }

@@ -1,10 +1,14 @@
 #include "common/Paths.h"
 
+#include "common/FileWrite.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 QString findShareDir()
@@ -45,10 +49,36 @@ Paths Paths::fromEnvironment(const QStringList &args)
             findShareDir(), QString()};
 }
 
+QStringList Paths::folders() const
+{
+    QStringList roots;
+    for (const QString &folder : {dataDir, systemDir, QFileInfo(settingsFile).absolutePath()}) {
+        const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+        const auto within = [&clean](const QString &root) {
+            return clean == root || clean.startsWith(root + QLatin1Char('/'));
+        };
+        if (std::any_of(roots.cbegin(), roots.cend(), within))
+            continue;
+        roots.erase(std::remove_if(roots.begin(), roots.end(),
+                                   [&clean](const QString &root) { return root.startsWith(clean + QLatin1Char('/')); }),
+                    roots.end());
+        roots.append(clean);
+    }
+    return roots;
+}
+
 bool Paths::ensure() const
 {
-    bool ok = QDir().mkpath(dataDir) && QDir().mkpath(systemDir)
-              && QDir().mkpath(QFileInfo(settingsFile).absolutePath());
-    ok = ok && QFile::setPermissions(systemDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    bool ok = makePrivateFolder(dataDir) && makePrivateFolder(systemDir)
+              && makePrivateFolder(QFileInfo(settingsFile).absolutePath());
+    ok = ok && QFile::setPermissions(systemDir, PrivateFolderModes);
     return ok;
+}
+
+QStringList Paths::tighten() const
+{
+    QStringList failed;
+    for (const QString &root : folders())
+        failed += tightenFolder(root);
+    return failed;
 }

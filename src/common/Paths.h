@@ -16,8 +16,15 @@ struct Paths
     static Paths forHome(const QString &home);
     // From --home in the arguments, else QUILLON_HOME, else the XDG folders.
     static Paths fromEnvironment(const QStringList &args = {});
-    // Creates the folders (the system folder private to the user).
+    // Creates the folders, each private to the user (0700).
     bool ensure() const;
+    // The profile's own folders: the program's folder, the system folder and the settings store's folder
+    // (one when they lie inside each other). Nothing outside them is the profile's.
+    QStringList folders() const;
+    // Takes other users' access away from everything in the profile's folders (tightenFolder): a profile
+    // made under a looser umask, or by an older version, becomes private too. Returns what it could not
+    // change.
+    QStringList tighten() const;
 
     QString data(const QString &name) const { return dataDir + QLatin1Char('/') + name; }
     QString system(const QString &name) const { return systemDir + QLatin1Char('/') + name; }

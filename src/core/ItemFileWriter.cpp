@@ -102,9 +102,10 @@ void ItemFileWriter::run()
 ItemFileWriter::Outcome ItemFileWriter::write(Pending job)
 {
     Outcome outcome;
-    QDir().mkpath(QFileInfo(job.backupPath).absolutePath());
+    makePrivateFolder(QFileInfo(job.backupPath).absolutePath());
     const QByteArray bytes = ItemFileFormat::encode(job.records, &outcome.cutTexts);
     const bool backUp = job.backup.has_value();
+    outcome.backupAsked = backUp;
     QByteArray backupBytes;
     if (backUp)
         backupBytes = job.backup->isSharedWith(job.records) ? bytes : ItemFileFormat::encode(*job.backup);

@@ -32,6 +32,7 @@ public:
     {
         bool written = false;
         QString error; // why the item file was not written
+        bool backupAsked = false; // the save asked for the backup (made only when the item file was written)
         bool backupFailed = false;
         QString backupError;
         int cutTexts = 0; // texts stored cut to their first 65535 bytes

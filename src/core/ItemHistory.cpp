@@ -1,6 +1,7 @@
 #include "core/ItemHistory.h"
 
 #include "common/AppState.h"
+#include "common/FileWrite.h"
 #include "common/Paths.h"
 #include "common/Win1252.h"
 
@@ -34,7 +35,7 @@ bool append(const AppState &state, const QStringList &lines)
     if (file.isEmpty())
         return false;
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, PrivateFileModes))
         return false;
     QByteArray bytes;
     for (const QString &l : lines)

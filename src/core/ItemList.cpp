@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -18,6 +19,7 @@ const QString kItemFile = QStringLiteral("Auction Items.dat");
 const QString kBackupFolder = QStringLiteral("QLIIAucItems");
 const QString kBackupFile = QStringLiteral("_Auction Items Backup.dat");
 const QString kSaveFailed = QStringLiteral("Error! Item File Not Saved....");
+const QString kUnsaved = QStringLiteral(" Changes are unsaved: saving again in %1 s");
 } // namespace
 
 ItemList::ItemList(AppState *state, QObject *parent)
@@ -26,6 +28,8 @@ ItemList::ItemList(AppState *state, QObject *parent)
     , m_items(1)
 {
     connect(&m_writer, &ItemFileWriter::saved, this, &ItemList::saved);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &ItemList::retrySave);
 }
 
 ItemList::~ItemList()
@@ -96,7 +100,7 @@ void ItemList::Load_Auction_Items()
     QByteArray bytes;
     if (!file.exists()) {
         // A first start: the file is created empty and the list is empty.
-        if (file.open(QIODevice::WriteOnly))
+        if (file.open(QIODevice::WriteOnly, PrivateFileModes))
             file.close();
     } else {
         bool ok = file.open(QIODevice::ReadOnly);
@@ -232,6 +236,12 @@ bool ItemList::Save_Auction_Items(bool BackUp)
     return true;
 }
 
+void ItemList::retrySave()
+{
+    if (m_unsaved)
+        Save_Auction_Items(m_retryBackUp);
+}
+
 bool ItemList::flushSaves()
 {
     return m_writer.flush();
@@ -243,8 +253,25 @@ void ItemList::saved(const ItemFileWriter::Outcome &outcome)
         log(QStringLiteral("Item File - %1 Text(s) Over 65535 Bytes Stored Cut To 65535").arg(outcome.cutTexts));
     if (!outcome.written) {
         log(QStringLiteral("Item File Save Failed - ") + outcome.error);
+        // Tried again until the disk takes it (room made on a full disk, say): the changes are in memory
+        // only until then, and the status line says so at every failure.
+        m_unsaved = true;
+        m_retryBackUp = m_retryBackUp || outcome.backupAsked;
+        m_retryWaitMs = m_retryWaitMs == 0 ? saveRetryMs : std::min(m_retryWaitMs * 2, saveRetryMs * 6);
+        m_retry.start(m_retryWaitMs);
         if (m_state)
-            m_state->status(kSaveFailed);
+            m_state->status(kSaveFailed + kUnsaved.arg((m_retryWaitMs + 999) / 1000));
+    } else if (m_unsaved) {
+        m_unsaved = false;
+        m_retry.stop();
+        m_retryWaitMs = 0;
+        if (outcome.backupAsked)
+            m_retryBackUp = false;
+        log(QStringLiteral("Item File Saved After A Failed Save"));
+        if (m_state && m_state->notices.status().startsWith(kSaveFailed))
+            m_state->status(QString());
+    } else if (outcome.backupAsked) {
+        m_retryBackUp = false;
     }
     if (outcome.backupFailed)
         log(QStringLiteral("Item File Backup Failed - ") + outcome.backupError);

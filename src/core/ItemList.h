@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
 struct AppState;
@@ -15,7 +16,10 @@ struct AppState;
 // Saves are atomic: the new file is written beside the old one and renamed over it, so a failed save
 // leaves the old file whole. They are written off this thread from a snapshot of the records (see
 // ItemFileWriter), in order, the newest winning over any still waiting; a failed one is logged and
-// shown in the status line once its outcome is back. Whoever reads the file itself calls flushSaves()
+// shown in the status line once its outcome is back, and the list as it then stands is saved again on
+// a timer (saveRetryMs, doubling up to six times that) until a save succeeds (a full disk that has room
+// again): meanwhile the status line says the changes are unsaved, and the first save that succeeds
+// clears that. Whoever reads the file itself calls flushSaves()
 // first; loading does, and so does the end of the list. A file that turns out damaged on loading
 // (shorter than its header announces, or not an item file at all) is copied aside unchanged, its
 // complete records are kept, and saves are held back until the user has been told through
@@ -71,6 +75,11 @@ public:
 
     // True while saves are held back after a damaged or unreadable item file.
     bool savesHeld() const { return m_hold != Hold::None; }
+    // True from a failed save until a save succeeds.
+    bool unsaved() const { return m_unsaved; }
+    // How long after a failed save the list is saved again (the wait doubles with each failure, up to
+    // six times this).
+    int saveRetryMs = 5000;
     // Where the damaged file was copied on the last load ("" when it was whole).
     const QString &damagedCopyPath() const { return m_damagedCopy; }
 
@@ -89,6 +98,7 @@ private:
     bool tellUser();
     QString copyAside(const QByteArray &bytes);
     void saved(const ItemFileWriter::Outcome &outcome);
+    void retrySave();
 
     AppState *m_state;
     QVector<AuctionItem> m_items;
@@ -97,5 +107,11 @@ private:
     bool m_holdLogged = false;
     QString m_notice;
     QString m_damagedCopy;
+    // After a failed save: the next try, how long it waited, and whether the failed one asked for the
+    // backup.
+    QTimer m_retry;
+    int m_retryWaitMs = 0;
+    bool m_unsaved = false;
+    bool m_retryBackUp = false;
     ItemFileWriter m_writer;
 };

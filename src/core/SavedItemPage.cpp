@@ -17,7 +17,7 @@ QString savedPagePath(const AppState &state, const QString &itemNumber, const QS
 bool saveItemPage(const AppState &state, const QString &itemNumber, const QString &pageHtml)
 {
     const QString path = savedPagePath(state, itemNumber);
-    if (path.isEmpty() || pageHtml.isEmpty() || !QDir().mkpath(state.paths.data(SavedItemsFolder)))
+    if (path.isEmpty() || pageHtml.isEmpty() || !makePrivateFolder(state.paths.data(SavedItemsFolder)))
         return false;
     return writeTextFile(path, pageHtml);
 }

@@ -152,7 +152,7 @@ bool saveBidResultsPage(const AppState &state, const QString &itemNumber, const 
 {
     // Kept even when the answer was empty: the file then says that nothing came back.
     const QString path = bidResultsPagePath(state, itemNumber);
-    return !path.isEmpty() && QDir().mkpath(state.paths.data(SavedItemsFolder)) && writeTextFile(path, page);
+    return !path.isEmpty() && makePrivateFolder(state.paths.data(SavedItemsFolder)) && writeTextFile(path, page);
 }
 
 // ---- The validation ----

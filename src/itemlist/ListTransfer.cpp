@@ -31,10 +31,10 @@ QString field(const QString &value)
     return v;
 }
 
-bool copyFile(const QString &from, const QString &to)
+bool copyFile(const QString &from, const QString &to, FileAccess access)
 {
     QFile in(from);
-    return in.open(QIODevice::ReadOnly) && writeWholeFile(to, in.readAll());
+    return in.open(QIODevice::ReadOnly) && writeWholeFile(to, in.readAll(), nullptr, access);
 }
 } // namespace
 
@@ -96,7 +96,7 @@ bool ListTransfer::exportList(Kind kind, const QString &path)
 {
     if (busy())
         return false;
-    if (!writeWholeFile(path, exportBytes(kind))) {
+    if (!writeWholeFile(path, exportBytes(kind), nullptr, FileAccess::Shared)) {
         m_state.status(QStringLiteral("List Export Failed....") + QStringLiteral("Can't write ") + path);
         return false;
     }
@@ -122,7 +122,7 @@ bool ListTransfer::exportHistory(const QString &path)
         m_state.status(QStringLiteral("Export Cancelled, No History Log Found...."));
         return false;
     }
-    if (!writeWholeFile(path, text + QByteArrayLiteral("\r\n"))) {
+    if (!writeWholeFile(path, text + QByteArrayLiteral("\r\n"), nullptr, FileAccess::Shared)) {
         m_state.status(QStringLiteral("Export Cancelled....") + QStringLiteral("Can't write ") + path);
         return false;
     }
@@ -145,7 +145,7 @@ bool ListTransfer::saveCopy(const QString &path)
     if (busy())
         return false;
     m_items.flushSaves();
-    if (!copyFile(m_items.itemFilePath(), path)) {
+    if (!copyFile(m_items.itemFilePath(), path, FileAccess::Shared)) {
         m_state.status(QStringLiteral("Auction Items Not Saved - Can't write ") + path);
         return false;
     }
@@ -190,12 +190,12 @@ ListTransfer::ImportResult ListTransfer::importItems(const QString &path)
     }
 
     // The list as it stands is kept first: an import is undone by importing this copy.
-    QDir().mkpath(backupFolder());
+    makePrivateFolder(backupFolder());
     // A save still under way would land after the import and undo it.
     m_items.flushSaves();
     result.keptCopy = backupFolder() + QStringLiteral("/Auction Items before import ")
                       + m_state.now().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral(".dat");
-    if (QFile::exists(m_items.itemFilePath()) && !copyFile(m_items.itemFilePath(), result.keptCopy)) {
+    if (QFile::exists(m_items.itemFilePath()) && !copyFile(m_items.itemFilePath(), result.keptCopy, FileAccess::Private)) {
         result.message = QStringLiteral("Import Cancelled - Can't keep a copy of the item list in ") + backupFolder();
         m_state.status(result.message);
         return result;

@@ -128,7 +128,7 @@ QCoro::Task<PageExport::Images> PageExport::Save_WebPage_Images(QString HtmlPage
             request.cancelGroup = CancelGroup::Download;
             const HttpResult image = co_await m_http.Http_Request(request);
             saved = image.ok && image.HttpStatus == 200
-                    && writeWholeFile(SaveImagePath + QLatin1Char('/') + name, image.body);
+                    && writeWholeFile(SaveImagePath + QLatin1Char('/') + name, image.body, nullptr, FileAccess::Shared);
         }
         if (!saved) {
             notSaved();
@@ -178,7 +178,7 @@ QCoro::Task<bool> PageExport::MnuSubExport_Click(int Index, QString n, QString f
         html += CrLf;
     }
     const QString pagePath = folderPath + QLatin1Char('/') + base + QStringLiteral(".html");
-    if (!writeWholeFile(pagePath, html.toLatin1())) {
+    if (!writeWholeFile(pagePath, html.toLatin1(), nullptr, FileAccess::Shared)) {
         m_state.status(QStringLiteral("Export Failed....Can't write ") + pagePath);
         co_return false;
     }

@@ -1,6 +1,7 @@
 #include "net/HttpLog.h"
 
 #include "common/CrLf.h"
+#include "common/FileWrite.h"
 #include "common/Win1252.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ void HttpLog::append(const QString &text) const
     if (!QFileInfo(QFileInfo(m_path).absolutePath()).isDir())
         return;
     QFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, PrivateFileModes))
         return;
     f.write(Win1252::fromUnicode(text));
 }

@@ -1,6 +1,7 @@
 #include "settings/FirstRunSetup.h"
 
 #include "common/AppState.h"
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/SettingKeys.h"
@@ -94,7 +95,7 @@ Finished finish(AppState &state, const Choices &choices, const QLocale &locale,
     Options::AutoDialType.set(s, autoDialTypeFor(choices.connection));
 
     Keys::Categories[DefaultCategory].set(s, true);
-    QDir().mkpath(state.paths.data(QStringLiteral("Saved Items")));
+    makePrivateFolder(state.paths.data(QStringLiteral("Saved Items")));
 
     Options::Sound.set(s, true);
     Options::ClockSet.set(s, true);

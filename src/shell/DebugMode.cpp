@@ -1,6 +1,7 @@
 #include "shell/DebugMode.h"
 
 #include "common/AppState.h"
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/SettingKeys.h"
@@ -24,7 +25,7 @@ QString cookieJarFile(const AppState &state)
 void enter(AppState &state)
 {
     Keys::Debug::NonSession.set(state.settings, false);
-    QDir().mkpath(folder(state));
+    makePrivateFolder(folder(state));
     state.DebugMode = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/CrLf.h"
+#include "common/FileWrite.h"
 #include "common/OpLog.h"
 #include "common/Paths.h"
 #include "common/Win1252.h"
@@ -78,7 +79,7 @@ QString show(AppState &state, Log log, QString *error)
 {
     const QString path = pathOf(state, log);
     QFile file(path);
-    if (log == History && !file.exists() && file.open(QIODevice::WriteOnly))
+    if (log == History && !file.exists() && file.open(QIODevice::WriteOnly, PrivateFileModes))
         file.close();
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -101,7 +102,7 @@ void clear(AppState &state, Log log)
     }
     QFile::remove(path);
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append, PrivateFileModes))
         file.close();
 }
 

@@ -62,7 +62,7 @@ bool loadDebugMode(AppCore &core)
 {
     AppState &state = core.state();
     if (Keys::Debug::NonSession.get(core.settings())) {
-        QDir().mkpath(core.paths().data(QStringLiteral("Debug")));
+        makePrivateFolder(core.paths().data(QStringLiteral("Debug")));
         state.DebugMode = true;
     } else {
         core.jar().clear();
@@ -105,7 +105,7 @@ bool openOperationLog(AppCore &core)
 
 void ensureSavedItems(AppCore &core)
 {
-    QDir().mkpath(core.paths().data(QStringLiteral("Saved Items")));
+    makePrivateFolder(core.paths().data(QStringLiteral("Saved Items")));
 }
 
 QStringList clearInterruptedSaves(AppCore &core)

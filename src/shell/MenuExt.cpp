@@ -164,7 +164,7 @@ Registration Register_Menu_Ext(const Target &target, const Folders &folders)
         const QByteArray wanted = manifest(browser, started);
         if (readAll(path) == wanted)
             continue;
-        if (QDir().mkpath(QFileInfo(path).absolutePath()) && writeWholeFile(path, wanted))
+        if (QDir().mkpath(QFileInfo(path).absolutePath()) && writeWholeFile(path, wanted, nullptr, FileAccess::Shared))
             done.written.append(path);
         else
             done.failed.append(path);

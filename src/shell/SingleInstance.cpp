@@ -9,7 +9,15 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStringDecoder>
+#include <QSysInfo>
 #include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <utility>
 
 QString SingleInstance::runtimeDir()
 {
@@ -40,14 +48,90 @@ SingleInstance::~SingleInstance()
     m_server.close();
 }
 
+namespace {
+// Why nothing can be written in a folder (or the nearest of its parents that exists), as far as the
+// system tells: the reason and what the user can do.
+std::pair<QString, QString> unwritableFolder(const QString &folder)
+{
+    QString dir = folder;
+    while (!QFileInfo(dir).isDir() && QFileInfo(dir).absolutePath() != dir)
+        dir = QFileInfo(dir).absolutePath();
+    const QByteArray native = QFile::encodeName(dir);
+    struct statvfs fs {};
+    if (::statvfs(native.constData(), &fs) == 0) {
+        if (fs.f_flag & ST_RDONLY)
+            return {QStringLiteral("the file system of %1 is read-only").arg(dir),
+                    QStringLiteral("Start Quillon once that file system can be written again.")};
+        if (fs.f_bavail == 0 || (fs.f_favail == 0 && fs.f_files != 0))
+            return {QStringLiteral("the disk that holds %1 is full").arg(dir),
+                    QStringLiteral("Make room on that disk and start Quillon again.")};
+    }
+    if (::access(native.constData(), W_OK | X_OK) != 0)
+        return {QStringLiteral("%1 can't be written to (%2)").arg(dir, QString::fromLocal8Bit(std::strerror(errno))),
+                QStringLiteral("Give yourself write access to that folder and start Quillon again.")};
+    return {QStringLiteral("the file could not be written in %1").arg(dir),
+            QStringLiteral("Check that folder and its disk, and start Quillon again.")};
+}
+
+// The process that left a lock behind when it is known to have ended: the lock names this computer and a
+// process that no longer runs (or a number that another program has taken since). 0 when the holder
+// may still run or is unknown.
+qint64 endedHolder(const QLockFile &lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0)
+        return 0;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return 0;
+    if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+        return pid;
+    // The number taken by another program since, as the lock itself judges it: the running program is not
+    // the one the lock names (a program replaced on disk while it runs is still that one).
+    char exe[4096];
+    const ssize_t size = ::readlink(QByteArray("/proc/" + QByteArray::number(pid) + "/exe").constData(), exe, sizeof exe);
+    if (size <= 0 || size == ssize_t(sizeof exe))
+        return 0;
+    QByteArray running(exe, size);
+    if (running.endsWith(" (deleted)"))
+        running.chop(10);
+    // The lock names the program by its file name.
+    return QFileInfo(QFile::decodeName(running)).fileName() != QFileInfo(app).fileName() ? pid : 0;
+}
+} // namespace
+
 SingleInstance::Start SingleInstance::acquire()
 {
     m_problem.clear();
     const QString lockDir = QFileInfo(m_lockPath).absolutePath();
     if (!QFileInfo::exists(lockDir) && QDir().mkpath(lockDir))
         QFile::setPermissions(lockDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!m_lock.tryLock(0) && m_lock.error() == QLockFile::LockFailedError)
-        return Start::Second;
+    // A lock left by a program that ended is cleared by the lock itself; the second try covers a holder
+    // that ended between the first try and the look at who holds it.
+    for (int attempt = 0; !m_lock.tryLock(0); ++attempt) {
+        if (m_lock.error() != QLockFile::LockFailedError) {
+            // Without its lock nothing would stop a second start from running on this profile as well, and
+            // both would bid: this start doesn't run.
+            const auto [why, remedy] = unwritableFolder(lockDir);
+            m_problem = QStringLiteral("Quillon can't create its lock %1: %2. Without it a second start could run "
+                                       "on the same profile and bid as well, so Quillon does not start. %3")
+                            .arg(m_lockPath, why, remedy);
+            return Start::Refused;
+        }
+        const qint64 ended = endedHolder(m_lock);
+        if (ended == 0)
+            return Start::Second;
+        if (attempt > 0) {
+            const auto [why, remedy] = unwritableFolder(lockDir);
+            m_problem = QStringLiteral("Quillon's lock %1 is stale: process %2, which held it, has ended, but the lock "
+                                       "can't be cleared because %3. %4")
+                            .arg(m_lockPath)
+                            .arg(ended)
+                            .arg(why, remedy);
+            return Start::Refused;
+        }
+    }
     if (const QString why = InstanceSocket::ownFolderProblem(m_dir, true); !why.isEmpty()) {
         m_lock.unlock();
         m_problem = QStringLiteral("Quillon can't open its instance socket: %1. Remove that folder, or set "

@@ -45,7 +45,9 @@ public:
     enum class Start {
         First,   // this start holds the profile; problem() says when its socket could not be opened
         Second,  // another start holds the profile
-        Refused, // the socket's folder is not the user's own (problem() says why): nothing may run
+        Refused, // nothing may run (problem() says why): the socket's folder is not the user's own, the
+                 // lock can't be created (a read-only profile, a full disk), or a lock left by a process
+                 // that has ended can't be cleared
     };
     // Takes the lock and starts listening.
     Start acquire();

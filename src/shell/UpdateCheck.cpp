@@ -203,7 +203,7 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetchInfo(bool reinstallTest)
     const QString folder = m_state.paths.data(UpdateVerify::Folder);
     QDir(folder).removeRecursively();
     QString error;
-    if (!QDir().mkpath(folder)
+    if (!makePrivateFolder(folder)
         || !writeWholeFile(folder + QLatin1Char('/') + UpdateVerify::InfoFile, info.body + "\r\n", &error)
         || !writeWholeFile(folder + QLatin1Char('/') + UpdateVerify::SignatureFile, sig.body.trimmed() + "\r\n",
                            &error)) {

@@ -179,7 +179,7 @@ QCoro::Task<bool> UpdateDownload::fetchFile(QString url, QString name, qint64 si
     }
     QDir().mkpath(QFileInfo(target).absolutePath());
     QString error;
-    if (!writeWholeFile(target, body, &error)) {
+    if (!writeWholeFile(target, body, &error, FileAccess::Shared)) {
         m_state.log(QStringLiteral("Update Error - ") + error);
         m_state.status(QStringLiteral("Update Error! Update Cancelled!"));
         co_return false;

@@ -6,7 +6,9 @@
 #include "core/DebugEndTimes.h"
 #include "core/ItemFileFormat.h"
 #include "core/ItemList.h"
+#include "common/Wait.h"
 #include "support/Profile.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +121,7 @@ private slots:
     void backupOnlyWithBackUp();
     void inBetweenStatusesNormalised();
     void failedSaveKeepsOldFile();
+    void failedSaveTriedAgainUntilTheDiskTakesIt();
     void overLongTextCut();
     void appendRefusesBeyondLimit();
     void debugEndTimes();
@@ -517,7 +520,7 @@ void TestItemFile::failedSaveKeepsOldFile()
 
     QVERIFY(!ok);
     QCOMPARE(readFile(fx.itemFile()), old);
-    QCOMPARE(ui.status(), QStringLiteral("Error! Item File Not Saved...."));
+    QVERIFY2(ui.status().startsWith(QStringLiteral("Error! Item File Not Saved....")), qPrintable(ui.status()));
     QVERIFY(fx.logText().contains(QStringLiteral("Item File Save Failed")));
     QCOMPARE(QDir(fx.paths.dataDir).entryList({QStringLiteral("Auction Items.dat*")}, QDir::Files),
              QStringList{QStringLiteral("Auction Items.dat")});
@@ -527,6 +530,65 @@ void TestItemFile::failedSaveKeepsOldFile()
     ItemList back(&fx.state);
     back.Load_Auction_Items();
     QCOMPARE(back.ItemCount(), 50);
+}
+
+// A disk that fills up and gets room again: the list is saved again on its own until the file is written,
+// and the status line says the changes are unsaved until then.
+void TestItemFile::failedSaveTriedAgainUntilTheDiskTakesIt()
+{
+    SmallDisk disk(256);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.problem()));
+    // The profile on the small disk; the log beside the test, where it can be read whatever the disk does.
+    const Paths paths = Paths::forHome(disk.filePath(QStringLiteral("home")));
+    QVERIFY(paths.ensure());
+    QTemporaryDir logDir;
+    IniFile settings(paths.settingsFile);
+    ManualClock clock(QDateTime(QDate(2024, 3, 5), QTime(13, 59, 30), Qt::UTC).toMSecsSinceEpoch());
+    OpLog opLog(&clock);
+    QVERIFY(opLog.open(logDir.filePath(QStringLiteral("OperationLog.txt"))));
+    RecordingPort<> port;
+    AppState state(paths, settings, clock, opLog, port);
+    const QString itemFile = paths.data(QStringLiteral("Auction Items.dat"));
+    const auto failures = [&] { return opLogLines(opLog.path()).filter(QStringLiteral("Item File Save Failed")).size(); };
+
+    ItemList list(&state);
+    list.saveRetryMs = 200;
+    list.append(fullItem(1));
+    QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
+    const QByteArray old = readFile(itemFile);
+
+    QVERIFY(disk.fill());
+    QVector<AuctionItem> items{AuctionItem()};
+    for (int i = 1; i <= 60; ++i) {
+        items.append(fullItem(i));
+        if (i > 1)
+            QVERIFY(list.append(fullItem(i)));
+    }
+    QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(!list.flushSaves());
+    QVERIFY(list.unsaved());
+    QVERIFY2(port.status().startsWith(QStringLiteral("Error! Item File Not Saved....")), qPrintable(port.status()));
+    QVERIFY2(port.status().contains(QStringLiteral("unsaved")), qPrintable(port.status()));
+    // Tried again while the disk is still full, on the list's own timer: the old file stays.
+    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return failures() >= 3; })));
+    QCOMPARE(readFile(itemFile), old);
+    QVERIFY(list.unsaved());
+    QVERIFY(port.status().contains(QStringLiteral("unsaved")));
+
+    // Room again: the next try writes the list as it stands, and the notice goes.
+    QVERIFY(disk.makeRoom());
+    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return !list.unsaved(); })));
+    QVERIFY(list.flushSaves());
+    items[0].ItemNumber = QStringLiteral("60");
+    QCOMPARE(readFile(itemFile), ItemFileFormat::encode(items));
+    QCOMPARE(port.status(), QString());
+    QVERIFY(opLogLines(opLog.path()).contains(QStringLiteral("Item File Saved After A Failed Save")));
+    // And nothing more is tried.
+    const int tried = failures();
+    QTest::qWait(1000);
+    QCOMPARE(failures(), tried);
 }
 
 void TestItemFile::overLongTextCut()

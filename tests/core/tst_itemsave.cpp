@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -156,11 +158,17 @@ void TestItemSave::failureReportedWhenTheOutcomeIsBack()
     QVERIFY(QDir().mkpath(blocked));
 
     const auto failed = [&] { return fx.opLogLines().filter(logLine).size(); };
+    // Only the saves this test asks for: none tried again on the list's own timer meanwhile.
+    list.saveRetryMs = 3600000;
     QVERIFY(list.Save_Auction_Items(true));
     // Reported from the list's own thread once the writer is done, with nobody waiting for it.
     QTRY_COMPARE(failed(), 1);
     const QString saveFailed = QStringLiteral("Error! Item File Not Saved....");
-    QCOMPARE(fx.port.statuses.count(saveFailed), statusShown ? 1 : 0);
+    const auto failedStatuses = [&] {
+        return std::count_if(fx.port.statuses.cbegin(), fx.port.statuses.cend(),
+                             [&](const QString &status) { return status.startsWith(saveFailed); });
+    };
+    QCOMPARE(failedStatuses(), statusShown ? 1 : 0);
     QVERIFY(QFileInfo(blocked).isDir());
     // What the failed save leaves: nothing beside the file it could not replace.
     QCOMPARE(QDir(fx.paths.dataDir).entryList({QStringLiteral("Auction Items.dat.*")}, QDir::Files), QStringList());
@@ -169,7 +177,7 @@ void TestItemSave::failureReportedWhenTheOutcomeIsBack()
     QVERIFY(list.Save_Auction_Items(true));
     QCOMPARE(list.flushSaves(), backupBlocked);
     QCOMPARE(failed(), 2);
-    QCOMPARE(fx.port.statuses.count(saveFailed), statusShown ? 2 : 0);
+    QCOMPARE(failedStatuses(), statusShown ? 2 : 0);
 
     QVERIFY(QDir(blocked).removeRecursively());
     QVERIFY(list.Save_Auction_Items(true));

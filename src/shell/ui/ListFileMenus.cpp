@@ -2,6 +2,7 @@
 #include "shell/ui/ListFileMenus.h"
 
 #include "common/AppState.h"
+#include "common/FileWrite.h"
 #include "core/ItemList.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridHost.h"
@@ -127,7 +128,7 @@ void ListFileMenus::MnuTitleSaveImport_Click()
     ListTransfer &t = m_core.listTransfer();
     if (t.busy())
         return;
-    QDir().mkpath(t.backupFolder());
+    makePrivateFolder(t.backupFolder());
     const QString path = QFileDialog::getSaveFileName(&m_window.frame(), QStringLiteral("Save Auction Items"),
                                                       t.backupFolder() + QLatin1Char('/') + t.defaultCopyName(),
                                                       QStringLiteral("Data File (*.dat)"));

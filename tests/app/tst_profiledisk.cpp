@@ -1,0 +1,263 @@
+#include "common/IniFile.h"
+#include "common/Wait.h"
+#include "support/SmallDisk.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The program on the disk its profile lives on: a profile that can't be written (a read-only file
+// system, a full disk) never runs a program without its lock, a lock left behind is called what it is,
+// and the profile's files are the user's alone whatever the umask or an older version left.
+class TestProfileDisk : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void profileThatCantBeWrittenDoesNotRun();
+    void staleLockThatCantBeCleared_data();
+    void staleLockThatCantBeCleared();
+    void profileIsPrivate_data();
+    void profileIsPrivate();
+
+private:
+    // home: QUILLON_HOME, or empty for the XDG folders under xdgRoot.
+    QProcess *start(const QString &home, const QString &xdgRoot = {});
+    bool ended(QProcess *p) { return QCoro::waitFor(waitUntil(20000, [p] { return p->state() == QProcess::NotRunning; })); }
+    static bool started(const QString &logFile)
+    {
+        return QCoro::waitFor(waitUntil(20000, [&] {
+            QFile f(logFile);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("Program Started");
+        }));
+    }
+    // A profile that has been through its first start (a fresh one opens the first-run wizard and waits).
+    static void setUp(const QString &settingsFile)
+    {
+        QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+        IniFile(settingsFile).setValue(QStringLiteral("Options"), QStringLiteral("Refresh"), QStringLiteral("60"));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    QList<QProcess *> m_started;
+};
+
+void TestProfileDisk::init()
+{
+    QVERIFY2(QFileInfo::exists(QStringLiteral(QUILLON_BIN)), QUILLON_BIN);
+    m_runtime = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_runtime->isValid());
+}
+
+void TestProfileDisk::cleanup()
+{
+    for (QProcess *p : m_started) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        delete p;
+    }
+    m_started.clear();
+}
+
+QProcess *TestProfileDisk::start(const QString &home, const QString &xdgRoot)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (home.isEmpty()) {
+        e.remove(QStringLiteral("QUILLON_HOME"));
+        e.insert(QStringLiteral("HOME"), xdgRoot);
+        e.insert(QStringLiteral("XDG_DATA_HOME"), xdgRoot + QStringLiteral("/data"));
+        e.insert(QStringLiteral("XDG_STATE_HOME"), xdgRoot + QStringLiteral("/state"));
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), xdgRoot + QStringLiteral("/config"));
+    } else {
+        e.insert(QStringLiteral("QUILLON_HOME"), home);
+    }
+    auto *p = new QProcess;
+    p->setProcessEnvironment(e);
+    p->start(QStringLiteral(QUILLON_BIN), {});
+    m_started.append(p);
+    return p;
+}
+
+// Two starts on a profile whose lock can't be made: neither runs, and each says why.
+void TestProfileDisk::profileThatCantBeWrittenDoesNotRun()
+{
+    SmallDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.problem()));
+    const QString home = disk.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/system")));
+    setUp(home + QStringLiteral("/QLRev12.ini"));
+    QVERIFY(disk.setReadOnly(true));
+
+    QProcess *first = start(home);
+    QProcess *second = start(home);
+    for (QProcess *p : {first, second}) {
+        QVERIFY2(ended(p), "a start on a profile without a lock runs");
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 1);
+        const QByteArray said = p->readAllStandardError();
+        QVERIFY2(said.contains("can't create its lock " + QFile::encodeName(home) + "/system/quillon.lock"), said.constData());
+        QVERIFY2(said.contains("is read-only"), said.constData());
+        QVERIFY2(!said.contains("already running"), said.constData());
+    }
+}
+
+void TestProfileDisk::staleLockThatCantBeCleared_data()
+{
+    QTest::addColumn<bool>("readOnly"); // else the disk is full
+    QTest::addColumn<QString>("why");
+    QTest::newRow("full disk") << false << "is full";
+    QTest::newRow("read-only") << true << "is read-only";
+}
+
+// A program that ended without letting go of its lock, on a disk that can't take the lock's removal: the
+// next start says the lock is stale, not that the program runs; with room again it runs.
+void TestProfileDisk::staleLockThatCantBeCleared()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, why);
+    SmallDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.problem()));
+    const QString home = disk.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    setUp(home + QStringLiteral("/QLRev12.ini"));
+    QProcess *crashed = start(home);
+    QVERIFY(started(home + QStringLiteral("/OperationLog.txt")));
+    const qint64 gone = crashed->processId();
+    crashed->kill();
+    QVERIFY(crashed->waitForFinished(5000));
+    QVERIFY(QFileInfo::exists(home + QStringLiteral("/system/quillon.lock")));
+
+    QVERIFY(readOnly ? disk.setReadOnly(true) : disk.fill());
+    QProcess *next = start(home);
+    QVERIFY2(ended(next), "a start beside a lock it can't clear runs");
+    QCOMPARE(next->exitCode(), 1);
+    const QByteArray said = next->readAllStandardError();
+    QVERIFY2(said.contains("is stale: process " + QByteArray::number(gone) + ", which held it, has ended"), said.constData());
+    QVERIFY2(said.contains("can't be cleared"), said.constData());
+    QVERIFY2(said.contains(why.toUtf8()), said.constData());
+    QVERIFY2(!said.contains("already running"), said.constData());
+
+    QVERIFY(readOnly ? disk.setReadOnly(false) : disk.makeRoom());
+    QFile::remove(home + QStringLiteral("/OperationLog.txt"));
+    QProcess *again = start(home);
+    QVERIFY(started(home + QStringLiteral("/OperationLog.txt")));
+    QCOMPARE(again->state(), QProcess::Running);
+}
+
+void TestProfileDisk::profileIsPrivate_data()
+{
+    QTest::addColumn<bool>("xdg");      // the XDG folders, else QUILLON_HOME
+    QTest::addColumn<bool>("existing"); // a profile made before, open to others (0755 folders, 0644 files)
+    QTest::newRow("new, own folder") << false << false;
+    QTest::newRow("new, XDG folders") << true << false;
+    QTest::newRow("existing, own folder") << false << true;
+    QTest::newRow("existing, XDG folders") << true << true;
+}
+
+// Under the usual umask (022) a start leaves every folder of the profile 0700 and every file 0600, and
+// takes other users' access away from a profile that had it; nothing outside the profile changes.
+void TestProfileDisk::profileIsPrivate()
+{
+    QFETCH(bool, xdg);
+    QFETCH(bool, existing);
+    const mode_t umaskWas = ::umask(022);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                   | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const QString home = xdg ? QString() : root.filePath(QStringLiteral("profile"));
+    const QStringList folders = xdg ? QStringList{root.filePath(QStringLiteral("data/quillon")),
+                                                  root.filePath(QStringLiteral("state/quillon")),
+                                                  root.filePath(QStringLiteral("config/quillon"))}
+                                    : QStringList{home};
+    const QString settingsFile = folders.last() + QStringLiteral("/QLRev12.ini");
+    const QString dataDir = folders.first();
+    const QString systemDir = xdg ? folders[1] : home + QStringLiteral("/system");
+
+    // Beside the profile, and linked from inside it: not the profile's, never changed.
+    const QString outside = root.filePath(QStringLiteral("data/other.txt"));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("data"))));
+    QFile other(outside);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0644) == 0);
+    if (existing) {
+        for (const QString &folder : folders)
+            QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(dataDir + QStringLiteral("/Saved Items")));
+        QVERIFY(QDir().mkpath(systemDir + QStringLiteral("/QLIIAucItems")));
+        for (const QString &file : {dataDir + QStringLiteral("/Saved Items/4512345678.html"),
+                                    dataDir + QStringLiteral("/HttpLog.txt"),
+                                    systemDir + QStringLiteral("/QLIIAucItems/_Auction Items Backup.dat")}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::link(outside, dataDir + QStringLiteral("/link-to-outside.txt")));
+    }
+    setUp(settingsFile);
+    if (existing) {
+        // As an older version or a looser umask left it.
+        for (const QString &folder : folders) {
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (!it.fileInfo().isSymLink())
+                    QVERIFY(::chmod(QFile::encodeName(path).constData(), it.fileInfo().isDir() ? 0755 : 0644) == 0);
+            }
+        }
+    }
+
+    QProcess *p = start(home, root.path());
+    QVERIFY(started(dataDir + QStringLiteral("/OperationLog.txt")));
+    ::umask(umaskWas);
+    // What the start writes after its log line (the settings, the item file) is on disk once it has
+    // shown its window; a short settle covers the rest.
+    QTest::qWait(1500);
+    QCOMPARE(p->state(), QProcess::Running);
+
+    int files = 0;
+    for (const QString &folder : folders) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+            if (S_ISLNK(st.st_mode))
+                continue;
+            const mode_t expected = S_ISDIR(st.st_mode) ? 0700 : 0600;
+            QVERIFY2((st.st_mode & 07777) == expected,
+                     qPrintable(QStringLiteral("%1 is %2").arg(path).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))));
+            files += S_ISREG(st.st_mode) ? 1 : 0;
+        }
+    }
+    // The settings, the item file and the log at least.
+    QVERIFY2(files >= 3, qPrintable(QString::number(files)));
+    QVERIFY(QFileInfo(settingsFile).exists() && QFileInfo(dataDir + QStringLiteral("/Auction Items.dat")).exists());
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(outside).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0644));
+    QVERIFY(::stat(QFile::encodeName(root.path()).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0755));
+}
+
+QTEST_GUILESS_MAIN(TestProfileDisk)
+#include "tst_profiledisk.moc"
