@@ -12,6 +12,7 @@
 #include "shell/AppCore.h"
 #include "shell/Installation.h"
 #include "shell/ClipboardIntake.h"
+#include "shell/EndSignals.h"
 #include "shell/MenuExt.h"
 #include "shell/SingleInstance.h"
 #include "shell/Sounds.h"
@@ -190,6 +191,9 @@ int main(int argc, char **argv)
     // The profile holds every maximum bid, the logs and the saved pages: one made under a looser umask or
     // by an older version is made the user's alone before anything is read from it.
     const QStringList loose = paths.tighten();
+    // From here a logout's SIGTERM (and SIGHUP, SIGINT) ends the run as File > Exit does, once the main
+    // thread turns: the item file saved, the window's place stored, "Program Ended" logged.
+    EndSignals endSignals;
     AppCore core(paths);
     if (!instance.problem().isEmpty())
         core.state().log(instance.problem());
@@ -264,6 +268,7 @@ int main(int argc, char **argv)
             window.showFromOtherStart();
     });
     QObject::connect(&window, &MainWindow::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&endSignals, &EndSignals::endRequested, &window, &MainWindow::endWithoutQuestion);
     // The end of the desktop session ends the run as the window's own exit would.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
         if (!window.isUnloaded())

@@ -51,12 +51,18 @@ bool Keyring::sessionBusNamed()
     return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 }
 
+bool Keyring::turnedOff()
+{
+    const QByteArray value = qgetenv("QUILLON_NO_KEYRING");
+    return !value.isEmpty() && value != "0";
+}
+
 void Keyring::start()
 {
     if (m_started)
         return;
     m_started = true;
-    m_usable = sessionBusNamed();
+    m_usable = sessionBusNamed() && !turnedOff();
     readAll();
 }
 

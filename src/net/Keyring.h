@@ -34,6 +34,10 @@ public:
     // Whether the environment names a session bus: without one there is no desktop keyring to ask (and
     // none is started just for the program).
     static bool sessionBusNamed();
+    // Whether the environment keeps this run away from the desktop's keyring (QUILLON_NO_KEYRING set to
+    // anything but "" or "0"): the profile's secrets stay protected in its settings, as without a
+    // keyring. A throwaway profile (scripts/run's demo) must leave nothing in the user's keyring.
+    static bool turnedOff();
 
     void start();
     // False once the keyring turned out to be missing or refusing in this run.

@@ -56,7 +56,40 @@ Folders Folders::fromEnvironment()
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = home + QStringLiteral("/.config");
-    return {config, home, QStringLiteral("/"), qEnvironmentVariable("PATH")};
+    return {config, home, QStringLiteral("/"), qEnvironmentVariable("PATH"), defaultTemp()};
+}
+
+QString Folders::defaultTemp()
+{
+    return QDir::tempPath();
+}
+
+QString unsafePlace(const QString &program, const Folders &folders)
+{
+    const QString target = QDir::cleanPath(QFileInfo(program).absoluteFilePath());
+    const QString temp = folders.temp.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folders.temp).absoluteFilePath());
+    const QString intro = QStringLiteral("The browsers' entry \"%1\" was not set up: the program it would start, %2, ")
+                              .arg(Caption, QDir::toNativeSeparators(target));
+    const QString outro = QStringLiteral(" Another user could put a program of theirs there for your browser to start "
+                                         "once that folder is gone or changed. Run Quillon from a folder of your own to "
+                                         "have the entry.");
+    if (!temp.isEmpty() && temp != QStringLiteral("/")
+        && (target == temp || target.startsWith(temp + QLatin1Char('/'))))
+        return intro + QStringLiteral("is in the temporary folder %1.").arg(QDir::toNativeSeparators(temp)) + outro;
+    // Each folder on the way, from the program's own up to the root, as far as it exists: a folder that
+    // does not exist yet is made by the registration, below one that does.
+    QString folder = QFileInfo(target).absolutePath();
+    while (true) {
+        const QFileInfo info(folder);
+        if (info.exists() && info.isDir() && (info.permissions() & QFile::WriteOther))
+            return intro + QStringLiteral("is in %1, which any user can write.").arg(QDir::toNativeSeparators(folder))
+                   + outro;
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder || folder == QStringLiteral("/"))
+            break;
+        folder = up;
+    }
+    return {};
 }
 
 QList<Browser> browsers()
@@ -143,8 +176,27 @@ Registration Register_Menu_Ext(const Target &target, const Folders &folders)
     Registration done;
     const QString host = QFileInfo(target.hostPath).absoluteFilePath();
     QString started = host;
-    if (!target.profileHome.isEmpty()) {
+    if (!target.profileHome.isEmpty())
         started = QFileInfo(target.launcherPath).absoluteFilePath();
+    // The browsers the user's manifests serve.
+    QList<Browser> served;
+    for (const Browser browser : browsers()) {
+        if (!isPresent(browser, folders))
+            continue;
+        // A packaged program: the package's manifest starts this very host, and goes with the package.
+        const QJsonObject system = QJsonDocument::fromJson(readAll(systemManifestPath(browser, folders))).object();
+        if (system.value(QStringLiteral("path")).toString() != host)
+            served.append(browser);
+    }
+    if (served.isEmpty())
+        return done;
+    // The launcher's place and the host's both: the launcher starts the host.
+    for (const QString &program : started == host ? QStringList{host} : QStringList{started, host}) {
+        done.refused = unsafePlace(program, folders);
+        if (!done.refused.isEmpty())
+            return done;
+    }
+    if (!target.profileHome.isEmpty()) {
         QDir().mkpath(QFileInfo(started).absolutePath());
         const QByteArray script = launcher(host, target.profileHome);
         if (readAll(started) != script && !writeWholeFile(started, script)) {
@@ -153,13 +205,7 @@ Registration Register_Menu_Ext(const Target &target, const Folders &folders)
         }
         QFile::setPermissions(started, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    for (const Browser browser : browsers()) {
-        if (!isPresent(browser, folders))
-            continue;
-        // A packaged program: the package's manifest starts this very host, and goes with the package.
-        const QJsonObject system = QJsonDocument::fromJson(readAll(systemManifestPath(browser, folders))).object();
-        if (system.value(QStringLiteral("path")).toString() == host)
-            continue;
+    for (const Browser browser : std::as_const(served)) {
         const QString path = manifestPath(browser, folders);
         const QByteArray wanted = manifest(browser, started);
         if (readAll(path) == wanted)

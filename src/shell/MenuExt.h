@@ -9,6 +9,9 @@
 // folder has none there: when the user asks (the first-run wizard's Finish), Register_Menu_Ext writes
 // the user's own manifests, for the browsers present only, naming the profile the program runs on, and
 // corrects one that names another host or profile. The uninstall removes them again (removeMenuExt).
+// A manifest outlives the folder it points into: it never points into the temporary folder or through
+// a folder other users can write, where another user could put a program of theirs for the browser to
+// start (the registration is refused and says why).
 namespace MenuExt {
 
 // The host's name in the manifests and in the extension's messages.
@@ -27,7 +30,9 @@ struct Folders
     QString home;       // $HOME
     QString root = QStringLiteral("/"); // where the system folders are (/etc, /usr/lib)
     QString path;       // the program search path ($PATH)
+    QString temp = defaultTemp(); // the system's temporary folder
     static Folders fromEnvironment();
+    static QString defaultTemp();
 };
 
 // What the browsers' manifests start: the host, and the profile it hands over to (empty: the default).
@@ -57,9 +62,14 @@ struct Registration
 {
     QStringList written; // the manifests written or corrected
     QStringList failed;  // those that could not be written
+    QString refused;     // why nothing was written, for the user ("" when the place was safe)
 };
+// Why a manifest may not name this program ("" when it may): it lies in the temporary folder, or a
+// folder on its way (the program's own or one above) can be written by other users.
+QString unsafePlace(const QString &program, const Folders &folders);
 // Writes the user's manifests of the browsers present that the system's manifests don't already serve
-// with this host, and corrects those that differ.
+// with this host, and corrects those that differ. Nothing is written (not even the launcher) when the
+// program the manifests would start is in an unsafe place (unsafePlace).
 Registration Register_Menu_Ext(const Target &target, const Folders &folders = Folders::fromEnvironment());
 // Removes the host's manifests from every browser's user folder.
 void removeMenuExt(const Folders &folders = Folders::fromEnvironment());

@@ -9,6 +9,9 @@
 #include "net/Keyring.h"
 #include "net/PasswordStore.h"
 
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -58,6 +61,7 @@ private slots:
     void existingProfileMovesOver();
     void changedSecretMovesAndItsOldEntryGoes();
     void unansweredReferenceIsUnreadable();
+    void turnedOffLeavesTheKeyringAlone();
 
 private:
     std::unique_ptr<KeyringBus> m_bus;
@@ -142,6 +146,50 @@ void TestKeyring::unansweredReferenceIsUnreadable()
     QCOMPARE(store.Get_User_Password(QStringLiteral("bob")), QString());
     QVERIFY(store.passwordProblem(QStringLiteral("bob")).contains(QStringLiteral("keyring")));
     QCOMPARE(p.opLogLines().filter(QStringLiteral("Password Can't Be Read From The Keyring - Users\\bob")).size(), 1);
+}
+
+void TestKeyring::turnedOffLeavesTheKeyringAlone()
+{
+    // A throwaway profile (scripts/run's demo sets QUILLON_NO_KEYRING) with a password stored, then one
+    // set up during the run: the user's keyring, though there and unlocked, gets neither.
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    const auto entries = [this] {
+        QDBusMessage search = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+        search << QVariant::fromValue(QMap<QString, QString>());
+        const QDBusMessage answer = m_bus->bus->call(search, QDBus::Block, 20000);
+        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().size() != 2)
+            return -1;
+        return int(qdbus_cast<QList<QDBusObjectPath>>(answer.arguments().at(0)).size()
+                   + qdbus_cast<QList<QDBusObjectPath>>(answer.arguments().at(1)).size());
+    };
+    const int before = entries();
+    QVERIFY(before >= 0);
+    Profile<> p;
+    PasswordStore store(p.state);
+    QVERIFY(Keys::Users[QStringLiteral("demo")].set(p.settings, Secret{store.protect(QStringLiteral("demo"))}));
+    {
+        qputenv("QUILLON_NO_KEYRING", "1");
+        Keyring keyring(p.state);
+        QVERIFY(settled(keyring, true));
+        QVERIFY(!keyring.usable());
+        QVERIFY(PasswordStore(p.state).store(Keys::Remote::ActPass, QStringLiteral("mail-pw")));
+        // A move would begin after half a second of calm.
+        QTest::qWait(1500);
+        qunsetenv("QUILLON_NO_KEYRING");
+    }
+    for (const Setting<Secret> &key : {Keys::Users[QStringLiteral("demo")], Keys::Remote::ActPass})
+        QVERIFY2(PasswordStore::isProtected(key.get(p.settings).stored), qPrintable(key.get(p.settings).stored));
+    QCOMPARE(PasswordStore(p.state).Get_User_Password(QStringLiteral("demo")), QStringLiteral("demo"));
+    QCOMPARE(entries(), before);
+
+    // The same profile without it moves over: the keyring was there to take them.
+    Keyring keyring(p.state);
+    QVERIFY(settled(keyring, true));
+    QVERIFY(keyring.usable());
+    QVERIFY(PasswordStore::isReference(Keys::Users[QStringLiteral("demo")].get(p.settings).stored));
+    QCOMPARE(entries(), before + 2);
 }
 
 QTEST_GUILESS_MAIN(TestKeyring)

@@ -1,5 +1,6 @@
 #include "shell/MenuExt.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -9,9 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // The browsers' host manifests in the user's folders: written when the user asks, for the browsers
 // present only, naming the profile; corrected when they name something else; left to the package's
-// own where that starts this host; removed by the uninstall.
+// own where that starts this host; removed by the uninstall; never naming a program in the temporary
+// folder or below a folder other users can write. The test's folders are beside the test program (the
+// system's temporary folder is such a folder).
 class TestMenuExt : public QObject
 {
     Q_OBJECT
@@ -24,6 +29,8 @@ private slots:
     void profileIsNamed();
     void packagedHostIsLeftToThePackage();
     void removeTakesOnlyTheHostsManifests();
+    void unsafePlaceIsRefused_data();
+    void unsafePlaceIsRefused();
 
 private:
     static QByteArray read(const QString &path);
@@ -56,10 +63,11 @@ void TestMenuExt::present(MenuExt::Browser browser)
 
 void TestMenuExt::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() + QStringLiteral("/menuext-XXXXXX"));
     QVERIFY(m_dir->isValid());
     m_folders = {m_dir->filePath(QStringLiteral("config")), m_dir->filePath(QStringLiteral("home")),
-                 m_dir->filePath(QStringLiteral("root")), m_dir->filePath(QStringLiteral("bin"))};
+                 m_dir->filePath(QStringLiteral("root")), m_dir->filePath(QStringLiteral("bin")),
+                 m_dir->filePath(QStringLiteral("tmp"))};
     QDir().mkpath(m_folders.path);
     m_host = m_dir->filePath(QStringLiteral("build/quillon-browserhost"));
 }
@@ -182,6 +190,64 @@ void TestMenuExt::removeTakesOnlyTheHostsManifests()
     for (const MenuExt::Browser b : MenuExt::browsers())
         QVERIFY(!QFileInfo::exists(MenuExt::manifestPath(b, m_folders)));
     QVERIFY(QFileInfo::exists(other));
+}
+
+void TestMenuExt::unsafePlaceIsRefused_data()
+{
+    // Where the host is (or, with a profile, the launcher), below the test's folder; the folder made
+    // first with the mode given (0: none made), and the words the refusal names the place with.
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("launcher");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("host in the temporary folder") << "tmp/quillon-demo-1/quillon-browserhost" << "" << "tmp" << 0700
+                                                  << "is in the temporary folder";
+    QTest::newRow("launcher of a profile in the temporary folder")
+        << "build/quillon-browserhost" << "tmp/quillon-demo-1/profile/system/browserhost-launcher" << "tmp" << 0700
+        << "is in the temporary folder";
+    QTest::newRow("host below a folder anyone can write") << "shared/build/quillon-browserhost" << "" << "shared"
+                                                           << 0777 << "which any user can write";
+    QTest::newRow("launcher below a sticky folder anyone can write (like /tmp)")
+        << "build/quillon-browserhost" << "scratch/quillon-demo-2/profile/system/browserhost-launcher" << "scratch"
+        << 01777 << "which any user can write";
+    QTest::newRow("the host's own folder anyone can write") << "open/quillon-browserhost" << "" << "open" << 0757
+                                                             << "which any user can write";
+}
+
+void TestMenuExt::unsafePlaceIsRefused()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, launcher);
+    QFETCH(QString, folder);
+    QFETCH(int, mode);
+    QFETCH(QString, says);
+    for (const MenuExt::Browser b : MenuExt::browsers())
+        present(b);
+    const QString made = m_dir->filePath(folder);
+    QVERIFY(QDir().mkpath(made));
+    QCOMPARE(::chmod(QFile::encodeName(made).constData(), mode_t(mode)), 0);
+    const QString hostPath = m_dir->filePath(host);
+    const QString launcherPath = launcher.isEmpty() ? QString() : m_dir->filePath(launcher);
+    const QString profile = launcher.isEmpty() ? QString() : QFileInfo(launcherPath).absolutePath() + QStringLiteral("/..");
+
+    const MenuExt::Registration done = MenuExt::Register_Menu_Ext({hostPath, profile, launcherPath}, m_folders);
+    QVERIFY(done.written.isEmpty());
+    QVERIFY(done.failed.isEmpty());
+    QVERIFY2(done.refused.contains(says), qPrintable(done.refused));
+    QVERIFY2(done.refused.contains(QStringLiteral("\"Add Auction Item - Quillon\" was not set up")), qPrintable(done.refused));
+    QVERIFY2(done.refused.contains(launcher.isEmpty() ? hostPath : launcherPath), qPrintable(done.refused));
+    for (const MenuExt::Browser b : MenuExt::browsers())
+        QVERIFY(!QFileInfo::exists(MenuExt::manifestPath(b, m_folders)));
+    if (!launcherPath.isEmpty())
+        QVERIFY(!QFileInfo::exists(launcherPath));
+
+    // The same program in a folder of the user's own is registered.
+    QCOMPARE(::chmod(QFile::encodeName(made).constData(), 0700), 0);
+    m_folders.temp = m_dir->filePath(QStringLiteral("elsewhere"));
+    const MenuExt::Registration safe = MenuExt::Register_Menu_Ext({hostPath, profile, launcherPath}, m_folders);
+    QVERIFY2(safe.refused.isEmpty(), qPrintable(safe.refused));
+    QCOMPARE(safe.written.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestMenuExt)

@@ -333,12 +333,18 @@ void FirstRunWizard::Finish_Click()
         choices.withoutAccount = true;
     }
     const Paths &paths = m_core.paths();
-    const auto registerMenuExt = [&paths] {
-        MenuExt::Register_Menu_Ext({MenuExt::installedHost(), paths.home, paths.system(QStringLiteral("browserhost-launcher"))});
+    QString menuExtRefused;
+    const auto registerMenuExt = [&paths, &menuExtRefused] {
+        menuExtRefused = MenuExt::Register_Menu_Ext({MenuExt::installedHost(), paths.home,
+                                                     paths.system(QStringLiteral("browserhost-launcher"))})
+                             .refused;
     };
     m_finished = FirstRunSetup::finish(m_core.state(), choices, m_locale, registerMenuExt);
     if (!m_finished.problem.isEmpty())
         m_prompts.message(this, m_finished.problem);
+    // A profile in a temporary folder (the demo's) gets no entry that would outlive it.
+    if (!menuExtRefused.isEmpty())
+        m_prompts.message(this, menuExtRefused);
     // The default category made current: the category menus and the window's caption.
     m_core.categories().Load_Categories_Menu();
     // The user answered that they wish to exit: the wizard ends here, without a page that calls the

@@ -58,6 +58,9 @@ public:
     bool Form_QueryUnload();
     void Form_Unload();
     bool isUnloaded() const { return m_unloaded; }
+    // The end File > Exit takes, without its question (the desktop or the user asked by a signal).
+    // Before the load is done, whatever it waits in (the login dialog) ends, and so does the load.
+    void endWithoutQuestion();
     void ResizeWindow() override;
 
     // ---- Window state and the notification-area icon ----
@@ -270,6 +273,7 @@ private:
     QTimer m_displayTime;
     int m_prevWindowState = 0; // the state before the icon minimised the window
     bool m_loaded = false;
+    bool m_endAsked = false;
     bool m_unloaded = false;
     bool m_inTick = false;
     // Last, so it is destroyed first: the core stops reporting here before any part of the window goes.

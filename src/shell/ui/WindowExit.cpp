@@ -8,6 +8,7 @@
 #include "shell/ui/Tray.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 bool MainWindow::Form_QueryUnload()
@@ -49,6 +50,18 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     Form_Unload();
     event->accept();
+}
+
+void MainWindow::endWithoutQuestion()
+{
+    if (!m_loaded) {
+        // The load goes on after a box it showed; it ends the run as it finishes.
+        m_endAsked = true;
+        QCoreApplication::exit(0);
+        return;
+    }
+    Form_Unload();
+    close();
 }
 
 void MainWindow::MnuExit_Click()

@@ -114,6 +114,9 @@ bool MainWindow::Form_Load()
     m_loaded = true;
     reportUnwritableFiles();
     reportSettingsProblems();
+    // Asked to end while the load waited in a box of its own: the end comes once the run has begun.
+    if (m_endAsked)
+        QTimer::singleShot(0, this, &MainWindow::endWithoutQuestion);
     return true;
 }
 

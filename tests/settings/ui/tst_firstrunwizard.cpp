@@ -24,6 +24,8 @@
 #include "shell/MenuExt.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,7 +47,11 @@ class TestFirstRunWizard : public QObject
 private slots:
     void initTestCase();
     void init();
-    void cleanup() { m_p.reset(); }
+    void cleanup()
+    {
+        m_p.reset();
+        QDir(m_user.filePath(QStringLiteral("config/chromium"))).removeRecursively();
+    }
     void pagesAndAccountChecks();
     void signInTest();
     void noConnection();
@@ -54,6 +60,7 @@ private slots:
     void siteAndTimeZonePage();
     void keyboardOnly();
     void finishRegistersTheBrowsersForTheProfile();
+    void profileInTheTemporaryFolderGetsNoEntry();
     void firstStartWithTheSitesHostsFromOutside();
     void fromAnEmptyProfileToAWonSnipe();
 
@@ -82,6 +89,9 @@ private:
     ScriptedPrompts m_prompts;
     // The user's folders the browsers' manifests go to.
     QTemporaryDir m_user;
+    // The temporary folder of this test, where its profiles are: beside the test program, as the
+    // system's own is one that any user can write, where no entry is ever set up.
+    QTemporaryDir m_temp{QCoreApplication::applicationDirPath() + QStringLiteral("/firstrunwizard-XXXXXX")};
 };
 
 void TestFirstRunWizard::initTestCase()
@@ -93,6 +103,8 @@ void TestFirstRunWizard::initTestCase()
     qputenv("HOME", m_user.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", m_user.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("PATH", "/nonexistent");
+    QVERIFY(m_temp.isValid());
+    qputenv("TMPDIR", m_temp.path().toLocal8Bit());
 }
 
 void TestFirstRunWizard::init()
@@ -286,10 +298,15 @@ void TestFirstRunWizard::finishRegistersTheBrowsersForTheProfile()
     }
     QVERIFY(!QFile::exists(chromium));
 
+    // The profile is not in the temporary folder of the moment.
+    const QByteArray temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", m_temp.filePath(QStringLiteral("elsewhere")).toLocal8Bit());
     auto w = wizard();
     typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("pw"));
     w->Finish()->click();
+    qputenv("TMPDIR", temp);
     QCOMPARE(w->page(), 4);
+    QVERIFY(m_prompts.messages.isEmpty());
     QFile f(chromium);
     QVERIFY(f.open(QIODevice::ReadOnly));
     // The manifest starts the host on this profile, not the default one.
@@ -301,6 +318,29 @@ void TestFirstRunWizard::finishRegistersTheBrowsersForTheProfile()
     QVERIFY(!QFileInfo::exists(MenuExt::manifestPath(MenuExt::Browser::Firefox, folders)));
     QVERIFY(!QFileInfo::exists(folders.configHome + QStringLiteral("/google-chrome")));
     QVERIFY(!QFileInfo::exists(folders.home + QStringLiteral("/.mozilla")));
+}
+
+void TestFirstRunWizard::profileInTheTemporaryFolderGetsNoEntry()
+{
+    // The demo's profile (scripts/run) is in the temporary folder, gone when the demo ends.
+    const MenuExt::Folders folders = MenuExt::Folders::fromEnvironment();
+    QVERIFY(m_p->paths.dataDir.startsWith(folders.temp + QLatin1Char('/')));
+    QVERIFY(QDir().mkpath(folders.configHome + QStringLiteral("/chromium")));
+    const QString chromium = MenuExt::manifestPath(MenuExt::Browser::Chromium, folders);
+    QFile::remove(chromium);
+
+    auto w = wizard();
+    typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("pw"));
+    w->Finish()->click();
+    // The set-up is done all the same, and says why the browsers have no entry.
+    QCOMPARE(w->page(), 4);
+    QVERIFY(w->finished().accountStored);
+    QCOMPARE(m_prompts.messages.size(), 1);
+    QVERIFY2(m_prompts.messages.first().contains(QStringLiteral("\"Add Auction Item - Quillon\" was not set up"))
+                 && m_prompts.messages.first().contains(QStringLiteral("is in the temporary folder")),
+             qPrintable(m_prompts.messages.first()));
+    QVERIFY(!QFile::exists(chromium));
+    QVERIFY(!QFile::exists(m_p->paths.system(QStringLiteral("browserhost-launcher"))));
 }
 
 void TestFirstRunWizard::firstStartWithTheSitesHostsFromOutside()

@@ -1,0 +1,265 @@
+// The built program asked to end by a signal, as a logout (SIGTERM), a closed terminal (SIGHUP) or
+// Ctrl+C (SIGINT) asks it: right after an item was handed over and added to a long list, it ends as
+// File > Exit does (the item in the item file, the window's place stored, "Program Ended" logged, a
+// clean exit status). A second signal ends it at once, even while it is stuck on its way out: here its
+// operation log is a pipe the test stops reading, so writing "Program Ended" blocks.
+#include "support/SandboxProcess.h"
+
+#include "common/InstanceSocket.h"
+#include "common/Paths.h"
+#include "common/SettingKeys.h"
+#include "common/Wait.h"
+#include "core/ItemList.h"
+#include "shell/AppCore.h"
+#include "shell/SingleInstance.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kFirst = QStringLiteral("150000000001");
+const QString kItem = QStringLiteral("150000000002");
+// A list as long as a busy user's: its save takes a while.
+constexpr int kListItems = 32000;
+
+void noLeakCheckAtExit(QProcessEnvironment &env)
+{
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+}
+
+struct ProgramProcess : QProcess
+{
+    ~ProgramProcess() override
+    {
+        if (state() != QProcess::NotRunning) {
+            kill();
+            waitForFinished(5000);
+        }
+    }
+};
+
+// The whole set-up: the simulated site as its own program with one auction, the demo's profile with a
+// long list, and the program on it.
+class SignalledRun
+{
+public:
+    bool prepare()
+    {
+        if (!m_dir.isValid())
+            return false;
+        for (const char *sub : {"run", "home", "config", "profile"})
+            QDir().mkpath(m_dir.filePath(QLatin1String(sub)));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
+        m_env.insert(QStringLiteral("QUILLON_HOME"), profile());
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // Under the sanitizers: what the whole program holds at its end is not this test's matter (its
+        // parts' tests check their leaks); the exit status it gives is.
+        noLeakCheckAtExit(m_env);
+
+        if (!m_site.start({QStringLiteral("--ports-file"), m_dir.filePath(QStringLiteral("ports.json"))}))
+            return false;
+        // One auction the demo's profile takes into its list; the one handed over later comes after.
+        if (!auction(kFirst))
+            return false;
+        QProcess tool;
+        tool.setProcessEnvironment(m_env);
+        tool.setProcessChannelMode(QProcess::ForwardedChannels);
+        tool.start(QStringLiteral(QUILLON_DEMO_PROFILE_BIN),
+                   {QStringLiteral("--home"), profile(), QStringLiteral("--ports-file"), m_dir.filePath(QStringLiteral("ports.json"))});
+        if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+            return false;
+        AppCore core(paths());
+        ItemList &list = core.items();
+        list.Load_Auction_Items();
+        // The fillers end when the demo's auction does, in its category: a list the program loads quietly.
+        const int first = list.indexOf(kFirst);
+        if (first <= 0)
+            return false;
+        const AuctionItem model = list[first];
+        for (int i = 0; i < kListItems; ++i) {
+            AuctionItem filler = model;
+            filler.ItemNumber = QString::number(160000000000LL + i);
+            filler.Title = QStringLiteral("Filler %1").arg(i);
+            list.append(filler);
+        }
+        return list.Save_Auction_Items(false) && list.flushSaves() && auction(kItem);
+    }
+
+    bool auction(const QString &number)
+    {
+        const QJsonObject made = m_site.command(
+            {{QStringLiteral("cmd"), QStringLiteral("auction")}, {QStringLiteral("item"), number},
+             {QStringLiteral("title"), QStringLiteral("Brass lamp ") + number},
+             {QStringLiteral("endMs"), double((QDateTime::currentMSecsSinceEpoch() / 1000 + 3600) * 1000)},
+             {QStringLiteral("startPrice"), 10.0}, {QStringLiteral("price"), 10.0}});
+        return made.value(QLatin1String("ok")).toBool();
+    }
+
+    QString profile() const { return m_dir.filePath(QStringLiteral("profile")); }
+    Paths paths() const { return Paths::forHome(profile()); }
+    QString data(const QString &name) const { return paths().data(name); }
+
+    bool start()
+    {
+        m_program.setProcessEnvironment(m_env);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(QStringLiteral(QUILLON_BIN), {});
+        return m_program.waitForStarted(10000);
+    }
+
+    // Hands the auction over as the browser's host does, over the program's socket, once it listens.
+    bool handOver()
+    {
+        const QString socket = InstanceSocket::socketPath(m_dir.filePath(QStringLiteral("run")),
+                                                          SingleInstance::instanceName(paths()));
+        const QByteArray text = "QLAUCNUM-N" + kItem.toLatin1();
+        QByteArray answer;
+        const auto answered = [&] {
+            QLocalSocket s;
+            s.connectToServer(socket);
+            if (!s.waitForConnected(1000))
+                return false;
+            s.write("ADD " + QByteArray::number(text.size()) + '\n' + text);
+            while (!answer.contains('\n') && s.waitForReadyRead(5000))
+                answer += s.readAll();
+            return answer.contains('\n');
+        };
+        return QCoro::waitFor(waitUntil(120000, answered)) && answer == "OK\n";
+    }
+
+    // Once the item is in the list: the add writes its history line just before the list's save.
+    bool added()
+    {
+        const auto inHistory = [this] {
+            QFile f(data(QStringLiteral("ItemHistory.txt")));
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains(kItem.toLatin1());
+        };
+        return QCoro::waitFor(waitUntil(120000, inHistory));
+    }
+
+    void signal(int number) { ::kill(pid_t(m_program.processId()), number); }
+
+    ProgramProcess &program() { return m_program; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcessEnvironment m_env;
+    SandboxProcess m_site;
+    ProgramProcess m_program;
+};
+
+} // namespace
+
+class TestE2eSignals : public QObject
+{
+    Q_OBJECT
+private slots:
+    void endsAsFileExitDoes_data();
+    void endsAsFileExitDoes();
+    void secondSignalEndsAtOnce();
+};
+
+void TestE2eSignals::endsAsFileExitDoes_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("SIGTERM (a logout)") << int(SIGTERM);
+    QTest::newRow("SIGHUP (its terminal closed)") << int(SIGHUP);
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+}
+
+void TestE2eSignals::endsAsFileExitDoes()
+{
+    QFETCH(int, number);
+    SignalledRun run;
+    QVERIFY(run.prepare());
+    QVERIFY(run.start());
+    QVERIFY(run.handOver());
+    QVERIFY(run.added());
+    run.signal(number);
+
+    // Within a few seconds (here generously, for a loaded machine and the sanitizers).
+    QVERIFY(run.program().waitForFinished(120000));
+    QCOMPARE(run.program().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.program().exitCode(), 0);
+
+    QFile log(run.data(QStringLiteral("OperationLog.txt")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    // (An exchange under way, as the start-up's version check, may still log its end after it.)
+    const QByteArray logged = log.readAll();
+    QVERIFY2(logged.contains(" - Program Ended\r\n"), logged.right(400).constData());
+
+    AppCore core(run.paths());
+    core.items().Load_Auction_Items();
+    QVERIFY(core.items().indexOf(kItem) > 0);
+    QCOMPARE(core.items().ItemCount(), 1 + kListItems + 1);
+    // The window's place, as the end of the run stores it.
+    QVERIFY(Keys::Options::WindowState.read(core.settings()).has_value());
+}
+
+void TestE2eSignals::secondSignalEndsAtOnce()
+{
+    SignalledRun run;
+    QVERIFY(run.prepare());
+    // The operation log a pipe: read by the test while the program runs, then left full.
+    const QByteArray logPath = QFile::encodeName(run.data(QStringLiteral("OperationLog.txt")));
+    QVERIFY(QFile::remove(QString::fromLocal8Bit(logPath)));
+    QCOMPARE(::mkfifo(logPath.constData(), 0600), 0);
+    const int reader = ::open(logPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    QByteArray logged;
+    const auto readLog = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+            logged.append(buffer, n);
+    };
+    QVERIFY(run.start());
+    QVERIFY(run.handOver());
+    QVERIFY(run.added());
+    QVERIFY(QCoro::waitFor(waitUntil(60000, [&] {
+        readLog();
+        return logged.contains("Program Started");
+    })));
+
+    // Full: the next line the program writes waits for a reader that never comes.
+    const int writer = ::open(logPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    const QByteArray filler(4096, 'x');
+    while (::write(writer, filler.constData(), size_t(filler.size())) > 0) {
+    }
+    QCOMPARE(errno, EAGAIN);
+
+    run.signal(SIGTERM);
+    // Stuck: its main thread waits to write a line of the log (at the latest "Program Ended").
+    QVERIFY(!run.program().waitForFinished(3000));
+    QCOMPARE(run.program().state(), QProcess::Running);
+
+    run.signal(SIGTERM);
+    QVERIFY(run.program().waitForFinished(30000));
+    QCOMPARE(run.program().exitStatus(), QProcess::CrashExit);
+    ::close(writer);
+    ::close(reader);
+}
+
+QTEST_GUILESS_MAIN(TestE2eSignals)
+#include "tst_e2e_signals.moc"
