@@ -162,19 +162,28 @@ void TestArchivedPages::webLinkOfASavedPageOpensInTheDesktopBrowser()
     QVERIFY(loaded.at(0).at(0).toBool());
     QCOMPARE(browser.view()->title(), QStringLiteral("Saved Lamp"));
 
-    if (click) {
-        // A real click in the page's top left corner, once the page is laid out.
-        QWidget *surface = browser.view()->focusProxy();
-        QVERIFY(surface);
-        QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return surface->isVisible() && surface->width() > 50; })));
-        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+    // Real clicks in the page's top left corner, again until one lands: a page just laid out may not
+    // take input yet.
+    QWidget *surface = browser.view()->focusProxy();
+    QVERIFY(surface);
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return surface->isVisible() && surface->width() > 50; })));
+    const auto clickedThrough = [&] {
+        if (click && browser.view()->url().isLocalFile())
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+        return !port.opened.isEmpty() || site.log().size() > 0 || !browser.view()->url().isLocalFile();
+    };
+    const QString expected = site.url(QStringLiteral("item")) + QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=4500000001");
+    if (desktop) {
+        QVERIFY2(QCoro::waitFor(waitUntil(20000, clickedThrough)), "nothing reached the desktop's browser");
+        QTest::qWait(500); // a later click's answer, had it been let through
+        QVERIFY(!port.opened.isEmpty());
+        for (const QString &opened : std::as_const(port.opened))
+            QCOMPARE(opened, expected);
+    } else {
+        // Time for the page to go, had it been let go.
+        QCoro::waitFor(waitUntil(3000, clickedThrough));
+        QCOMPARE(port.opened, QStringList());
     }
-    const QStringList expected{site.url(QStringLiteral("item")) + QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=4500000001")};
-    if (desktop)
-        QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return !port.opened.isEmpty(); })), "nothing reached the desktop's browser");
-    else
-        QTest::qWait(2000); // time for the page to go, had it been let go
-    QCOMPARE(port.opened, desktop ? expected : QStringList());
     QCOMPARE(site.log().size(), 0);
     QCOMPARE(browser.view()->url().toLocalFile(), saved);
     QCOMPARE(browser.view()->title(), QStringLiteral("Saved Lamp"));
