@@ -10,7 +10,7 @@ target_link_libraries(quillon-browserhost PRIVATE quillon_browserhost Qt6::Gui)
 add_dependencies(quillon quillon-browserhost)
 
 set(QUILLON_EXTENSION_DIR ${CMAKE_CURRENT_SOURCE_DIR}/browser/extension)
-foreach(t tst_browserhost tst_browserhost_session tst_e2e_browser)
+foreach(t tst_browserhost tst_browserhost_session tst_e2e_browser tst_e2e_handover)
   if(TARGET ${t})
     target_compile_definitions(${t} PRIVATE QUILLON_BROWSERHOST_BIN="$<TARGET_FILE:quillon-browserhost>"
       QUILLON_EXTENSION_DIR="${QUILLON_EXTENSION_DIR}")

@@ -251,8 +251,13 @@ int main(int argc, char **argv)
                      [&window] { window.menus()->autoAddEntry()->setChecked(true); });
     ClipboardWatch clipboard(core.intake(), *QApplication::clipboard(), comment);
     hooks.clipboardIntake = [&clipboard] { clipboard.tick(); };
-    QObject::connect(&instance, &SingleInstance::handOverReceived, &core.intake(),
-                     [&core](const QString &text, const QString &address) { core.intake().take(text, address); });
+    // The socket answers the sender whether the intake took the text (it takes only the browser's
+    // hand-overs, and a copied number only while adding from the clipboard is on).
+    // The socket outlives the intake: a hand-over that comes as the program closes is not taken.
+    instance.setHandOverTaker([intake = QPointer<ClipboardIntake>(&core.intake())](const QString &text,
+                                                                                    const QString &address) {
+        return intake && intake->take(text, address) == ClipboardIntake::Outcome::Taken;
+    });
     QObject::connect(&core.intake(), &ClipboardIntake::minimiseRequested, &window, &QWidget::showMinimized);
     hooks.alarmWindow = [&core, &window] {
         AlarmDialog dialog(core.settings(), &window);

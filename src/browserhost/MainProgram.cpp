@@ -121,21 +121,16 @@ QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text, co
     const QDeadlineTimer reach(m_started ? ReachMs : 0);
     if (socketFolderOwn())
         connected = co_await InstanceSocket::connectTo(socket, m_socketPath, reach);
-    if (!connected) {
-        if (m_clipboard && m_clipboard(text)) {
-            log(QStringLiteral("Quillon is not running: the hand-over waits on the clipboard"));
-            co_return m_lastDelivery = Delivery::OnClipboard;
-        }
-        log(QStringLiteral("Quillon is not running and there is no clipboard: nothing handed over"));
-        co_return m_lastDelivery = Delivery::Lost;
-    }
+    if (!connected)
+        co_return m_lastDelivery = toClipboard(text, QStringLiteral("Quillon is not running"));
 
     if (addressBytes.isEmpty())
         socket.write(InstanceSocket::AddCommand + QByteArray::number(bytes.size()) + '\n' + bytes);
     else
         socket.write(InstanceSocket::AddCommand + QByteArray::number(bytes.size()) + ' '
                      + QByteArray::number(addressBytes.size()) + '\n' + bytes + addressBytes);
-    const QByteArray answer = co_await InstanceSocket::answerOn(socket, QDeadlineTimer(AnswerMs));
+    const QDeadlineTimer answerDeadline(AnswerMs);
+    const QByteArray answer = co_await InstanceSocket::answerOn(socket, answerDeadline);
     if (answer == InstanceSocket::AddTaken) {
         log(QStringLiteral("handed over to Quillon: %1").arg(describe(text)));
         co_return m_lastDelivery = Delivery::Taken;
@@ -144,6 +139,24 @@ QCoro::Task<MainProgram::Delivery> MainProgram::handOver(const QString &text, co
         log(QStringLiteral("Quillon refused the hand-over %1").arg(describe(text)));
         co_return m_lastDelivery = Delivery::Refused;
     }
+    if (answer.isEmpty() && !answerDeadline.hasExpired()) {
+        // Closed before any answer: the program answers only once it has taken a text, so it did not
+        // take this one (it serves so many connections at once and closes the others unread).
+        co_return m_lastDelivery = toClipboard(
+            text, QStringLiteral("Quillon closed the connection without taking the hand-over %1").arg(describe(text)));
+    }
+    // Still open at the deadline: the program may yet take the text, and a copy on the clipboard
+    // would be added a second time.
     log(QStringLiteral("Quillon did not answer the hand-over %1").arg(describe(text)));
     co_return m_lastDelivery = Delivery::NoAnswer;
+}
+
+MainProgram::Delivery MainProgram::toClipboard(const QString &text, const QString &why)
+{
+    if (m_clipboard && m_clipboard(text)) {
+        log(why + QStringLiteral(": the hand-over waits on the clipboard"));
+        return Delivery::OnClipboard;
+    }
+    log(why + QStringLiteral(" and there is no clipboard: nothing handed over"));
+    return Delivery::Lost;
 }

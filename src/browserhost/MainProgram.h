@@ -7,8 +7,9 @@
 
 // The program as the browser's companion host sees it: running when its single-instance socket answers,
 // started from the installed program beside the host (never from anything a page or message says), and
-// handed a text over that socket. When no program can be reached, the text goes on the clipboard, where
-// a later start of the program still finds it.
+// handed a text over that socket. When no program can be reached, or it closes the connection without
+// taking the text (it serves only so many connections at once), the text goes on the clipboard, where
+// the program or a later start of it still finds it.
 class MainProgram
 {
 public:
@@ -19,9 +20,9 @@ public:
         Nothing,     // nothing was handed over
         Taken,       // the program answered that it took the text
         Refused,     // the program answered that it refused it
-        NoAnswer,    // the program took the text but did not answer
-        OnClipboard, // no program reached: the text waits on the clipboard
-        Lost,        // no program reached and no clipboard
+        NoAnswer,    // the program had the text but did not answer in time
+        OnClipboard, // no program reached, or it did not take the text: the text waits on the clipboard
+        Lost,        // as OnClipboard, but there is no clipboard
         TooLong,     // longer than the program takes
     };
 
@@ -54,6 +55,8 @@ public:
 
 private:
     QCoro::Task<bool> answers(int withinMs);
+    // Leaves the text on the clipboard, logging why it was not handed over.
+    Delivery toClipboard(const QString &text, const QString &why);
     // Whether the socket's folder is the user's own (a missing one is: nothing listens there then).
     bool socketFolderOwn();
 

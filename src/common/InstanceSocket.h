@@ -29,7 +29,8 @@ QString socketPath(const Paths &paths);
 QString ownFolderProblem(const QString &dir, bool create);
 
 // A hand-over: "ADD <n>\n" and then exactly n bytes of UTF-8 hand-over text; the program answers
-// "OK\n" when it took the text and "NO\n" when it refused it. A page carries the address the browser
+// "OK\n" when it took the text and "NO\n" when it did not (a malformed request, or a text that is no
+// hand-over of the browser's). A connection it closes without an answer did not hand anything over. A page carries the address the browser
 // read it from: "ADD <n> <a>\n", the n bytes of text, then a bytes of UTF-8 address.
 inline const QByteArray AddCommand = QByteArrayLiteral("ADD ");
 inline const QByteArray AddTaken = QByteArrayLiteral("OK\n");

@@ -69,6 +69,9 @@ public:
     virtual bool openAltBrowser(const QString &program, const QString &url) { (void)program, (void)url; return false; }
     // The program's own browser window at an address.
     virtual bool openBrowserWindow(const QString &url) { (void)url; return false; }
+    // The desktop's web browser at a web address: nothing of the program's profile goes with it, and
+    // nothing the page does there reaches the program.
+    virtual bool openDesktopBrowser(const QString &url) { (void)url; return false; }
 };
 
 // One timed message box: a topmost window with a message and, when asked, OK and Cancel with a

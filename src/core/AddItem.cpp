@@ -240,9 +240,10 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
             duplicate(n);
             co_return failEnd();
         }
-        // Any page can be made to read like an item page: only one from the site's own item hosts says
-        // what the item is. Any other is added by its number, from the site's page.
-        if (SiteTable::isItemHostAddress(PageURL, &m_state.settings)) {
+        // Any page can be made to read like an item page, the item host's own sign-in and search pages
+        // too: only that item's page on the site's item hosts says what the item is. Any other is added
+        // by its number, from the site's page.
+        if (SiteTable::isItemPageAddress(PageURL, n, &m_state.settings)) {
             const ReaderValues values = ReaderValues::fromState(m_state);
             ParseResults r;
             if (GetItemDateTitle(IEText, IEText, values, r) == EndTimeRead::Read) {

@@ -45,9 +45,9 @@ public:
     QCoro::Task<Outcome> Add_Auction_Item(QString ItemNumBox);
 
     // Adds the item of a browser hand-over ("QLAUCDOC", mode, "<title>...</title>", page text). The text
-    // itself is read (no download) only when PageURL, the address the browser read it from, is a page
-    // of one of the site table's item hosts and the text names the item by "Item Number:" and holds its
-    // end time and title. Otherwise, and for a text without an address (from the clipboard), the item
+    // itself is read (no download) only when PageURL, the address the browser read it from, is that
+    // item's page on one of the site table's item hosts (SiteTable::isItemPageAddress, for the number the
+    // text names by "Item Number:") and the text holds its end time and title. Otherwise, and for a text without an address (from the clipboard), the item
     // is added by download, with the number found after "Item Number:" or in the page title. Touches
     // Downloading only on the download road.
     QCoro::Task<Outcome> Add_Auction_Item_Direct(QString IEText, QString PageURL);

@@ -4,6 +4,7 @@
 #include "net/LoopbackProxyFactory.h"
 #include "net/ReplyWatch.h"
 #include "net/SiteHosts.h"
+#include "net/SiteTable.h"
 #include "pagetext/PageCharset.h"
 #include "pagetext/PageText.h"
 
@@ -42,7 +43,7 @@ void ItemPageFetcher::shutdown()
 
 QString ItemPageFetcher::itemPagePath(const QString &itemNumber)
 {
-    return QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=") + itemNumber;
+    return SiteTable::itemPagePath(itemNumber);
 }
 
 QString ItemPageFetcher::itemPageUrl(const AppState &state, const QString &itemNumber)

@@ -131,6 +131,23 @@ bool isItemHostAddress(const QString &address, const IniFile *settings)
     return false;
 }
 
+QString itemPagePath(const QString &itemNumber)
+{
+    return QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=") + itemNumber;
+}
+
+bool isItemPageAddress(const QString &address, const QString &itemNumber, const IniFile *settings)
+{
+    if (itemNumber.isEmpty() || !isItemHostAddress(address, settings))
+        return false;
+    // Compared as the browser sent it: any other spelling is a page the program would not ask for.
+    const QUrl url(address, QUrl::StrictMode);
+    if (url.hasFragment() || !url.hasQuery())
+        return false;
+    const QString pathAndQuery = url.path(QUrl::FullyEncoded) + QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    return pathAndQuery == itemPagePath(itemNumber);
+}
+
 QStringList row(int i, const IniFile *settings)
 {
     if (!inRange(i))

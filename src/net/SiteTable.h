@@ -30,6 +30,12 @@ const QStringList &siteNames();
 // Whether an address is a page of one of the rows' item hosts, by its scheme and exact host and port
 // (a host setting without a scheme is HTTPS, as the program itself would fetch it).
 bool isItemHostAddress(const QString &address, const IniFile *settings);
+// The path and query of an item's page on an item host: "/ws/eBayISAPI.dll?ViewItem&item=<n>".
+QString itemPagePath(const QString &itemNumber);
+// Whether an address is the page of that very item on one of the rows' item hosts: an item host's
+// address (above) whose path and query are itemPagePath(itemNumber), with nothing after them. The
+// host's other pages (sign-in, search) and another item's page are not.
+bool isItemPageAddress(const QString &address, const QString &itemNumber, const IniFile *settings);
 // The row's eight values in the order of keys(), with the hosts read from settings (defaults when
 // settings is null); empty outside 0..13.
 QStringList row(int siteIndex, const IniFile *settings);

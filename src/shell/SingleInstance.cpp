@@ -249,9 +249,10 @@ private:
             answer(RefusedAnswer);
             return;
         }
-        // Answered once the intake has the text, so the sender knows it can let go of it.
-        emit m_owner.handOverReceived(text, address);
-        answer(ShowAnswer);
+        // Answered once the intake has the text, so the sender knows it can let go of it; a text it
+        // leaves is said to be refused, never taken.
+        const bool taken = m_owner.m_taker && m_owner.m_taker(text, address);
+        answer(taken ? ShowAnswer : RefusedAnswer);
     }
 
     void answer(const QByteArray &reply)

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 struct Paths;
 
 // One running program per profile. The first start holds a lock file in the profile's private system
@@ -22,9 +24,10 @@ struct Paths;
 //   "SHOW\n"           answered "OK\n"; showRequested() is emitted;
 //   "ADD <n>\n" + n bytes of UTF-8 text (n decimal digits, at most MaxHandOverBytes)
 //   "ADD <n> <a>\n" + the n bytes of text + a bytes of UTF-8 page address (at most MaxAddressBytes)
-//                      answered "OK\n" once the text has been handed on (handOverReceived()), "NO\n"
-//                      when refused: n or a not a number or too large, the bytes not UTF-8, or fewer
-//                      than n + a bytes within handOverTimeoutMs.
+//                      answered "OK\n" once the hand-over taker has taken the text, "NO\n" when it
+//                      was not taken: the taker left it (not a hand-over of the browser's), n or a not
+//                      a number or too large, the bytes not UTF-8, or fewer than n + a bytes within
+//                      handOverTimeoutMs.
 // A connection that sends no request line within requestTimeoutMs is closed, and at most maxConnections
 // are served at once: further ones are closed at once, so idle connections can't use up the program's
 // files.
@@ -70,6 +73,12 @@ public:
     static inline const QByteArray RefusedAnswer = InstanceSocket::AddRefused;
     static constexpr qint64 MaxHandOverBytes = InstanceSocket::MaxAddBytes;
 
+    // Takes a hand-over text with the address of the page it came from ("" when the sender named
+    // none); true when it took the text. Called as the last byte arrives; its answer is the sender's.
+    // Without one, no hand-over is taken.
+    using HandOverTaker = std::function<bool(const QString &text, const QString &address)>;
+    void setHandOverTaker(HandOverTaker taker) { m_taker = std::move(taker); }
+
     // How long a hand-over's bytes may take to arrive.
     int handOverTimeoutMs = 10000;
     // How long a connection may take to send its request line, and how many are served at once.
@@ -79,9 +88,6 @@ public:
 signals:
     // A later start asked to see the window.
     void showRequested();
-    // A hand-over text arrived on the socket, with the address of the page it came from ("" when the
-    // sender named none).
-    void handOverReceived(const QString &text, const QString &address);
 
 private:
     void onConnection();
@@ -91,6 +97,7 @@ private:
     QString m_dir;
     QString m_name;
     QString m_problem;
+    HandOverTaker m_taker;
     int m_connections = 0;
     QLockFile m_lock;
     QLocalServer m_server;

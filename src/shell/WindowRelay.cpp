@@ -80,6 +80,11 @@ bool WindowRelay::openBrowserWindow(const QString &url)
     return m_window && m_window->openBrowserWindow(url);
 }
 
+bool WindowRelay::openDesktopBrowser(const QString &url)
+{
+    return m_window && m_window->openDesktopBrowser(url);
+}
+
 bool WindowRelay::askYesNo(const QString &text, const QString &title)
 {
     return m_window && m_window->askYesNo(text, title);

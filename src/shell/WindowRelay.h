@@ -28,6 +28,7 @@ public:
     bool viewItemPage() override;
     bool openAltBrowser(const QString &program, const QString &url) override;
     bool openBrowserWindow(const QString &url) override;
+    bool openDesktopBrowser(const QString &url) override;
     // Questions
     bool askYesNo(const QString &text, const QString &title) override;
     bool askOkCancel(const QString &text, const QString &title, OkCancelIcon icon) override;

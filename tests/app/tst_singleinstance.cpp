@@ -242,6 +242,9 @@ void TestSingleInstance::handOverRequests_data()
     QTest::newRow("address short of its count") << QByteArray("ADD 3 30\nabchttps://cgi.ebay.com/")
                                                 << QByteArray("NO\n") << QStringList() << 0;
     QTest::newRow("address too long") << QByteArray("ADD 3 65537\n") << QByteArray("NO\n") << QStringList() << 0;
+    // The taker (the program's intake) leaves what is not a hand-over of the browser's: not taken.
+    QTest::newRow("text the taker leaves") << QByteArray("ADD 9\nleft 1234") << QByteArray("NO\n")
+                                           << QStringList{QStringLiteral("left 1234")} << 0;
     QTest::newRow("three counts") << QByteArray("ADD 3 1 1\nabcde") << QByteArray("NO\n") << QStringList() << 0;
     QTest::newRow("address not utf-8") << QByteArray("ADD 3 2\nabc\xff\xfe") << QByteArray("NO\n") << QStringList() << 0;
 }
@@ -259,7 +262,11 @@ void TestSingleInstance::handOverRequests()
     // A short wait for the bytes that never come.
     first.handOverTimeoutMs = 300;
     QSignalSpy asked(&first, &SingleInstance::showRequested);
-    QSignalSpy received(&first, &SingleInstance::handOverReceived);
+    QStringList texts;
+    first.setHandOverTaker([&texts](const QString &text, const QString &address) {
+        texts.append((text + QLatin1Char(' ') + address).trimmed());
+        return !text.startsWith(QLatin1String("left"));
+    });
 
     QLocalSocket client;
     client.connectToServer(first.socketPath());
@@ -271,9 +278,6 @@ void TestSingleInstance::handOverRequests()
     })));
     reply += client.readAll();
     QCOMPARE(reply, answer);
-    QStringList texts;
-    for (const QList<QVariant> &args : received)
-        texts.append((args.at(0).toString() + QLatin1Char(' ') + args.at(1).toString()).trimmed());
     QCOMPARE(texts, handedOver);
     QCOMPARE(asked.count(), shows);
 }
@@ -323,7 +327,6 @@ void TestSingleInstance::socketFolderNotTheUsersOwnIsRefused()
         }
     }
     SingleInstance first(m_home->filePath(QStringLiteral("system/quillon.lock")), dir, QStringLiteral("taken"));
-    QSignalSpy received(&first, &SingleInstance::handOverReceived);
     QCOMPARE(first.acquire(), SingleInstance::Start::Refused);
     QVERIFY2(first.problem().contains(problem), qPrintable(first.problem()));
     QVERIFY(!QFileInfo::exists(first.socketPath()));

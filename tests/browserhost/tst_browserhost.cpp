@@ -164,6 +164,8 @@ void TestBrowserHost::runningProgramTakesTheText_data()
     QTest::addColumn<int>("delivery");
     QTest::newRow("taken") << InstanceSocket::AddTaken << int(MainProgram::Delivery::Taken);
     QTest::newRow("refused") << InstanceSocket::AddRefused << int(MainProgram::Delivery::Refused);
+    // Closed unread, as the program closes connections past those it serves at once: not taken.
+    QTest::newRow("closed without an answer") << QByteArray() << int(MainProgram::Delivery::OnClipboard);
 }
 
 void TestBrowserHost::runningProgramTakesTheText()
@@ -179,8 +181,12 @@ void TestBrowserHost::runningProgramTakesTheText()
     QCoro::waitFor(ext.AddItem());
     QCOMPARE(peer.texts, QStringList{QStringLiteral("QLAUCNUM-N123456789")});
     QCOMPARE(int(program.lastDelivery()), delivery);
-    // The program had it over the socket: a second copy on the clipboard would add it twice.
-    QVERIFY(clipboard.isEmpty());
+    // A program that had it over the socket gets no second copy on the clipboard (it would add it
+    // twice); one that did not take it finds it there.
+    if (delivery == int(MainProgram::Delivery::OnClipboard))
+        QCOMPARE(clipboard, QStringList{QStringLiteral("QLAUCNUM-N123456789")});
+    else
+        QVERIFY(clipboard.isEmpty());
 }
 
 void TestBrowserHost::pageGoesWithItsAddress()

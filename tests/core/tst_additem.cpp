@@ -685,6 +685,23 @@ void TestAddItem::handOver_data()
                                                    << QStringLiteral("4512345678") << true << added;
     QTest::newRow("item host as user name") << forged << QStringLiteral("http://{host}:{port}@evil.example/")
                                             << QStringLiteral("4512345678") << true << added;
+    // The item host's other pages carry text of the user's or anyone's choosing (a search, a sign-in
+    // page's return address): only the page of that very item is read.
+    QTest::newRow("item host's sign-in page")
+        << forged << QStringLiteral("http://{host}:{port}/ws/eBayISAPI.dll?SignIn&item=4512345678")
+        << QStringLiteral("4512345678") << true << added;
+    QTest::newRow("item host's search page")
+        << forged << QStringLiteral("http://{host}:{port}/ws/search/AdvSearch?item=4512345678")
+        << QStringLiteral("4512345678") << true << added;
+    QTest::newRow("item host, another item's page")
+        << forged << QStringLiteral("http://{host}:{port}/ws/eBayISAPI.dll?ViewItem&item=4599999999")
+        << QStringLiteral("4512345678") << true << added;
+    QTest::newRow("item host, a longer number's page")
+        << forged << QStringLiteral("http://{host}:{port}/ws/eBayISAPI.dll?ViewItem&item=45123456789")
+        << QStringLiteral("4512345678") << true << added;
+    QTest::newRow("item host, item page with more after it")
+        << forged << QStringLiteral("http://{host}:{port}/ws/eBayISAPI.dll?ViewItem&item=4512345678&SignIn")
+        << QStringLiteral("4512345678") << true << added;
     QString notListed = forged;
     notListed.replace(QStringLiteral("4512 3456 78"), QStringLiteral("424242424242"));
     QTest::newRow("another site's page, no such item")

@@ -41,8 +41,12 @@ QString pageHandOver(const QString &mode, const QString &item = QStringLiteral("
                             "High bidder: alice ( 12 )\r\nSeller: lampseller ( 1 234 )\r\n");
 }
 
-// The page's address: the site's item host as the settings name it by default.
-const QString itemPage = QStringLiteral("https://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=4512345678");
+// The item's page address: the site's item host as the settings name it by default.
+QString itemPageOf(const QString &item)
+{
+    return QStringLiteral("https://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=") + item;
+}
+const QString itemPage = itemPageOf(QStringLiteral("4512345678"));
 } // namespace
 
 // What reaches the program from the clipboard or the single-instance socket.
@@ -170,9 +174,11 @@ void TestClipboardIntake::handOversCloseTogetherEachWait()
     QCOMPARE(f.intake.take(QStringLiteral("4512345673")), ClipboardIntake::Outcome::Taken);
     // The box shows the last number handed over.
     QCOMPARE(f.port.numBox, QStringLiteral("4512345673"));
-    QCOMPARE(f.intake.take(pageHandOver(QStringLiteral("-N"), QStringLiteral("4512345674")), itemPage),
+    QCOMPARE(f.intake.take(pageHandOver(QStringLiteral("-N"), QStringLiteral("4512345674")),
+                           itemPageOf(QStringLiteral("4512345674"))),
              ClipboardIntake::Outcome::Taken);
-    QCOMPARE(f.intake.take(pageHandOver(QStringLiteral("-N"), QStringLiteral("4512345675")), itemPage),
+    QCOMPARE(f.intake.take(pageHandOver(QStringLiteral("-N"), QStringLiteral("4512345675")),
+                           itemPageOf(QStringLiteral("4512345675"))),
              ClipboardIntake::Outcome::Taken);
 
     // Each number waits for its own add, in order.

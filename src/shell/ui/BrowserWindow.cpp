@@ -1,6 +1,7 @@
 #include "shell/ui/BrowserWindow.h"
 
 #include "common/Wait.h"
+#include "common/WindowPort.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -38,27 +39,50 @@ void allowScriptsFor(QWebEngineSettings *settings, const QUrl &url)
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, !url.isLocalFile());
 }
 
-// The window's page: the rule above is applied to every page it goes to, not only the first.
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// The window's page: the rule above is applied to every page it goes to, not only the first; and a
+// local page's way to the web is the desktop's browser.
 class BrowserPage : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    BrowserPage(Browser &desktop, QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent), m_desktop(desktop)
+    {
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
+        // The program's own loads, and the window's history, go where they were asked to.
+        const bool fromProgram = type == NavigationTypeTyped || type == NavigationTypeBackForward
+                                 || type == NavigationTypeReload;
+        if (this->url().isLocalFile() && !url.isLocalFile() && !fromProgram) {
+            // Only a link the user clicked is followed, and only in the desktop's browser: it gets the
+            // address and nothing else (no cookie, no form, no referrer of the profile's file).
+            if (type == NavigationTypeLinkClicked && isWebAddress(url))
+                m_desktop.openDesktopBrowser(url.toString(QUrl::FullyEncoded));
+            return false;
+        }
         if (isMainFrame)
             allowScriptsFor(settings(), url);
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
+
+private:
+    Browser &m_desktop;
 };
 } // namespace
 
-BrowserWindow::BrowserWindow(QWidget *parent) : QMainWindow(parent)
+BrowserWindow::BrowserWindow(Browser &desktop, QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quillon II"));
     m_view = new QWebEngineView(this);
-    m_view->setPage(new BrowserPage(QWebEngineProfile::defaultProfile(), m_view));
+    m_view->setPage(new BrowserPage(desktop, QWebEngineProfile::defaultProfile(), m_view));
     // No page reaches local files, nor does a local page reach the web (no beacon, no request that
     // carries what it holds): whatever a page holds stays in the window.
     QWebEngineSettings *settings = m_view->page()->settings();

@@ -3,17 +3,23 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class Browser;
 class QWebEngineDownloadRequest;
 class QWebEngineView;
 
 // The program's own browser window (Qt WebEngine): site pages the program opens for the user, and the
 // page the group add reads. What the user ticked on a listing page is read from the live page, not from
 // its markup: a box ticked after the page loaded exists only in the page's state.
+//
+// A page from a local file (a saved item page, a bid answer) reaches nothing: a web link clicked on it
+// opens in the desktop's browser (desktop.openDesktopBrowser), where none of the program's profile
+// goes with it, and the window stays on the local page; nothing else such a page asks for (a refresh,
+// a form, a frame) is followed to the web.
 class BrowserWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit BrowserWindow(QWidget *parent = nullptr);
+    explicit BrowserWindow(Browser &desktop, QWidget *parent = nullptr);
 
     // Shows the window with a page.
     void openUrl(const QString &url);

@@ -8,10 +8,12 @@
 #include "shell/GroupAdd.h"
 #include "shell/ui/BrowserWindow.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 BrowserWindow *MainWindow::browserWindow() const
@@ -24,7 +26,7 @@ bool MainWindow::openBrowserWindow(const QString &url)
 {
     // Every page gets a window of its own; the one before stays as the user left it. The newest is
     // the one the group add reads.
-    auto *browser = new BrowserWindow;
+    auto *browser = new BrowserWindow(*this);
     browser->setAttribute(Qt::WA_DeleteOnClose);
     m_browsers.removeAll(nullptr);
     m_browsers.append(browser);
@@ -37,6 +39,12 @@ bool MainWindow::openBrowserWindow(const QString &url)
     SetIESize();
     browser->openUrl(url);
     return true;
+}
+
+bool MainWindow::openDesktopBrowser(const QString &url)
+{
+    // The desktop's opener (xdg-open) is started and left to run: nothing here waits for it.
+    return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
 }
 
 void MainWindow::SetIESize()

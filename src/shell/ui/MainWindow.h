@@ -152,6 +152,7 @@ public:
     bool viewItemPage() override;
     bool openAltBrowser(const QString &program, const QString &url) override;
     bool openBrowserWindow(const QString &url) override;
+    bool openDesktopBrowser(const QString &url) override;
 
     // ---- The window port: questions ----
     bool askYesNo(const QString &text, const QString &title) override;

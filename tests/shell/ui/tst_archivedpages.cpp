@@ -3,12 +3,14 @@
 
 #include "common/AppState.h"
 #include "common/Wait.h"
+#include "common/WindowPort.h"
 #include "core/SavedItemPage.h"
 #include "shell/ui/BrowserWindow.h"
 #include "shell/ui/StatusLine.h"
 #include "sandbox/Site.h"
 #include "support/WebEngineTestMain.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -30,6 +32,8 @@ private slots:
     void cleanup() { f.cleanup(); }
     void savedPageOpensInABrowserWindow();
     void savedPageReachesNothing();
+    void webLinkOfASavedPageOpensInTheDesktopBrowser_data();
+    void webLinkOfASavedPageOpensInTheDesktopBrowser();
     void missingPages_data();
     void missingPages();
 
@@ -97,6 +101,92 @@ void TestArchivedPages::savedPageReachesNothing()
                                            [&](const QVariant &v) { answer = v.toString(); });
     QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !answer.isEmpty(); })));
     QCOMPARE(answer, QStringLiteral("refused"));
+}
+
+namespace {
+// The browser port as the window sees it: records what goes to the desktop's browser.
+struct DesktopBrowserRecorder : Browser
+{
+    QStringList opened;
+    bool openDesktopBrowser(const QString &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+};
+} // namespace
+
+void TestArchivedPages::webLinkOfASavedPageOpensInTheDesktopBrowser_data()
+{
+    QTest::addColumn<QString>("page"); // {site}: the simulated site's item host
+    QTest::addColumn<bool>("click");   // the user clicks the link that fills the page
+    QTest::addColumn<bool>("desktop"); // the link's address goes to the desktop's browser
+    const QString link = QStringLiteral("<a href=\"{site}/ws/eBayISAPI.dll?ViewItem&item=4500000001\" "
+                                        "style=\"display:block;width:100%;height:400px\">Brass lamp</a>");
+    QTest::newRow("a clicked web link") << QStringLiteral("<html><head><title>Saved Lamp</title></head>"
+                                                          "<body style=\"margin:0\">%1</body></html>").arg(link)
+                                        << true << true;
+    QTest::newRow("a refresh to the web") << QStringLiteral("<html><head><title>Saved Lamp</title>"
+                                                            "<meta http-equiv=\"refresh\" content=\"0;url={site}/\">"
+                                                            "</head><body>Saved Lamp</body></html>")
+                                          << false << false;
+    QTest::newRow("a form sent to the web")
+        << QStringLiteral("<html><head><title>Saved Lamp</title></head><body style=\"margin:0\">"
+                          "<form action=\"{site}/ws/eBayISAPI.dll\" method=\"get\"><input name=\"MfcISAPICommand\" "
+                          "type=\"hidden\" value=\"MakeBid\"><input type=\"submit\" value=\"Place bid\" "
+                          "style=\"display:block;width:100%;height:400px\"></form></body></html>")
+        << true << false;
+}
+
+// A saved page's web link opens in the desktop's browser, with nothing of the profile; the program's
+// window stays on the local page, and nothing else the page asks for reaches the web.
+void TestArchivedPages::webLinkOfASavedPageOpensInTheDesktopBrowser()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, click);
+    QFETCH(bool, desktop);
+    sandbox::Site site;
+    QVERIFY(site.start());
+    page.replace(QStringLiteral("{site}"), site.url(QStringLiteral("item")));
+    const QString saved = f.dir->filePath(QStringLiteral("saved.html"));
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(page.toUtf8());
+    file.close();
+
+    DesktopBrowserRecorder port;
+    BrowserWindow browser(port);
+    QSignalSpy loaded(&browser, &BrowserWindow::loadFinished);
+    browser.openUrl(QUrl::fromLocalFile(saved).toString());
+    QVERIFY(loaded.wait(60000));
+    QVERIFY(loaded.at(0).at(0).toBool());
+    QCOMPARE(browser.view()->title(), QStringLiteral("Saved Lamp"));
+
+    // Real clicks in the page's top left corner, again until one lands: a page just laid out may not
+    // take input yet.
+    QWidget *surface = browser.view()->focusProxy();
+    QVERIFY(surface);
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return surface->isVisible() && surface->width() > 50; })));
+    const auto clickedThrough = [&] {
+        if (click && browser.view()->url().isLocalFile())
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+        return !port.opened.isEmpty() || site.log().size() > 0 || !browser.view()->url().isLocalFile();
+    };
+    const QString expected = site.url(QStringLiteral("item")) + QStringLiteral("/ws/eBayISAPI.dll?ViewItem&item=4500000001");
+    if (desktop) {
+        QVERIFY2(QCoro::waitFor(waitUntil(20000, clickedThrough)), "nothing reached the desktop's browser");
+        QTest::qWait(500); // a later click's answer, had it been let through
+        QVERIFY(!port.opened.isEmpty());
+        for (const QString &opened : std::as_const(port.opened))
+            QCOMPARE(opened, expected);
+    } else {
+        // Time for the page to go, had it been let go.
+        QCoro::waitFor(waitUntil(3000, clickedThrough));
+        QCOMPARE(port.opened, QStringList());
+    }
+    QCOMPARE(site.log().size(), 0);
+    QCOMPARE(browser.view()->url().toLocalFile(), saved);
+    QCOMPARE(browser.view()->title(), QStringLiteral("Saved Lamp"));
 }
 
 void TestArchivedPages::missingPages_data()

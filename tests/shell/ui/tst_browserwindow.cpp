@@ -2,6 +2,7 @@
 
 #include "common/Wait.h"
 #include "sandbox/Site.h"
+#include "common/WindowPort.h"
 #include "shell/ui/BrowserWindow.h"
 
 #include <QFile>
@@ -79,7 +80,8 @@ void TestBrowserWindow::savedWhereTheUserSays()
     };
     answer(1500);
 
-    BrowserWindow browser;
+    Browser desktop; // the port's defaults: no desktop browser
+    BrowserWindow browser(desktop);
     browser.openUrl(m_site.url(QStringLiteral("update")) + QStringLiteral("/setup.deb"));
     const auto said = [&](const QString &start) { return browser.statusBar()->currentMessage().startsWith(start); };
     if (save) {
@@ -106,7 +108,8 @@ void TestBrowserWindow::sitePageKeepsScriptsNotFiles()
     secret.write("SECRET-LINE");
     secret.close();
 
-    BrowserWindow browser;
+    Browser desktop; // the port's defaults: no desktop browser
+    BrowserWindow browser(desktop);
     QSignalSpy loaded(&browser, &BrowserWindow::loadFinished);
     browser.openUrl(m_site.url(QStringLiteral("item")) + QStringLiteral("/scripted"));
     QVERIFY(loaded.wait(60000));

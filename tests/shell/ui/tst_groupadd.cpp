@@ -8,6 +8,7 @@
 #include "sandbox/ItemPages.h"
 #include "sandbox/ListingPages.h"
 #include "shell/GroupAdd.h"
+#include "common/WindowPort.h"
 #include "shell/ui/BrowserWindow.h"
 
 #include <QApplication>
@@ -95,7 +96,8 @@ void TestGroupAdd::itemNumbers()
 void TestGroupAdd::addsTheBoxesTickedOnTheLivePage()
 {
     Fixture f;
-    BrowserWindow browser;
+    Browser desktop; // the port's defaults: no desktop browser
+    BrowserWindow browser(desktop);
     QSignalSpy loaded(&browser, &BrowserWindow::loadFinished);
     browser.openUrl(f.site.url(QStringLiteral("item")) + QString::fromLatin1(sandbox::ListingPages::Path));
     QVERIFY(loaded.wait(60000));
