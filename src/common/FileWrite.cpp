@@ -87,6 +87,26 @@ QStringList tightenFolder(const QString &folder)
     return failed;
 }
 
+QStringList tightenFolderShallow(const QString &folder, const QStringList &ownSubfolders)
+{
+    QStringList failed;
+    if (!tightenOne(QFile::encodeName(folder), true))
+        failed.append(folder);
+    const QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = dir.filePath(entry);
+        if (!tightenOne(QFile::encodeName(path), false))
+            failed.append(path);
+    }
+    for (const QString &sub : ownSubfolders) {
+        const QString path = dir.filePath(sub);
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink())
+            failed += tightenFolder(path);
+    }
+    return failed;
+}
+
 QStringList removeInterruptedSaves(const QString &folder, const std::function<bool(const QString &name)> &ours)
 {
     static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z]{6}$"));

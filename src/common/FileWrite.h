@@ -35,6 +35,9 @@ bool makePrivateFolder(const QString &path);
 // neither followed nor changed, so nothing outside the folder is touched. Returns the paths it could not
 // tighten.
 QStringList tightenFolder(const QString &folder);
+// The same for the folder and the files directly in it, and for the subfolders named (with all they
+// hold); any other subfolder is left as it is.
+QStringList tightenFolderShallow(const QString &folder, const QStringList &ownSubfolders);
 
 // What an interrupted save leaves behind: the temporary copy "<name>.XXXXXX" (six letters) that a save
 // writes beside the file it replaces. Removes those in folder whose <name> ours() accepts, and nothing

@@ -78,6 +78,12 @@ bool Paths::ensure() const
 QStringList Paths::tighten() const
 {
     QStringList failed;
+    if (!home.isEmpty()) {
+        // A folder given with --home may hold more than the profile (it may be the user's home): the
+        // profile's own files and subfolders are tightened, anything else in it is left as it is.
+        return tightenFolderShallow(home, {QFileInfo(systemDir).fileName(), QStringLiteral("Saved Items"),
+                                           QStringLiteral("Debug")});
+    }
     for (const QString &root : folders())
         failed += tightenFolder(root);
     return failed;

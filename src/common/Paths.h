@@ -22,8 +22,9 @@ struct Paths
     // (one when they lie inside each other). Nothing outside them is the profile's.
     QStringList folders() const;
     // Takes other users' access away from everything in the profile's folders (tightenFolder): a profile
-    // made under a looser umask, or by an older version, becomes private too. Returns what it could not
-    // change.
+    // made under a looser umask, or by an older version, becomes private too. In a --home folder, only the
+    // folder, its files and the program's own subfolders: such a folder may be shared with other things.
+    // Returns what it could not change.
     QStringList tighten() const;
 
     QString data(const QString &name) const { return dataDir + QLatin1Char('/') + name; }

@@ -220,6 +220,13 @@ private:
 void TestE2eBrowser::initTestCase()
 {
     QVERIFY2(QFileInfo(kChromium).isExecutable(), "Chromium is not installed (scripts/bootstrap installs it)");
+    // A build in the temporary folder, or below a folder any user can write, never gets a browsers'
+    // entry: what these tests set up would rightly be refused.
+    {
+        const QString refused = MenuExt::unsafePlace(QCoreApplication::applicationFilePath(), MenuExt::Folders::fromEnvironment());
+        if (!refused.isEmpty())
+            QSKIP(qPrintable(refused));
+    }
     QVERIFY(m_dir.isValid());
     for (const char *sub : {"run", "home", "config", "profile"})
         QVERIFY(QDir().mkpath(m_dir.filePath(QLatin1String(sub))));

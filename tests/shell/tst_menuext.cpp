@@ -21,6 +21,16 @@ class TestMenuExt : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // A build in the temporary folder, or below a folder any user can write, never gets a browsers'
+        // entry: what these tests set up would rightly be refused.
+        {
+            const QString refused = MenuExt::unsafePlace(QCoreApplication::applicationFilePath(), MenuExt::Folders::fromEnvironment());
+            if (!refused.isEmpty())
+                QSKIP(qPrintable(refused));
+        }
+    }
     void init();
     void manifestOfEachBrowser_data();
     void manifestOfEachBrowser();

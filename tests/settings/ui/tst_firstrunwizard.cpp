@@ -96,6 +96,13 @@ private:
 
 void TestFirstRunWizard::initTestCase()
 {
+    // A build in the temporary folder, or below a folder any user can write, never gets a browsers'
+    // entry: what these tests set up would rightly be refused.
+    {
+        const QString refused = MenuExt::unsafePlace(QCoreApplication::applicationFilePath(), MenuExt::Folders::fromEnvironment());
+        if (!refused.isEmpty())
+            QSKIP(qPrintable(refused));
+    }
     qputenv("TZ", "America/New_York");
     tzset();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
