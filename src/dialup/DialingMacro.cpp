@@ -46,6 +46,16 @@ MacroEvent readRecord(const char *p)
 }
 } // namespace
 
+bool ConnectMacro::isSealed(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(MacroEvent::Size);
+    return head.size() == MacroEvent::Size && qFromLittleEndian<qint32>(head.constData()) > 0
+           && qFromLittleEndian<qint32>(head.constData() + 4) == kSealed;
+}
+
 ConnectMacro ConnectMacro::load(const QString &path, const QByteArray &key)
 {
     ConnectMacro macro;

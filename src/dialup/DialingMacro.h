@@ -41,6 +41,8 @@ struct ConnectMacro
     // recording. The file is the user's alone (0600): a recording may hold a typed password. False when it
     // could not be written.
     bool save(const QString &path, const QByteArray &key = {}) const;
+    // Whether the macro file at path holds records sealed with a key, which only that key reads back.
+    static bool isSealed(const QString &path);
     // The purpose of the key that seals the macro file (PasswordStore::purposeKey).
     static constexpr char KeyContext[9] = "ConnMacr";
     // Overwrites the records in memory (typed keys included) before they are let go.

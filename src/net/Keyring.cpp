@@ -4,9 +4,19 @@
 #include "common/IniFile.h"
 #include "common/SecretCache.h"
 #include "common/SettingKeys.h"
+#include "common/WindowPort.h"
 #include "net/PasswordStore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <qt6keychain/keychain.h>
 
@@ -66,52 +76,116 @@ void Keyring::start()
     readAll();
 }
 
-QString Keyring::describe(const Setting<Secret> &key)
-{
-    return key.section() + QLatin1Char('\\') + key.key();
-}
-
 void Keyring::readAll()
 {
     const IniFile &s = m_state.settings;
     QSet<QString> references;
-    QHash<QString, QString> where;
+    QHash<QString, Unread> where;
     for (const Setting<Secret> &key : PasswordStore::secretKeys(m_state.settings)) {
         const QString stored = key.get(s).stored;
         if (PasswordStore::isReference(stored) && !m_state.secrets.find(stored)) {
             references.insert(stored);
-            where.insert(stored, describe(key));
+            where.insert(stored, Unread{key.section(), key.key(), int(where.size())});
         }
     }
     if (references.isEmpty() || !m_usable) {
         for (const QString &r : std::as_const(references))
-            m_state.log(QStringLiteral("Password Can't Be Read, No Keyring - ") + where.value(r));
+            m_state.log(QStringLiteral("Password Can't Be Read, No Keyring - ") + where.value(r).section
+                        + QLatin1Char('\\') + where.value(r).key);
         moveAll();
         return;
     }
     m_state.secrets.setLoading(true);
     auto left = std::make_shared<int>(int(references.size()));
+    auto notFound = std::make_shared<QList<Unread>>();
     for (const QString &reference : std::as_const(references)) {
         auto *job = new QKeychain::ReadPasswordJob(Service, this);
         job->setKey(reference);
         ++m_jobs;
-        connect(job, &QKeychain::Job::finished, this, [this, job, reference, left, what = where.value(reference)] {
+        connect(job, &QKeychain::Job::finished, this, [this, job, reference, left, notFound, what = where.value(reference)] {
             if (job->error() == QKeychain::NoError) {
                 m_state.secrets.put(reference, job->textData());
+            } else if (job->error() == QKeychain::EntryNotFound) {
+                // Said once the cause is known: a locked keyring answers so as well.
+                notFound->append(what);
             } else {
-                m_state.log(QStringLiteral("Password Can't Be Read From The Keyring - ") + what + QStringLiteral(" - ")
-                            + job->errorString());
-                if (job->error() != QKeychain::EntryNotFound)
-                    refused(job->errorString());
+                m_state.log(QStringLiteral("Password Can't Be Read From The Keyring - ") + what.section
+                            + QLatin1Char('\\') + what.key + QStringLiteral(" - ") + job->errorString());
+                refused(job->errorString());
             }
-            if (--*left == 0) {
-                m_state.secrets.setLoading(false);
-                moveAll();
-            }
+            if (--*left == 0)
+                readEnded(*notFound);
             jobEnded();
         });
         job->start();
     }
+}
+
+void Keyring::readEnded(const QList<Unread> &notFound)
+{
+    m_state.secrets.setLoading(false);
+    if (!notFound.isEmpty()) {
+        // Whether the program's entries sit in a locked collection: the Secret Service's search lists
+        // them as locked there, while a read finds nothing.
+        QDBusMessage search = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        search << QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("server"), Service}});
+        auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(search), this);
+        ++m_jobs;
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, notFound] {
+            const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = *watcher;
+            watcher->deleteLater();
+            explainUnread(notFound, !reply.isError() && !reply.argumentAt<1>().isEmpty());
+            jobEnded();
+        });
+    }
+    moveAll();
+}
+
+QString Keyring::spokenName(const QString &section, const QString &key, bool missing)
+{
+    QString whose;
+    if (sameName(section, Keys::Users.name()))
+        return missing ? QStringLiteral("member %1 has no stored password").arg(key)
+                       : QStringLiteral("member %1's password").arg(key);
+    if (sameName(section, Keys::Remote::Section) && sameName(key, Keys::Remote::ActPass.key()))
+        whose = QStringLiteral("the mail account's password");
+    else if (sameName(section, Keys::DUN::Section) && sameName(key, Keys::DUN::DefaultPassword.key()))
+        whose = QStringLiteral("the default dial-up password");
+    else if (sameName(section, Keys::DUN::Section))
+        whose = QStringLiteral("the dial-up password");
+    else
+        whose = QStringLiteral("member %1's remote-control password").arg(section);
+    return missing ? whose + QStringLiteral(" is missing") : whose;
+}
+
+void Keyring::explainUnread(QList<Unread> unread, bool locked)
+{
+    // In the settings' order, whichever answer came first.
+    std::sort(unread.begin(), unread.end(), [](const Unread &a, const Unread &b) { return a.order < b.order; });
+    QStringList spoken;
+    for (const Unread &u : std::as_const(unread)) {
+        m_state.log(QStringLiteral("Password Can't Be Read From The Keyring - ") + u.section + QLatin1Char('\\') + u.key
+                    + (locked ? QStringLiteral(" - The keyring is locked") : QStringLiteral(" - Entry not found")));
+        spoken.append(spokenName(u.section, u.key, !locked));
+    }
+    QString text;
+    if (locked) {
+        m_state.notices.setStatus(QStringLiteral("Error! The Keyring Is Locked..."));
+        text = QStringLiteral("The desktop's keyring is locked, so these stored passwords can't be read: %1.\n\n"
+                              "Unlock the keyring and start the program again; until then nothing is signed in or "
+                              "sent with them.")
+                   .arg(spoken.join(QStringLiteral(", ")));
+    } else {
+        m_state.notices.setStatus(QStringLiteral("Error! Passwords Missing From The Keyring..."));
+        text = QStringLiteral("The desktop's keyring no longer holds these stored passwords: %1.\n\n"
+                              "Enter them again in Setup; until then nothing is signed in or sent with them.")
+                   .arg(spoken.join(QStringLiteral("; ")));
+    }
+    // Once the answer's own handling is over: a message box waits for the user.
+    QTimer::singleShot(0, this, [this, text] { m_state.notices.message(text); });
 }
 
 void Keyring::moveAll()

@@ -22,6 +22,11 @@ class Setting;
 // referenced secret into the run's memory (AppState::secrets), where readers, the bid among them, find
 // it without asking the keyring; then it moves every secret still stored protected over, which is how
 // an existing profile moves on its first start with a keyring.
+//
+// Secrets the first reading can't get are said once, in words, on the status line and in a message
+// (and logged one by one): that the keyring is locked, or that the keyring no longer holds them
+// ("member bob has no stored password"). Whether a missing entry is locked away is asked of the Secret
+// Service itself, since a locked keyring answers a read as if the entry were not there.
 class Keyring : public QObject
 {
     Q_OBJECT
@@ -43,13 +48,23 @@ public:
     // False once the keyring turned out to be missing or refusing in this run.
     bool usable() const { return m_usable; }
 
+    // A secret in the user's words ("member bob's password"; missing: "member bob has no stored password").
+    static QString spokenName(const QString &section, const QString &key, bool missing);
+
 signals:
     // No job is under way and none is waiting: every secret that could move has moved.
     void idle();
 
 private:
-    static QString describe(const Setting<Secret> &key);
+    struct Unread
+    {
+        QString section;
+        QString key;
+        int order = 0; // its place among the settings' secrets
+    };
     void readAll();
+    void readEnded(const QList<Unread> &notFound);
+    void explainUnread(QList<Unread> unread, bool locked);
     void moveAll();
     void moveLater(const QString &section, const QString &key);
     void moveOver(const Setting<Secret> &key);

@@ -120,6 +120,11 @@ std::optional<QByteArray> PasswordStore::key(bool create) const
     return bytes;
 }
 
+QString PasswordStore::protectedPrefix()
+{
+    return kPrefix;
+}
+
 bool PasswordStore::isProtected(const QString &value)
 {
     return value.startsWith(kPrefix);

@@ -47,6 +47,8 @@ public:
     QString protect(const QString &plain);
     std::optional<QString> unprotect(const QString &stored) const;
     static bool isProtected(const QString &value);
+    // What every value in the protected form starts with.
+    static QString protectedPrefix();
     // A reference to an entry of the desktop's keyring.
     static bool isReference(const QString &value);
     static QString newReference();

@@ -45,6 +45,7 @@
 #include "shell/GroupAdd.h"
 #include "shell/ScreenWake.h"
 #include "shell/SettingsCheck.h"
+#include "shell/SettingsCopies.h"
 #include "shell/Sounds.h"
 
 #include <QFileInfo>
@@ -64,6 +65,15 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_settingsDamage = SettingsCheck::keepDamaged(*m_settings, m_state.now());
     // The keyring's secrets are read before anything needs them (the login, a bid), never on demand.
     m_keyring = std::make_unique<Keyring>(m_state);
+    // Once the keyring holds the passwords, the copies of the settings hold none of them, and the key
+    // file goes when nothing is protected with it any more.
+    connect(m_keyring.get(), &Keyring::idle, this, [this] {
+        if (!m_keyring->usable())
+            return;
+        for (const QString &copy : SettingsCopies::clearMovedSecrets(m_state))
+            m_state.log(QStringLiteral("Passwords Kept In The Keyring Taken Out Of - ") + copy);
+        SettingsCopies::dropKeyFileWhenUnneeded(m_state);
+    });
     m_keyring->start();
     m_items = std::make_unique<ItemList>(&m_state);
     m_jar = std::make_unique<CookieJar>(m_paths.system(QStringLiteral("ql2upsc.dat")), m_clock.get());
@@ -191,6 +201,8 @@ bool AppCore::isFirstRun() const
 
 void AppCore::endRun()
 {
+    // The settings as this run leaves them are the ones the next start compares with.
+    SettingsCheck::keepLastGoodAtEnd(*m_settings, m_settingsDamage);
     m_opLog->Write_OpLog(QStringLiteral("Program Ended"));
     m_opLog->close();
     m_engine->scheduler().stop();

@@ -119,15 +119,21 @@ QStringList clearInterruptedSaves(AppCore &core)
     };
     static const QRegularExpression savedPage(QStringLiteral("^\\d+[A-Za-z]*\\.html$"));
     const QString damagedCopy = itemFile + QStringLiteral(".damaged-");
+    // The settings file and the copies kept beside it (SettingsCopies), which are replaced whole too.
+    const auto settingsOrCopy = [&settingsFile](const QString &name) {
+        return name == settingsFile || name == settingsFile + QStringLiteral(".lastgood")
+               || name.startsWith(settingsFile + QStringLiteral(".lastgood-"))
+               || name.startsWith(settingsFile + QStringLiteral(".damaged-"));
+    };
 
     QStringList removed;
     removed += removeInterruptedSaves(p.dataDir, [&](const QString &name) {
-        return name == itemFile || name == QLatin1String("OperationLog.txt") || name == settingsFile
+        return name == itemFile || name == QLatin1String("OperationLog.txt") || settingsOrCopy(name)
                || name.startsWith(damagedCopy) || name == QLatin1String("POPList.txt")
                || name.startsWith(QLatin1String("POPList.txt.damaged-"));
     });
     if (QFileInfo(p.settingsFile).absolutePath() != QFileInfo(p.dataDir).absoluteFilePath())
-        removed += removeInterruptedSaves(QFileInfo(p.settingsFile).absolutePath(), named({settingsFile}));
+        removed += removeInterruptedSaves(QFileInfo(p.settingsFile).absolutePath(), settingsOrCopy);
     removed += removeInterruptedSaves(p.systemDir, named({QStringLiteral("ql2upsc.dat")}));
     removed += removeInterruptedSaves(backup.absolutePath(), named({backup.fileName()}));
     removed += removeInterruptedSaves(p.data(SavedItemsFolder),

@@ -118,8 +118,29 @@ def item_files():
     }
 
 
+# A whole profile as a first start and a run leave it (the member's password in the keyring), and what
+# is left of it when it was cut at a line end or lost a line.
+LAST_GOOD_PROFILE = (
+    b"[Users]\r\nbob=QLK1:00112233445566778899aabbccddeeff\r\n"
+    b"[Options]\r\nLastUser=bob\r\nAutoDialType=2\r\nSound=1\r\nClockSet=1\r\nChkUpdates=1\r\nWHwnd=41943047\r\n"
+    b"[Categories]\r\nGeneral=1\r\n"
+    b"[Remote]\r\nAuthReq=1\r\n"
+    b"[Sounds]\r\nAddItem=AddItem\r\nWin=Win\r\nLose=Lose\r\n"
+    b"[Locale]\r\nSiteIndex=0\r\n"
+)
+
+
+def cut_after(text, line):
+    end = text.index(line) + len(line)
+    return text[:end]
+
+
 def ini_files():
     return {
+        "last-good-profile.ini": LAST_GOOD_PROFILE,
+        "cut-before-options.ini": cut_after(LAST_GOOD_PROFILE, b"[Users]\r\n"),
+        "cut-after-options.ini": cut_after(LAST_GOOD_PROFILE, b"LastUser=bob\r\n"),
+        "lost-member.ini": LAST_GOOD_PROFILE.replace(b"bob=QLK1:00112233445566778899aabbccddeeff\r\n", b""),
         "duplicate-keys.ini": b"[Options]\r\nSound=True\r\nsound=False\r\nSOUND=Maybe\r\n",
         "duplicate-sections.ini": b"[Options]\r\nSound=True\r\n\r\n[Users]\r\nbob=1\r\n\r\n"
         b"[options]\r\nSound=False\r\nClockSet=1\r\n",

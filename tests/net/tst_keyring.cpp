@@ -1,7 +1,8 @@
 // The profile's secrets in a real keyring: a gnome-keyring-daemon on a bus of the test's own. An existing
 // profile moves over on its first start with it, a new run reads every secret back into memory (without
 // the old key file), a changed secret moves and its old entry goes, and a reference the keyring doesn't
-// answer reads as unreadable, never as an empty password.
+// answer reads as unreadable, never as an empty password. What a start can't read is said once, with its
+// cause: a locked keyring, or entries gone from it.
 #include "support/KeyringBus.h"
 #include "support/Profile.h"
 
@@ -62,6 +63,8 @@ private slots:
     void changedSecretMovesAndItsOldEntryGoes();
     void unansweredReferenceIsUnreadable();
     void turnedOffLeavesTheKeyringAlone();
+    void unreadSecretsAreSaidOnce_data();
+    void unreadSecretsAreSaidOnce();
 
 private:
     std::unique_ptr<KeyringBus> m_bus;
@@ -190,6 +193,73 @@ void TestKeyring::turnedOffLeavesTheKeyringAlone()
     QVERIFY(keyring.usable());
     QVERIFY(PasswordStore::isReference(Keys::Users[QStringLiteral("demo")].get(p.settings).stored));
     QCOMPARE(entries(), before + 2);
+void TestKeyring::unreadSecretsAreSaidOnce_data()
+{
+    QTest::addColumn<bool>("locked"); // the keyring locked; else its entries deleted
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("cause"); // in the log line of each secret
+    // The locked row last: the daemon stays locked for the rest of the program.
+    QTest::newRow("entries gone") << false << "Error! Passwords Missing From The Keyring..."
+                                  << "no longer holds these stored passwords: member bob has no stored password; "
+                                     "the mail account's password is missing."
+                                  << "Entry not found";
+    QTest::newRow("keyring locked") << true << "Error! The Keyring Is Locked..."
+                                    << "keyring is locked, so these stored passwords can't be read: member bob's "
+                                       "password, the mail account's password."
+                                    << "The keyring is locked";
+}
+
+// What a start can't read from the keyring is said once, in words, with its cause: a locked keyring
+// reads as if its entries were gone.
+void TestKeyring::unreadSecretsAreSaidOnce()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, status);
+    QFETCH(QString, said);
+    QFETCH(QString, cause);
+    Profile<> p;
+    {
+        Keyring keyring(p.state);
+        QVERIFY(settled(keyring, true));
+        QVERIFY(PasswordStore(p.state).store(Keys::Users[QStringLiteral("bob")], QStringLiteral("member-pw")));
+        QVERIFY(PasswordStore(p.state).store(Keys::Remote::ActPass, QStringLiteral("mail-pw")));
+        QVERIFY(settled(keyring));
+    }
+    const QStringList references{Keys::Users[QStringLiteral("bob")].get(p.settings).stored,
+                                 Keys::Remote::ActPass.get(p.settings).stored};
+    for (const QString &reference : references) {
+        QVERIFY(PasswordStore::isReference(reference));
+        if (!locked) {
+            QKeychain::DeletePasswordJob job(Keyring::Service);
+            job.setAutoDelete(false);
+            job.setKey(reference);
+            QSignalSpy done(&job, &QKeychain::Job::finished);
+            job.start();
+            QVERIFY(done.wait(20000));
+            QCOMPARE(job.error(), QKeychain::NoError);
+        }
+    }
+    if (locked)
+        QVERIFY(m_bus->lockKeyring());
+
+    // The next start.
+    IniFile settings(p.paths.settingsFile);
+    RecordingPort<> port;
+    AppState next(p.paths, settings, p.clock, p.opLog, port);
+    Keyring again(next);
+    QVERIFY(settled(again, true));
+    QTRY_COMPARE_WITH_TIMEOUT(port.messages.size(), 1, 20000);
+    QVERIFY2(port.messages.first().contains(said), qPrintable(port.messages.first()));
+    QCOMPARE(port.statuses, QStringList{status});
+    QStringList lines = p.opLogLines().filter(QStringLiteral("Password Can't Be Read From The Keyring - "));
+    lines.sort();
+    QCOMPARE(lines, (QStringList{QStringLiteral("Password Can't Be Read From The Keyring - Remote\\ActPass - ") + cause,
+                                 QStringLiteral("Password Can't Be Read From The Keyring - Users\\bob - ") + cause}));
+    // Nothing reads as an empty password meanwhile, and nothing is said twice.
+    QCOMPARE(PasswordStore(next).userPassword(QStringLiteral("bob")), std::nullopt);
+    QTest::qWait(100);
+    QCOMPARE(port.messages.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestKeyring)

@@ -1,18 +1,50 @@
 // What start-up finds wrong with the settings: a damaged settings file is copied aside unchanged before
-// anything writes to it, and passwords protected with a key file that is gone are named.
+// anything writes to it, a cut one too (and the last good one put back where it was cut from it), the
+// copies are the user's alone, and passwords protected with a key file that is gone are named.
 #include "support/Profile.h"
 
 #include "common/SettingKeys.h"
 #include "net/PasswordStore.h"
 #include "shell/SettingsCheck.h"
+#include "shell/SettingsCopies.h"
 
 #include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+QByteArray fixture(const QString &name)
+{
+    QFile f(QStringLiteral(QUILLON_TEST_DATA "/ini/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+} // namespace
 
 class TestSettingsCheck : public QObject
 {
     Q_OBJECT
 private slots:
     void damagedFileIsCopiedAside();
+    void cutFileIsKeptAndReported_data();
+    void cutFileIsKeptAndReported();
     void wholeFileIsLeftAlone();
     void missingKeyFileIsNamed();
 };
@@ -47,6 +79,92 @@ void TestSettingsCheck::damagedFileIsCopiedAside()
     QCOMPARE(next.value(QStringLiteral("Hosts"), QStringLiteral("Item")), QStringLiteral("http://127.0.0.1:1"));
 }
 
+void TestSettingsCheck::cutFileIsKeptAndReported_data()
+{
+    QTest::addColumn<QString>("file");   // in tests/data/ini, found as the settings file
+    QTest::addColumn<bool>("lastGood");  // last-good-profile.ini kept as the last good settings file
+    QTest::addColumn<QString>("what");   // how the file fails
+    QTest::addColumn<bool>("restored");  // the last good file is put back
+
+    const QString cutShort = QStringLiteral("was cut short: it holds only the first %1 of the 260 bytes of the last "
+                                            "good settings file");
+    // Columns: file | lastGood | what | restored
+    QTest::newRow("cut before the sections, no last good file")
+        << "cut-before-options.ini" << false
+        << "ends before the sections the program always writes ([Options])" << false;
+    QTest::newRow("cut before the sections, put back") << "cut-before-options.ini" << true << cutShort.arg(9) << true;
+    QTest::newRow("cut after the member, put back") << "cut-after-options.ini" << true << cutShort.arg(77) << true;
+    QTest::newRow("a line lost, kept as it is")
+        << "lost-member.ini" << true << "lacks what the last good settings file held (Users\\bob)" << false;
+}
+
+// A settings file cut at a line end reads as a settings file; what is missing is known by the
+// section every start writes and by the last good settings file. Nothing of it is lost without a word.
+void TestSettingsCheck::cutFileIsKeptAndReported()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, lastGood);
+    QFETCH(QString, what);
+    QFETCH(bool, restored);
+    Profile<> p;
+    const QByteArray found = fixture(file);
+    const QByteArray good = fixture(QStringLiteral("last-good-profile.ini"));
+    QVERIFY(!found.isEmpty() && good.size() == 260);
+    QVERIFY(writeBytes(p.paths.settingsFile, found));
+    const QString lastGoodFile = p.paths.settingsFile + QStringLiteral(".lastgood");
+    if (lastGood)
+        QVERIFY(writeBytes(lastGoodFile, good));
+    // A copy an earlier version left readable by others.
+    const QString older = p.paths.settingsFile + QStringLiteral(".damaged-20200101-000000");
+    QVERIFY(writeBytes(older, found));
+    QVERIFY(QFile::setPermissions(older, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const QDateTime now(QDate(2024, 5, 6), QTime(7, 8, 9));
+    IniFile settings(p.paths.settingsFile);
+    const SettingsCheck::Damage d = SettingsCheck::keepDamaged(settings, now);
+    QCOMPARE(d.what, what);
+    QCOMPARE(d.copy, p.paths.settingsFile + QStringLiteral(".damaged-20240506-070809"));
+    QCOMPARE(bytesOf(d.copy), found);
+    QCOMPARE(d.restored, restored);
+    for (const QString &copy : {d.copy, older})
+        QCOMPARE(modeOf(copy), 0600);
+    const QString message = SettingsCheck::damageMessage(settings.path(), d);
+    QVERIFY(message.contains(what));
+    QVERIFY(message.contains(QStringLiteral("copied unchanged to \"%1\"").arg(d.copy)));
+    if (restored) {
+        // The file is the last good one again, member and password with it.
+        QCOMPARE(d.lastGood, lastGoodFile);
+        QCOMPARE(bytesOf(p.paths.settingsFile), good);
+        QCOMPARE(Keys::Options::LastUser.get(settings), QStringLiteral("bob"));
+        QVERIFY(settings.contains(QStringLiteral("Users"), QStringLiteral("bob")));
+        QVERIFY(message.contains(QStringLiteral("\"%1\" was put back").arg(lastGoodFile)));
+        QCOMPARE(SettingsCheck::damageLogLine(d), QStringLiteral("Settings File Damaged - It ") + what + QStringLiteral(", Copy: ")
+                                                      + d.copy + QStringLiteral(", Put Back: ") + lastGoodFile);
+    } else {
+        // Kept as it is; the last good file, where there is one, is put aside for the user to put back.
+        QCOMPARE(bytesOf(p.paths.settingsFile), found);
+        QVERIFY(!settings.contains(QStringLiteral("Users"), QStringLiteral("bob")));
+        if (lastGood) {
+            QCOMPARE(d.lastGood, lastGoodFile + QStringLiteral("-20240506-070809"));
+            QCOMPARE(bytesOf(d.lastGood), good);
+            QCOMPARE(modeOf(d.lastGood), 0600);
+            QVERIFY(message.contains(QStringLiteral("kept as \"%1\"").arg(d.lastGood)));
+        } else {
+            QCOMPARE(d.lastGood, QString());
+        }
+    }
+    QVERIFY(!d.holdLastGood);
+
+    // The run writes as every start does; the next start finds a good file and keeps it as the last
+    // good one.
+    QVERIFY(Keys::Options::WHwnd.set(settings, QStringLiteral("1")));
+    QVERIFY(SettingsCheck::keepLastGoodAtEnd(settings, d));
+    IniFile next(p.paths.settingsFile);
+    QCOMPARE(SettingsCheck::keepDamaged(next, now.addSecs(60)).what, QString());
+    QCOMPARE(bytesOf(lastGoodFile), bytesOf(p.paths.settingsFile));
+    QCOMPARE(modeOf(lastGoodFile), 0600);
+}
+
 void TestSettingsCheck::wholeFileIsLeftAlone()
 {
     Profile<> p;
@@ -57,6 +175,10 @@ void TestSettingsCheck::wholeFileIsLeftAlone()
     QVERIFY(d.copy.isEmpty());
     QCOMPARE(QDir(p.dir.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files), QStringList());
     QVERIFY(SettingsCheck::damageMessage(settings.path(), d).isEmpty());
+    // A start that found it good keeps it as the last good settings file, the user's alone.
+    const QString lastGood = p.paths.settingsFile + QStringLiteral(".lastgood");
+    QCOMPARE(bytesOf(lastGood), bytesOf(p.paths.settingsFile));
+    QCOMPARE(modeOf(lastGood), 0600);
 }
 
 void TestSettingsCheck::missingKeyFileIsNamed()

@@ -9,6 +9,9 @@
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -65,6 +68,28 @@ public:
     }
 
     bool keyringUp() const { return m_keyringUp; }
+
+    // Locks the default keyring as the desktop does when the session locks it (the daemon's Lock
+    // method; gnome-keyring locks without asking). Its entries stay, unreadable until unlocked.
+    bool lockKeyring()
+    {
+        if (!bus)
+            return false;
+        const QString service = QStringLiteral("org.freedesktop.secrets");
+        const QString path = QStringLiteral("/org/freedesktop/secrets");
+        const QString iface = QStringLiteral("org.freedesktop.Secret.Service");
+        QDBusMessage alias = QDBusMessage::createMethodCall(service, path, iface, QStringLiteral("ReadAlias"));
+        alias << QStringLiteral("default");
+        const QDBusMessage found = bus->call(alias, QDBus::Block, 10000);
+        if (found.type() != QDBusMessage::ReplyMessage || found.arguments().isEmpty())
+            return false;
+        const auto collection = qdbus_cast<QDBusObjectPath>(found.arguments().constFirst());
+        QDBusMessage lock = QDBusMessage::createMethodCall(service, path, iface, QStringLiteral("Lock"));
+        lock << QVariant::fromValue(QList<QDBusObjectPath>{collection});
+        const QDBusMessage locked = bus->call(lock, QDBus::Block, 10000);
+        return locked.type() == QDBusMessage::ReplyMessage && !locked.arguments().isEmpty()
+               && !qdbus_cast<QList<QDBusObjectPath>>(locked.arguments().constFirst()).isEmpty();
+    }
 
     QString address;
     std::unique_ptr<QDBusConnection> bus;

@@ -835,6 +835,7 @@ void TestMainWindow::interruptedSavesClearedAtStart()
     const QStringList left{p.data(QStringLiteral("Auction Items.dat.AbCdEf")),
                            p.data(QStringLiteral("OperationLog.txt.QwErTy")),
                            p.settingsFile + QStringLiteral(".XyZabc"),
+                           p.settingsFile + QStringLiteral(".lastgood.QwErTz"),
                            p.system(QStringLiteral("ql2upsc.dat.MnBvCx")),
                            p.system(QStringLiteral("QLIIAucItems/_Auction Items Backup.dat.ZxCvBn")),
                            p.data(QStringLiteral("Saved Items/4512345678BR.html.PoIuYt")),
