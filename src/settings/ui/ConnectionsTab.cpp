@@ -155,11 +155,13 @@ void ConnectionsTab::showTestFrame(bool on)
     m_pages->setCurrentIndex(on ? 1 : 0);
 }
 
-void ConnectionsTab::endTest()
+bool ConnectionsTab::endTest()
 {
-    if (m_test->TestMode())
-        m_test->cancel();
+    if (!m_test->TestMode())
+        return false;
+    QCoro::connect(m_test->cancel(), this, [] {});
     showTestFrame(false);
+    return true;
 }
 
 void ConnectionsTab::hideWindows(bool hide)
