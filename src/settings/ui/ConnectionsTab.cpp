@@ -157,10 +157,11 @@ void ConnectionsTab::showTestFrame(bool on)
 
 bool ConnectionsTab::endTest()
 {
+    // The panel goes in any case: it stays up after a test only until one of these buttons.
+    showTestFrame(false);
     if (!m_test->TestMode())
         return false;
     QCoro::connect(m_test->cancel(), this, [] {});
-    showTestFrame(false);
     return true;
 }
 
