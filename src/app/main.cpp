@@ -220,8 +220,7 @@ int main(int argc, char **argv)
         window.setDisplayTimeEnabled(true);
         core.scheduler().start();
     };
-    QPointer<SetupDialog> setup;
-    hooks.setupDialog = [&core, &window, &setup] {
+    hooks.setupDialog = [&core, &window]() -> QWidget * {
         auto *dialog = new SetupDialog(core);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         showSettingsEffects(dialog->effects(), window);
@@ -230,10 +229,9 @@ int main(int argc, char **argv)
         // The dialog is modeless, while the main window takes no input until it is closed.
         window.setMainEnabled(false);
         QObject::connect(dialog, &QDialog::finished, &window, [&window] { window.setMainEnabled(true); });
-        setup = dialog;
         dialog->show();
+        return dialog;
     };
-    hooks.setupVisible = [&setup] { return setup && setup->isVisible(); };
     // Whether the computer is on line, for the start-up duties and the problem report.
     hooks.connected = [&core] { return core.connectionStatus(); };
     hooks.removeBrowserRegistrations = [] { MenuExt::removeMenuExt(); };
@@ -267,11 +265,6 @@ int main(int argc, char **argv)
         core.alarms().scan();
         core.alarms().flash();
     };
-    // An alarm brings a window hidden in the notification area back to the front (a minimised one stays).
-    QObject::connect(&core.alarms(), &ItemAlarms::alarmFired, &window, [&window] {
-        if (!window.isVisible())
-            window.showFromOtherStart();
-    });
     QObject::connect(&window, &MainWindow::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&endSignals, &EndSignals::endRequested, &window, &MainWindow::endWithoutQuestion);
     // The end of the desktop session ends the run as the window's own exit would.

@@ -17,13 +17,15 @@ class ItemList;
 struct ItemKey;
 struct AppState;
 
-// A message box of the bid set-up: its text, its title ("" = the program's title) and its icon.
+// A message box of the bid set-up: its text, its title ("" = the program's title) and its icon; a
+// question's default answer is Yes unless defaultNo.
 struct BidNotice
 {
     enum class Icon { None, Critical, Question };
     QString text;
     QString title;
     Icon icon = Icon::None;
+    bool defaultNo = false;
 
     bool operator==(const BidNotice &) const = default;
 };
@@ -48,13 +50,14 @@ inline const BidNotice AutoDialQuestion{QStringLiteral("Auto Dial Is Not Set! Do
 inline const BidNotice NoBidEntered{QStringLiteral("Error! No Bid or Invalid Bid Entered."), {}, BidNotice::Icon::None};
 inline const BidNotice NotValidated{QStringLiteral("Error! Bid Not Validated!"), {}, BidNotice::Icon::None};
 // The maximum is below the item's minimum bid: the site would refuse it at validation, a minute before
-// the end. Yes keeps it.
+// the end. Yes keeps it; No, the answer that stores nothing, is the default, so that a hurried Return
+// never keeps a bid that cannot win.
 inline BidNotice BelowMinimumQuestion(const QString &maximum, const QString &minimum, const QString &itemNumber = {})
 {
     return {QStringLiteral("Your maximum bid of ") + maximum + QStringLiteral(" is below the minimum bid of ") + minimum
                 + (itemNumber.isEmpty() ? QString() : QStringLiteral(" for item ") + itemNumber)
                 + QStringLiteral(".\nKeep this maximum bid?"),
-            QStringLiteral("Maximum Below Minimum Bid"), BidNotice::Icon::Question};
+            QStringLiteral("Maximum Below Minimum Bid"), BidNotice::Icon::Question, true};
 }
 // A selected item's validation or placement is under way: its answer would overwrite the new set-up.
 inline const BidNotice ExchangeRunning{QStringLiteral("Busy, Download In Progress...."), {}, BidNotice::Icon::None};

@@ -208,6 +208,9 @@ ListTransfer::ImportResult ListTransfer::importItems(const QString &path)
     m_items.Load_Auction_Items();
     addImportedCategories(result.newCategories);
     m_categories.Load_Categories_Menu();
+    // The grid is drawn again from the new list before anything is said: its rows still map to the old
+    // list's places, so a command on a row would act on whatever item now stands there.
+    m_items.notifyChanged();
     m_state.status(QStringLiteral("Auction Items Imported...."));
     result.ok = true;
     result.items = m_items.ItemCount();

@@ -40,10 +40,13 @@ QMessageBox::Icon boxIcon(BidNotice::Icon icon)
     return QMessageBox::NoIcon;
 }
 
-int showBox(QWidget *parent, const BidNotice &notice, QMessageBox::StandardButtons buttons)
+int showBox(QWidget *parent, const BidNotice &notice, QMessageBox::StandardButtons buttons,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     QMessageBox box(boxIcon(notice.icon), notice.title.isEmpty() ? Product::Name : notice.title, notice.text, buttons,
                     parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowModality(Qt::ApplicationModal);
     return box.exec();
@@ -80,7 +83,9 @@ void BidFormPrompts::message(QWidget *parent, const BidNotice &notice)
 
 bool BidFormPrompts::askYesNo(QWidget *parent, const BidNotice &notice)
 {
-    return showBox(parent, notice, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return showBox(parent, notice, QMessageBox::Yes | QMessageBox::No,
+                   notice.defaultNo ? QMessageBox::No : QMessageBox::Yes)
+           == QMessageBox::Yes;
 }
 
 BidForm::BidForm(const Context &context, BidSetup::Selection selection, QWidget *parent)

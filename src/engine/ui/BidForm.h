@@ -23,7 +23,7 @@ public:
     virtual ~BidFormPrompts() = default;
     // A box with OK.
     virtual void message(QWidget *parent, const BidNotice &notice);
-    // A question with Yes and No; true for Yes.
+    // A question with Yes and No, Yes the default unless the notice makes it No; true for Yes.
     virtual bool askYesNo(QWidget *parent, const BidNotice &notice);
 };
 

@@ -155,11 +155,14 @@ void ConnectionsTab::showTestFrame(bool on)
     m_pages->setCurrentIndex(on ? 1 : 0);
 }
 
-void ConnectionsTab::endTest()
+bool ConnectionsTab::endTest()
 {
-    if (m_test->TestMode())
-        m_test->cancel();
+    // The panel goes in any case: it stays up after a test only until one of these buttons.
     showTestFrame(false);
+    if (!m_test->TestMode())
+        return false;
+    QCoro::connect(m_test->cancel(), this, [] {});
+    return true;
 }
 
 void ConnectionsTab::hideWindows(bool hide)

@@ -49,8 +49,9 @@ public:
     DefaultDialDialog *defaultDial() const { return m_defaultDial; }
 
     // "Done", "Cancel" or "Help" of the dialog: a running dial-up test is cancelled (and every dial-up
-    // connection hung up), the panel leaves the tab.
-    void endTest();
+    // connection hung up), the panel leaves the tab. False when no dial-up test was running: the button
+    // then does its own work.
+    bool endTest();
 
     // The texts the tab shows for the types.
     static QString recordHint();

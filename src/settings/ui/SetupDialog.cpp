@@ -60,13 +60,17 @@ SetupDialog::SetupDialog(AppCore &core, SetupPrompts *prompts, QWidget *parent)
 
     connect(&m_accounts, &MemberAccounts::currentChanged, &m_effects, &SetupEffects::captionChanged);
     connect(m_users, &UsersTab::memberSwitched, m_remote, &RemoteTab::load);
-    // Each of the three ends a running connection test first.
-    for (QPushButton *b : {m_done, m_cancel, m_help})
-        connect(b, &QPushButton::clicked, m_connections, &ConnectionsTab::endTest);
-    // Done and Cancel are alike: every change is stored already.
-    connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
+    // During a dial-up connection test each of the three only ends the test (the Connections tab shows
+    // again); the next click does the button's own work. Done and Cancel are alike: every change is
+    // stored already.
+    connect(m_done, &QPushButton::clicked, this, [this] {
+        if (!m_connections->endTest())
+            accept();
+    });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_help, &QPushButton::clicked, this, [this] {
+        if (m_connections->endTest())
+            return;
         QUrl page = QUrl::fromLocalFile(m_core.paths().share(QStringLiteral("Help/QLIIHelp.Htm")));
         page.setFragment(helpAnchor(m_tabs->currentIndex()));
         // The dialog stays on top of other windows: it lets the help window come in front.
@@ -86,6 +90,13 @@ SetupDialog::~SetupDialog()
     // run its handler (a check, a store) against them.
     for (QWidget *w : findChildren<QWidget *>())
         w->blockSignals(true);
+}
+
+void SetupDialog::reject()
+{
+    // Cancel, Esc and the window's close button alike.
+    if (!m_connections->endTest())
+        QDialog::reject();
 }
 
 void SetupDialog::Form_Load()

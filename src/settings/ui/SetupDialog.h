@@ -18,7 +18,8 @@ class UsersTab;
 
 // "Quillon II Setup": where the user changes every option after the first run. Five tabs (Users,
 // Connections, Auto Update, Options, Remote); every control stores its own value the moment the user
-// changes it, so "Done" and "Cancel" store nothing and only close the dialog. Opening it stores what
+// changes it, so "Done" and "Cancel" store nothing and only close the dialog (during a dial-up connection
+// test they, and "Help", only end the test). Opening it stores what
 // its load stores (SetupLoad), then fills every control from the settings. It is modeless; the program
 // disables the main window while it is open. What it changes in the main window it announces through
 // effects().
@@ -34,6 +35,8 @@ public:
 
     // Stores the load's values and fills the tabs (called by the constructor).
     void Form_Load();
+    // Cancel (also Esc and the close button): ends a running dial-up test, else closes.
+    void reject() override;
 
     SetupEffects &effects() { return m_effects; }
     MemberAccounts &accounts() { return m_accounts; }

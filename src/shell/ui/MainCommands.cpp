@@ -68,9 +68,9 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
     } else if (Key == QLatin1String("SetClock")) {
         m_services.clockSync.SetSysClock();
     } else if (Key == QLatin1String("Setup")) {
-        if (m_hooks.setupDialog && !(m_hooks.setupVisible && m_hooks.setupVisible())) {
+        if (m_hooks.setupDialog && !(m_setupDialog && m_setupDialog->isVisible())) {
             QApplication::restoreOverrideCursor();
-            m_hooks.setupDialog();
+            m_setupDialog = m_hooks.setupDialog();
         }
     }
 }

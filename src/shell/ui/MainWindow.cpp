@@ -14,6 +14,7 @@
 #include "engine/ItemRefresh.h"
 #include "itemlist/Categories.h"
 #include "itemlist/GridInteraction.h"
+#include "itemlist/ItemAlarms.h"
 #include "itemlist/ui/ItemGridView.h"
 #include "mail/RemoteControl.h"
 #include "shell/AppCore.h"
@@ -77,6 +78,10 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent)
 
     m_displayTime.setInterval(1000);
     connect(&m_displayTime, &QTimer::timeout, this, &MainWindow::DisplayTime_Timer);
+    // A second is ample for the window manager's answers to a show to have come in.
+    m_showSettle.setSingleShot(true);
+    m_showSettle.setInterval(1000);
+    connect(&m_core.alarms(), &ItemAlarms::alarmFired, this, &MainWindow::showForAlarm);
 
     m_attachment = m_core.attachWindow(*this);
     connect(&m_list.items, &ItemList::changed, this, &MainWindow::reloadGrid);
@@ -283,13 +288,49 @@ void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        if (isMinimized() && hidesWhenMinimised())
+        if (isMinimized() && m_showSettle.isActive()) {
+            // Brought back a moment ago: a minimised state now is the window manager's word from before
+            // (a window hidden while minimised can be mapped minimised again). It must not hide the
+            // window once more; the window is shown normal again instead.
             QTimer::singleShot(0, this, [this] {
+                if (m_showSettle.isActive() && isMinimized()) {
+                    setWindowState(windowState() & ~Qt::WindowMinimized);
+                    show();
+                    raise();
+                    activateWindow();
+                }
+            });
+        } else if (isMinimized() && hidesWhenMinimised()) {
+            const int request = ++m_hideRequest;
+            m_hidePending = true;
+            QTimer::singleShot(0, this, [this, request] {
+                if (request != m_hideRequest)
+                    return; // a show came first
+                m_hidePending = false;
                 if (isMinimized())
                     hide();
             });
+        }
         ResizeWindow();
     }
+}
+
+void MainWindow::bringBack(Qt::WindowStates state)
+{
+    ++m_hideRequest;
+    m_hidePending = false;
+    m_showSettle.start();
+    setWindowState(state);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showForAlarm()
+{
+    if (isVisible() && !m_hidePending)
+        return;
+    bringBack(Qt::WindowNoState);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
@@ -302,10 +343,7 @@ void MainWindow::trayLeftClick()
 {
     refreshTrayTip();
     if (isMinimized()) {
-        setWindowState(m_prevWindowState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
-        show();
-        raise();
-        activateWindow();
+        bringBack(m_prevWindowState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
         return;
     }
     // Also a window that the "/MINIMIZED" start hid: it is in the normal state.
@@ -329,9 +367,13 @@ void MainWindow::trayMenuRequested()
 
 void MainWindow::showFromOtherStart()
 {
-    showNormal();
-    raise();
-    activateWindow();
+    // Asked while the load still runs (the login dialog waits for the user): the window would show
+    // empty. The request is kept for the load's end.
+    if (!m_loaded) {
+        m_showAfterLoad = true;
+        return;
+    }
+    bringBack(Qt::WindowNoState);
 }
 
 // ---- WindowPort ----
@@ -450,9 +492,16 @@ QMenu *MainWindow::feedbackMenu() const
 
 QWidget *MainWindow::promptOwner()
 {
+    // The window the user works in: a modal one (the first-run wizard, the login dialog, the feedback
+    // window, the bid set-up), else the Setup dialog, which stays on top while the main window is
+    // disabled under it. A box under any of them could never be answered.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
     FeedbackWindow *open = feedbackWindow();
     if (open && open->isVisible())
         return open;
+    if (m_setupDialog && m_setupDialog->isVisible())
+        return m_setupDialog;
     return isVisible() ? this : nullptr;
 }
 

@@ -66,8 +66,12 @@ public:
     // ---- Window state and the notification-area icon ----
     void trayLeftClick();
     void trayMenuRequested();
-    // Another start asked to see the window: shown in its normal state and brought to the front.
+    // Another start asked to see the window: shown in its normal state and brought to the front; once
+    // the load has finished, when asked during it.
     void showFromOtherStart();
+    // An item's alarm fired: a window in the notification area (hidden, or about to be) comes back in
+    // its normal state, in front; a minimised window on the taskbar stays as it is.
+    void showForAlarm();
     // The notification area's tooltip: the item counts.
     void refreshTrayTip();
     // The window is hidden when minimised (no taskbar button wanted and a notification area to
@@ -189,8 +193,11 @@ protected:
 private:
     void buildWidgets();
     void buildMenus();
-    // The window a prompt of the port belongs to: the feedback window while it is open (it stays on top
-    // and is modal, so a box under it could never be answered), else this window when shown.
+    // The window a prompt of the port belongs to: the window that asks, whichever of the program's
+    // windows is open over this one (a modal window, the feedback window, the Setup dialog: they stay
+    // on top, so a box under them could never be answered), else this window when shown.
+    // Shows the window in this state, in front, voiding a hide a minimise has queued.
+    void bringBack(Qt::WindowStates state);
     QWidget *promptOwner();
     void applyGeometry();
     void applyWindowState();
@@ -267,6 +274,13 @@ private:
     SoundPlayer *m_player = nullptr;
 
     QPointer<BidForm> m_bidForm; // the bid set-up dialog while it is open
+    QPointer<QWidget> m_setupDialog; // the Setup dialog the toolbar opened, while it exists
+    // A minimise hides the window a turn later (no taskbar button wanted); a show asked for meanwhile
+    // voids that hide (each minimise's hide carries its number, a show moves the number on).
+    int m_hideRequest = 0;
+    bool m_hidePending = false;
+    // Runs for a moment after the window was brought back on request (bringBack).
+    QTimer m_showSettle;
     // The browser windows in the order they were opened (the last is the group add's), closed with the
     // program.
     QList<QPointer<BrowserWindow>> m_browsers;
@@ -275,6 +289,7 @@ private:
     int m_prevWindowState = 0; // the state before the icon minimised the window
     bool m_loaded = false;
     bool m_endAsked = false;
+    bool m_showAfterLoad = false; // another start asked to see the window during the load
     bool m_unloaded = false;
     bool m_inTick = false;
     // Last, so it is destroyed first: the core stops reporting here before any part of the window goes.

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // Windows and steps that other parts of the program provide to the main window, all filled where the
 // program is put together (main()). An unset hook leaves its step out (and its toolbar button or menu
 // entry disabled); tests fill the ones they drive.
@@ -11,8 +13,7 @@ struct WindowHooks
 {
     std::function<bool()> loginDialog;    // the login dialog, modal; false: Exit, the run ends
     std::function<void()> firstRunWizard; // the first-run wizard, modal; it restarts both timers
-    std::function<void()> setupDialog;    // the Setup dialog, modeless
-    std::function<bool()> setupVisible;   // the Setup dialog is open
+    std::function<QWidget *()> setupDialog; // opens the Setup dialog, modeless; the dialog it opened
     std::function<QCoro::Task<bool>()> connected; // the computer is online (unset: assumed online)
     std::function<QCoro::Task<bool>()> versionCheck; // the start-up version check; true when an update now ends the run
     std::function<void()> clipboardIntake; // the clipboard watch's tick (it reads on changes, not here)

@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
@@ -47,6 +48,11 @@ bool MainWindow::Form_Load()
     ResizeWindow();
     showPhone(AutoDial::Phone::NotConnected);
     m_tray->Tray_Add_Icon(windowIcon());
+    // A desktop without a notification area never shows the icon nor its menu: the menu's entries
+    // (Auto Add, Group Add, Exit) are then reached from the menu bar, opening it as a right click on
+    // the icon would (it cancels a running group add).
+    if (!m_tray->isAdded() && !menuBar()->actions().contains(m_tray->menu()->menuAction()))
+        menuBar()->insertMenu(m_menus->helpMenu()->menuAction(), m_tray->menu());
     m_gridView->applyColumnLayout();
 
     MainLoad::defaultRefresh(c);
@@ -112,6 +118,10 @@ bool MainWindow::Form_Load()
     c.scheduler().start();
     c.shell().StartupPending = true;
     m_loaded = true;
+    if (m_showAfterLoad) {
+        m_showAfterLoad = false;
+        showFromOtherStart();
+    }
     reportUnwritableFiles();
     reportSettingsProblems();
     // Asked to end while the load waited in a box of its own: the end comes once the run has begun.

@@ -16,16 +16,19 @@
 #include "sandbox/SignInPages.h"
 #include "sandbox/Site.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace bidsetup;
@@ -174,6 +177,7 @@ private slots:
     void enterBidStores();
     void longMaximumKeptWhole();
     void belowMinimumAsked();
+    void belowMinimumDefaultsToNo();
     void enterBidRefuses_data();
     void enterBidRefuses();
     void leavingStoresNothing_data();
@@ -374,6 +378,39 @@ void TestBidForm::belowMinimumAsked()
     QVERIFY(f->prompts.messages.isEmpty());
     QVERIFY(form.isHidden());
     QCOMPARE(f->stored(kFirst).MyBid, QStringLiteral("6.00"));
+}
+
+// The real question box: No, the answer that stores nothing, is its default, so Return keeps nothing.
+void TestBidForm::belowMinimumDefaultsToNo()
+{
+    LocaleScope scope(QStringLiteral("en_US"));
+    loadLocaleValues(f->state);
+    f->item(kFirst).MinBid = QStringLiteral("500.00");
+    f->items.Save_Auction_Items(false);
+    const AuctionItem before = f->stored(kFirst);
+    BidForm &form = f->openOne();
+    form.setPrompts(nullptr);
+    f->type("MaxBidAmt", QStringLiteral("6"));
+    QString title;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    int tries = 500;
+    std::function<void()> answer = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (--tries > 0)
+                QTimer::singleShot(10, answer);
+            return;
+        }
+        title = box->windowTitle();
+        defaultButton = box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    QTimer::singleShot(10, answer);
+    f->click("OKBid");
+    QCOMPARE(title, QStringLiteral("Maximum Below Minimum Bid"));
+    QCOMPARE(defaultButton, QMessageBox::No);
+    QVERIFY(form.isVisible());
+    QCOMPARE(f->stored(kFirst), before);
 }
 
 void TestBidForm::enterBidRefuses_data()

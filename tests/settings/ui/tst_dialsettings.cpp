@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
@@ -231,24 +232,47 @@ private slots:
         QVERIFY(!test.TestMode());
     }
 
-    // Through the Setup dialog: "Test" shows the panel with the transcript; "Cancel" during a pause ends
-    // the test there with "Test Cancelled..............".
+    // Through the Setup dialog: "Test" shows the panel with the transcript; "Done", "Cancel", "Help" or
+    // Esc during a pause end the test there with "Test Cancelled.............." and show the tab again,
+    // and nothing else: the dialog stays open and no help page opens. The next "Done" closes it.
+    void cancelledFromTheDialog_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Done") << QStringLiteral("Done");
+        QTest::newRow("Cancel") << QStringLiteral("Cancel");
+        QTest::newRow("Help") << QStringLiteral("Help");
+        QTest::newRow("Esc") << QStringLiteral("Esc");
+    }
     void cancelledFromTheDialog()
     {
+        QFETCH(QString, button);
         DialProfile d;
         QVERIFY(d.start());
         d.dun({QStringLiteral("ConName"), QStringLiteral("MyISP"), QStringLiteral("Username"), QStringLiteral("joe")});
         d.settings().setValue(QStringLiteral("Options"), QStringLiteral("AutoDialType"), QStringLiteral("1"));
         SetupDialog dialog(*d.p->core, &d.prompts);
+        QStringList helpOpened;
+        dialog.setHelpOpener([&helpOpened](const QUrl &page) { helpOpened.append(page.toString()); });
         dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.TabStrip1()->setCurrentIndex(SetupDialog::Connections);
         ConnectionsTab *tab = dialog.connectionsTab();
         QVERIFY(tab->Play()->isEnabled());
         QVERIFY(tab->RecordCmd()->isEnabled());
         tab->test().setSecondMs(20);
-        QObject::connect(&tab->test(), &ConnectionTest::add, &dialog, [&dialog](const QString &t) {
-            if (t.startsWith(QLatin1String("Username:")))
+        const auto press = [&dialog, button] {
+            if (button == QLatin1String("Done"))
+                dialog.OK()->click();
+            else if (button == QLatin1String("Cancel"))
                 dialog.Cancel()->click();
+            else if (button == QLatin1String("Help"))
+                dialog.SetupHelp()->click();
+            else
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+        };
+        QObject::connect(&tab->test(), &ConnectionTest::add, &dialog, [press](const QString &t) {
+            if (t.startsWith(QLatin1String("Username:")))
+                press();
         });
         tab->Play()->click();
         QVERIFY(tab->TestFrame()->isVisible());
@@ -257,6 +281,15 @@ private slots:
         QCoro::waitFor(pauseMs(200));
         QCOMPARE(tab->txtTestResults()->toPlainText(),
                  QStringLiteral("Testing Connection: MyISP\n\nUsername: joe\nTest Cancelled..............\n"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!tab->TestFrame()->isVisible());
+        QVERIFY(tab->Play()->isVisible());
+        QVERIFY(helpOpened.isEmpty());
+
+        dialog.OK()->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
     // "Default" opens the default credentials in the Setup dialog's place, which shows again when they

@@ -170,6 +170,7 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void everyEntryIsThereAndEnabled();
+    void trayEntriesInTheBarWithoutATray();
     void connectAndHangupFollowTheConnectionType_data();
     void connectAndHangupFollowTheConnectionType();
     void pagesOpenInTheAlternateBrowser_data();
@@ -202,7 +203,9 @@ void TestMainMenus::everyEntryIsThereAndEnabled()
     for (QAction *a : w.menuBar()->actions())
         if (a->isVisible())
             bar.append(a->text());
-    QCOMPARE(bar, (QStringList{"&File", "&View", "&Categories", "Feedbac&k", "&My eBay", "&Links", "&Searches", "&Help"}));
+    // No notification area here: the tray menu is in the bar.
+    QCOMPARE(bar, (QStringList{"&File", "&View", "&Categories", "Feedbac&k", "&My eBay", "&Links", "&Searches", "SysTray",
+                               "&Help"}));
     QCOMPARE(captions(w.fileMenu()),
              (QStringList{"Export Item List as", "Export History Log", "Save Auction Items", "Import Auction Items",
                           "Export Item as", "Print", "Keep On Top", "Auto Run", "Connect", "Hangup", "Exit"}));
@@ -226,6 +229,33 @@ void TestMainMenus::everyEntryIsThereAndEnabled()
     for (const char *name : {"Help/Getting Started.Htm", "Help/QLIIHelp.Htm"})
         QVERIFY(QFileInfo::exists(f.core->paths().share(QString::fromLatin1(name))));
     QVERIFY(!QPixmap(f.core->paths().share(QStringLiteral("Help/ql2splash.gif"))).isNull());
+}
+
+// A desktop without a notification area: the tray menu's entries are the bar's "SysTray" menu, and
+// opening it does what a right click on the icon does (a running group add is cancelled).
+void TestMainMenus::trayEntriesInTheBarWithoutATray()
+{
+    QVERIFY(!Tray::available());
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    QAction *entry = nullptr;
+    for (QAction *a : w.menuBar()->actions())
+        if (a->menu() == w.tray()->menu())
+            entry = a;
+    QVERIFY(entry);
+    QVERIFY(entry->isVisible());
+    QCOMPARE(captions(entry->menu()), (QStringList{"Auto Add", "Group Add", "Exit"}));
+    QStringList names;
+    for (const QAction *a : entry->menu()->actions())
+        names.append(a->objectName());
+    QVERIFY(names.contains(QStringLiteral("MnuGrpAdd")));
+
+    f.core->state().AddingItems = true;
+    QTest::mouseClick(w.menuBar(), Qt::LeftButton, {}, w.menuBar()->actionGeometry(entry).center());
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return entry->menu()->isVisible(); })));
+    entry->menu()->close();
+    QVERIFY(!f.core->state().AddingItems);
+    QCOMPARE(w.statusLine()->MsgLab()->text(), QStringLiteral("Group Add Cancelled!"));
 }
 
 void TestMainMenus::connectAndHangupFollowTheConnectionType_data()

@@ -3,12 +3,14 @@
 #include "common/AppState.h"
 #include "common/OpLog.h"
 #include "common/Wait.h"
+#include "core/ItemFileFormat.h"
 #include "core/ItemList.h"
 #include "engine/ui/BidForm.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
 #include "itemlist/ui/ItemGridView.h"
+#include "shell/SingleInstance.h"
 #include "shell/ui/BrowserWindow.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/StatusLine.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QStyle>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +45,7 @@ private slots:
     void loadShowsTheProfile();
     void categoryChoiceRedrawsTheGrid();
     void itemPopupMovesTheItems();
+    void importRedrawsTheGrid();
     void storedPlaceKeptOrCentred_data();
     void storedPlaceKeptOrCentred();
     void storedPlaceFittedOntoTheScreen_data();
@@ -62,6 +66,7 @@ private slots:
     void toolbarRefreshButtonsAndBusyGuard();
     void bidSetupOnlyFromTitleOrBidColumn();
     void anotherStartShowsTheWindow();
+    void anotherStartDuringTheLoginWaitsForTheLoad();
     void highBidderLabelAndNumberBox();
     void userColoursReadOnADarkTheme();
     void pagesOpenInNewBrowserWindows();
@@ -220,6 +225,84 @@ void TestMainWindow::itemPopupMovesTheItems()
     // Saved with its backup copy.
     QVERIFY(f.core->items().flushSaves());
     QVERIFY(QFileInfo::exists(items.backupFilePath()));
+}
+
+// File > Import Auction Items with the same items in another order, some in another category: once
+// the box says so, every row of the grid shows the item it stands for, and only the current category's.
+void TestMainWindow::importRedrawsTheGrid()
+{
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("Books"), QStringLiteral("0"));
+    QVector<AuctionItem> before{AuctionItem()};
+    for (int n = 1; n <= 6; ++n) {
+        AuctionItem r = item(QStringLiteral("11000000000%1").arg(n), QStringLiteral("General"));
+        r.EndTime = endText(n * 3600);
+        before.append(r);
+    }
+    for (int i = 1; i < before.size(); ++i)
+        f.core->items().append(before[i]);
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+    QCOMPARE(f.core->grid().GridRowCount(), 6);
+
+    // The copy: the list backwards, the second and fifth items moved to Books.
+    QVector<AuctionItem> copy{AuctionItem()};
+    for (int i = before.size() - 1; i >= 1; --i)
+        copy.append(before[i]);
+    copy[2].Category = QStringLiteral("Books");
+    copy[5].Category = QStringLiteral("Books");
+    const QString path = f.dir->filePath(QStringLiteral("reordered.dat"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ItemFileFormat::encode(copy));
+    }
+
+    // The open dialog gets the copy; the box that says how many came in is answered, the grid read as
+    // it stands when the box is up.
+    QStringList shownWhenSaid;
+    int tries = 1000;
+    std::function<void()> answer = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            QAbstractItemModel *model = f.window->gridView()->model();
+            for (int row = 0; row < f.core->grid().GridRowCount(); ++row)
+                shownWhenSaid.append(model->index(row, ItemGridData::ItemNumberColumn).data().toString());
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (--tries > 0)
+            QTimer::singleShot(10, answer);
+    };
+    QTimer::singleShot(10, answer);
+    QAction *import = f.window->findChild<QAction *>(QStringLiteral("MnuTitleImportItems"));
+    QVERIFY(import);
+    import->trigger();
+    QCOMPARE(f.window->statusLine()->MsgLab()->text(), QStringLiteral("Auction Items Imported...."));
+
+    const ItemList &items = f.core->items();
+    const ItemGridData &grid = f.core->grid();
+    QAbstractItemModel *model = f.window->gridView()->model();
+    QStringList shown;
+    // The rows under the items (the grid fills the view) are empty.
+    for (int row = grid.GridRowCount(); row < model->rowCount(); ++row)
+        QVERIFY(model->index(row, ItemGridData::ItemNumberColumn).data().toString().isEmpty());
+    for (int row = 1; row <= grid.GridRowCount(); ++row) {
+        const QString number = model->index(row - 1, ItemGridData::ItemNumberColumn).data().toString();
+        const int i = grid.itemAt(row);
+        QVERIFY2(i >= 1 && i <= items.ItemCount(), qPrintable(number));
+        QCOMPARE(number, items[i].ItemNumber);
+        QCOMPARE(items[i].Category, QStringLiteral("General"));
+        shown.append(number);
+    }
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"110000000001", "110000000003", "110000000004", "110000000006"}));
+    // Already so when the box said the items were in.
+    shownWhenSaid.sort();
+    QCOMPARE(shownWhenSaid, shown);
 }
 
 void TestMainWindow::storedPlaceKeptOrCentred_data()
@@ -673,6 +756,37 @@ void TestMainWindow::anotherStartShowsTheWindow()
     f.window->showFromOtherStart();
     QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return !f.window->isMinimized(); })));
     QVERIFY(f.window->isVisible());
+}
+
+// A second start while the login dialog waits: its request is served inside the dialog, before the
+// load; nothing shows until the load is done, and then the window comes up normal (here it would
+// start minimised).
+void TestMainWindow::anotherStartDuringTheLoginWaitsForTheLoad()
+{
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("LastUser"), QStringLiteral("amy"));
+    f.settings().setValue(QStringLiteral("LogIn"), QStringLiteral("amy"), QStringLiteral("1"));
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("WindowState"), QStringLiteral("1"));
+    QTemporaryDir runtime;
+    const Paths &paths = f.core->paths();
+    SingleInstance first(SingleInstance::lockFile(paths), runtime.path(), SingleInstance::instanceName(paths));
+    QVERIFY(first.acquire() == SingleInstance::Start::First);
+    f.window = std::make_unique<MainWindow>(*f.core);
+    connect(&first, &SingleInstance::showRequested, f.window.get(), &MainWindow::showFromOtherStart);
+    bool asked = false;
+    bool shownInTheDialog = true;
+    f.window->hooks().loginDialog = [&] {
+        SingleInstance second(SingleInstance::lockFile(paths), runtime.path(), SingleInstance::instanceName(paths));
+        asked = QCoro::waitFor(second.askFirstToShow(5000));
+        QCoro::waitFor(pauseMs(50));
+        shownInTheDialog = f.window->isVisible();
+        return true;
+    };
+    QVERIFY(f.window->Form_Load());
+    f.window->displayTime().stop();
+    f.core->scheduler().stop();
+    QVERIFY(asked);
+    QVERIFY(!shownInTheDialog);
+    QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return f.window->isVisible() && !f.window->isMinimized(); })));
 }
 
 namespace {

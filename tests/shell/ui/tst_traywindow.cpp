@@ -1,0 +1,132 @@
+// The main window on a real X display (Xvfb) whose desktop has a notification area: a small program
+// (Tk) owns the notification area's selection, as a panel does. The window hides there when minimised,
+// an item's alarm brings it back, and the tray menu's entries are the icon's alone.
+#include "shell/ui/MainWindowFixture.h"
+
+#include "common/Wait.h"
+#include "core/ItemList.h"
+#include "itemlist/ItemAlarms.h"
+#include "shell/ui/Tray.h"
+#include "support/WebEngineTestMain.h"
+#include "support/XvfbDisplay.h"
+
+#include <QMenuBar>
+#include <QProcess>
+
+using namespace fixture;
+
+namespace {
+// Holds the notification area's selection of screen 0 until it ends.
+const char *const kTrayOwner = R"(
+import sys, tkinter
+root = tkinter.Tk()
+root.withdraw()
+root.selection_own(selection='_NET_SYSTEM_TRAY_S0')
+root.update()
+print('owner', flush=True)
+root.mainloop()
+)";
+} // namespace
+
+class TestTrayWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        useUtcAndEnglish();
+        m_owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_owner.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kTrayOwner)});
+        QVERIFY(m_owner.waitForReadyRead(20000));
+        QCOMPARE(m_owner.readLine().trimmed(), QByteArray("owner"));
+        QVERIFY(QCoro::waitFor(waitUntil(10000, [] { return Tray::available(); })));
+    }
+    void cleanupTestCase()
+    {
+        m_owner.kill();
+        m_owner.waitForFinished(5000);
+    }
+    void init() { QVERIFY(f.init()); }
+    void cleanup() { f.cleanup(); }
+
+    void trayMenuOnlyInTheTray();
+    void alarmBringsTheWindowBack_data();
+    void alarmBringsTheWindowBack();
+
+private:
+    WindowFixture f;
+    QProcess m_owner;
+};
+
+// With a notification area the icon is there and its menu is not in the menu bar.
+void TestTrayWindow::trayMenuOnlyInTheTray()
+{
+    QVERIFY(f.load());
+    QVERIFY(f.window->tray()->isAdded());
+    for (QAction *a : f.window->menuBar()->actions())
+        QVERIFY2(a->menu() != f.window->tray()->menu(), qPrintable(a->text()));
+}
+
+void TestTrayWindow::alarmBringsTheWindowBack_data()
+{
+    QTest::addColumn<bool>("taskbar");    // Options\Taskbar: minimised, the window keeps a taskbar button
+    QTest::addColumn<bool>("hideDone");   // the minimise's hide has run before the alarm fires
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("hidden in the tray") << false << true << true;
+    QTest::newRow("hide still queued") << false << false << true;
+    QTest::newRow("minimised on the taskbar") << true << true << false;
+}
+
+// With an alarm due, the window hidden in the notification area (or on its way there) comes back normal
+// and stays shown several turns later; a minimised window with a taskbar button is left minimised.
+void TestTrayWindow::alarmBringsTheWindowBack()
+{
+    QFETCH(bool, taskbar);
+    QFETCH(bool, hideDone);
+    QFETCH(bool, comesBack);
+    f.settings().setValue(QStringLiteral("Categories"), QStringLiteral("General"), QStringLiteral("1"));
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("Taskbar"), taskbar ? QStringLiteral("1") : QStringLiteral("0"));
+    AuctionItem r = item(QStringLiteral("110000000001"), QStringLiteral("General"));
+    r.EndTime = endText(3600);
+    r.AlarmWord = QString::number(120 * 256 + 4); // 2 hours before its end, armed; it ends in 1
+    f.core->items().append(r);
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+    QVERIFY(f.window->tray()->isAdded());
+
+    f.window->showMinimized();
+    if (hideDone) {
+        QCoro::waitFor(pauseMs(100));
+        QCOMPARE(f.window->isVisible(), taskbar);
+        QVERIFY(f.window->isMinimized());
+    }
+    QCOMPARE(f.core->alarms().scan(), 1);
+    QCoro::waitFor(pauseMs(300));
+    if (comesBack) {
+        QVERIFY(f.window->isVisible());
+        QVERIFY(!f.window->isMinimized());
+    } else {
+        QVERIFY(f.window->isVisible());
+        QVERIFY(f.window->isMinimized());
+    }
+    // Fired once.
+    QCOMPARE(f.core->alarms().scan(), 0);
+}
+
+int main(int argc, char **argv)
+{
+    XvfbDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("WAYLAND_DISPLAY");
+    webenginetest::prepare();
+    QApplication app(argc, argv);
+    TestTrayWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_traywindow.moc"
