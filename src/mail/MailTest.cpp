@@ -59,7 +59,7 @@ QCoro::Task<> MailTest::TestEmail()
             co_return;
         to = to.trimmed();
     }
-    if (!m_questions.askYesNo(ExplanationText, ExplanationTitle))
+    if (!m_questions.askOkCancel(ExplanationText, ExplanationTitle, Questions::OkCancelIcon::Information))
         co_return;
     QPointer<MailTest> self(this);
     m_running = true;

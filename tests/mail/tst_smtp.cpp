@@ -411,6 +411,8 @@ private slots:
         QCOMPARE(f.port.inputs.size(), name.isEmpty() || name.contains(QLatin1Char('@')) ? 0 : 1);
         if (message == MailTest::SentText) {
             QCOMPARE(f.port.questions, QStringList{MailTest::ExplanationTitle + QLatin1Char('|') + MailTest::ExplanationText});
+            // The explanation is an OK/Cancel box, not a question.
+            QCOMPARE(f.port.okCancelIcons, QList<Questions::OkCancelIcon>{Questions::OkCancelIcon::Information});
             QVERIFY(peer.waitForMails(1));
             QCOMPARE(header(peer.mails()[0], QStringLiteral("X-Envelope-To")), kAccount);
             QCOMPARE(header(peer.mails()[0], QStringLiteral("Subject")), QStringLiteral("Quillon Bid Notification"));

@@ -85,7 +85,6 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     m_authReq = new QCheckBox(QStringLiteral("Outgoing Email Server Requires Authentication "), m_panels[2]);
     m_allowPlain = new QCheckBox(QStringLiteral("Send Password To Servers Without Encryption"), m_panels[2]);
     m_testMail = new QPushButton(QStringLiteral("Test"), m_panels[2]);
-    m_testMail->setEnabled(false);
     auto *account = new QFormLayout(m_panels[2]);
     account->addRow(QStringLiteral("Account Name:"), m_actName);
     account->addRow(QStringLiteral("Password:"), m_actPass);
@@ -118,7 +117,6 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     };
     accountText(m_actName, Keys::Remote::ActName, QStringLiteral("The account name"));
     // The test mail goes to the account: without a name there is nobody to send it to.
-    connect(m_actName, &QLineEdit::textChanged, this, [this](const QString &t) { m_testMail->setEnabled(!t.isEmpty()); });
     connect(m_testMail, &QPushButton::clicked, this, [this] { QCoro::connect(m_c.core.mailTest().TestEmail(), this, [] {}); });
     accountText(m_pop3Server, Keys::Remote::ActPOP3Server, QStringLiteral("The incoming server"));
     accountText(m_smtpServer, Keys::Remote::ActSMTPServer, QStringLiteral("The outgoing server"));

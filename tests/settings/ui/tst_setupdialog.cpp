@@ -577,15 +577,14 @@ void TestSetupDialog::remoteTabRoundTrip()
         QCOMPARE(value("Remote", QStringLiteral("AuthReq")), QStringLiteral("1"));
         QCOMPARE(value("Remote", QStringLiteral("EnableRem")), QStringLiteral("0"));
         QVERIFY(tab->chkEnableRem()->isHidden());
-        QVERIFY(!tab->cmdTestEmail()->isEnabled());
+        // Without an account name the test is still offered: it says that the name is missing.
+        QVERIFY(tab->cmdTestEmail()->isEnabled());
         tab->optRemote(2)->click();
         QVERIFY(tab->RemoteFrame(0)->isHidden());
         QVERIFY(!tab->RemoteFrame(2)->isHidden());
 
         QSignalSpy icon(&dialog->effects(), &SetupEffects::remoteIconChanged);
         QTest::keyClicks(tab->ActName(), QStringLiteral("me@example.org"));
-        // With an account name there is an address to send the test mail to.
-        QVERIFY(tab->cmdTestEmail()->isEnabled());
         QVERIFY(!tab->chkAllowPlain()->isChecked());
         tab->chkAllowPlain()->click();
         QCOMPARE(value("Remote", QStringLiteral("AllowPlainAuth")), QStringLiteral("1"));
