@@ -98,7 +98,7 @@ QCoro::Task<> ClockSync::SetSysClock()
 bool ClockSync::moreReadings(const Readings &read) const
 {
     const ClockReadings &r = read.readings;
-    return r.count() < m_maxReadings && !r.disagree() && !r.narrowEnough()
+    return r.count() < m_maxReadings && !r.disagree() && !r.settled()
         && read.sinceFirst.elapsed() < ReadingSpanMs;
 }
 
