@@ -237,7 +237,8 @@ void ClockSync::setAndReport(const Readings &read, double elapsedSecs, bool nist
     Clock &clock = m_state.clock;
     const qint64 change = read.readings.correction();
     const qint64 uncertainty = read.readings.uncertaintyAfter(change);
-    clock.setOffsetMs(clock.offsetMs() + change);
+    // Measured against the program clock as it runs: the correction moves it from where it stands.
+    clock.correctByMs(change);
     Get_Time_Zone(m_state);
 
     const QString &sep = m_state.DecimalSep;

@@ -17,7 +17,8 @@ class Questions;
 
 // Clock synchronisation: reads the exact time from the daytime servers (Options\TimeSync "0") or from
 // the site's time page ("1") and corrects the program clock by the difference. The system clock is never
-// touched: the correction becomes the program clock's offset, which every remaining-time count uses.
+// touched: the correction moves the program clock, which every remaining-time count uses, and from then
+// on the program clock runs on a clock the system's steps don't move (Clock).
 //
 // Both sources state whole seconds, so one reading leaves the clock up to half a second wrong. The
 // source is read several times instead, each reading timed so that the source's second would begin
