@@ -18,7 +18,6 @@
 
 #include <QTimer>
 
-#include <ctime>
 
 namespace {
 const QString kOutbid = QStringLiteral("You have been outbid by another bidder");
@@ -208,16 +207,15 @@ BidThread &BidPlacement::bidThreadStarted()
 
 qint64 BidPlacement::dueNsOf(qint64 dueMs) const
 {
-    // A clock that doesn't follow the system's time (a test's) has no moment on the monotonic clock:
-    // such a bid goes when the scan finds it due.
-    if (!m_state.clock.followsSystemTime())
+    // A clock that doesn't run in real time (a test's) has no moment on the monotonic clock: such a
+    // bid goes when the scan finds it due.
+    if (!m_state.clock.realTime())
         return BidThread::Never;
-    // The system time to the nanosecond, read beside the monotonic clock: the program clock's whole
-    // milliseconds trail it by up to one, and the bid would be aimed that much late.
-    timespec wall{};
-    clock_gettime(CLOCK_REALTIME, &wall);
+    // The program clock to the nanosecond, read beside the monotonic clock: its whole milliseconds
+    // trail it by up to one, and the bid would be aimed that much late. Both run on clocks that are
+    // never stepped once the program clock is set, so a step of the system clock moves nothing here.
     const qint64 steady = BidThread::steadyNs();
-    const qint64 nowNs = qint64(wall.tv_sec) * 1'000'000'000 + wall.tv_nsec + m_state.clock.offsetMs() * 1'000'000;
+    const qint64 nowNs = m_state.clock.nowNs();
     return steady + dueMs * 1'000'000 - nowNs;
 }
 
@@ -244,7 +242,8 @@ bool BidPlacement::armPlacement(const QString &itemNumber, const QString &member
     if (kept != m_armed.constEnd() && kept->handedOver)
         return true;
 
-    // A clock step (the clock setting, the system's own) moves the due moment on the monotonic clock;
+    // A clock step (the clock setting; the system's own before the clock is first set; a sleep of the
+    // machine, which the monotonic clock does not count) moves the due moment on the monotonic clock;
     // a few milliseconds of reckoning between two scans do not.
     constexpr qint64 retimeNs = 20'000'000;
     const qint64 dueNs = dueNsOf(dueMs);

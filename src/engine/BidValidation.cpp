@@ -11,6 +11,7 @@
 #include "common/WindowPort.h"
 #include "core/ItemList.h"
 #include "core/PageReaders.h"
+#include "core/RemainingTime.h"
 #include "core/SavedItemPage.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
@@ -157,11 +158,12 @@ bool saveBidResultsPage(const AppState &state, const QString &itemNumber, const 
 
 // ---- The validation ----
 
-BidValidation::BidValidation(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn,
-                             QObject *parent)
+BidValidation::BidValidation(AppState &state, ItemList &items, RemainingTime &remaining, HttpExchange &http,
+                             SignIn &signIn, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_items(items)
+    , m_remaining(remaining)
     , m_http(http)
     , m_signIn(signIn)
 {
@@ -181,6 +183,12 @@ int BidValidation::refind(const QString &itemNumber, const QString &member) cons
     return m_items.indexOf(itemNumber, member);
 }
 
+bool BidValidation::running(int index)
+{
+    const std::optional<qint64> secs = m_remaining.Get_Remaining_Secs(index);
+    return secs && *secs > 0;
+}
+
 QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QString member)
 {
     using Outcome = ValidationResult::Outcome;
@@ -190,14 +198,32 @@ QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QS
     int i = refind(n, member);
     if (i == 0)
         co_return result;
-    // A snipe given up at its item's end while this waited (the scheduler closes it) is left closed.
+    // A snipe given up at its item's end while this waited (the scheduler closes it), or an auction
+    // that ended meanwhile, is over: what the validation would write is left unwritten, and the item
+    // gets back the status it had before.
     const bool scheduled = m_items[i].BidSecs >= 1;
-    const auto closedMeanwhile = [&] { return scheduled && m_items[i].BidSecs < 1; };
+    const bool wasRunning = running(i);
+    // (One left "Validating Bid" by an earlier validation that could not sign in is no bid under way.)
+    const QString before =
+        m_items[i].BidStatus == SnipeStatus::ValidatingBid ? QString() : m_items[i].BidStatus;
+    const auto outlived = [&] {
+        if (!(scheduled && m_items[i].BidSecs < 1) && !(wasRunning && !running(i)))
+            return false;
+        if (m_items[i].BidStatus == SnipeStatus::ValidatingBid) {
+            m_items[i].BidStatus = before;
+            m_items.Save_Auction_Items(false);
+        }
+        result = ValidationResult{};
+        result.outcome = Outcome::Outlived;
+        return true;
+    };
     // Before the first wait: a scan that runs meanwhile takes no step for an item in this status.
     m_items[i].BidStatus = SnipeStatus::ValidatingBid;
 
     co_await m_signIn.SignIn_User(member, n);
     if ((i = refind(n, member)) == 0)
+        co_return result;
+    if (outlived())
         co_return result;
 
     const QString validating = ValidationText::validating(member, n);
@@ -215,7 +241,9 @@ QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QS
                                                       HttpFlags::FollowRedirects | HttpFlags::ReadBody, form,
                                                       CancelGroup::None);
         const double elapsed = double(took.elapsed()) / 1000.0;
-        if ((i = refind(n, member)) == 0 || closedMeanwhile())
+        if ((i = refind(n, member)) == 0)
+            co_return result;
+        if (outlived())
             co_return result;
 
         const QString &page = answer.PageHTML;
@@ -257,6 +285,8 @@ QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QS
             const bool signedIn = (co_await m_signIn.SignIn_User(member)).ok;
             if ((i = refind(n, member)) == 0)
                 co_return result;
+            if (outlived())
+                co_return result;
             if (!signedIn) {
                 result.outcome = Outcome::NotSignedIn;
                 co_return result;
@@ -280,6 +310,8 @@ QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QS
                 result.outcome = Outcome::Gone;
                 co_return result;
             }
+            if (outlived())
+                co_return result;
             if (!verified)
                 co_return result;
             continue;

@@ -5,6 +5,7 @@
 
 class HttpExchange;
 class ItemList;
+class RemainingTime;
 class SignIn;
 struct AppState;
 struct ReaderValues;
@@ -14,6 +15,8 @@ struct ValidationResult
 {
     enum class Outcome {
         Gone,       // the item was not in the list (or left it during a wait): nothing written
+        Outlived,   // the auction ended, or the scheduler closed the item, while it waited: the item
+                    // keeps the status it had before, and nothing else is written
         Validated,  // "Bid Validated", key and uiid kept
         Failed,     // "Validation Failed", lead time 0
         NotSignedIn // still "Validating Bid": the sign-in or adult sign-in could not be repaired
@@ -34,12 +37,18 @@ struct ValidationResult
 //
 // Items are named by number and member. The exchanges wait with the event loop running, so the
 // record is found again after every wait; when it has left the list, nothing more is written to it.
-// The outcome (status, key, uiid, lead time) is saved to the item file at once.
+// A validation that outlives its auction (the end passes, or the scheduler closes the item, while it
+// waits; a main thread held for seconds can bring both) is over: its answer is not taken, no failure
+// is reported and no results read follows, and the item gets back the status it had, so that no
+// record is left "Validating Bid". The outcome (status, key, uiid, lead time) is saved to the item
+// file at once.
 class BidValidation : public QObject
 {
     Q_OBJECT
 public:
-    BidValidation(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn, QObject *parent = nullptr);
+    // remaining: tells when an item's auction ends.
+    BidValidation(AppState &state, ItemList &items, RemainingTime &remaining, HttpExchange &http, SignIn &signIn,
+                  QObject *parent = nullptr);
 
     // The debug menu's "Validate Logging": in debug mode each answer is dumped as "HTMLValidatePage".
     void setValidatePageDumps(bool on) { m_dumpPages = on; }
@@ -63,11 +72,14 @@ signals:
 
 private:
     int refind(const QString &itemNumber, const QString &member) const;
+    // Whether the auction of item index runs (the end time read and not yet come).
+    bool running(int index);
     void failed(int index, const QString &page, const QString &title, double elapsed, ValidationResult &result);
     void alertSound();
 
     AppState &m_state;
     ItemList &m_items;
+    RemainingTime &m_remaining;
     HttpExchange &m_http;
     SignIn &m_signIn;
     bool m_dumpPages = false;

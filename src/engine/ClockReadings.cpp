@@ -12,11 +12,16 @@ constexpr qint64 SlackMs = 2;
 constexpr qint64 LongRoundTripMs = 20;
 // The narrowest width worth more readings, beyond the round trip.
 constexpr qint64 EnoughMs = 20;
+// How far outside an edge a confirming reading puts the source's second: beyond the slack of both
+// bounds, so that a source that has moved past it states the other second and meets no reading.
+constexpr qint64 ConfirmMarginMs = 3 * SlackMs;
 } // namespace
 
 void ClockReadings::add(qint64 sentMs, qint64 receivedMs, qint64 secondMs)
 {
     m_readings.append({sentMs, std::max(receivedMs, sentMs), secondMs});
+    if (m_confirmFrom < 0 && narrowEnough())
+        m_confirmFrom = count();
 }
 
 qint64 ClockReadings::roundTripMs() const
@@ -36,9 +41,14 @@ bool ClockReadings::kept(int index) const
 
 ClockReadings::Bounds ClockReadings::bounds() const
 {
+    return m_readings.isEmpty() ? Bounds{} : boundsFrom(0);
+}
+
+ClockReadings::Bounds ClockReadings::boundsFrom(int first) const
+{
     Bounds b;
     bool any = false;
-    for (int i = 0; i < m_readings.size(); ++i) {
+    for (int i = first; i < m_readings.size(); ++i) {
         if (!kept(i))
             continue;
         const Reading &r = m_readings.at(i);
@@ -48,7 +58,46 @@ ClockReadings::Bounds ClockReadings::bounds() const
         b.hi = any ? std::min(b.hi, hi) : hi;
         any = true;
     }
-    return any ? b : Bounds{};
+    if (!any && first < m_readings.size()) {
+        const Reading &r = m_readings.at(first);
+        return {r.secondMs - r.receivedMs - SlackMs, r.secondMs + 1000 - r.sentMs + SlackMs};
+    }
+    return b;
+}
+
+ClockReadings::Bounds ClockReadings::recentBounds() const
+{
+    if (m_readings.isEmpty())
+        return {};
+    const bool confirming = m_confirmFrom >= 0 && m_confirmFrom < count();
+    return boundsFrom(confirming ? m_confirmFrom : count() - 1);
+}
+
+qint64 ClockReadings::confirmReachMs() const
+{
+    const qint64 rtt = roundTripMs();
+    return ConfirmMarginMs + rtt + SlackMs + std::max(EnoughMs, rtt / 4);
+}
+
+bool ClockReadings::upperConfirmed() const
+{
+    if (m_confirmFrom < 0 || m_confirmFrom >= count())
+        return false;
+    const Bounds b = bounds();
+    return !b.isEmpty() && boundsFrom(m_confirmFrom).hi <= b.hi + confirmReachMs();
+}
+
+bool ClockReadings::lowerConfirmed() const
+{
+    if (m_confirmFrom < 0 || m_confirmFrom >= count())
+        return false;
+    const Bounds b = bounds();
+    return !b.isEmpty() && boundsFrom(m_confirmFrom).lo >= b.lo - confirmReachMs();
+}
+
+bool ClockReadings::confirmed() const
+{
+    return upperConfirmed() && lowerConfirmed();
 }
 
 bool ClockReadings::narrowEnough() const
@@ -66,14 +115,25 @@ qint64 ClockReadings::nextSendMs(qint64 earliestMs) const
     const Bounds b = bounds();
     if (b.isEmpty())
         return earliestMs;
-    // Where the source's next second begins on the program clock if the offset is the middle, and the
-    // exchange's own middle half a round trip after its send. A source that advances its time code
-    // begins its seconds that much before the whole second.
-    const qint64 offset = b.middle();
-    const qint64 lead = roundTripMs() / 2;
+    // A source that advances its time code begins its seconds that much before the whole second.
     const qint64 phase = m_readings.last().secondMs - Clock::floorDiv(m_readings.last().secondMs, 1000) * 1000;
-    const qint64 second = Clock::floorDiv(earliestMs + lead + offset - phase + 999, 1000);
-    return second * 1000 + phase - offset - lead;
+    // The send moment at which the source's first second from earliestMs on falls at `at` into the
+    // exchange for the offset `offset`.
+    const auto sendFor = [&](qint64 offset, qint64 at) {
+        const qint64 second = Clock::floorDiv(earliestMs + at + offset - phase + 999, 1000);
+        return second * 1000 + phase - offset - at;
+    };
+    const qint64 rtt = roundTripMs();
+    if (m_confirmFrom >= 0 && narrowEnough()) {
+        // Confirming: the second falls just after the exchange's end at the upper edge, or just before
+        // its start at the lower edge.
+        if (!upperConfirmed())
+            return sendFor(b.hi, rtt + ConfirmMarginMs);
+        return sendFor(b.lo, -ConfirmMarginMs);
+    }
+    // Narrowing: the second falls in the exchange's middle, half a round trip after its send, if the
+    // offset is the middle of what is left.
+    return sendFor(b.middle(), rtt / 2);
 }
 
 qint64 ClockReadings::correction() const
@@ -89,8 +149,10 @@ qint64 ClockReadings::correction() const
 
 qint64 ClockReadings::uncertaintyAfter(qint64 correction) const
 {
-    const Bounds b = bounds();
-    if (b.isEmpty())
+    if (bounds().isEmpty())
         return 0;
-    return std::max(qAbs(b.lo - correction), qAbs(b.hi - correction));
+    // The source as it stands now is within the readings taken since the narrowing (or the last
+    // reading): what an earlier reading adds may be of a clock that has since stepped.
+    const Bounds recent = recentBounds();
+    return std::max(qAbs(recent.lo - correction), qAbs(recent.hi - correction));
 }

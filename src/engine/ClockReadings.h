@@ -13,13 +13,25 @@
 // source's second to about one round trip. Readings that disagree (an empty intersection) show a
 // source that can't be trusted.
 //
+// A source whose clock steps while it is read breaks that: the readings before the step hold the old
+// offset, those after it the new one, and as long as their intervals still meet, each later reading
+// halves what is left towards the edge of an earlier one, pinning a place where the source's clock no
+// longer is. So once the readings are narrow, two more confirm both edges as the source stands now,
+// one just outside each: one whose exchange ends a little before the source's next second if the
+// offset is at the upper edge, one whose exchange begins a little after it if the offset is at the
+// lower edge. A source that has moved beyond an edge by more than that margin and a round trip states
+// the other second, and the readings disagree; one that moved less is within the confirming readings'
+// own intersection, which is what the uncertainty is reckoned from (before they are taken, the last
+// reading alone). The two go out close together, around one of the source's seconds.
+//
 // The correction taken is only one the readings support: none while they still allow the clock to be
 // right, and never one that could leave it further off than it was.
 class ClockReadings
 {
 public:
-    // The most readings one setting of the clock takes.
-    static constexpr int MaxReadings = 8;
+    // The most readings one setting of the clock takes: those that narrow what is left, and the two
+    // that confirm it.
+    static constexpr int MaxReadings = 10;
 
     struct Bounds
     {
@@ -49,16 +61,25 @@ public:
     // quarter of the round trip when that is more) of the round trip itself, the narrowest any
     // reading can pin.
     bool narrowEnough() const;
-    // The program-clock moment to send the next reading at, no earlier than earliestMs: the source's
-    // next second begins halfway through the exchange if the offset is the middle of what is left.
+    // Whether the readings taken since they became narrow enough confirm both edges of what is left.
+    bool confirmed() const;
+    // Narrow enough and confirmed: more readings would gain nothing.
+    bool settled() const { return narrowEnough() && confirmed(); }
+    // The program-clock moment to send the next reading at, no earlier than earliestMs. While the
+    // readings narrow, the source's next second begins halfway through the exchange if the offset is
+    // the middle of what is left; once they are narrow, the exchange ends just before the source's
+    // second at the upper edge, or begins just after it at the lower edge, whichever is not confirmed.
     qint64 nextSendMs(qint64 earliestMs) const;
 
     // The correction to add to the program clock's offset: none while the clock may be right (the
     // intersection holds 0); otherwise the middle of the intersection, but no more than twice its
     // nearer end, so that for every offset the readings allow the clock ends no further off than before.
     qint64 correction() const;
-    // After adding the correction, the most the program clock can be off the source.
+    // After adding the correction, the most the program clock can be off the source as it stands at
+    // the last reading: reckoned from the confirming readings (the last reading alone before them).
     qint64 uncertaintyAfter(qint64 correction) const;
+    // The intersection of the confirming readings (the last reading alone before there are any).
+    Bounds recentBounds() const;
 
 private:
     struct Reading
@@ -68,5 +89,17 @@ private:
         qint64 secondMs;
         qint64 roundTripMs() const { return receivedMs - sentMs; }
     };
+    // The intersection of the kept readings from index first on; the reading at first alone when none
+    // of them is kept.
+    Bounds boundsFrom(int first) const;
+    // Whether the confirming readings reach as close to the upper (lower) edge as a reading just
+    // outside it does.
+    bool upperConfirmed() const;
+    bool lowerConfirmed() const;
+    // How far beyond an edge of what is left a confirming reading's own bound lies.
+    qint64 confirmReachMs() const;
+
     QList<Reading> m_readings;
+    // The first reading taken after the readings became narrow enough; -1 before.
+    int m_confirmFrom = -1;
 };

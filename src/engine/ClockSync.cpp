@@ -98,7 +98,7 @@ QCoro::Task<> ClockSync::SetSysClock()
 bool ClockSync::moreReadings(const Readings &read) const
 {
     const ClockReadings &r = read.readings;
-    return r.count() < m_maxReadings && !r.disagree() && !r.narrowEnough()
+    return r.count() < m_maxReadings && !r.disagree() && !r.settled()
         && read.sinceFirst.elapsed() < ReadingSpanMs;
 }
 
@@ -237,7 +237,8 @@ void ClockSync::setAndReport(const Readings &read, double elapsedSecs, bool nist
     Clock &clock = m_state.clock;
     const qint64 change = read.readings.correction();
     const qint64 uncertainty = read.readings.uncertaintyAfter(change);
-    clock.setOffsetMs(clock.offsetMs() + change);
+    // Measured against the program clock as it runs: the correction moves it from where it stands.
+    clock.correctByMs(change);
     Get_Time_Zone(m_state);
 
     const QString &sep = m_state.DecimalSep;

@@ -17,13 +17,15 @@ class Questions;
 
 // Clock synchronisation: reads the exact time from the daytime servers (Options\TimeSync "0") or from
 // the site's time page ("1") and corrects the program clock by the difference. The system clock is never
-// touched: the correction becomes the program clock's offset, which every remaining-time count uses.
+// touched: the correction moves the program clock, which every remaining-time count uses, and from then
+// on the program clock runs on a clock the system's steps don't move (Clock).
 //
 // Both sources state whole seconds, so one reading leaves the clock up to half a second wrong. The
 // source is read several times instead, each reading timed so that the source's second would begin
 // halfway through its exchange if the clock were off by the middle of what the readings so far allow;
 // together they pin where the source's second begins (ClockReadings). The readings stop once that is
-// known to about one round trip, after MaxReadings, or after ReadingSpanMs. A daytime server is asked
+// known to about one round trip and two more readings have confirmed it (a site whose clock steps
+// meanwhile shows it), after MaxReadings, or after ReadingSpanMs. A daytime server is asked
 // no more than once every four seconds, as the public servers require, so the readings go to the
 // listed servers in turn; a single server gives fewer readings in the span. The clock is corrected
 // only as far as the readings support; readings that disagree leave it as it was and the run fails.

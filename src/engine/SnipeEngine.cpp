@@ -30,7 +30,7 @@ SnipeEngine::SnipeEngine(AppState &state, ItemList &items, HttpExchange &http, c
     , m_queues(parts.queues)
     , m_numberBox(parts.numberBox)
 {
-    m_validation = std::make_unique<BidValidation>(state, items, http, m_signIn);
+    m_validation = std::make_unique<BidValidation>(state, items, m_remaining, http, m_signIn);
     m_placement = std::make_unique<BidPlacement>(state, items, http);
     m_standing = std::make_unique<BidStandingUpdate>(state, items, m_remaining, m_queues);
     m_results = std::make_unique<FinalResults>(state, items, m_pages, m_queues);

@@ -11,6 +11,7 @@
 #include "common/SettingKeys.h"
 #include "common/WindowPort.h"
 #include "core/ItemList.h"
+#include "core/RemainingTime.h"
 #include "core/PageReaders.h"
 #include "common/Wait.h"
 #include "engine/BidPlacement.h"
@@ -77,7 +78,8 @@ struct Fixture : WithItems<SiteProfile<ManualClock>>
 {
     RecordingPort<> &hooks = port;
     SignIn signIn{state, exchange, port};
-    BidValidation validation{state, items, exchange, signIn};
+    RemainingTime remaining{state, items};
+    BidValidation validation{state, items, remaining, exchange, signIn};
     BidPlacement placement{state, items, exchange};
     Members &members = Members::of(site);
     Auctions &auctions = Auctions::of(site);
@@ -893,9 +895,12 @@ void TestBidding::closedDuringValidation()
     f->knob("POST", 400);
     QTimer::singleShot(100, [&] { f->item().BidSecs = 0; });
     const ValidationResult r = f->validate();
-    QCOMPARE(r.outcome, VOutcome::Gone);
-    QCOMPARE(f->item().BidStatus, SnipeStatus::ValidatingBid);
+    // Closed, it stays closed: the answer is not taken and the item is no longer "Validating Bid".
+    QCOMPARE(r.outcome, VOutcome::Outlived);
+    QCOMPARE(f->item().BidStatus, SnipeStatus::BidPending);
+    QCOMPARE(f->item().BidSecs, 0);
     QVERIFY(f->item().BidKey.isEmpty());
+    QCOMPARE(f->stored().BidStatus, SnipeStatus::BidPending);
 }
 
 void TestBidding::listChangesDuringWait_data()

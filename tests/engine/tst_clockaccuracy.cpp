@@ -11,9 +11,10 @@ using sandbox::DaytimeServer;
 
 namespace {
 
-// The aim after a sync: the readings pin the source's second to about 20 ms plus one round trip, and
-// the clock ends near the middle of that. The extra 50 ms is for a loaded machine, where an exchange
-// that runs late widens its reading and an aim that misses costs readings.
+// The aim of the readings: they pin the source's second to about 20 ms plus one round trip, and the
+// clock ends near the middle of that. Only readings at simulated moments are held to it (the extra
+// 40 ms is what the rows below take off again); a sync in real time on a loaded machine may be sent
+// late and widen its readings, so it is held to what it states, not to the aim.
 qint64 aimMs(int roundTripMs)
 {
     return 60 + roundTripMs / 2;
@@ -55,8 +56,12 @@ class TestClockAccuracy : public QObject
 private slots:
     void readingsPinTheSecond_data();
     void readingsPinTheSecond();
-    void syncWithinAim_data();
-    void syncWithinAim();
+    void readingsThroughAStep_data();
+    void readingsThroughAStep();
+    void syncWithinItsUncertainty_data();
+    void syncWithinItsUncertainty();
+    void syncThroughASiteClockStep_data();
+    void syncThroughASiteClockStep();
     void slowSource_data();
     void slowSource();
     void inconsistentSiteFails_data();
@@ -112,13 +117,13 @@ void TestClockAccuracy::readingsPinTheSecond()
         const qint64 c = readings.correction();
         QVERIFY(qAbs(offsetMs - c) <= qAbs(offsetMs));
         QVERIFY(qAbs(offsetMs - c) <= readings.uncertaintyAfter(c));
-    } while (readings.count() < ClockReadings::MaxReadings && !readings.narrowEnough());
+    } while (readings.count() < ClockReadings::MaxReadings && !readings.settled());
 
     // A reading that took long is left out, and costs the one it took: all of them are spent.
     if (slowReading >= 0)
         QVERIFY(!readings.kept(slowReading));
     else
-        QVERIFY2(readings.narrowEnough(), qPrintable(QString::number(readings.bounds().width())));
+        QVERIFY2(readings.settled(), qPrintable(QString::number(readings.bounds().width())));
     // Over the round trips the aim is for, wherever the source stamps its time, the clock ends within
     // the aim; nothing here is late, so within it less the allowance for load.
     const qint64 c = readings.correction();
@@ -127,7 +132,64 @@ void TestClockAccuracy::readingsPinTheSecond()
                  qPrintable(QStringLiteral("off by %1 after %2 readings").arg(offsetMs - c).arg(readings.count())));
 }
 
-void TestClockAccuracy::syncWithinAim_data()
+void TestClockAccuracy::readingsThroughAStep_data()
+{
+    // A source whose clock jumps stepMs after reading afterReading, read over a path of sendMs to the
+    // source and answerMs back; its second's phase at the first reading puts that reading near the edge
+    // the step leaves it by, where the readings after the step are clipped to that edge.
+    QTest::addColumn<qint64>("stepMs");
+    QTest::addColumn<int>("afterReading");
+    QTest::addColumn<int>("sendMs");
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("phaseMs");
+
+    struct Path { int send; int answer; };
+    for (const Path path : {Path{1, 1}, Path{20, 20}, Path{0, 80}}) {
+        for (qint64 step : {300, -300, 700, -700}) {
+            for (int after : {1, 2}) {
+                for (int phase : {100, 500, 900})
+                    QTest::addRow("step %lld ms after reading %d, path %d+%d ms, phase %d", step, after, path.send,
+                                  path.answer, phase)
+                        << step << after << path.send << path.answer << phase;
+            }
+        }
+    }
+}
+
+void TestClockAccuracy::readingsThroughAStep()
+{
+    QFETCH(qint64, stepMs);
+    QFETCH(int, afterReading);
+    QFETCH(int, sendMs);
+    QFETCH(int, answerMs);
+    QFETCH(int, phaseMs);
+
+    const qint64 before = 1500;
+    // The first reading's stamp falls phaseMs into the source's second.
+    qint64 now = 1'780'000'000'000 + phaseMs - before - sendMs;
+    ClockReadings readings;
+    do {
+        const qint64 sent = readings.nextSendMs(now);
+        const qint64 offset = readings.count() < afterReading ? before : before + stepMs;
+        const qint64 stamped = sent + sendMs;
+        readings.add(sent, stamped + answerMs, Clock::floorDiv(stamped + offset, 1000) * 1000);
+        now = stamped + answerMs + 3;
+    } while (readings.count() < ClockReadings::MaxReadings && !readings.disagree() && !readings.settled());
+
+    // Either the readings show that they can't all be true, or the clock ends within what is stated
+    // to be left unknown of the source's clock as it now stands.
+    if (readings.disagree())
+        return;
+    const qint64 c = readings.correction();
+    const qint64 after = before + stepMs;
+    QVERIFY2(qAbs(after - c) <= readings.uncertaintyAfter(c),
+             qPrintable(QStringLiteral("off by %1, uncertainty %2 after %3 readings")
+                            .arg(after - c)
+                            .arg(readings.uncertaintyAfter(c))
+                            .arg(readings.count())));
+}
+
+void TestClockAccuracy::syncWithinItsUncertainty_data()
 {
     QTest::addColumn<bool>("daytime");
     QTest::addColumn<qint64>("siteOffsetMs");
@@ -149,7 +211,7 @@ void TestClockAccuracy::syncWithinAim_data()
             QTest::addRow("daytime, server %lld ms, rtt %d", r.offset, r.rtt) << true << r.offset << r.rtt;
 }
 
-void TestClockAccuracy::syncWithinAim()
+void TestClockAccuracy::syncWithinItsUncertainty()
 {
     QFETCH(bool, daytime);
     QFETCH(qint64, siteOffsetMs);
@@ -160,10 +222,11 @@ void TestClockAccuracy::syncWithinAim()
 
     QCoro::waitFor(f.sync.SetSysClock());
 
+    // What the log says is left unknown is an honest bound, and the clock ends no further off than it
+    // was.
     const qint64 error = qAbs(f.clock.offsetMs() - siteOffsetMs);
-    QVERIFY2(error <= aimMs(roundTripMs), qPrintable(QStringLiteral("off by %1 ms: ").arg(error) + f.log()));
-    // What the log says is left unknown is an honest bound.
-    QVERIFY2(error <= f.loggedUncertaintyMs(), qPrintable(f.log()));
+    QVERIFY2(error <= f.loggedUncertaintyMs(), qPrintable(QStringLiteral("off by %1 ms: ").arg(error) + f.log()));
+    QVERIFY2(error <= qAbs(siteOffsetMs), qPrintable(QStringLiteral("off by %1 ms: ").arg(error) + f.log()));
     QVERIFY(source.readings() <= ClockReadings::MaxReadings);
     QVERIFY(f.ui.status().startsWith(QStringLiteral("Clock Set, ")));
     // A clock that is right stays exactly as it is.
@@ -172,6 +235,66 @@ void TestClockAccuracy::syncWithinAim()
         QVERIFY2(f.log().contains(QStringLiteral(" - Unchanged, Within Uncertainty\r\n")), qPrintable(f.log()));
     }
     QVERIFY(!f.state.Downloading);
+}
+
+void TestClockAccuracy::syncThroughASiteClockStep_data()
+{
+    // The site's clock jumps stepMs after fetch afterFetch of a sync, over a path of sendMs to the site
+    // and answerMs back. The first fetch is timed so that the site's time falls near the end of its
+    // second for a jump ahead (near its start for one back), where the jump leaves that fetch's interval.
+    QTest::addColumn<qint64>("stepMs");
+    QTest::addColumn<int>("afterFetch");
+    QTest::addColumn<int>("sendMs");
+    QTest::addColumn<int>("answerMs");
+
+    struct Row { qint64 step; int after; int send; int answer; };
+    const Row rows[] = {{300, 1, 0, 0},  {-300, 1, 0, 0}, {700, 1, 0, 0},  {-700, 1, 0, 0}, {300, 2, 0, 0},
+                        {-300, 2, 0, 0}, {700, 2, 0, 0},  {-700, 2, 0, 0}, {300, 1, 0, 80}, {-700, 2, 0, 80}};
+    // Each row syncs for seconds in real time: the rows are dealt out over ctest entries.
+    RowShard shard;
+    for (const Row &r : rows)
+        if (shard.takes())
+            QTest::addRow("step %lld ms after fetch %d, path %d+%d ms", r.step, r.after, r.send, r.answer)
+                << r.step << r.after << r.send << r.answer;
+}
+
+void TestClockAccuracy::syncThroughASiteClockStep()
+{
+    QFETCH(qint64, stepMs);
+    QFETCH(int, afterFetch);
+    QFETCH(int, sendMs);
+    QFETCH(int, answerMs);
+    constexpr qint64 beforeMs = 1500;
+    TimeSite ts;
+    QVERIFY(ts.start());
+    QList<qint64> offsets(afterFetch, beforeMs);
+    offsets.append(beforeMs + stepMs);
+    ts.page.setClockOffsets(offsets);
+    ts.page.setPathMs(sendMs, answerMs);
+    ClockSyncFixture f;
+    f.useTimePage(ts.site);
+
+    // The first fetch leaves when the site's clock stands 880 ms into its second (120 ms for a jump
+    // back), give or take the time a fetch takes to go out.
+    const qint64 phase = stepMs > 0 ? 880 : 120;
+    const qint64 now = f.clock.nowMs();
+    const qint64 into = (now + beforeMs + sendMs) % 1000;
+    QTest::qWait(int((phase - into + 1000) % 1000));
+
+    QCoro::waitFor(f.sync.SetSysClock());
+
+    QVERIFY2(ts.page.fetches() <= ClockReadings::MaxReadings, qPrintable(f.log()));
+    QVERIFY(!f.state.Downloading);
+    // Either the sync saw that the site's readings can't all be true and left the clock, or the clock
+    // ends within the uncertainty it states of the site's clock as it now stands.
+    if (f.ui.status() == QLatin1String("Clock Set Failed......")) {
+        QVERIFY2(f.log().endsWith(QStringLiteral(" - Clock Set Failed - Readings Disagree\r\n")), qPrintable(f.log()));
+        QCOMPARE(f.clock.offsetMs(), qint64(0));
+        return;
+    }
+    QVERIFY2(f.ui.status().startsWith(QStringLiteral("Clock Set, ")), qPrintable(f.ui.status()));
+    const qint64 error = qAbs(f.clock.offsetMs() - (beforeMs + stepMs));
+    QVERIFY2(error <= f.loggedUncertaintyMs(), qPrintable(QStringLiteral("off by %1 ms: ").arg(error) + f.log()));
 }
 
 void TestClockAccuracy::slowSource_data()
@@ -214,28 +337,44 @@ void TestClockAccuracy::slowSource()
 
 void TestClockAccuracy::inconsistentSiteFails_data()
 {
-    // The site's clock at each fetch; it jumps, so its readings can't all be true.
+    // The site's clock at each fetch; it jumps at fetch jumpsAt, so its readings can't all be true. A
+    // fetch that takes long (slowFetch, as on a loaded machine) is left out, and the next one shows it.
     QTest::addColumn<QList<qint64>>("siteOffsetsMs");
-    QTest::addColumn<int>("fetches");
+    QTest::addColumn<int>("jumpsAt");
+    QTest::addColumn<int>("slowFetch");
 
-    QTest::newRow("second reading 4 s apart") << QList<qint64>{5000, 9000} << 2;
-    QTest::newRow("jumps 2 s at the fourth") << QList<qint64>{0, 0, 0, 2000} << 4;
+    QTest::newRow("second reading 4 s apart") << QList<qint64>{5000, 9000} << 2 << 0;
+    QTest::newRow("jumps 2 s at the fourth") << QList<qint64>{0, 0, 0, 2000} << 4 << 0;
+    QTest::newRow("jumps 2 s at the fourth, which comes slowly") << QList<qint64>{0, 0, 0, 2000} << 4 << 4;
 }
 
 void TestClockAccuracy::inconsistentSiteFails()
 {
     QFETCH(QList<qint64>, siteOffsetsMs);
-    QFETCH(int, fetches);
+    QFETCH(int, jumpsAt);
+    QFETCH(int, slowFetch);
     TimeSite ts;
     QVERIFY(ts.start());
     ts.page.setClockOffsets(siteOffsetsMs);
+    int arrived = 0;
+    QObject::connect(&ts.site, &sandbox::Site::requestArrived, &ts.site, [&](int) {
+        if (++arrived != slowFetch - 1)
+            return;
+        sandbox::Knob slow;
+        slow.host = QStringLiteral("time");
+        slow.delayMs = 300;
+        slow.times = 1;
+        ts.site.addKnob(slow);
+    });
     ClockSyncFixture f;
     f.clock.setOffsetMs(777);
     f.useTimePage(ts.site);
 
     QCoro::waitFor(f.sync.SetSysClock());
 
-    QCOMPARE(ts.page.fetches(), fetches);
+    // However many fetches it takes to see the jump (a slow one shows nothing), the sync fails.
+    QVERIFY2(ts.page.fetches() >= jumpsAt && ts.page.fetches() <= ClockReadings::MaxReadings,
+             qPrintable(QString::number(ts.page.fetches())));
     QCOMPARE(f.clock.offsetMs(), qint64(777));
     QCOMPARE(f.ui.status(), QStringLiteral("Clock Set Failed......"));
     QVERIFY2(f.log().endsWith(QStringLiteral(" - Clock Set Failed - Readings Disagree\r\n")), qPrintable(f.log()));

@@ -16,7 +16,8 @@ struct TimePage::State
     qint64 offsetMs = 0;
     QList<qint64> offsets;
     std::optional<bool> daylight;
-    int latencyMs = 0;
+    int sendMs = 0;   // from the request's arrival to the moment the page's time is taken
+    int answerMs = 0; // from then to the answer
     QByteArray customBody;
     int fetches = 0;
 };
@@ -30,10 +31,10 @@ TimePage::TimePage(Site &site) : m_state(std::make_shared<State>())
             offset = state->offsets.size() > 1 ? state->offsets.takeFirst() : state->offsets.first();
         ++state->fetches;
         Response r = Response::html(state->customBody.isEmpty()
-                                        ? pageFor(QDateTime::currentMSecsSinceEpoch() + state->latencyMs + offset,
+                                        ? pageFor(QDateTime::currentMSecsSinceEpoch() + state->sendMs + offset,
                                                   state->daylight)
                                         : state->customBody);
-        r.delayMs = 2 * state->latencyMs;
+        r.delayMs = state->sendMs + state->answerMs;
         return r;
     });
     site.onCommand(QStringLiteral("timePage"), [state](const QJsonObject &cmd) {
@@ -53,7 +54,11 @@ TimePage::TimePage(Site &site) : m_state(std::make_shared<State>())
                                                            : std::nullopt;
         }
         if (cmd.contains(QLatin1String("latencyMs")))
-            state->latencyMs = cmd.value(QLatin1String("latencyMs")).toInt();
+            state->sendMs = state->answerMs = cmd.value(QLatin1String("latencyMs")).toInt();
+        if (cmd.contains(QLatin1String("sendMs")))
+            state->sendMs = cmd.value(QLatin1String("sendMs")).toInt();
+        if (cmd.contains(QLatin1String("answerMs")))
+            state->answerMs = cmd.value(QLatin1String("answerMs")).toInt();
         if (cmd.contains(QLatin1String("body")))
             state->customBody = cmd.value(QLatin1String("body")).toString().toUtf8();
         return QJsonObject{{QStringLiteral("fetches"), state->fetches}};
@@ -78,7 +83,13 @@ void TimePage::setZone(std::optional<bool> daylight)
 
 void TimePage::setLatencyMs(int ms)
 {
-    m_state->latencyMs = ms;
+    setPathMs(ms, ms);
+}
+
+void TimePage::setPathMs(int sendMs, int answerMs)
+{
+    m_state->sendMs = sendMs;
+    m_state->answerMs = answerMs;
 }
 
 void TimePage::setCustomBody(const QByteArray &body)

@@ -1,6 +1,7 @@
 #include "engine/BidSetupFixture.h"
 
 #include "common/LocaleValues.h"
+#include "core/RemainingTime.h"
 #include "engine/BidPlacement.h"
 #include "engine/BidValidation.h"
 #include "engine/ui/BidForm.h"
@@ -57,7 +58,8 @@ struct Fixture : Home
     sandbox::Site site;
     HttpExchange exchange{state, jar};
     SignIn signIn{state, exchange, port};
-    BidValidation validation{state, items, exchange, signIn};
+    RemainingTime remaining{state, items};
+    BidValidation validation{state, items, remaining, exchange, signIn};
     BidPlacement placement{state, items, exchange};
     Prompts prompts;
     std::unique_ptr<BidForm> form;
