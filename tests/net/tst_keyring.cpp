@@ -193,6 +193,8 @@ void TestKeyring::turnedOffLeavesTheKeyringAlone()
     QVERIFY(keyring.usable());
     QVERIFY(PasswordStore::isReference(Keys::Users[QStringLiteral("demo")].get(p.settings).stored));
     QCOMPARE(entries(), before + 2);
+}
+
 void TestKeyring::unreadSecretsAreSaidOnce_data()
 {
     QTest::addColumn<bool>("locked"); // the keyring locked; else its entries deleted
