@@ -129,6 +129,13 @@ struct TurnWatch
         since.start();
         tick.start(10);
     }
+    // Stops watching: the time since the last tick counts too (work that ends without the loop turning
+    // again is never followed by a tick).
+    void stop()
+    {
+        tick.stop();
+        longestMs = qMax(longestMs, since.elapsed());
+    }
 };
 
 // A server of the test's own for what a real one won't do: it sends its greeting without ever ending
@@ -201,7 +208,7 @@ private slots:
 
     // A first look into a box of 200,000 mails, none seen yet: the main loop turns all through it. A timer
     // ticking every 10 ms never waits 2 s for its next tick, while reading the listing against a list
-    // (each identifier compared with all those before it) held the main thread for minutes here. The
+    // (each identifier compared with all those before it) held the main thread over a minute here. The
     // bound leaves room for a loaded machine: the longest step of a check is one reply or a share of the
     // listing, a few milliseconds, and writing the seen list, well under a second even where others
     // keep the disk busy. The check runs to its own time (the box is looked through over several) and
@@ -222,14 +229,14 @@ private slots:
 
         TurnWatch watch;
         c.check();
-        watch.tick.stop();
+        watch.stop();
         const QStringList log = c.opLogLines();
         qInfo("main loop: %lld turns, longest wait %lld ms; %d mails recorded as seen", watch.turns, watch.longestMs,
               c.seenListed());
         QVERIFY2(log.contains(QStringLiteral("Remote Access eMail Check - Message Total %1 - New Messages %1").arg(mails)),
                  qPrintable(log.join(QLatin1Char('\n'))));
         QVERIFY2(watch.longestMs < 2000, qPrintable(QStringLiteral("main loop held %1 ms").arg(watch.longestMs)));
-        QVERIFY(c.seenListed() > 0);
+        QVERIFY2(c.seenListed() > 0, qPrintable(log.join(QLatin1Char('\n'))));
         QVERIFY(c.remote.timerActive());
     }
 
