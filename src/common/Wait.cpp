@@ -36,6 +36,12 @@ QCoro::Task<> pauseMs(int ms)
         co_await sleepMs(ms);
 }
 
+QCoro::Task<> nextTurn()
+{
+    // A timer of no time fires from the main loop's next pass, with whatever else fell due by then.
+    co_await sleepMs(0);
+}
+
 QCoro::Task<> Pause_Secs(int secs)
 {
     // A wait of no time (or less) returns at once; it must never turn into an endless wait.

@@ -19,3 +19,8 @@ QCoro::Task<> pauseMs(int ms);
 
 // Resumes after a number of seconds (none for 0 or less).
 QCoro::Task<> Pause_Secs(int secs);
+
+// Resumes on a later turn of the main loop, once what is due there has run (timers, arrivals on
+// sockets, windows): a long piece of work awaits it every so often, so that it never holds the main
+// thread for long however much there is to do.
+QCoro::Task<> nextTurn();

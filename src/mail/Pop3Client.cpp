@@ -3,14 +3,18 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "common/Wait.h"
 #include "core/TextSearch.h"
 #include "mail/MailReplies.h"
 #include "mail/MailSocket.h"
 #include "net/PasswordStore.h"
 
+#include <QByteArrayView>
 #include <QDeadlineTimer>
+#include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 const QString Pop3Client::TimeoutText = QStringLiteral("POP3 Timeout...");
 const QString Pop3Client::PlainRefusedText =
@@ -29,6 +33,15 @@ QString Pop3Client::checkOverdueText(int checkMs)
 {
     return QStringLiteral("Remote Access eMail Check - POP3 Timeout - Check Not Complete After ")
            + QString::number(checkMs / 1000) + QStringLiteral(" Seconds");
+}
+
+QString Pop3Client::requestTooLargeText(qint64 size)
+{
+    const QString bytes = size < 0 ? QStringLiteral("Of Unknown Size") : QStringLiteral("Of ") + QString::number(size)
+                                                                          + QStringLiteral(" Bytes");
+    return QStringLiteral("Remote Access eMail Check - Mail ") + bytes + QStringLiteral(" Over ")
+           + QString::number(MaxRequestBytes / 1024)
+           + QStringLiteral(" KB Is Not A Request - Marked As Seen, Not Downloaded");
 }
 
 using MailReplies::Framing;
@@ -79,7 +92,7 @@ public:
                                        &Pop3Dialogue::signIn, &Pop3Dialogue::count,    &Pop3Dialogue::listNew,
                                        &Pop3Dialogue::fetchNew};
 
-    Pop3Dialogue(AppState &state, const MailTimings &t, const SeenList &seen);
+    Pop3Dialogue(AppState &state, const MailTimings &t, const SeenList &seen, Pop3Client::RequestTaker takeRequest);
 
     Result result;
     MailSocket socket{Pop3Client::MaxReplyBytes};
@@ -94,19 +107,23 @@ private:
     struct Fetched
     {
         bool ok = false;
+        bool tooLarge = false; // too large to be a request: not retrieved (a server without TOP)
         QString header;
         QString whole; // "" until the whole mail was retrieved
     };
+    enum class Size { Within, Over, Lost };
     QCoro::Task<Fetched> fetchHeader(const QByteArray &number);
+    QCoro::Task<Size> requestSize(const QByteArray &number);
     QCoro::Task<bool> fetchOne(qsizetype k);
     QCoro::Task<bool> ask(const QByteArray &command, Framing framing);
     void lost(const MailSocket::Reply &r);
-    void readListing(const QByteArray &listing);
+    QCoro::Task<> readListing(QByteArray reply);
     MailSocket::Limits limits() const;
 
     AppState &m_state;
     const MailTimings m_t;
-    const SeenList &m_seen;
+    const SeenList m_seen; // as the check began (a copy that shares the list's data)
+    const Pop3Client::RequestTaker m_takeRequest;
     QByteArray m_user;
     QByteArray m_password;
     QString m_subject;
@@ -114,14 +131,16 @@ private:
     QDeadlineTimer m_checkDeadline;
     QByteArray m_reply;   // the last "+OK" reply
     bool m_overSize = false;
-    QStringList m_fresh;  // the new mails' identifiers, in listing order
-    QStringList m_freshNumbers;
+    QVector<SeenList::Listed> m_fresh; // the new mails, in listing order
+    QSet<QString> m_freshUids;
 };
 
-Pop3Dialogue::Pop3Dialogue(AppState &state, const MailTimings &t, const SeenList &seen)
+Pop3Dialogue::Pop3Dialogue(AppState &state, const MailTimings &t, const SeenList &seen,
+                           Pop3Client::RequestTaker takeRequest)
     : m_state(state)
     , m_t(t)
     , m_seen(seen)
+    , m_takeRequest(std::move(takeRequest))
 {
     IniFile &s = m_state.settings;
     namespace R = Keys::Remote;
@@ -262,23 +281,39 @@ QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::count()
     co_return Step::Next;
 }
 
-void Pop3Dialogue::readListing(const QByteArray &listing)
+// The UIDL reply as it came: its status line, "<number> <identifier>" lines, the end line. Read a share
+// at a time, the main loop turning in between, and each identifier looked up once in a hash: a first
+// look into a box of hundreds of thousands of mails never holds the main thread.
+QCoro::Task<> Pop3Dialogue::readListing(QByteArray reply)
 {
-    for (QByteArray line : listing.split('\n')) {
-        // "<number> <identifier>": the identifier is the rest of the line, every byte of it.
+    const qsizetype statusEnd = reply.indexOf('\n');
+    qsizetype at = statusEnd < 0 ? reply.size() : statusEnd + 1;
+    int inTurn = 0;
+    while (at < reply.size()) {
+        qsizetype end = reply.indexOf('\n', at);
+        if (end < 0)
+            end = reply.size();
+        QByteArrayView line(reply.constData() + at, end - at);
+        at = end + 1;
+        if (++inTurn == Pop3Client::ListingLinesPerTurn) {
+            inTurn = 0;
+            co_await nextTurn();
+        }
+        // "<number> <identifier>": the identifier is the rest of the line, every byte of it. The end line
+        // (and any line a server stuffed with a dot) starts with no number and is passed over.
         if (line.endsWith('\r'))
             line.chop(1);
         const qsizetype blank = line.indexOf(' ');
         if (blank <= 0 || blank + 1 >= line.size()
             || !std::all_of(line.cbegin(), line.cbegin() + blank, [](char c) { return c >= '0' && c <= '9'; }))
             continue;
-        const SeenList::Listed l{QString::fromLatin1(line.left(blank)), QString::fromLatin1(line.mid(blank + 1))};
+        const SeenList::Listed l{QString::fromLatin1(line.first(blank)), QString::fromLatin1(line.sliced(blank + 1))};
         result.listing.append(l);
         // A mail listed twice is looked at once.
-        if (!m_seen.contains(l.uid) && !m_fresh.contains(l.uid)) {
-            m_fresh.append(l.uid);
-            m_freshNumbers.append(l.number);
-        }
+        if (m_seen.contains(l.uid) || m_freshUids.contains(l.uid))
+            continue;
+        m_freshUids.insert(l.uid);
+        m_fresh.append(l);
     }
 }
 
@@ -287,7 +322,8 @@ QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::listNew()
     const bool listed = co_await ask("UIDL", Framing::Pop3Multi);
     if (!listed)
         co_return Step::Stop;
-    readListing(MailReplies::pop3Body(m_reply));
+    const QByteArray listing = std::exchange(m_reply, {});
+    co_await readListing(listing);
     const QString totalText = QStringLiteral("Remote Access eMail Check - Message Total ") + QString::number(result.total);
     if (m_fresh.isEmpty()) {
         m_state.log(totalText + QStringLiteral(" - No New Messages"));
@@ -297,46 +333,90 @@ QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::listNew()
     co_return Step::Next;
 }
 
-// A new mail's header: TOP, or the whole mail where the server has no TOP.
+// Whether a mail is small enough to be a request, by the size the server lists for it (LIST n). One
+// that is not is logged; Lost: the dialogue has ended.
+QCoro::Task<Pop3Dialogue::Size> Pop3Dialogue::requestSize(const QByteArray &number)
+{
+    const bool listed = co_await ask("LIST " + number, Framing::Pop3Line);
+    if (!listed)
+        co_return Size::Lost;
+    // "+OK <number> <size>"
+    bool readable = false;
+    const qint64 size = m_reply.mid(3).simplified().split(' ').value(1).toLongLong(&readable);
+    if (readable && size >= 0 && size <= Pop3Client::MaxRequestBytes)
+        co_return Size::Within;
+    m_state.log(Pop3Client::requestTooLargeText(readable ? size : -1));
+    co_return Size::Over;
+}
+
+// A new mail's header: TOP, or the whole mail where the server has no TOP (when it is small enough to
+// be a request at all).
 QCoro::Task<Pop3Dialogue::Fetched> Pop3Dialogue::fetchHeader(const QByteArray &number)
 {
     Fetched f;
     socket.sendLine("TOP " + number + " 0");
     const MailSocket::Reply top = co_await socket.reply(Framing::Pop3Multi, limits());
-    if (top.complete() && top.text.startsWith('+')) {
+    if (!top.complete()) {
+        lost(top);
+        co_return f;
+    }
+    if (top.text.startsWith('+')) {
         f.header = QString::fromUtf8(MailReplies::pop3Body(top.text));
         f.ok = true;
-    } else if (top.complete()) {
-        // No TOP on this server: the subject is read from the whole mail.
-        f.ok = co_await ask("RETR " + number, Framing::Pop3Multi);
-        if (f.ok)
-            f.header = f.whole = QString::fromUtf8(MailReplies::pop3Body(m_reply));
-    } else {
-        lost(top);
+        co_return f;
     }
+    // No TOP on this server: the subject is read from the whole mail.
+    const Size size = co_await requestSize(number);
+    if (size == Size::Lost)
+        co_return f;
+    f.ok = true;
+    f.tooLarge = size == Size::Over;
+    if (f.tooLarge)
+        co_return f;
+    f.ok = co_await ask("RETR " + number, Framing::Pop3Multi);
+    if (f.ok)
+        f.header = f.whole = QString::fromUtf8(MailReplies::pop3Body(std::exchange(m_reply, {})));
     co_return f;
 }
 
-// The k-th new mail: a request when its subject is the remote-control subject, else one of the others.
+// The k-th new mail: a request when its subject is the remote-control subject and it is small enough,
+// handed over at once; else one of the others.
 QCoro::Task<bool> Pop3Dialogue::fetchOne(qsizetype k)
 {
-    const QByteArray number = m_freshNumbers[k].toLatin1();
+    const QString uid = m_fresh[k].uid;
+    const QByteArray number = m_fresh[k].number.toLatin1();
     Fetched f = co_await fetchHeader(number);
+    if (!f.ok) {
+        if (m_overSize)
+            result.others.append(uid); // never a request: the next check goes past it
+        co_return false;
+    }
     const qsizetype headerEnd = f.header.indexOf(QStringLiteral("\r\n\r\n"));
-    if (f.ok && !Pop3Client::Check_Subject(headerEnd < 0 ? f.header : f.header.left(headerEnd + 2), m_subject)) {
-        result.others.append(m_fresh[k]);
+    const QString header = headerEnd < 0 ? f.header : f.header.left(headerEnd + 2);
+    if (f.tooLarge || !Pop3Client::Check_Subject(header, m_subject)) {
+        result.others.append(uid);
         co_return true;
     }
-    if (f.ok && f.whole.isEmpty()) {
-        f.ok = co_await ask("RETR " + number, Framing::Pop3Multi);
-        if (f.ok)
-            f.whole = QString::fromUtf8(MailReplies::pop3Body(m_reply));
+    if (f.whole.isEmpty()) {
+        const Size size = co_await requestSize(number);
+        if (size == Size::Lost)
+            co_return false;
+        if (size == Size::Over) {
+            result.others.append(uid);
+            co_return true;
+        }
+        const bool retrieved = co_await ask("RETR " + number, Framing::Pop3Multi);
+        if (!retrieved) {
+            if (m_overSize)
+                result.others.append(uid);
+            co_return false;
+        }
+        f.whole = QString::fromUtf8(MailReplies::pop3Body(std::exchange(m_reply, {})));
     }
-    if (f.ok)
-        result.requests.append({m_fresh[k], f.whole});
-    else if (m_overSize)
-        result.others.append(m_fresh[k]); // never a request: the next check goes past it
-    co_return f.ok;
+    result.requests.append(uid);
+    if (m_takeRequest)
+        m_takeRequest(Pop3Client::Mail{uid, f.whole});
+    co_return true;
 }
 
 QCoro::Task<Pop3Dialogue::Step> Pop3Dialogue::fetchNew()
@@ -362,19 +442,22 @@ QCoro::Task<> Pop3Dialogue::run()
 }
 } // namespace
 
-QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen)
+QCoro::Task<Pop3Client::Result> Pop3Client::check(const SeenList &seen, RequestTaker takeRequest)
 {
-    Pop3Dialogue d(m_state, timings, seen);
+    // The dialogue needs nothing of this object once it has begun, so it ends well also when its owner
+    // is gone meanwhile.
+    AppState &state = m_state;
+    Pop3Dialogue d(state, timings, seen, std::move(takeRequest));
     d.socket.open(d.server, quint16(d.port), d.port == 995);
     co_await d.run();
     d.socket.close();
 
     const Result &result = d.result;
     if (result.end == Result::End::Failed) {
-        m_state.status(result.failure);
-        m_state.log(result.failure);
+        state.status(result.failure);
+        state.log(result.failure);
     } else if (result.end == Result::End::Timeout) {
-        m_state.status(TimeoutText);
+        state.status(TimeoutText);
     }
     co_return result;
 }

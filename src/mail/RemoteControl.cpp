@@ -11,6 +11,9 @@
 #include "net/PasswordStore.h"
 
 #include <QPointer>
+#include <QSet>
+
+#include <utility>
 
 RemoteControl::RemoteControl(AppState &state, ItemList &items, ItemAdder &adder, SmtpClient &smtp, QObject *parent)
     : QObject(parent)
@@ -156,6 +159,17 @@ RemoteRequests::Accounts RemoteControl::accounts() const
     return a;
 }
 
+namespace {
+// A request mail of this check, as read the moment it came (its text is not kept).
+struct TakenRequest
+{
+    QString uid;
+    QString messageId;
+    bool repeated = false;          // a copy of a request handled before, or earlier in this check
+    RemoteRequests::Parsed parsed;  // what it asks (read only when it is to be carried out)
+};
+} // namespace
+
 QCoro::Task<> RemoteControl::runCheck()
 {
     if (m_checking)
@@ -166,18 +180,39 @@ QCoro::Task<> RemoteControl::runCheck()
     m_timer.stop();
     m_state.status(QStringLiteral("Checking for Remote Access Email..."));
 
-    const Pop3Client::Result r = co_await m_pop3.check(m_seen);
+    // Each request mail is read as soon as it has come, and only what it asks is kept.
+    const bool catchingUp = m_seen.catchingUp();
+    const RemoteRequests::Accounts a = accounts();
+    QVector<TakenRequest> taken;
+    QSet<QString> idsThisCheck;
+    const auto takeRequest = [&](const Pop3Client::Mail &mail) {
+        if (!self)
+            return;
+        TakenRequest t{mail.uid, MailHeader::messageId(mail.text), false, {}};
+        if (!catchingUp && !a.members.isEmpty()) {
+            // A copy of a request already handled (delivered again, or twice in this look) is recorded as
+            // seen and not carried out again.
+            t.repeated = m_seen.handled(t.messageId) || (!t.messageId.isEmpty() && idsThisCheck.contains(t.messageId));
+            if (!t.repeated) {
+                if (!t.messageId.isEmpty())
+                    idsThisCheck.insert(t.messageId);
+                t.parsed = RemoteRequests::parse(mail.text, a);
+            }
+        }
+        taken.append(std::move(t));
+    };
+    const Pop3Client::Result r = co_await m_pop3.check(m_seen, takeRequest);
     if (!self)
         co_return;
     const int pause = m_smtp.timings.betweenMailsMs;
-    if (m_seen.catchingUp()) {
+    if (catchingUp) {
         // The seen list was lost: any mail in the box may have been carried out already, so this
         // look only records what is there.
         QStringList uids = r.others;
         QStringList ids;
-        for (const Pop3Client::Mail &mail : r.requests) {
-            uids.append(mail.uid);
-            ids.append(MailHeader::messageId(mail.text));
+        for (const TakenRequest &t : taken) {
+            uids.append(t.uid);
+            ids.append(t.messageId);
         }
         if (!uids.isEmpty())
             m_seen.record(uids, r.listing, ids);
@@ -195,50 +230,59 @@ QCoro::Task<> RemoteControl::runCheck()
     // mailbox too large to look through within one check's time is looked through over several.
     if (!r.others.isEmpty())
         m_seen.record(r.others, r.listing);
-    if (r.end == Pop3Client::Result::End::Done && r.requests.isEmpty()) {
+    if (r.end == Pop3Client::Result::End::Done && taken.isEmpty()) {
         m_state.status(QStringLiteral("No Remote Messages..."));
-    } else if (r.end == Pop3Client::Result::End::Done) {
-        m_state.status(QString::number(r.requests.size()) + QStringLiteral(" Remote Message(s) Received..."));
+    } else if (r.end == Pop3Client::Result::End::Done && !a.members.isEmpty()) {
+        m_state.status(QString::number(taken.size()) + QStringLiteral(" Remote Message(s) Received..."));
+        // Every mail is on the seen list, on disk, before anything it asks is done: a program ended
+        // halfway through never carries out a mail a second time.
+        QStringList handled;
+        QStringList ids;
+        for (const TakenRequest &t : taken) {
+            handled.append(t.uid);
+            if (!t.repeated)
+                ids.append(t.messageId);
+        }
+        if (!m_seen.record(handled, r.listing, ids)) {
+            const QString line = QStringLiteral("Remote Access Seen List Not Written - ") + m_seen.path()
+                                 + QStringLiteral(" - Requests Not Carried Out");
+            m_state.log(line);
+            m_state.status(line);
+            m_checking = false;
+            resume();
+            co_return;
+        }
         co_await pauseMs(pause);
         if (!self)
             co_return;
-        const RemoteRequests::Accounts a = accounts();
-        if (!a.members.isEmpty()) {
-            QVector<RemoteRequests::Request> queue;
-            QStringList handled;
-            QStringList ids;
-            for (const Pop3Client::Mail &mail : r.requests) {
-                handled.append(mail.uid);
-                // A copy of a request already handled (delivered again, or twice in this look) is
-                // recorded as seen and not carried out again.
-                const QString id = MailHeader::messageId(mail.text);
-                if (m_seen.handled(id) || (!id.isEmpty() && ids.contains(id))) {
-                    m_state.log(QStringLiteral("Remote Request Skipped - Already Handled - Message-ID ")
-                                + MailAddress::oneLine(id));
-                    continue;
-                }
-                ids.append(id);
-                const RemoteRequests::Parsed p = RemoteRequests::parse(mail.text, a);
-                if (!p.logLine.isEmpty())
-                    m_state.log(p.logLine);
-                // Refusals go only to an address listed for a member.
-                for (const RemoteRequests::Refusal &refusal : p.refusals) {
-                    if (!RemoteRequests::listed(p.sender, a))
-                        continue;
-                    co_await m_smtp.SendSMTPMail(p.sender, refusal.subject, refusal.body);
-                    if (!self)
-                        co_return;
-                }
-                queue += p.requests;
+        QVector<RemoteRequests::Request> queue;
+        for (const TakenRequest &t : taken) {
+            if (t.repeated) {
+                m_state.log(QStringLiteral("Remote Request Skipped - Already Handled - Message-ID ")
+                            + MailAddress::oneLine(t.messageId));
+                continue;
             }
-            co_await pauseMs(pause);
-            if (!self)
-                co_return;
-            co_await m_actions.ProcessRem(queue);
-            if (!self)
-                co_return;
-            m_seen.record(handled, r.listing, ids);
+            const RemoteRequests::Parsed &p = t.parsed;
+            if (!p.logLine.isEmpty())
+                m_state.log(p.logLine);
+            // Refusals go only to an address listed for a member.
+            for (const RemoteRequests::Refusal &refusal : p.refusals) {
+                if (!RemoteRequests::listed(p.sender, a))
+                    continue;
+                co_await m_smtp.SendSMTPMail(p.sender, refusal.subject, refusal.body);
+                if (!self)
+                    co_return;
+            }
+            queue += p.requests;
         }
+        co_await pauseMs(pause);
+        if (!self)
+            co_return;
+        co_await m_actions.ProcessRem(queue);
+        if (!self)
+            co_return;
+    } else if (r.end == Pop3Client::Result::End::Done) {
+        m_state.status(QString::number(taken.size()) + QStringLiteral(" Remote Message(s) Received..."));
     }
     m_checking = false;
     resume();

@@ -17,10 +17,15 @@ struct AppState;
 // timer counts Remote\EmailChkInterval minutes down (a minute in which a snipe is imminent, a refresh or
 // a download runs does not count), then one check looks into the mailbox (Pop3Client), reads the new
 // request mails (RemoteRequests), refuses what may not ask (refusals mailed only to listed addresses,
-// each logged), carries out the rest (RemoteActions) and records each mail on the seen list once it
-// has been handled. A request whose Message-ID was handled before is recorded and not carried out; while
-// the seen list catches up after it could not be read, a check records the box and carries out nothing. A check never waits synchronously: snipes and refreshes go on during it. Whatever
-// way a check ends, the countdown runs again while remote control is on and the account complete.
+// each logged) and carries out the rest (RemoteActions). Each request mail is read the moment it has come
+// and only what it asks is kept. Every mail of the check is recorded on the seen list, and the list
+// written to disk, before anything a request mail asks is done: a program ended halfway through a
+// mail's requests never carries that mail out again (what it had not done yet stays undone); when the
+// list can't be written, nothing is carried out. A request whose Message-ID was handled before is
+// recorded and not carried out; while the seen list catches up after it could not be read, a check
+// records the box and carries out nothing. A check never waits synchronously: snipes and refreshes go on
+// during it. Whatever way a check ends, the countdown runs again while remote control is on and the
+// account complete.
 class RemoteControl : public QObject
 {
     Q_OBJECT

@@ -10,9 +10,9 @@
 // By their unique identifier (UIDL): one line "<number> <identifier>" per handled mail that the mailbox
 // still lists, CR LF after each and one more at the end, as every reader of the file expects. An
 // identifier is seen only when it is exactly one of these (never a part of a longer one); a mail is
-// recorded only once it has been handled, and nothing but the mailbox dropping a mail takes it off the
-// list. Identifiers are written byte for byte and read back to the line end, so one that holds a tab,
-// a vertical tab, a form feed or blanks comes back as it was.
+// recorded once it has been looked at (a request mail before anything it asks is done), and nothing but
+// the mailbox dropping a mail takes it off the list. Identifiers are written byte for byte and read back
+// to the line end, so one that holds a tab, a vertical tab, a form feed or blanks comes back as it was.
 //
 // By their Message-ID, for the request mails: a copy of a request delivered again gets a new UIDL but
 // keeps its Message-ID, and is not carried out a second time. The last MaxMessageIds handled are kept

@@ -1,7 +1,8 @@
 // One look into the remote-control mailbox held to its bounds: a mailbox of hundreds of mails is looked
-// through whole (a private dovecot), a mail too large to take ends the check once and is gone past the
-// next time, and servers of the test's own that never end a reply (a byte now and then, or bytes without
-// end) end the check at the reply's or the check's time, or at the size cap.
+// through whole (a private dovecot), one of 200,000 never holds the main thread, a mail too large to take
+// ends the check once and is gone past the next time, and servers of the test's own that never end a
+// reply (a byte now and then, or bytes without end) end the check at the reply's or the check's time, or
+// at the size cap.
 #include "support/MailPeers.h"
 #include "support/SiteProfile.h"
 #include "support/WithEngine.h"
@@ -11,7 +12,9 @@
 #include "mail/SmtpClient.h"
 #include "net/PasswordStore.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -59,6 +62,81 @@ QByteArray mail(const QString &subject, const QByteArray &body = "Hello.\r\n")
                .toUtf8()
            + body;
 }
+
+// Writes a box of count mails, none a request, as one mbox file. Each mail carries the identifier dovecot
+// would give it (X-UID, and X-IMAPbase on the first), so dovecot reads the file as it is instead of
+// writing them into it.
+bool writeMbox(const QString &path, int count)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray box;
+    box.reserve(qsizetype(count) * 128);
+    for (int k = 0; k < count; ++k) {
+        box += "From someone@else.test Mon Jan  1 00:00:00 2024\nFrom: <someone@else.test>\nSubject: Newsletter "
+               + QByteArray::number(k) + '\n';
+        if (k == 0)
+            box += "X-IMAPbase: 1700000000 " + QByteArray::number(count + 1) + '\n';
+        box += "X-UID: " + QByteArray::number(k + 1) + "\nStatus: O\n\nHello.\n\n";
+    }
+    const bool written = f.write(box) == box.size();
+    f.close();
+    return written && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                       | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
+// Dovecot indexes an mbox at the first session that opens it, which for a large box takes seconds, many
+// on a busy machine: a session of the test's own (blocking, before anything is watched) has it done.
+bool indexBox(quint16 port, const QString &user, const QString &password)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(10000))
+        return false;
+    const auto answer = [&s](int ms) {
+        while (!s.canReadLine())
+            if (!s.waitForReadyRead(ms))
+                return QByteArray();
+        return s.readLine();
+    };
+    bool ok = answer(10000).startsWith("+OK");
+    s.write("USER " + user.toUtf8() + "\r\n");
+    ok = ok && answer(10000).startsWith("+OK");
+    s.write("PASS " + password.toUtf8() + "\r\n");
+    ok = ok && answer(300000).startsWith("+OK");
+    s.write("STAT\r\n");
+    ok = ok && answer(300000).startsWith("+OK");
+    s.write("QUIT\r\n");
+    answer(10000);
+    return ok;
+}
+
+// How long the main loop went without turning at most while it was watched: a timer that ticks every
+// 10 ms notes the time between its ticks.
+struct TurnWatch
+{
+    QTimer tick;
+    QElapsedTimer since;
+    qint64 longestMs = 0;
+    qint64 turns = 0;
+    TurnWatch()
+    {
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            longestMs = qMax(longestMs, since.restart());
+            ++turns;
+        });
+        since.start();
+        tick.start(10);
+    }
+    // Stops watching: the time since the last tick counts too (work that ends without the loop turning
+    // again is never followed by a tick).
+    void stop()
+    {
+        tick.stop();
+        longestMs = qMax(longestMs, since.elapsed());
+    }
+};
 
 // A server of the test's own for what a real one won't do: it sends its greeting without ever ending
 // it, a byte every 100 ms (Trickle) or as fast as the connection takes it (Flood).
@@ -128,15 +206,49 @@ private slots:
         QVERIFY(c.remote.timerActive());
     }
 
-    // A request mail larger than the cap ends the check once, with its line; it counts as looked at, so
-    // the next check goes past it to the request after it.
+    // A first look into a box of 200,000 mails, none seen yet: the main loop turns all through it. A timer
+    // ticking every 10 ms never waits 2 s for its next tick, while reading the listing against a list
+    // (each identifier compared with all those before it) held the main thread over a minute here. The
+    // bound leaves room for a loaded machine: the longest step of a check is one reply or a share of the
+    // listing, a few milliseconds, and writing the seen list, well under a second even where others
+    // keep the disk busy. The check runs to its own time (the box is looked through over several) and
+    // records the mails it has looked at.
+    void hugeMailboxNeverHoldsTheMainThread()
+    {
+        const int mails = 200000;
+        Pop3Peer box;
+        box.mbox = true;
+        QVERIFY(QDir().mkpath(QFileInfo(box.mboxPath()).path()));
+        QVERIFY(writeMbox(box.mboxPath(), mails));
+        QVERIFY(box.start(kAccount, kAccountPassword));
+        QVERIFY(indexBox(box.port, kAccount, kAccountPassword));
+        MailTimings t;
+        t.replyMs = 60000;
+        t.checkMs = 15000;
+        Checker c(box.port, t);
+
+        TurnWatch watch;
+        c.check();
+        watch.stop();
+        const QStringList log = c.opLogLines();
+        qInfo("main loop: %lld turns, longest wait %lld ms; %d mails recorded as seen", watch.turns, watch.longestMs,
+              c.seenListed());
+        QVERIFY2(log.contains(QStringLiteral("Remote Access eMail Check - Message Total %1 - New Messages %1").arg(mails)),
+                 qPrintable(log.join(QLatin1Char('\n'))));
+        QVERIFY2(watch.longestMs < 2000, qPrintable(QStringLiteral("main loop held %1 ms").arg(watch.longestMs)));
+        QVERIFY2(c.seenListed() > 0, qPrintable(log.join(QLatin1Char('\n'))));
+        QVERIFY(c.remote.timerActive());
+    }
+
+    // A mail whose header alone is larger than the cap ends the check once, with its line; it counts as
+    // looked at, so the next check goes past it to the request after it.
     void oversizeMailEndsTheCheckOnce()
     {
-        QByteArray huge;
-        const QByteArray line = QByteArray(998, 'x') + "\r\n";
+        QByteArray huge = "From: <someone@else.test>\r\n";
+        const QByteArray line = "X-Padding: " + QByteArray(986, 'x') + "\r\n";
         while (huge.size() <= Pop3Client::MaxReplyBytes)
             huge += line;
-        peer.deliver(mail(kSubject, huge));
+        peer.deliver(huge + mail(kSubject).mid(QByteArrayLiteral("From: <someone@else.test>\r\n").size()));
         peer.deliver(mail(kSubject, "Pass: x\r\nUser: bob\r\nCmd: LIST\r\nEnd:\r\n"));
         Checker c(peer.port);
         c.check();

@@ -294,6 +294,48 @@ private slots:
         QCOMPARE(byMail, want);
     }
 
+    // A mail with the request subject larger than a request can be is none, whoever sends it and whatever
+    // it asks: its size is asked for, it is never retrieved (dovecot counts one RETR in the session, the
+    // mail at the bound), it is logged and marked as seen, and nothing it asks is done. A mail at the
+    // bound is a request as ever.
+    void largeRequestMailsNeverRetrieved()
+    {
+        Program p;
+        p.account(peers.pop3.port, peers.smtp.port);
+        const QString other = QStringLiteral("4500000012");
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        p.listed(other, wholeSecondsAhead(3600), QStringLiteral("11.00"), 5);
+        const auto sized = [](const QString &lines, qint64 size) {
+            QByteArray mail = requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(lines));
+            const QByteArray line = QByteArray(998, 'x') + "\r\n";
+            while (mail.size() + line.size() < size)
+                mail += line;
+            return mail + QByteArray(size - mail.size() - 2, 'x') + "\r\n";
+        };
+        const qint64 bound = Pop3Client::MaxRequestBytes;
+        const QString changeListed = QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 30\r\n");
+        const QList<QByteArray> tooLarge{sized(changeListed, bound + 1), sized(changeListed, 4 * 1024 * 1024)};
+        for (const QByteArray &mail : tooLarge)
+            peers.pop3.deliver(mail);
+        peers.pop3.deliver(sized(QStringLiteral("Item: ") + other + QStringLiteral("\r\nBid: 20\r\n"), bound));
+        const qsizetype logBefore = peers.pop3.log().size();
+        p.check();
+
+        QCOMPARE(p.stored(kListed).MyBid, QStringLiteral("10.00"));
+        QCOMPARE(p.stored(other).MyBid, QStringLiteral("20"));
+        const QStringList log = p.opLogLines();
+        for (const QByteArray &mail : tooLarge)
+            QVERIFY2(log.contains(Pop3Client::requestTooLargeText(mail.size())), qPrintable(log.join(QLatin1Char('\n'))));
+        // The session's line as dovecot ends it: "Logged out top=<count>/<bytes>, retr=<count>/<bytes>, ...".
+        const auto session = [&] { return peers.pop3.log().mid(logBefore); };
+        QTRY_VERIFY_WITH_TIMEOUT(session().contains(QStringLiteral("Logged out")), 10000);
+        QVERIFY2(session().contains(QStringLiteral(", retr=1/")), qPrintable(session()));
+
+        p.check();
+        QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 3 - No New Messages")));
+        QCOMPARE(p.stored(kListed).MyBid, QStringLiteral("10.00"));
+    }
+
     // A mail already handled is not carried out again, also after the program restarts with the
     // seen list from its file.
     void replayedMailChangesNothing()

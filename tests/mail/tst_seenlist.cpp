@@ -1,6 +1,6 @@
 // A request mail is carried out once: a copy delivered again (a new UIDL, the same Message-ID), the
-// same mail listed twice in one listing, and a seen list that can't be read must not run a request a
-// second time. Against a private dovecot and aiosmtpd; a POP3 server of the test's own only for the
+// same mail listed twice in one listing, a program ended halfway through a mail's requests, and a seen
+// list that can't be read must not run a request a second time. Against a private dovecot and aiosmtpd; a POP3 server of the test's own only for the
 // listings dovecot never sends (one identifier twice, identifiers holding tabs and form feeds).
 #include "mail/RemoteFixture.h"
 
@@ -54,6 +54,8 @@ private:
             s->write(multi(mail.left(mail.indexOf("\r\n\r\n") + 2)));
         else if (verb == "RETR")
             s->write(multi(mail));
+        else if (verb == "LIST")
+            s->write("+OK " + QByteArray::number(k) + ' ' + QByteArray::number(mail.size()) + "\r\n");
         else if (verb == "QUIT") {
             s->write("+OK\r\n");
             s->disconnectFromHost();
@@ -135,6 +137,61 @@ private slots:
         QCOMPARE(bytes.mid(end + 4), QByteArray("%3Creq-1%40home.test%3E\r\n%3Creq-2%40home.test%3E\r\n"));
     }
 
+    // A mail is on the seen list, on disk, before the first thing it asks is done: a program ended after
+    // the first of the mail's two bid changes never carries the mail out again at its next start, so the
+    // user's own later change stays (the second change, never made, stays undone).
+    void mailRecordedBeforeItsRequestsRun()
+    {
+        Program p;
+        p.account(peers.pop3.port, peers.smtp.port);
+        const QString other = QStringLiteral("4500000012");
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        p.listed(other, wholeSecondsAhead(3600), QStringLiteral("11.00"), 5);
+        const QString id = QStringLiteral("<two@home.test>");
+        peers.pop3.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"),
+                                       requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 44\r\nItem: ")
+                                                   + other + QStringLiteral("\r\nBid: 45\r\n")),
+                                       kSubject, QStringLiteral("Message-ID: ") + id + QStringLiteral("\r\n")));
+
+        // The program ends the moment the first change is made: what was on disk then is what a new
+        // start reads.
+        auto *remote = new RemoteControl(p.state, p.items, p.adder, p.smtp);
+        MailTimings t = p.remote.pop3().timings;
+        t.betweenMailsMs = 200; // the pause after each change, in which the program ends
+        remote->setTimings(t);
+        const QString path = p.paths.data(QStringLiteral("POPList.txt"));
+        QByteArray onDiskAtFirstChange;
+        bool ended = false;
+        QObject::connect(&p.items, &ItemList::changed, remote, [&] {
+            if (ended || p.item(kListed).MyBid != QLatin1String("44"))
+                return;
+            ended = true;
+            onDiskAtFirstChange = fileBytes(path);
+            remote->deleteLater();
+        });
+        QCoro::waitFor(remote->runCheck());
+        QVERIFY(ended);
+        QCOMPARE(p.item(other).MyBid, QStringLiteral("11.00"));
+        QFile saved(path + QStringLiteral(".at-first-change"));
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        saved.write(onDiskAtFirstChange);
+        saved.close();
+        SeenList atFirstChange(saved.fileName());
+        QCOMPARE(atFirstChange.load(), SeenList::Loaded::Read);
+        QVERIFY(atFirstChange.handled(id));
+        QVERIFY2(onDiskAtFirstChange.startsWith("1 "), onDiskAtFirstChange.constData());
+
+        p.item(kListed).MyBid = QStringLiteral("55.00");
+        RemoteControl restarted(p.state, p.items, p.adder, p.smtp);
+        restarted.setTimings(p.remote.pop3().timings);
+        restarted.startPolling();
+        QCoro::waitFor(restarted.runCheck());
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("55.00"));
+        QCOMPARE(p.item(other).MyBid, QStringLiteral("11.00"));
+        QCOMPARE(changes(p), 1);
+        QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 1 - No New Messages")));
+    }
+
     // What dovecot never lists: the same identifier twice, identifiers with tabs, vertical tabs, form
     // feeds and blanks in them. A mail listed twice is looked at once; every identifier survives the
     // seen list's file, so a restarted program finds nothing new. A list in the form every earlier
@@ -183,7 +240,8 @@ private slots:
 
     // A seen list that can't be read is reported and copied aside unchanged; the next look marks what
     // the box holds as seen and carries none of it out (the request in it may have been carried out
-    // before); the look after it carries out what is new.
+    // before); the look after it carries out what is new, once it is recorded (where nothing can be
+    // written, nothing is carried out).
     void unreadableSeenListMarksTheBoxSeen_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -234,6 +292,13 @@ private slots:
 
         peers.pop3.deliver(withId(QStringLiteral("<new@home.test>"), QStringLiteral("35")));
         p.check();
+        if (folder) {
+            // Nothing can be written there: a request is carried out only once it is recorded on disk.
+            QCOMPARE(p.item(kListed).MyBid, QStringLiteral("10.00"));
+            QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access Seen List Not Written - ") + path
+                                            + QStringLiteral(" - Requests Not Carried Out")));
+            return;
+        }
         QCOMPARE(p.item(kListed).MyBid, QStringLiteral("35"));
         QCOMPARE(changes(p), 1);
     }

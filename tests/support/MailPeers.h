@@ -3,7 +3,8 @@
 //  - SmtpPeer: Debian's aiosmtpd (run by the system python3, tests/support/smtp_peer.py) taking AUTH
 //    LOGIN for one account and storing each accepted mail as a file the test reads;
 //  - Pop3Peer: a private dovecot instance (its own configuration, base folder, Maildir and port; no
-//    system service) serving one account from a passwd-file; the test drops mails into its Maildir;
+//    system service) serving one account from a passwd-file; the test drops mails into its Maildir, or
+//    writes a box of very many mails at once as one mbox file;
 //  - MailPeers: both for one account, started once for a whole test program (each start takes seconds)
 //    and emptied between its tests.
 
@@ -131,6 +132,17 @@ struct Pop3Peer
     int delivered = 0;
 
     QString maildir() const { return dir.path() + QStringLiteral("/Maildir"); }
+    // Set before start(): the box is the mbox file at mboxPath() (the test writes it whole), not the
+    // Maildir. Creating a file per mail costs minutes for hundreds of thousands of mails; one file does not.
+    bool mbox = false;
+    QString mboxPath() const { return dir.path() + QStringLiteral("/home/inbox"); }
+    // What dovecot logged; a session's last line counts what it was asked for ("top=<count>/<bytes>,
+    // retr=<count>/<bytes>, ...").
+    QString log() const
+    {
+        QFile f(dir.path() + QStringLiteral("/dovecot.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 
     // tls: offer STLS with the loopback certificate and refuse a password sent before it.
     bool start(const QString &user, const QString &password, bool tls = false)
@@ -168,7 +180,7 @@ struct Pop3Peer
                                  "default_login_user = %4\n"
                                  "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %1/passwd\n}\n"
                                  "userdb {\n  driver = static\n  args = uid=%5 gid=%6 home=%1/home\n}\n"
-                                 "mail_location = maildir:%1/Maildir\nfirst_valid_uid = %5\nfirst_valid_gid = %6\n"
+                                 "mail_location = %9\nfirst_valid_uid = %5\nfirst_valid_gid = %6\n"
                                  "service pop3-login {\n  inet_listener pop3 {\n    port = %7\n  }\n"
                                  "  inet_listener pop3s {\n    port = 0\n  }\n  chroot =\n}\n"
                                  "service anvil {\n  chroot =\n}\n")
@@ -177,7 +189,11 @@ struct Pop3Peer
                                  .arg(tls ? QStringLiteral("ssl = yes\nssl_cert = <%1\nssl_key = <%2\n"
                                                            "disable_plaintext_auth = yes\n")
                                                 .arg(mailpeers::certFile(), mailpeers::keyFile())
-                                          : QStringLiteral("ssl = no\ndisable_plaintext_auth = no\n"));
+                                          : QStringLiteral("ssl = no\ndisable_plaintext_auth = no\n"))
+                                 // An mbox's index is built at the first session; not syncing it to disk
+                                 // spares a test seconds on a busy machine.
+                                 .arg(mbox ? QStringLiteral("mbox:%1/home/mail:INBOX=%2\nmail_fsync = never").arg(base, mboxPath())
+                                           : QStringLiteral("maildir:%1/Maildir").arg(base));
         QFile f(base + QStringLiteral("/dovecot.conf"));
         f.open(QIODevice::WriteOnly);
         f.write(conf.toUtf8());
