@@ -1,6 +1,7 @@
 // What start-up finds wrong with the settings: a damaged settings file is copied aside unchanged before
 // anything writes to it, a cut one too (and the last good one put back where it was cut from it), the
 // copies are the user's alone, and passwords protected with a key file that is gone are named.
+#include "support/FileBytes.h"
 #include "support/Profile.h"
 
 #include "common/SettingKeys.h"
@@ -19,23 +20,6 @@ QByteArray fixture(const QString &name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
 } // namespace
 
 class TestSettingsCheck : public QObject

@@ -1,6 +1,7 @@
 // The copies of the settings once the passwords live in a real keyring (a gnome-keyring-daemon on a bus
 // of the test's own): they are the user's alone and hold none of the passwords, and the password key
 // file goes, but only when nothing needs it any more.
+#include "support/FileBytes.h"
 #include "support/KeyringBus.h"
 #include "support/Profile.h"
 
@@ -16,23 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
 
 // The five passwords of a profile, and where the settings keep them.
 const QList<std::pair<Setting<Secret>, QString>> &fivePasswords()

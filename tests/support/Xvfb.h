@@ -22,8 +22,8 @@ public:
             ::waitpid(m_pid, nullptr, 0);
         }
     }
-    // Starts it and points DISPLAY at it.
-    bool start()
+    // Starts it with a screen of the size given and points DISPLAY at it.
+    bool start(const char *screen = "640x480x24")
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -33,7 +33,7 @@ public:
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
-                     "640x480x24", static_cast<char *>(nullptr));
+                     screen, static_cast<char *>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

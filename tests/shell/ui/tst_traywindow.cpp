@@ -8,7 +8,7 @@
 #include "itemlist/ItemAlarms.h"
 #include "shell/ui/Tray.h"
 #include "support/WebEngineTestMain.h"
-#include "support/XvfbDisplay.h"
+#include "support/Xvfb.h"
 
 #include <QMenuBar>
 #include <QProcess>
@@ -115,8 +115,8 @@ void TestTrayWindow::alarmBringsTheWindowBack()
 
 int main(int argc, char **argv)
 {
-    XvfbDisplay display;
-    if (!display.start()) {
+    Xvfb display;
+    if (!display.start("1024x768x24")) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
