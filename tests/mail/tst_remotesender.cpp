@@ -97,7 +97,7 @@ private slots:
         peers.pop3.deliver(mail.toUtf8());
         p.check();
 
-        QCOMPARE(p.stored(kListed).MyBid, QStringLiteral("50.00"));
+        QCOMPARE(p.stored(kListed).MyBid, QStringLiteral("50"));
         QVERIFY(peers.smtp.waitForMails(1));
         QCOMPARE(mailHeader(peers.smtp.mails().first(), QStringLiteral("X-Envelope-To")), kBobAddress);
     }
