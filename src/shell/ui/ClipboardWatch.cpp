@@ -1,9 +1,11 @@
 #include "shell/ui/ClipboardWatch.h"
 
 #include "shell/ClipboardIntake.h"
+#include "shell/X11ClipboardReader.h"
 #include "shell/ui/CommentWindow.h"
 
 #include <QClipboard>
+#include <QGuiApplication>
 
 #include <utility>
 
@@ -11,6 +13,17 @@ ClipboardWatch::ClipboardWatch(ClipboardIntake &intake, QClipboard &clipboard, C
                                QObject *parent)
     : QObject(parent), m_intake(intake), m_clipboard(clipboard), m_comment(comment)
 {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // The display the toolkit's connection is on (DISPLAY); should a connection of the reader's own
+        // fail, the toolkit reads as on other platforms.
+        auto *reader = new X11ClipboardReader(this);
+        if (reader->isConnected()) {
+            m_reader = reader;
+            connect(reader, &X11ClipboardReader::textRead, this, &ClipboardWatch::readText);
+        } else {
+            delete reader;
+        }
+    }
 }
 
 void ClipboardWatch::tick()
@@ -34,10 +47,24 @@ void ClipboardWatch::read()
     // Emptying the clipboard announces a change of its own.
     if (m_reading)
         return;
-    m_reading = true;
     m_heldBack.clear();
+    if (m_reader && !m_clipboard.ownsClipboard()) {
+        m_reader->read();
+        return;
+    }
+    // The program's own copy is read at once; another's still being read is out of date.
+    if (m_reader)
+        m_reader->drop();
+    m_reading = true;
     offer(m_clipboard.text(QClipboard::Clipboard));
     m_reading = false;
+}
+
+void ClipboardWatch::readText(const QString &text)
+{
+    // As with a change, a text that comes while one is being offered is not offered on top of it.
+    if (!m_reading)
+        offer(text);
 }
 
 void ClipboardWatch::offer(const QString &text)

@@ -1,8 +1,11 @@
-// The clipboard watch on a real X display (Xvfb, the toolkit's X11 clipboard), with the window's
-// one-second tick driven by a timer as the window drives it.
+// The clipboard watch on a real X display (Xvfb, the toolkit's X11 clipboard and the watch's own
+// reader), against another program holding the clipboard, with the window's one-second tick driven by
+// a timer as the window drives it.
+#include "support/ClipboardOwner.h"
 #include "support/SiteProfile.h"
 #include "support/WithAdder.h"
 #include "support/WithItems.h"
+#include "support/Xvfb.h"
 
 #include "common/Wait.h"
 #include "shell/ClipboardIntake.h"
@@ -11,122 +14,15 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QProcess>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <limits>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-// Xvfb on a display of its own for the whole run, started before the application connects to it.
-class Xvfb
-{
-public:
-    ~Xvfb()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // Starts it and points DISPLAY at it.
-    bool start()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
-                     "640x480x24", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        // Xvfb writes the number and its newline apart, and dies if the pipe is gone before the second
-        // write: read up to the newline before closing.
-        char display[32] = {};
-        size_t got = 0;
-        while (m_pid > 0 && got < sizeof display - 1 && !std::memchr(display, '\n', got)) {
-            const ssize_t n = ::read(fds[0], display + got, sizeof display - 1 - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
-        ::close(fds[0]);
-        if (!std::memchr(display, '\n', got))
-            return false;
-        display[std::strcspn(display, "\n")] = '\0';
-        ::setenv("DISPLAY", (std::string(":") + display).c_str(), 1);
-        return true;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
-
-// A program that takes the clipboard and never answers a request for its text; what it was asked for,
-// line by line.
-class HungOwner
-{
-public:
-    ~HungOwner()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool start()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(QUILLON_HUNG_CLIPBOARD_OWNER_BIN), {});
-        return owned(1);
-    }
-    // Takes the clipboard again, as a program does for a new copy.
-    bool takeAgain()
-    {
-        m_process.write("take\n");
-        return owned(2);
-    }
-    // The requests for the clipboard's contents it has had.
-    int requests()
-    {
-        read();
-        return int(m_lines.filter(QRegularExpression(QStringLiteral("^request "))).size());
-    }
-
-private:
-    void read()
-    {
-        m_process.waitForReadyRead(0);
-        while (m_process.canReadLine())
-            m_lines << QString::fromLatin1(m_process.readLine()).trimmed();
-    }
-    bool owned(int times)
-    {
-        const auto holds = [this, times] {
-            read();
-            return m_lines.count(QStringLiteral("owner")) >= times;
-        };
-        return QCoro::waitFor(waitUntil(10000, holds));
-    }
-
-    QProcess m_process;
-    QStringList m_lines;
-};
 
 // The clipboard's intake as the program builds it, with automatic adding on.
 struct Fixture : WithAdder<WithItems<SiteProfile<Clock>>>
@@ -179,6 +75,24 @@ struct Ticks
     }
 };
 
+// The longest time the main loop went without turning, seen by a quick timer.
+struct LongestGap
+{
+    QTimer timer;
+    QElapsedTimer since;
+    qint64 longestMs = 0;
+
+    LongestGap()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            longestMs = qMax(longestMs, since.restart());
+        });
+        since.start();
+        timer.start();
+    }
+};
+
 } // namespace
 
 class TestClipboardWatch : public QObject
@@ -186,15 +100,18 @@ class TestClipboardWatch : public QObject
     Q_OBJECT
 private slots:
     void hungOwnerIsAskedOncePerChange();
+    void mainLoopTurnsWhileTheOwnerStalls_data();
+    void mainLoopTurnsWhileTheOwnerStalls();
+    void copiedTextIsReadOncePerCopy();
     void numberCopiedDuringADownloadIsTakenAfterIt();
 };
 
 // A program that holds the clipboard and never hands its text over makes each read wait until the
-// toolkit gives up. The watch reads once when it starts and once for each new copy, never on its
-// tick: between reads the main loop turns freely.
+// reader gives up. The watch reads once when it starts and once for each new copy, never on its
+// tick, and the main loop turns freely all the while.
 void TestClipboardWatch::hungOwnerIsAskedOncePerChange()
 {
-    HungOwner owner;
+    ClipboardOwner owner;
     QVERIFY(owner.start());
     Fixture f;
     Ticks ticks(f.watch);
@@ -219,6 +136,62 @@ void TestClipboardWatch::hungOwnerIsAskedOncePerChange()
     // Nothing was taken from a clipboard that never gave its text.
     QCOMPARE(f.port.numBox, QStringLiteral("old"));
     QVERIFY(!f.state.AddRequested);
+}
+
+void TestClipboardWatch::mainLoopTurnsWhileTheOwnerStalls_data()
+{
+    QTest::addColumn<QString>("copy");
+    QTest::newRow("never answers") << "take";
+    QTest::newRow("stops halfway through a transfer in pieces") << "big 400000 400000 1";
+}
+
+// An owner that stalls and takes the clipboard again every 2 s, for a while: each copy is read (the
+// owner is asked), and no read holds the main loop: it turns on with no gap near the waits a read
+// allows the owner.
+void TestClipboardWatch::mainLoopTurnsWhileTheOwnerStalls()
+{
+    QFETCH(QString, copy);
+    ClipboardOwner owner;
+    QVERIFY(owner.start());
+    QVERIFY(owner.command(copy));
+    Fixture f;
+    Ticks ticks(f.watch);
+    QVERIFY(ticks.runUntilTick(1));
+    LongestGap gap;
+    const int takenBefore = owner.ownerLines();
+    QVERIFY(owner.command(QStringLiteral("every 2000 5")));
+    const auto fiveCopies = [&owner, takenBefore] { return owner.ownerLines() >= takenBefore + 5; };
+    QVERIFY(QCoro::waitFor(waitUntil(120000, fiveCopies)));
+    const qsizetype at = ticks.quickAtTick.size();
+    QVERIFY(ticks.runUntilTick(at + 1));
+
+    QVERIFY2(gap.longestMs < 2000, qPrintable(QStringLiteral("the main loop stood still %1 ms").arg(gap.longestMs)));
+    QVERIFY2(owner.requests() >= 5, qPrintable(QString::number(owner.requests())));
+    QCOMPARE(f.port.numBox, QStringLiteral("old"));
+}
+
+// Another program's copies, each read once and handed to the intake: a copied number is added, and the
+// clipboard is asked for its text once per copy, never on a tick.
+void TestClipboardWatch::copiedTextIsReadOncePerCopy()
+{
+    ClipboardOwner owner;
+    QVERIFY(owner.start());
+    QVERIFY(owner.command(QStringLiteral("text no number here")));
+    Fixture f;
+    Ticks ticks(f.watch);
+    QVERIFY(ticks.runUntilTick(2));
+    QCOMPARE(owner.requests(), 1);
+
+    const QStringList numbers{QStringLiteral("4512345678"), QStringLiteral("4512345679")};
+    for (int i = 0; i < numbers.size(); ++i) {
+        f.state.AddRequested = false;
+        QVERIFY(owner.command(QStringLiteral("text ") + numbers[i]));
+        const auto added = [&f] { return f.state.AddRequested; };
+        QVERIFY(QCoro::waitFor(waitUntil(20000, added)));
+        QCOMPARE(f.port.numBox, numbers[i]);
+        QVERIFY(ticks.runUntilTick(ticks.quickAtTick.size() + 3));
+        QCOMPARE(owner.requests(), 2 + i);
+    }
 }
 
 // A number copied while a download runs stays on the clipboard; the first tick after the download
