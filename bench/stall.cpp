@@ -123,7 +123,7 @@ void fillMailbox(Pop3Peer &peer, int mails, int bigMails, qsizetype bigBytes)
     while (filler.size() < bigBytes)
         filler += line;
     for (int k = 0; k < bigMails; ++k)
-        peer.deliver(QStringLiteral("From: stranger%1@else.test\r\nTo: %2\r\nSubject: %3\r\nMessage-ID: <big%1@else.test>\r\n\r\n"
+        peer.deliver(QStringLiteral("From: Stranger <stranger%1@else.test>\r\nTo: %2\r\nSubject: %3\r\nMessage-ID: <big%1@else.test>\r\n\r\n"
                                     "Pass: not-the-password\r\nUser: bob\r\n")
                          .arg(k)
                          .arg(kAccount, kSubject)
