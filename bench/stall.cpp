@@ -1,25 +1,49 @@
-// Bids under a stalled main thread: snipes on the simulated site (a program of its own) whose due
-// moments all fall while the program's main thread is blocked, in long stretches with only a brief
-// turn between them, as a hung clipboard owner or a peer that never answers would hold it. From the
-// site's list of placements: how many arrived within their due second, later, or never.
+// Snipes under a stalled main thread and under loads (mail, clipboard), against the simulated site (a
+// program of its own). From the site's list of placements: how many arrived within their due second,
+// later, or never.
+//  - Blocks: snipes whose due moments all fall while the program's main thread is blocked on purpose, in
+//    long stretches with only a brief turn between them, as a hung peer would hold it. Their bids are armed
+//    before the first block; the bid thread must place them.
+//  - Loads (mail, clipboard): snipes set up so that their validation and their placement fall while a
+//    remote-control check looks into a real mailbox (dovecot) of many small mails and some request-subject
+//    mails of many megabytes from an unlisted sender with a wrong password, and while another program
+//    holds the X clipboard (the bench's own Xvfb), never hands it over and takes it again every 2 s, watched
+//    by the program's clipboard watch. Meanwhile a quick timer measures the main thread's longest gap
+//    (max_gap_ms); the bench blocks nothing itself in this phase.
 //
-// Usage: bench_stall [count=24] [per_moment=4] [block_ms=1500]
-// Last line: "stall: snipes=... blocked_ms=... placed_on_time=... late=... missed=..."
+// Usage: bench_stall [count=24] [per_moment=4] [block_ms=1500] [load_snipes=8] [mails=200000]
+//                    [big_mails=20] [big_mb=15]
+// It starts Xvfb and runs on the X11 platform whatever QT_QPA_PLATFORM says (the clipboard load is X11's).
+// Last line: "stall: snipes=... blocked_ms=... placed_on_time=... late=... missed=... max_gap_ms=..."
+#include "../tests/support/ClipboardOwner.h"
+#include "../tests/support/MailPeers.h"
 #include "../tests/support/SandboxProcess.h"
 #include "../tests/support/SiteProfile.h"
 #include "../tests/support/WithEngine.h"
+#include "../tests/support/Xvfb.h"
 
 #include "common/Clock.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "engine/BidPlacement.h"
 #include "engine/Scheduler.h"
 #include "engine/SnipeEngine.h"
+#include "mail/RemoteControl.h"
+#include "mail/SmtpClient.h"
+#include "net/PasswordStore.h"
+#include "shell/ClipboardIntake.h"
+#include "shell/ShellState.h"
+#include "shell/ui/ClipboardWatch.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -28,21 +52,155 @@
 namespace {
 const QString kMember = QStringLiteral("bob");
 const QString kPassword = QStringLiteral("pw-Bench1");
+const QString kAccount = QStringLiteral("quillon@home.test");
+const QString kAccountPassword = QStringLiteral("mail-pw");
+const QString kSubject = QStringLiteral("Quillon Remote");
+constexpr int kLead = 2;
+// A validation starts this long before the end (the scheduler's minute before the lead time).
+constexpr int kValidationAheadSecs = kLead + 60;
+
+struct Tally
+{
+    int onTime = 0, late = 0, missed = 0;
+};
+
+// The due moments (item number -> ms) judged by the site's first placement of each item.
+Tally judge(const std::map<QString, qint64> &dueMs, const std::map<QString, qint64> &firstUs)
+{
+    Tally t;
+    for (const auto &[n, due] : dueMs) {
+        const auto found = firstUs.find(n);
+        if (found == firstUs.end())
+            ++t.missed;
+        else if (found->second >= due * 1000 && found->second < (due + 1000) * 1000)
+            ++t.onTime;
+        else
+            ++t.late;
+    }
+    return t;
+}
+
+// The longest time the main thread went without turning while it runs, seen by a quick precise timer.
+struct GapMeter
+{
+    QTimer timer;
+    QElapsedTimer since;
+    qint64 longestMs = 0;
+
+    GapMeter()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { longestMs = qMax(longestMs, since.restart()); });
+    }
+    void start()
+    {
+        since.start();
+        timer.start();
+    }
+    void stop()
+    {
+        longestMs = qMax(longestMs, since.elapsed());
+        timer.stop();
+    }
+};
+
+// The mailbox written straight into dovecot's Maildir before it starts: `mails` small mails that are not
+// requests, then `bigMails` mails with the request subject of about `bigBytes` each, from an address no
+// member lists and with a wrong remote password.
+void fillMailbox(Pop3Peer &peer, int mails, int bigMails, qsizetype bigBytes)
+{
+    for (const char *sub : {"/new", "/cur", "/tmp"})
+        QDir().mkpath(peer.maildir() + QLatin1String(sub));
+    for (int k = 0; k < mails; ++k)
+        peer.deliver(QStringLiteral("From: someone%1@else.test\r\nTo: %2\r\nSubject: Newsletter %1\r\n"
+                                    "Message-ID: <news%1@else.test>\r\n\r\nHello %1.\r\n")
+                         .arg(k)
+                         .arg(kAccount)
+                         .toUtf8());
+    QByteArray filler;
+    const QByteArray line = QByteArray(74, 'x') + "\r\n";
+    while (filler.size() < bigBytes)
+        filler += line;
+    for (int k = 0; k < bigMails; ++k)
+        peer.deliver(QStringLiteral("From: Stranger <stranger%1@else.test>\r\nTo: %2\r\nSubject: %3\r\nMessage-ID: <big%1@else.test>\r\n\r\n"
+                                    "Pass: not-the-password\r\nUser: bob\r\n")
+                         .arg(k)
+                         .arg(kAccount, kSubject)
+                         .toUtf8()
+                     + filler + "End:\r\n");
+}
+
+// Has dovecot read the new mailbox once (it indexes every mail at the first session), so that the
+// program's check meets a box as a server that has held it for a while serves it. Before the measured
+// phase; waits here are the bench's own.
+bool warmMailbox(quint16 port)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(10000))
+        return false;
+    QByteArray got;
+    const auto reply = [&s, &got](const QByteArray &command) {
+        if (!command.isEmpty())
+            s.write(command + "\r\n");
+        QElapsedTimer t;
+        t.start();
+        while (!got.contains("\r\n") && t.elapsed() < 600000) {
+            if (s.waitForReadyRead(1000))
+                got += s.readAll();
+        }
+        const QByteArray first = got.left(got.indexOf("\r\n"));
+        got.clear();
+        return first.startsWith("+OK");
+    };
+    return reply({}) && reply("USER " + kAccount.toUtf8()) && reply("PASS " + kAccountPassword.toUtf8())
+        && reply("STAT") && reply("QUIT");
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int count = args.size() > 1 ? args[1].toInt() : 24;
-    const int perMoment = args.size() > 2 ? args[2].toInt() : 4;
-    const int blockMs = args.size() > 3 ? args[3].toInt() : 1500;
-    if (count < 1 || perMoment < 1 || blockMs < 100) {
-        std::fprintf(stderr, "usage: bench_stall [count>=1] [per_moment>=1] [block_ms>=100]\n");
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const auto arg = [&args](int i, int fallback) { return args.size() > i ? args[i].toInt() : fallback; };
+    const int count = arg(1, 24);
+    const int perMoment = arg(2, 4);
+    const int blockMs = arg(3, 1500);
+    const int loadSnipes = arg(4, 8);
+    const int mails = arg(5, 200000);
+    const int bigMails = arg(6, 20);
+    const int bigMb = arg(7, 15);
+    if (count < 1 || perMoment < 1 || blockMs < 100 || loadSnipes < 1 || mails < 0 || bigMails < 0 || bigMb < 1) {
+        std::fprintf(stderr, "usage: bench_stall [count>=1] [per_moment>=1] [block_ms>=100] [load_snipes>=1] "
+                             "[mails>=0] [big_mails>=0] [big_mb>=1]\n"
+                             "  snipes through main-thread blocks, then through loads (mail, clipboard)\n");
         return 2;
     }
     qputenv("TZ", "UTC");
     tzset();
+
+    // The clipboard load needs an X display: one of the bench's own, outliving the application.
+    Xvfb xvfb;
+    if (!xvfb.start()) {
+        std::fprintf(stderr, "bench: Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    std::printf("stall under blocks (%d snipes, %d ms each), then under loads: mail (%d mails, %d request "
+                "mails of %d MB), clipboard (hung owner taking it every 2 s)\n",
+                count, blockMs, mails, bigMails, bigMb);
+    std::fflush(stdout);
+
+    // The mailbox, written and indexed before anything is measured.
+    Pop3Peer peer;
+    fillMailbox(peer, mails, bigMails, qsizetype(bigMb) * 1024 * 1024);
+    if (!peer.start(kAccount, kAccountPassword) || !warmMailbox(peer.port)) {
+        std::fprintf(stderr, "bench: dovecot did not start or serve the mailbox\n");
+        return 1;
+    }
 
     SandboxProcess site;
     if (!site.start())
@@ -52,23 +210,23 @@ int main(int argc, char **argv)
     ItemList &items = home.items;
     items.Load_Auction_Items();
 
-    constexpr int lead = 2;
+    // Blocks.
     const qint64 firstEndMs = (home.clock.nowMs() / 1000 + 14) * 1000;
-    std::map<QString, qint64> dueMs;
+    std::map<QString, qint64> dueBlocks;
     for (int k = 0; k < count; ++k) {
         const QString n = QString::number(4900000000LL + k);
         const qint64 endMs = firstEndMs + qint64(k / perMoment) * 1000;
         site.addAuction(n, endMs);
-        items.append(sandboxSnipe(home, n, QStringLiteral("Bench item ") + n, endMs, lead, kMember));
-        dueMs[n] = endMs - lead * 1000;
+        items.append(sandboxSnipe(home, n, QStringLiteral("Bench item ") + n, endMs, kLead, kMember));
+        dueBlocks[n] = endMs - kLead * 1000;
     }
     items.Save_Auction_Items(false);
     home.engine.scheduler().start();
 
-    const qint64 firstDue = dueMs.begin()->second, lastDue = dueMs.rbegin()->second;
+    const qint64 firstDue = dueBlocks.begin()->second, lastDue = dueBlocks.rbegin()->second;
     BidPlacement &placement = home.engine.placement();
     const auto allArmed = [&] {
-        for (const auto &[n, due] : dueMs)
+        for (const auto &[n, due] : dueBlocks)
             if (!placement.placementArmed(n, kMember))
                 return false;
         return true;
@@ -88,15 +246,83 @@ int main(int argc, char **argv)
         QCoro::waitFor(waitUntil(20, [] { return false; }));
     }
 
-    const auto allSettled = [&] {
-        for (const auto &[n, due] : dueMs) {
-            const int i = items.indexOf(n, kMember);
-            if (i && items[i].BidSecs > 0)
-                return false;
-        }
-        return true;
+    const auto settled = [&items](const std::map<QString, qint64> &due) {
+        return [&items, &due] {
+            for (const auto &[n, d] : due) {
+                const int i = items.indexOf(n, kMember);
+                if (i && items[i].BidSecs > 0)
+                    return false;
+            }
+            return true;
+        };
     };
-    QCoro::waitFor(waitUntil(20000, allSettled));
+    QCoro::waitFor(waitUntil(20000, settled(dueBlocks)));
+
+    // Loads: the remote control over the engine, with the account of the mailbox, and the clipboard watch
+    // ticked each second as the window ticks it.
+    {
+        namespace R = Keys::Remote;
+        IniFile &settings = home.settings;
+        R::ActName.set(settings, kAccount);
+        PasswordStore(home.paths, &settings).store(R::ActPass, kAccountPassword);
+        R::ActPOP3Server.set(settings, QStringLiteral("127.0.0.1"));
+        R::ActPOP3Port.set(settings, QString::number(peer.port));
+        R::ActSMTPServer.set(settings, QStringLiteral("127.0.0.1"));
+        R::ActSMTPPort.set(settings, QString::number(mailpeers::freePort()));
+        R::AllowPlainAuth.set(settings, true);
+        R::EnableRem.set(settings, true);
+        R::RemSubject.set(settings, kSubject);
+    }
+    SmtpClient smtp{home.state};
+    RemoteControl remote{home.state, items, home.adder, smtp};
+
+    ClipboardOwner owner;
+    if (!owner.start()) {
+        std::fprintf(stderr, "bench: the clipboard owner did not take the clipboard\n");
+        return 1;
+    }
+    ShellState shell;
+    shell.AutoAddOn = true;
+    ClipboardIntake intake{home.state, shell, home.port, home.adder};
+    ClipboardWatch watch{intake, *QApplication::clipboard()};
+    QTimer windowTick;
+    windowTick.setInterval(1000);
+    QObject::connect(&windowTick, &QTimer::timeout, &watch, &ClipboardWatch::tick);
+    windowTick.start();
+
+    // The load begins at t0; validations fall every 4 s from 4 s after it, their placements a minute later.
+    const qint64 t0 = (home.clock.nowMs() / 1000 + 2) * 1000;
+    std::map<QString, qint64> dueLoads;
+    qint64 lastLoadEnd = 0;
+    for (int k = 0; k < loadSnipes; ++k) {
+        const QString n = QString::number(4910000000LL + k);
+        const qint64 endMs = t0 + (4 + 4 * qint64(k) + kValidationAheadSecs) * 1000;
+        site.addAuction(n, endMs);
+        items.append(sandboxSnipe(home, n, QStringLiteral("Loaded item ") + n, endMs, kLead, kMember));
+        dueLoads[n] = endMs - kLead * 1000;
+        lastLoadEnd = endMs;
+    }
+    items.Save_Auction_Items(false);
+    QCoro::waitFor(waitUntil(int(t0 - home.clock.nowMs()), [] { return false; }));
+
+    GapMeter gaps;
+    gaps.start();
+    const int takes = int((lastLoadEnd - t0) / 2000) + 600;
+    owner.command(QStringLiteral("every 2000 %1").arg(takes));
+    bool checked = false;
+    QElapsedTimer checkTime;
+    checkTime.start();
+    qint64 checkMs = -1;
+    QCoro::connect(remote.runCheck(), &remote, [&checked, &checkMs, &checkTime] {
+        checked = true;
+        checkMs = checkTime.elapsed();
+    });
+    const auto loadsDone = [&checked, allLoadsSettled = settled(dueLoads)] { return checked && allLoadsSettled(); };
+    const int loadDeadlineMs = int(lastLoadEnd + 20 * 60 * 1000 - home.clock.nowMs());
+    if (!QCoro::waitFor(waitUntil(loadDeadlineMs, loadsDone)))
+        std::fprintf(stderr, "bench: the check or the loaded snipes had not ended by the deadline\n");
+    gaps.stop();
+    windowTick.stop();
     home.engine.scheduler().stop();
 
     std::map<QString, qint64> firstUs;
@@ -109,17 +335,12 @@ int main(int argc, char **argv)
         if (!firstUs.count(n) || at < firstUs[n])
             firstUs[n] = at;
     }
-    int onTime = 0, late = 0, missed = 0;
-    for (const auto &[n, due] : dueMs) {
-        const auto found = firstUs.find(n);
-        if (found == firstUs.end())
-            ++missed;
-        else if (found->second >= due * 1000 && found->second < (due + 1000) * 1000)
-            ++onTime;
-        else
-            ++late;
-    }
-    std::printf("stall: snipes=%d blocked_ms=%lld placed_on_time=%d late=%d missed=%d\n", count,
-                static_cast<long long>(blocked), onTime, late, missed);
+    const Tally b = judge(dueBlocks, firstUs), l = judge(dueLoads, firstUs);
+    std::printf("  blocks: snipes=%d placed_on_time=%d late=%d missed=%d\n", count, b.onTime, b.late, b.missed);
+    std::printf("  loads: snipes=%d placed_on_time=%d late=%d missed=%d check_ms=%lld clipboard_requests=%d\n",
+                loadSnipes, l.onTime, l.late, l.missed, static_cast<long long>(checkMs), owner.requests());
+    std::printf("stall: snipes=%d blocked_ms=%lld placed_on_time=%d late=%d missed=%d max_gap_ms=%lld\n",
+                count + loadSnipes, static_cast<long long>(blocked), b.onTime + l.onTime, b.late + l.late,
+                b.missed + l.missed, static_cast<long long>(gaps.longestMs));
     return 0;
 }
