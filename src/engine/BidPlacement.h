@@ -116,7 +116,8 @@ private:
     };
     Request buildRequest(const AuctionItem &item, const QString &member) const;
     static QString preparedKey(const QString &itemNumber, const QString &member);
-    // The Part's steps after the answer, whichever thread wrote the request.
+    // What follows the site's answer to a bid (reading it, the record, the log and the sounds), whichever
+    // thread wrote the request.
     PlacementResult finish(const QString &itemNumber, const QString &member, const HttpResult &answer);
 
     // A bid armed on the bid thread, as the main thread knows it.
