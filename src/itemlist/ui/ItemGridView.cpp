@@ -9,17 +9,42 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QStyle>
 
 namespace {
 // Widths of the columns in twips; the title column's is computed.
 constexpr int kTwips[ItemGridData::Columns] = {250, 1250, 0, 1825, 450, 750, 1175, 900};
 
-// The widths above were measured for a narrow system font. A column that holds item numbers or
-// amounts is never narrower than the text it has to show in the font used here: a twelve-digit item
-// number, an amount in the thousands.
-const char *const kWidestText[ItemGridData::Columns] = {nullptr, "000000000000", nullptr, nullptr,
-                                                        nullptr, "0,000.00",     "US $0,000.00", nullptr};
+// The widths above were measured for a narrow system font. A column that holds item numbers, counts or
+// amounts is never narrower than the widest cell it has to show in the font used here: a twelve-digit
+// item number, a count in the hundreds, an amount in the thousands, each after the cell's picture where
+// it may carry one. A "0" stands for the font's widest digit.
+struct WidestCell
+{
+    const char *text = nullptr;
+    qint16 picture = ItemGridData::NoPicture;
+};
+const WidestCell kWidest[ItemGridData::Columns] = {
+    {},
+    {"000000000000"},
+    {},
+    {},
+    {"000", ItemGridData::MailPicture},
+    {"0,000.00", ItemGridData::ShutdownPicture},
+    {"US $0,000.00"},
+    {},
+};
+
+QChar widestDigit(const QFont &font)
+{
+    const QFontMetricsF fm(font);
+    QChar widest = QLatin1Char('0');
+    for (char d = '1'; d <= '9'; ++d)
+        if (fm.horizontalAdvance(QLatin1Char(d)) > fm.horizontalAdvance(widest))
+            widest = QLatin1Char(d);
+    return widest;
+}
 } // namespace
 
 ItemGridView::ItemGridView(ItemGridData &data, GridInteraction &interaction, QWidget *parent)
@@ -38,12 +63,11 @@ ItemGridView::ItemGridView(ItemGridData &data, GridInteraction &interaction, QWi
     setCornerButtonEnabled(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->viewport()->installEventFilter(this);
-    applyColumnLayout();
+    applyFontMeasures();
 
     connect(&data, &ItemGridData::cursorChanged, this, &ItemGridView::syncCursor);
     connect(&data, &ItemGridData::rebuilt, this, [this] {
@@ -75,11 +99,40 @@ void ItemGridView::applyColumnLayout()
 
 int ItemGridView::textWidth(int column) const
 {
-    if (column < 0 || column >= ItemGridData::Columns || !kWidestText[column])
+    if (column < 0 || column >= ItemGridData::Columns || !kWidest[column].text)
         return 0;
-    // The cell's text margins on both sides and the grid line.
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return fontMetrics().horizontalAdvance(QString::fromLatin1(kWidestText[column])) + 2 * margin + 1;
+    // Measured as the view lays a cell out (its margins, the picture and the gap after it), so that
+    // nothing of the text is elided.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = QString::fromLatin1(kWidest[column].text).replace(QLatin1Char('0'), widestDigit(option.font));
+    option.displayAlignment = ItemGridModel::columnAlignment(column);
+    if (const qint16 picture = kWidest[column].picture) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.icon = m_model->pictureIcon(picture);
+        option.decorationSize = option.icon.actualSize(option.decorationSize);
+        option.text.prepend(ItemGridData::PictureGap);
+    }
+    const int gridLine = showGrid() ? 1 : 0;
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + gridLine;
+}
+
+void ItemGridView::applyFontMeasures()
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    applyColumnLayout();
+}
+
+void ItemGridView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    // The desktop's font or style may come after the load (a theme, a style sheet): rows and columns
+    // are measured again in it.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        applyFontMeasures();
+        fitRows();
+    }
 }
 
 void ItemGridView::fitRows()

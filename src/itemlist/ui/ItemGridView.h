@@ -26,7 +26,8 @@ public:
     // The column widths of the main window's load (twips, at this screen's resolution, widened where
     // the font needs it for numbers and amounts); the title column takes what the others leave.
     void applyColumnLayout();
-    // The width a column needs for the widest number or amount it shows (0: no such need).
+    // The width a column needs for the widest number or amount it shows, in the view's font and with the
+    // picture the cell may carry (0: no such need).
     int textWidth(int column) const;
     // Gives the grid as many rows as fit its height (empty ones below the items).
     void fitRows();
@@ -48,9 +49,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The row height and the column widths from the view's font.
+    void applyFontMeasures();
     void press(int row, int col, Qt::MouseButton button, Qt::KeyboardModifiers mods);
     void release(int row, int col, Qt::MouseButton button);
     void syncCursor();

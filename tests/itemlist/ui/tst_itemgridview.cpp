@@ -3,7 +3,12 @@
 #include "itemlist/ui/ItemGridView.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
+
+#include <cmath>
 
 using namespace fixture;
 using enum ItemGridData::Column;
@@ -60,6 +65,20 @@ struct Screen
         reread.Load_Auction_Items();
         return reread[i];
     }
+};
+// The desktop's style, keeping each cell as the view painted it.
+class CellRecorder : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            if (const auto *cell = qstyleoption_cast<const QStyleOptionViewItem *>(option))
+                painted.insert({cell->index.row() + 1, cell->index.column()}, *cell);
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QHash<QPair<int, int>, QStyleOptionViewItem> painted;
 };
 } // namespace
 
@@ -372,6 +391,56 @@ private slots:
         QCOMPARE(s.w.host.numBox, QStringLiteral("1"));
         s.click(Qt::RightButton, 5, ShippingColumn);
         QVERIFY(s.w.host.inputs.isEmpty());
+    }
+
+    // Numbers and amounts show whole in the grid's font, also one the desktop sets after the load, and
+    // a cell's picture leaves its text room.
+    void numbersAndPicturesShowWhole_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("the grid's own font") << QFont();
+        QTest::newRow("bigger") << QFont(QStringLiteral("DejaVu Sans"), 16);
+        QFont wide(QStringLiteral("DejaVu Serif"), 11, QFont::Bold);
+        wide.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        QTest::newRow("wider") << wide;
+    }
+    void numbersAndPicturesShowWhole()
+    {
+        QFETCH(QFont, font);
+        CellRecorder style; // outlives the view
+        Screen s;
+        s.rec(1).ItemNumber = QStringLiteral("110000000001");
+        s.rec(1).NotifyFlags = QStringLiteral("3"); // the result mail and the shut-down after it
+        s.rec(1).NumBids = QStringLiteral("148");
+        s.rec(1).MyBid = QStringLiteral("1,250.00");
+        s.rec(1).CurBid = QStringLiteral("US $1,249.00");
+        s.rec(2).ItemNumber = QStringLiteral("999999999999");
+        s.rec(2).NotifyFlags = QStringLiteral("1");
+        s.w.interaction->Load_ItemGrid();
+        s.view.setStyle(&style);
+        if (font != QFont())
+            s.view.setFont(font);
+        s.view.resize(1400, 300);
+        s.view.grab();
+        const QList<QPair<int, int>> cells{{1, ItemNumberColumn}, {2, ItemNumberColumn}, {1, BidsColumn},
+                                           {2, BidsColumn},       {1, MyBidColumn},      {1, HighBidColumn}};
+        for (const auto &cell : cells) {
+            QVERIFY2(style.painted.contains(cell), qPrintable(QString::number(cell.second)));
+            const QStyleOptionViewItem &o = style.painted[cell];
+            QCOMPARE(o.text, s.w.grid->cell(cell.first, cell.second).text);
+            const QRect text = style.subElementRect(QStyle::SE_ItemViewItemText, &o, &s.view);
+            const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, &o, &s.view) + 1;
+            const int need = int(std::ceil(QFontMetricsF(o.font).horizontalAdvance(o.text)));
+            QVERIFY2(need <= text.width() - 2 * margin,
+                     qPrintable(QStringLiteral("\"%1\" needs %2, has %3").arg(o.text).arg(need).arg(text.width() - 2 * margin)));
+            QVERIFY(QFontMetrics(o.font).height() <= o.rect.height());
+            if (o.features & QStyleOptionViewItem::HasDecoration) {
+                const QRect picture = style.subElementRect(QStyle::SE_ItemViewItemDecoration, &o, &s.view);
+                QVERIFY(!picture.isEmpty());
+                QVERIFY(o.rect.contains(picture));
+                QVERIFY(picture.right() < text.left());
+            }
+        }
     }
 
     void highBidderLabel()
