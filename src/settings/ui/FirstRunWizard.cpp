@@ -197,8 +197,13 @@ void FirstRunWizard::setLocale(const QLocale &locale)
 
 void FirstRunWizard::showPage()
 {
+    const bool opened = m_page <= 3 && m_steps->currentIndex() != m_page;
     if (m_page <= 3)
         m_steps->setCurrentIndex(m_page);
+    // The member page opens ready for typing the ID; staying on it after a refused check leaves the
+    // focus where the user was.
+    if (opened && m_page == 1)
+        m_id->setFocus(Qt::OtherFocusReason);
     m_back->setEnabled(m_page >= 1);
     m_next->setEnabled(m_page < 3);
     // Return goes on to the next page, and on the last one finishes.

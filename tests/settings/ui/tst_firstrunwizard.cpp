@@ -24,6 +24,7 @@
 #include "shell/MenuExt.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -272,9 +273,21 @@ void TestFirstRunWizard::keyboardOnly()
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     QTest::keyClick(w.get(), Qt::Key_Return);
     QCOMPARE(w->page(), 1);
-    w->UsersIDbox()->setFocus();
-    typeAccount(*w, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("pw"));
-    QTest::keyClick(w->UsersConfirmBox(), Qt::Key_Return);
+    // The member page opens with the ID box taking the typing; Tab goes on to the passwords.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bob"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pw"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pw"));
+    QCOMPARE(w->UsersIDbox()->text(), QStringLiteral("bob"));
+    QCOMPARE(w->UsersPassBox()->text(), QStringLiteral("pw"));
+    QCOMPARE(w->UsersConfirmBox()->text(), QStringLiteral("pw"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(w->page(), 2);
+    // Back on the member page, the ID box has the focus again.
+    w->BackBtn()->click();
+    QCOMPARE(QApplication::focusWidget(), w->UsersIDbox());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w->page(), 2);
     QTest::keyClick(w.get(), Qt::Key_Return);
     QCOMPARE(w->page(), 3);
