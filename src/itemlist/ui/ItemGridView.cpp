@@ -9,8 +9,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyleOptionViewItem>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 
 namespace {
 // Widths of the columns in twips; the title column's is computed.
