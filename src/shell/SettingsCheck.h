@@ -31,8 +31,8 @@ struct Damage
 //    stays as it is.
 // Where the last good one is not put back, it is put aside under a dated name that the report gives,
 // so that the user can put it back; so it is when the settings file is missing (the run is a first one,
-// and its own settings would otherwise replace the last good one at its end). When the copy fails, changes are kept in memory only, so that the
-// file stays as it is.
+// and its own settings would otherwise replace the last good one at its end). When the copy fails,
+// changes are kept in memory only, so that the file stays as it is.
 Damage keepDamaged(IniFile &settings, const QDateTime &now);
 // At the end of a run: the settings file as the run leaves it becomes the last good one, when it reads
 // as a settings file and the start's check does not hold the last good one.
