@@ -1,17 +1,16 @@
 #include "net/CookieJar.h"
 
 #include "common/Clock.h"
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
 const QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-const QFileDevice::Permissions privateDir = privateFile | QFileDevice::ExeOwner;
 
 int monthNumber(const QString &abbrev)
 {
@@ -62,11 +61,8 @@ bool CookieJar::prepareFile() const
     if (QFileInfo::exists(m_path))
         return true;
     const QString dir = QFileInfo(m_path).absolutePath();
-    if (!QFileInfo::exists(dir)) {
-        if (!QDir().mkpath(dir))
-            return false;
-        QFile::setPermissions(dir, privateDir);
-    }
+    if (!makePrivateFolder(dir))
+        return false;
     QFile f(m_path);
     if (!f.open(QIODevice::WriteOnly, privateFile))
         return false;

@@ -1,6 +1,7 @@
 #include "net/PasswordStore.h"
 
 #include "common/AppState.h"
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/SecretCache.h"
@@ -97,11 +98,8 @@ std::optional<QByteArray> PasswordStore::key(bool create) const
     }
     if (!create)
         return std::nullopt;
-    if (!QFileInfo::exists(m_systemDir)) {
-        if (!QDir().mkpath(m_systemDir))
-            return std::nullopt;
-        QFile::setPermissions(m_systemDir, kOwnerOnly | QFile::ExeOwner);
-    }
+    if (!makePrivateFolder(m_systemDir))
+        return std::nullopt;
     QByteArray bytes(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(bytes.data(), size_t(bytes.size()));
     QFile out(path);

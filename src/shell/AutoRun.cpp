@@ -1,5 +1,6 @@
 #include "shell/AutoRun.h"
 
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
 #include "common/Version.h"
@@ -78,7 +79,7 @@ bool AutoRun::MnuAutoRunOpt_Click(int index)
         return remove();
     Keys::Options::AutoRun.set(m_settings, QString::number(index));
     QSaveFile file(entryPath());
-    if (!QDir().mkpath(m_folder) || !file.open(QIODevice::WriteOnly))
+    if (!makePrivateFolder(m_folder) || !file.open(QIODevice::WriteOnly))
         return false;
     file.write(desktopEntry(index).toUtf8());
     return file.commit();

@@ -1,6 +1,7 @@
 #include "shell/ClipboardIntake.h"
 
 #include "common/AppState.h"
+#include "common/ItemNumber.h"
 #include "common/WindowPort.h"
 #include "core/AddItem.h"
 #include "shell/ShellState.h"
@@ -34,6 +35,11 @@ QString ClipboardIntake::firstDigitRun(const QString &text)
             break;
     }
     return run;
+}
+
+bool ClipboardIntake::namesNoItemNumber(const QString &text)
+{
+    return text.startsWith(NumberPrefix) && !isItemNumber(text.mid(HeadLength).trimmed());
 }
 
 void ClipboardIntake::open()

@@ -45,6 +45,11 @@ public:
     static inline const QString PagePrefix = QStringLiteral("QLAUCDOC");
     static inline const QString StartedMode = QStringLiteral("-M");
 
+    // A number hand-over (NumberPrefix, mode, number) whose number is none that could be added: nothing,
+    // letters, more than 19 digits, control characters (blanks around the number are ignored, as the
+    // add ignores them). False for every other text.
+    static bool namesNoItemNumber(const QString &text);
+
     // The first run of decimal digits in a text (the scan stops at the first other character once the
     // run has begun); "" when there is none.
     static QString firstDigitRun(const QString &text);

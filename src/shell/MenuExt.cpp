@@ -197,7 +197,7 @@ Registration Register_Menu_Ext(const Target &target, const Folders &folders)
             return done;
     }
     if (!target.profileHome.isEmpty()) {
-        QDir().mkpath(QFileInfo(started).absolutePath());
+        makePrivateFolder(QFileInfo(started).absolutePath());
         const QByteArray script = launcher(host, target.profileHome);
         if (readAll(started) != script && !writeWholeFile(started, script)) {
             done.failed.append(started);
@@ -210,7 +210,7 @@ Registration Register_Menu_Ext(const Target &target, const Folders &folders)
         const QByteArray wanted = manifest(browser, started);
         if (readAll(path) == wanted)
             continue;
-        if (QDir().mkpath(QFileInfo(path).absolutePath()) && writeWholeFile(path, wanted, nullptr, FileAccess::Shared))
+        if (makePrivateFolder(QFileInfo(path).absolutePath()) && writeWholeFile(path, wanted, nullptr, FileAccess::Shared))
             done.written.append(path);
         else
             done.failed.append(path);

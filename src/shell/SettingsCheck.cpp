@@ -60,6 +60,26 @@ QStringList lostKeys(const QString &lastGoodFile, const IniFile &settings)
     return lost;
 }
 
+// No settings file, so this run starts as a first one, but a last good one from an earlier run is there:
+// it goes aside under a dated name, so that this run's own settings do not replace it as the last good
+// one. When it can't be moved, it stays as it is for the whole run.
+void keepLastGoodOfMissing(const QString &path, const QDateTime &now, Damage &d)
+{
+    const QString lastGoodFile = SettingsCopies::lastGoodPath(path);
+    if (!QFileInfo::exists(lastGoodFile))
+        return;
+    d.what = QStringLiteral("is missing");
+    d.missing = true;
+    const QString aside = SettingsCopies::datedPath(lastGoodFile, now);
+    if (QFile::rename(lastGoodFile, aside)) {
+        QFile::setPermissions(aside, PrivateFileModes);
+        d.lastGood = aside;
+    } else {
+        d.lastGood = lastGoodFile;
+        d.holdLastGood = true;
+    }
+}
+
 QString listed(const QStringList &names)
 {
     constexpr int Shown = 6;
@@ -75,8 +95,11 @@ Damage keepDamaged(IniFile &settings, const QDateTime &now)
     const QString path = settings.path();
     SettingsCopies::makePrivate(path);
     // A first start has no file yet; what stands in a file's place is the unwritable-files check's.
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile()) {
+        if (!QFileInfo::exists(path))
+            keepLastGoodOfMissing(path, now, d);
         return d;
+    }
     QFile file(path);
     QByteArray bytes;
     bool read = file.open(QIODevice::ReadOnly);
@@ -152,6 +175,10 @@ QString damageLogLine(const Damage &damage)
 {
     if (damage.what.isEmpty())
         return {};
+    if (damage.missing)
+        return (damage.holdLastGood ? QStringLiteral("Settings File Missing - Last Good Kept: ")
+                                    : QStringLiteral("Settings File Missing - Last Good Put Aside: "))
+               + damage.lastGood;
     QString line = QStringLiteral("Settings File Damaged - It %1, Copy: %2")
                        .arg(damage.what, damage.copy.isEmpty() ? QStringLiteral("Not Made") : damage.copy);
     if (damage.restored)
@@ -166,6 +193,11 @@ QString damageMessage(const QString &settingsFile, const Damage &damage)
     if (damage.what.isEmpty())
         return {};
     const QString file = QDir::toNativeSeparators(settingsFile);
+    if (damage.missing)
+        return QStringLiteral("The settings file \"%1\" is missing, so Quillon starts as it does the first time.\n\n"
+                              "The last good settings file is kept as \"%2\", where this run's settings do not "
+                              "replace it: to put it back, close the program and copy it over \"%1\".")
+            .arg(file, QDir::toNativeSeparators(damage.lastGood));
     QString text = QStringLiteral("The settings file \"%1\" is damaged: it %2. ").arg(file, damage.what);
     if (damage.restored)
         text += QStringLiteral("The last good settings file \"%1\" was put back in its place.\n\n")

@@ -19,6 +19,7 @@ struct Damage
     QString lastGood; // the last good settings file: the one put back, or where it is kept to be put back
     bool restored = false;    // the last good settings file was put back in the file's place
     bool holdLastGood = false; // the last good file must stay as it is in this run (the report names it)
+    bool missing = false;      // there was no settings file, but a last good one (put aside: lastGood)
 };
 
 // The start's check, before anything writes the settings. A good file is kept as the last good one
@@ -29,8 +30,9 @@ struct Damage
 //  - ends before the sections every start writes ([Options]), or lacks keys the last good one held: it
 //    stays as it is.
 // Where the last good one is not put back, it is put aside under a dated name that the report gives,
-// so that the user can put it back. When the copy fails, changes are kept in memory only, so that the
-// file stays as it is.
+// so that the user can put it back; so it is when the settings file is missing (the run is a first one,
+// and its own settings would otherwise replace the last good one at its end). When the copy fails,
+// changes are kept in memory only, so that the file stays as it is.
 Damage keepDamaged(IniFile &settings, const QDateTime &now);
 // At the end of a run: the settings file as the run leaves it becomes the last good one, when it reads
 // as a settings file and the start's check does not hold the last good one.

@@ -125,23 +125,9 @@ QString datedPath(const QString &base, const QDateTime &now)
 
 bool writePrivate(const QString &path, const QByteArray &bytes)
 {
-    // A new file is made private before anything is in it; a file replaced whole keeps the mode of the
-    // one it replaces, which is made private first.
-    if (QFileInfo::exists(path)) {
-        if (!QFile::setPermissions(path, kOwnerOnly))
-            return false;
-        return writeWholeFile(path, bytes) && QFile::setPermissions(path, kOwnerOnly);
-    }
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
-        return false;
-    const bool written = out.write(bytes) == bytes.size() && out.flush();
-    out.close();
-    if (!written || out.error() != QFileDevice::NoError) {
-        QFile::remove(path);
-        return false;
-    }
-    return QFile::setPermissions(path, kOwnerOnly);
+    // Never under its own name while it is written: a run killed in the middle leaves the older copy, or
+    // none, and at most a temporary file that the next start clears away; 0600 before the first byte.
+    return writeWholeFile(path, bytes);
 }
 
 QStringList copies(const QString &settingsFile)

@@ -21,7 +21,8 @@ namespace SettingsCopies {
 QString lastGoodPath(const QString &settingsFile);
 // base + "-yyyyMMdd-HHmmss", with "-2", "-3" ... after it when that name is taken.
 QString datedPath(const QString &base, const QDateTime &now);
-// Writes bytes as a file only the user can read, whole or not at all; false when it could not be.
+// Writes bytes as a file only the user can read, whole or not at all (written beside it and renamed, so
+// that no half-written copy ever stands under its name); false when it could not be.
 bool writePrivate(const QString &path, const QByteArray &bytes);
 
 // The copies there are now (and the leftovers of interrupted saves of the settings file): every

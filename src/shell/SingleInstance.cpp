@@ -1,10 +1,11 @@
 #include "shell/SingleInstance.h"
 
+#include "common/FileWrite.h"
 #include "common/InstanceSocket.h"
 #include "common/Paths.h"
+#include "shell/ClipboardIntake.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -105,8 +106,9 @@ SingleInstance::Start SingleInstance::acquire()
 {
     m_problem.clear();
     const QString lockDir = QFileInfo(m_lockPath).absolutePath();
-    if (!QFileInfo::exists(lockDir) && QDir().mkpath(lockDir))
-        QFile::setPermissions(lockDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Made before the profile's other folders, parents included (~/.local/state and ~/.local on a fresh
+    // account): each one the user's alone whatever the umask.
+    makePrivateFolder(lockDir);
     // A lock left by a program that ended is cleared by the lock itself; the second try covers a holder
     // that ended between the first try and the look at who holds it.
     for (int attempt = 0; !m_lock.tryLock(0); ++attempt) {
@@ -246,6 +248,11 @@ private:
         QStringDecoder addressUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString address = addressUtf8.decode(m_text.mid(m_expected));
         if (utf8.hasError() || addressUtf8.hasError()) {
+            answer(RefusedAnswer);
+            return;
+        }
+        // A number hand-over without an item number would add nothing: the browser is told so.
+        if (ClipboardIntake::namesNoItemNumber(text)) {
             answer(RefusedAnswer);
             return;
         }

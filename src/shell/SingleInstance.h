@@ -25,9 +25,10 @@ struct Paths;
 //   "ADD <n>\n" + n bytes of UTF-8 text (n decimal digits, at most MaxHandOverBytes)
 //   "ADD <n> <a>\n" + the n bytes of text + a bytes of UTF-8 page address (at most MaxAddressBytes)
 //                      answered "OK\n" once the hand-over taker has taken the text, "NO\n" when it
-//                      was not taken: the taker left it (not a hand-over of the browser's), n or a not
-//                      a number or too large, the bytes not UTF-8, or fewer than n + a bytes within
-//                      handOverTimeoutMs.
+//                      was not taken: the taker left it (not a hand-over of the browser's), a number
+//                      hand-over that names no item number (ClipboardIntake::namesNoItemNumber: the
+//                      taker is not asked), n or a not a number or too large, the bytes not UTF-8, or
+//                      fewer than n + a bytes within handOverTimeoutMs.
 // A connection that sends no request line within requestTimeoutMs is closed, and at most maxConnections
 // are served at once: further ones are closed at once, so idle connections can't use up the program's
 // files.

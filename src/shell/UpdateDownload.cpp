@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -177,7 +176,7 @@ QCoro::Task<bool> UpdateDownload::fetchFile(QString url, QString name, qint64 si
                       fileLine + QStringLiteral("The file is not the one the signed update information lists."));
         co_return false;
     }
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    makePrivateFolder(QFileInfo(target).absolutePath());
     QString error;
     if (!writeWholeFile(target, body, &error, FileAccess::Shared)) {
         m_state.log(QStringLiteral("Update Error - ") + error);

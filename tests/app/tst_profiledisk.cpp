@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@ private slots:
     void staleLockThatCantBeCleared();
     void profileIsPrivate_data();
     void profileIsPrivate();
+    void foldersMadeUnderAnOpenUmaskArePrivate();
 
 private:
     // home: QUILLON_HOME, or empty for the XDG folders under xdgRoot.
@@ -257,6 +259,66 @@ void TestProfileDisk::profileIsPrivate()
     QCOMPARE(st.st_mode & 07777, mode_t(0644));
     QVERIFY(::stat(QFile::encodeName(root.path()).constData(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0755));
+}
+
+// A first start on a fresh account under an open umask (000), with no XDG folders named and no runtime
+// folder: every folder the program makes is the user's alone, the parents it makes on the way (~/.local,
+// ~/.local/state, ~/.config) and the socket's folder in the temporary folder too; the folders that were
+// there stay as they were.
+void TestProfileDisk::foldersMadeUnderAnOpenUmaskArePrivate()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString temp = root.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(temp));
+    const QMap<QString, mode_t> existing{{root.path(), 0755}, {home, 0755}, {temp, 01777}};
+    for (auto folder = existing.cbegin(); folder != existing.cend(); ++folder)
+        QVERIFY(::chmod(QFile::encodeName(folder.key()).constData(), folder.value()) == 0);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("QUILLON_HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_STATE_HOME"),
+                                QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_RUNTIME_DIR")})
+        e.remove(name);
+    e.insert(QStringLiteral("HOME"), home);
+    e.insert(QStringLiteral("TMPDIR"), temp);
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto *p = new QProcess;
+    m_started.append(p);
+    p->setProcessEnvironment(e);
+    const mode_t umaskWas = ::umask(0);
+    p->start(QStringLiteral(QUILLON_BIN), {});
+    ::umask(umaskWas);
+    // No settings: the first-run wizard waits (the run's start is logged after it), once the window's
+    // load has stored its place in the settings, with every folder made before.
+    const QString settingsFile = home + QStringLiteral("/.config/quillon/QLRev12.ini");
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] {
+        return IniFile(settingsFile).contains(QStringLiteral("Options"), QStringLiteral("WHwnd"));
+    })));
+    QCOMPARE(p->state(), QProcess::Running);
+
+    QStringList made;
+    QDirIterator walk(root.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        if (existing.contains(path))
+            continue;
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+        QVERIFY2((st.st_mode & 07777) == 0700,
+                 qPrintable(QStringLiteral("%1 is %2").arg(path).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))));
+        made.append(QDir(root.path()).relativeFilePath(path));
+    }
+    for (const QString &folder : {QStringLiteral("home/.local"), QStringLiteral("home/.local/share/quillon"),
+                                  QStringLiteral("home/.local/state"), QStringLiteral("home/.local/state/quillon"),
+                                  QStringLiteral("home/.config"), QStringLiteral("home/.config/quillon"),
+                                  QStringLiteral("tmp/quillon-") + QString::number(::geteuid())})
+        QVERIFY2(made.contains(folder), qPrintable(folder + QStringLiteral(" not made; made: ") + made.join(QLatin1Char(' '))));
+    for (auto folder = existing.cbegin(); folder != existing.cend(); ++folder) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(folder.key()).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, folder.value());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProfileDisk)

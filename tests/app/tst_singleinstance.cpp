@@ -245,6 +245,22 @@ void TestSingleInstance::handOverRequests_data()
     // The taker (the program's intake) leaves what is not a hand-over of the browser's: not taken.
     QTest::newRow("text the taker leaves") << QByteArray("ADD 9\nleft 1234") << QByteArray("NO\n")
                                            << QStringList{QStringLiteral("left 1234")} << 0;
+    // A number hand-over that names no item number would add nothing: refused, the taker not asked.
+    const auto add = [](const QByteArray &text) { return "ADD " + QByteArray::number(text.size()) + '\n' + text; };
+    QTest::newRow("number of 19 digits") << add("QLAUCNUM-N1234567890123456789") << QByteArray("OK\n")
+                                         << QStringList{QStringLiteral("QLAUCNUM-N1234567890123456789")} << 0;
+    QTest::newRow("number in blanks") << add("QLAUCNUM-M 4512345678 ") << QByteArray("OK\n")
+                                      << QStringList{QStringLiteral("QLAUCNUM-M 4512345678")} << 0;
+    QTest::newRow("number of letters") << add("QLAUCNUM-Nabcdefghi") << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("nothing after the mode") << add("QLAUCNUM-N") << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("prefix cut short") << add("QLAUCNUM") << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("number of 20 digits") << add("QLAUCNUM-N12345678901234567890") << QByteArray("NO\n")
+                                         << QStringList() << 0;
+    QTest::newRow("number of 60 digits") << add("QLAUCNUM-N" + QByteArray(60, '7')) << QByteArray("NO\n")
+                                         << QStringList() << 0;
+    QTest::newRow("a NUL for a number") << add(QByteArray("QLAUCNUM-N\0", 11)) << QByteArray("NO\n") << QStringList() << 0;
+    QTest::newRow("digits and a NUL") << add(QByteArray("QLAUCNUM-N4512345678\0", 21)) << QByteArray("NO\n")
+                                      << QStringList() << 0;
     QTest::newRow("three counts") << QByteArray("ADD 3 1 1\nabcde") << QByteArray("NO\n") << QStringList() << 0;
     QTest::newRow("address not utf-8") << QByteArray("ADD 3 2\nabc\xff\xfe") << QByteArray("NO\n") << QStringList() << 0;
 }

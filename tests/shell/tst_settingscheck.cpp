@@ -11,7 +11,11 @@
 
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 QByteArray fixture(const QString &name)
@@ -30,6 +34,9 @@ private slots:
     void cutFileIsKeptAndReported_data();
     void cutFileIsKeptAndReported();
     void wholeFileIsLeftAlone();
+    void missingFileKeepsTheLastGoodAside();
+    void copyKilledWhileWrittenIsNeverTorn_data();
+    void copyKilledWhileWrittenIsNeverTorn();
     void missingKeyFileIsNamed();
 };
 
@@ -163,6 +170,88 @@ void TestSettingsCheck::wholeFileIsLeftAlone()
     const QString lastGood = p.paths.settingsFile + QStringLiteral(".lastgood");
     QCOMPARE(bytesOf(lastGood), bytesOf(p.paths.settingsFile));
     QCOMPARE(modeOf(lastGood), 0600);
+}
+
+// No settings file: the start is a first one (the wizard's), and the last good file of an earlier run is
+// put aside under a dated name that takes no other copy's place, and said, before the first run's own
+// short settings become the last good ones at its end.
+void TestSettingsCheck::missingFileKeepsTheLastGoodAside()
+{
+    Profile<> p;
+    const QByteArray good = fixture(QStringLiteral("last-good-profile.ini"));
+    const QString lastGoodFile = p.paths.settingsFile + QStringLiteral(".lastgood");
+    QVERIFY(writeBytes(lastGoodFile, good));
+    QVERIFY(QFile::setPermissions(lastGoodFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    // One put aside by a start in the same second.
+    const QString earlier = lastGoodFile + QStringLiteral("-20240506-070809");
+    QVERIFY(writeBytes(earlier, "[Options]\r\n"));
+    QVERIFY(!QFileInfo::exists(p.paths.settingsFile));
+
+    IniFile settings(p.paths.settingsFile);
+    const SettingsCheck::Damage d = SettingsCheck::keepDamaged(settings, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    QCOMPARE(d.lastGood, earlier + QStringLiteral("-2"));
+    QCOMPARE(bytesOf(d.lastGood), good);
+    QCOMPARE(modeOf(d.lastGood), 0600);
+    QCOMPARE(bytesOf(earlier), QByteArray("[Options]\r\n"));
+    QVERIFY(!QFileInfo::exists(lastGoodFile));
+    QVERIFY(!QFileInfo::exists(p.paths.settingsFile));
+    QCOMPARE(SettingsCheck::damageLogLine(d), QStringLiteral("Settings File Missing - Last Good Put Aside: ") + d.lastGood);
+    const QString message = SettingsCheck::damageMessage(settings.path(), d);
+    QVERIFY2(message.contains(QStringLiteral("\"%1\" is missing").arg(settings.path())), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("kept as \"%1\"").arg(d.lastGood)), qPrintable(message));
+
+    // The first run stores what its wizard asked for; at its end that is the last good file.
+    QVERIFY(Keys::Options::LastUser.set(settings, QStringLiteral("amy")));
+    QVERIFY(SettingsCheck::keepLastGoodAtEnd(settings, d));
+    QCOMPARE(bytesOf(lastGoodFile), bytesOf(p.paths.settingsFile));
+    QCOMPARE(bytesOf(d.lastGood), good);
+}
+
+void TestSettingsCheck::copyKilledWhileWrittenIsNeverTorn_data()
+{
+    QTest::addColumn<bool>("older"); // an older copy of that name is there
+    QTest::newRow("new copy") << false;
+    QTest::newRow("over an older copy") << true;
+}
+
+// A copy of a large settings file, written by a process that is killed part-way through the write (by the
+// file size limit's signal, at the byte the test chooses): under the copy's name there is the older copy
+// or nothing, never the beginning of the new one.
+void TestSettingsCheck::copyKilledWhileWrittenIsNeverTorn()
+{
+    QFETCH(bool, older);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("QLRev12.ini.lastgood"));
+    if (older)
+        QVERIFY(writeBytes(copy, "[Options]\r\nLastUser=bob\r\n"));
+    const QByteArray before = bytesOf(copy);
+    QByteArray large;
+    for (int i = 0; large.size() < 256 * 1024; ++i)
+        large += "[Users]\r\nmember" + QByteArray::number(i) + "=QLK1:0123456789abcdef\r\n";
+
+    const pid_t writer = ::fork();
+    QVERIFY(writer >= 0);
+    if (writer == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 8192;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        rlimit noCore{};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        SettingsCopies::writePrivate(copy, large);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(writer, &status, 0), writer);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the writer was not killed while writing");
+    QCOMPARE(QFileInfo::exists(copy), older);
+    QCOMPARE(bytesOf(copy), before);
+
+    // Written whole when nothing stops it, the user's alone.
+    QVERIFY(SettingsCopies::writePrivate(copy, large));
+    QCOMPARE(bytesOf(copy), large);
+    QCOMPARE(modeOf(copy), 0600);
 }
 
 void TestSettingsCheck::missingKeyFileIsNamed()
