@@ -201,7 +201,8 @@ void TestClockAccuracy::readingsThroughAStep()
             const qint64 sent = readings.nextSendMs(now);
             const qint64 stamped = sent + sendMs;
             const qint64 received = stamped + answerMs + (readings.count() == afterReading ? heldMs : 0);
-            readings.add(sent, received, Clock::floorDiv(stamped + offsetAt(readings.count() + 1, after), 1000) * 1000);
+            const qint64 offset = offsetAt(readings.count() + 1, after);
+            readings.add(sent, received, Clock::floorDiv(stamped + offset, 1000) * 1000);
             now = received + 3;
         } while (readings.count() < ClockReadings::MaxReadings && !readings.disagree() && !readings.settled());
         return readings;
@@ -215,8 +216,9 @@ void TestClockAccuracy::readingsThroughAStep()
     const qint64 c = readings.correction();
     const qint64 u = readings.uncertaintyAfter(c);
     const int n = readings.count();
-    QVERIFY2(qAbs(offsetAt(n - 1, afterReading) - c) <= u,
-             qPrintable(QStringLiteral("off by %1, uncertainty %2 after %3 readings").arg(offsetAt(n - 1, afterReading) - c).arg(u).arg(n)));
+    const qint64 standing = offsetAt(n - 1, afterReading);
+    QVERIFY2(qAbs(standing - c) <= u,
+             qPrintable(QStringLiteral("off by %1, uncertainty %2 after %3 readings").arg(standing - c).arg(u).arg(n)));
     // A step between the last two is the one no reading can show: the last one states the second the
     // source would have stated without it, and the sync ends exactly as it would have.
     if (n - 1 == afterReading) {
