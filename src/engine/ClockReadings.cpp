@@ -41,36 +41,41 @@ bool ClockReadings::kept(int index) const
 
 ClockReadings::Bounds ClockReadings::bounds() const
 {
-    return m_readings.isEmpty() ? Bounds{} : boundsFrom(0);
-}
-
-ClockReadings::Bounds ClockReadings::boundsFrom(int first) const
-{
     Bounds b;
     bool any = false;
-    for (int i = first; i < m_readings.size(); ++i) {
+    for (int i = 0; i < m_readings.size(); ++i) {
         if (!kept(i))
             continue;
-        const Reading &r = m_readings.at(i);
-        const qint64 lo = r.secondMs - r.receivedMs - SlackMs;
-        const qint64 hi = r.secondMs + 1000 - r.sentMs + SlackMs;
-        b.lo = any ? std::max(b.lo, lo) : lo;
-        b.hi = any ? std::min(b.hi, hi) : hi;
+        const Bounds r = boundsOf(i);
+        b.lo = any ? std::max(b.lo, r.lo) : r.lo;
+        b.hi = any ? std::min(b.hi, r.hi) : r.hi;
         any = true;
     }
-    if (!any && first < m_readings.size()) {
-        const Reading &r = m_readings.at(first);
-        return {r.secondMs - r.receivedMs - SlackMs, r.secondMs + 1000 - r.sentMs + SlackMs};
-    }
     return b;
+}
+
+ClockReadings::Bounds ClockReadings::boundsOf(int index) const
+{
+    const Reading &r = m_readings.at(index);
+    return {r.secondMs - r.receivedMs - SlackMs, r.secondMs + 1000 - r.sentMs + SlackMs};
 }
 
 ClockReadings::Bounds ClockReadings::recentBounds() const
 {
     if (m_readings.isEmpty())
         return {};
-    const bool confirming = m_confirmFrom >= 0 && m_confirmFrom < count();
-    return boundsFrom(confirming ? m_confirmFrom : count() - 1);
+    // A long round trip widens a reading but leaves it true: the last two count as they are, so that
+    // the claim never rests on a reading taken before them.
+    const Bounds last = boundsOf(count() - 1);
+    if (count() == 1)
+        return last;
+    const Bounds before = boundsOf(count() - 2);
+    return {std::max(last.lo, before.lo), std::min(last.hi, before.hi)};
+}
+
+bool ClockReadings::disagree() const
+{
+    return !m_readings.isEmpty() && (bounds().isEmpty() || recentBounds().isEmpty());
 }
 
 qint64 ClockReadings::confirmReachMs() const
@@ -79,25 +84,29 @@ qint64 ClockReadings::confirmReachMs() const
     return ConfirmMarginMs + rtt + SlackMs + std::max(EnoughMs, rtt / 4);
 }
 
-bool ClockReadings::upperConfirmed() const
+bool ClockReadings::confirming(int index) const
 {
-    if (m_confirmFrom < 0 || m_confirmFrom >= count())
-        return false;
-    const Bounds b = bounds();
-    return !b.isEmpty() && boundsFrom(m_confirmFrom).hi <= b.hi + confirmReachMs();
+    return m_confirmFrom >= 0 && index >= m_confirmFrom;
 }
 
-bool ClockReadings::lowerConfirmed() const
+bool ClockReadings::reachesUpper(const Bounds &r) const
 {
-    if (m_confirmFrom < 0 || m_confirmFrom >= count())
-        return false;
     const Bounds b = bounds();
-    return !b.isEmpty() && boundsFrom(m_confirmFrom).lo >= b.lo - confirmReachMs();
+    return !b.isEmpty() && r.hi <= b.hi + confirmReachMs();
+}
+
+bool ClockReadings::reachesLower(const Bounds &r) const
+{
+    const Bounds b = bounds();
+    return !b.isEmpty() && r.lo >= b.lo - confirmReachMs();
 }
 
 bool ClockReadings::confirmed() const
 {
-    return upperConfirmed() && lowerConfirmed();
+    if (count() < 2 || !confirming(count() - 2))
+        return false;
+    const Bounds recent = recentBounds();
+    return reachesUpper(recent) && reachesLower(recent);
 }
 
 bool ClockReadings::narrowEnough() const
@@ -127,9 +136,11 @@ qint64 ClockReadings::nextSendMs(qint64 earliestMs) const
     if (m_confirmFrom >= 0 && narrowEnough()) {
         // Confirming: the second falls just after the exchange's end at the upper edge, or just before
         // its start at the lower edge.
-        if (!upperConfirmed())
-            return sendFor(b.hi, rtt + ConfirmMarginMs);
-        return sendFor(b.lo, -ConfirmMarginMs);
+        // The other edge than the last reading's, so that the last two confirm both.
+        const int last = count() - 1;
+        if (confirming(last) && reachesUpper(boundsOf(last)))
+            return sendFor(b.lo, -ConfirmMarginMs);
+        return sendFor(b.hi, rtt + ConfirmMarginMs);
     }
     // Narrowing: the second falls in the exchange's middle, half a round trip after its send, if the
     // offset is the middle of what is left.
@@ -151,8 +162,8 @@ qint64 ClockReadings::uncertaintyAfter(qint64 correction) const
 {
     if (bounds().isEmpty())
         return 0;
-    // The source as it stands now is within the readings taken since the narrowing (or the last
-    // reading): what an earlier reading adds may be of a clock that has since stepped.
+    // The source as it stands now is within the last two readings: what an earlier reading adds may
+    // be of a clock that has since stepped.
     const Bounds recent = recentBounds();
     return std::max(qAbs(recent.lo - correction), qAbs(recent.hi - correction));
 }

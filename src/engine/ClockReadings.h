@@ -16,13 +16,20 @@
 // A source whose clock steps while it is read breaks that: the readings before the step hold the old
 // offset, those after it the new one, and as long as their intervals still meet, each later reading
 // halves what is left towards the edge of an earlier one, pinning a place where the source's clock no
-// longer is. So once the readings are narrow, two more confirm both edges as the source stands now,
-// one just outside each: one whose exchange ends a little before the source's next second if the
+// longer is. So once the readings are narrow, more confirm both edges as the source stands now, one
+// just outside each in turn: one whose exchange ends a little before the source's next second if the
 // offset is at the upper edge, one whose exchange begins a little after it if the offset is at the
 // lower edge. A source that has moved beyond an edge by more than that margin and a round trip states
 // the other second, and the readings disagree; one that moved less is within the confirming readings'
-// own intersection, which is what the uncertainty is reckoned from (before they are taken, the last
-// reading alone). The two go out close together, around one of the source's seconds.
+// own intersection.
+//
+// Any reading may be the first after a step, so the uncertainty is reckoned from the last two readings
+// alone, and the readings are settled only when those two are confirming ones of both edges: a step
+// before them is inside what they leave, or shows as readings that disagree. A step between the last
+// two can't show: one reading states a whole second, and whichever second it states, a step of some
+// hundreds of milliseconds one way or the other leaves it stating the same. That is why the two go out
+// close together, around one of the source's seconds: a step between them is as unknowable as one
+// just after the sync.
 //
 // The correction taken is only one the readings support: none while they still allow the clock to be
 // right, and never one that could leave it further off than it was.
@@ -56,19 +63,23 @@ public:
     bool kept(int index) const;
     // The intersection of the kept readings (empty when they disagree or there are none).
     Bounds bounds() const;
-    bool disagree() const { return !m_readings.isEmpty() && bounds().isEmpty(); }
+    // Whether the readings can't all be true: the kept ones don't meet, or the last two don't (a
+    // reading left out for its round trip is still true, only wide).
+    bool disagree() const;
     // Whether more readings would gain little: what is left is within a small width (20 ms, or a
     // quarter of the round trip when that is more) of the round trip itself, the narrowest any
     // reading can pin.
     bool narrowEnough() const;
-    // Whether the readings taken since they became narrow enough confirm both edges of what is left.
+    // Whether the last two readings, both taken since the readings became narrow enough, confirm both
+    // edges of what is left.
     bool confirmed() const;
     // Narrow enough and confirmed: more readings would gain nothing.
     bool settled() const { return narrowEnough() && confirmed(); }
     // The program-clock moment to send the next reading at, no earlier than earliestMs. While the
     // readings narrow, the source's next second begins halfway through the exchange if the offset is
     // the middle of what is left; once they are narrow, the exchange ends just before the source's
-    // second at the upper edge, or begins just after it at the lower edge, whichever is not confirmed.
+    // second at the upper edge, or begins just after it at the lower edge, whichever the last reading
+    // did not confirm.
     qint64 nextSendMs(qint64 earliestMs) const;
 
     // The correction to add to the program clock's offset: none while the clock may be right (the
@@ -76,9 +87,10 @@ public:
     // nearer end, so that for every offset the readings allow the clock ends no further off than before.
     qint64 correction() const;
     // After adding the correction, the most the program clock can be off the source as it stands at
-    // the last reading: reckoned from the confirming readings (the last reading alone before them).
+    // the last two readings: reckoned from their intersection.
     qint64 uncertaintyAfter(qint64 correction) const;
-    // The intersection of the confirming readings (the last reading alone before there are any).
+    // The intersection of the last two readings, each as it is, kept or not (the one reading alone
+    // while there is only one).
     Bounds recentBounds() const;
 
 private:
@@ -89,13 +101,14 @@ private:
         qint64 secondMs;
         qint64 roundTripMs() const { return receivedMs - sentMs; }
     };
-    // The intersection of the kept readings from index first on; the reading at first alone when none
-    // of them is kept.
-    Bounds boundsFrom(int first) const;
-    // Whether the confirming readings reach as close to the upper (lower) edge as a reading just
-    // outside it does.
-    bool upperConfirmed() const;
-    bool lowerConfirmed() const;
+    // What the reading at index alone leaves.
+    Bounds boundsOf(int index) const;
+    // Whether the reading at index was taken after the readings became narrow enough.
+    bool confirming(int index) const;
+    // Whether r reaches as close to the upper (lower) edge of what is left as a reading just outside
+    // it does.
+    bool reachesUpper(const Bounds &r) const;
+    bool reachesLower(const Bounds &r) const;
     // How far beyond an edge of what is left a confirming reading's own bound lies.
     qint64 confirmReachMs() const;
 

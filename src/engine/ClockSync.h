@@ -24,11 +24,12 @@ class Questions;
 // source is read several times instead, each reading timed so that the source's second would begin
 // halfway through its exchange if the clock were off by the middle of what the readings so far allow;
 // together they pin where the source's second begins (ClockReadings). The readings stop once that is
-// known to about one round trip and two more readings have confirmed it (a site whose clock steps
-// meanwhile shows it), after MaxReadings, or after ReadingSpanMs. A daytime server is asked
-// no more than once every four seconds, as the public servers require, so the readings go to the
-// listed servers in turn; a single server gives fewer readings in the span. The clock is corrected
-// only as far as the readings support; readings that disagree leave it as it was and the run fails.
+// known to about one round trip and the last two readings have confirmed both its edges (a site
+// whose clock stepped before them shows it), after MaxReadings, or after ReadingSpanMs. A daytime
+// server is asked no more than once every four seconds, as the public servers require, so the readings
+// go to the listed servers in turn; a single server gives fewer readings in the span. The clock is
+// corrected only as far as the readings support; readings that disagree leave it as it was and the run
+// fails.
 //
 // Settings: Options\TimeSync; Hosts\Daytime0 .. Hosts\Daytime6 (host or host:port, tried in that
 // order for the first reading; the one that answered and those after it for the rest) and

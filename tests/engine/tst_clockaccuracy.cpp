@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <memory>
+
 using sandbox::DaytimeServer;
 
 namespace {
@@ -47,6 +49,21 @@ struct Source
     }
     int readings() const { return server ? server->connections() : page.fetches(); }
 };
+
+// The site's answer to its fetch number `fetch` (counted from 2) comes heldMs later than it would.
+void holdAnswer(sandbox::Site &site, int fetch, int heldMs)
+{
+    auto arrived = std::make_shared<int>(0);
+    QObject::connect(&site, &sandbox::Site::requestArrived, &site, [&site, arrived, fetch, heldMs](int) {
+        if (++*arrived != fetch - 1)
+            return;
+        sandbox::Knob held;
+        held.host = QStringLiteral("time");
+        held.delayMs = heldMs;
+        held.times = 1;
+        site.addKnob(held);
+    });
+}
 
 } // namespace
 
@@ -134,23 +151,30 @@ void TestClockAccuracy::readingsPinTheSecond()
 
 void TestClockAccuracy::readingsThroughAStep_data()
 {
-    // A source whose clock jumps stepMs after reading afterReading, read over a path of sendMs to the
-    // source and answerMs back; its second's phase at the first reading puts that reading near the edge
-    // the step leaves it by, where the readings after the step are clipped to that edge.
+    // A source whose clock jumps stepMs after reading afterReading (any of them but the last the
+    // readings may take), read over a path of sendMs to the source and answerMs back; the answer to
+    // the first reading after the step may be held up heldMs more (a reading left out for its round
+    // trip, where a confirmation has to be taken again). The source's second's phase at the first
+    // reading puts that reading near the edge the step leaves it by, where the readings after the step
+    // are clipped to that edge.
     QTest::addColumn<qint64>("stepMs");
     QTest::addColumn<int>("afterReading");
     QTest::addColumn<int>("sendMs");
     QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("heldMs");
     QTest::addColumn<int>("phaseMs");
 
-    struct Path { int send; int answer; };
-    for (const Path path : {Path{1, 1}, Path{20, 20}, Path{0, 80}}) {
-        for (qint64 step : {300, -300, 700, -700}) {
-            for (int after : {1, 2}) {
+    struct Path { int send; int answer; int held; };
+    // Even, one way only (either way: the round trip can't tell them apart), and with the answer after
+    // the step held up.
+    const Path paths[] = {{1, 1, 0}, {20, 20, 0}, {0, 80, 0}, {80, 0, 0}, {1, 1, 400}, {20, 20, 100}};
+    for (const Path path : paths) {
+        for (qint64 step : {60, -60, 300, -300, 700, -700}) {
+            for (int after = 1; after < ClockReadings::MaxReadings; ++after) {
                 for (int phase : {100, 500, 900})
-                    QTest::addRow("step %lld ms after reading %d, path %d+%d ms, phase %d", step, after, path.send,
-                                  path.answer, phase)
-                        << step << after << path.send << path.answer << phase;
+                    QTest::addRow("step %lld ms after reading %d, path %d+%d ms, held %d ms, phase %d", step, after,
+                                  path.send, path.answer, path.held, phase)
+                        << step << after << path.send << path.answer << path.held << phase;
             }
         }
     }
@@ -162,31 +186,47 @@ void TestClockAccuracy::readingsThroughAStep()
     QFETCH(int, afterReading);
     QFETCH(int, sendMs);
     QFETCH(int, answerMs);
+    QFETCH(int, heldMs);
     QFETCH(int, phaseMs);
 
     const qint64 before = 1500;
-    // The first reading's stamp falls phaseMs into the source's second.
-    qint64 now = 1'780'000'000'000 + phaseMs - before - sendMs;
-    ClockReadings readings;
-    do {
-        const qint64 sent = readings.nextSendMs(now);
-        const qint64 offset = readings.count() < afterReading ? before : before + stepMs;
-        const qint64 stamped = sent + sendMs;
-        readings.add(sent, stamped + answerMs, Clock::floorDiv(stamped + offset, 1000) * 1000);
-        now = stamped + answerMs + 3;
-    } while (readings.count() < ClockReadings::MaxReadings && !readings.disagree() && !readings.settled());
+    // The source's offset at reading n (counted from 1) when it steps after reading `after`.
+    const auto offsetAt = [&](int n, int after) { return n <= after ? before : before + stepMs; };
+    // The readings a sync takes, as ClockSync takes them.
+    const auto read = [&](int after) {
+        // The first reading's stamp falls phaseMs into the source's second.
+        qint64 now = 1'780'000'000'000 + phaseMs - before - sendMs;
+        ClockReadings readings;
+        do {
+            const qint64 sent = readings.nextSendMs(now);
+            const qint64 stamped = sent + sendMs;
+            const qint64 received = stamped + answerMs + (readings.count() == afterReading ? heldMs : 0);
+            const qint64 offset = offsetAt(readings.count() + 1, after);
+            readings.add(sent, received, Clock::floorDiv(stamped + offset, 1000) * 1000);
+            now = received + 3;
+        } while (readings.count() < ClockReadings::MaxReadings && !readings.disagree() && !readings.settled());
+        return readings;
+    };
+    const ClockReadings readings = read(afterReading);
 
     // Either the readings show that they can't all be true, or the clock ends within what is stated
-    // to be left unknown of the source's clock as it now stands.
+    // to be left unknown of the source's clock as it stands at the last two readings.
     if (readings.disagree())
         return;
     const qint64 c = readings.correction();
-    const qint64 after = before + stepMs;
-    QVERIFY2(qAbs(after - c) <= readings.uncertaintyAfter(c),
-             qPrintable(QStringLiteral("off by %1, uncertainty %2 after %3 readings")
-                            .arg(after - c)
-                            .arg(readings.uncertaintyAfter(c))
-                            .arg(readings.count())));
+    const qint64 u = readings.uncertaintyAfter(c);
+    const int n = readings.count();
+    const qint64 standing = offsetAt(n - 1, afterReading);
+    QVERIFY2(qAbs(standing - c) <= u,
+             qPrintable(QStringLiteral("off by %1, uncertainty %2 after %3 readings").arg(standing - c).arg(u).arg(n)));
+    // A step between the last two is the one no reading can show: the last one states the second the
+    // source would have stated without it, and the sync ends exactly as it would have.
+    if (n - 1 == afterReading) {
+        const ClockReadings steady = read(ClockReadings::MaxReadings);
+        QCOMPARE(steady.count(), n);
+        QCOMPARE(steady.correction(), c);
+        QCOMPARE(steady.uncertaintyAfter(c), u);
+    }
 }
 
 void TestClockAccuracy::syncWithinItsUncertainty_data()
@@ -240,22 +280,27 @@ void TestClockAccuracy::syncWithinItsUncertainty()
 void TestClockAccuracy::syncThroughASiteClockStep_data()
 {
     // The site's clock jumps stepMs after fetch afterFetch of a sync, over a path of sendMs to the site
-    // and answerMs back. The first fetch is timed so that the site's time falls near the end of its
-    // second for a jump ahead (near its start for one back), where the jump leaves that fetch's interval.
+    // and answerMs back; the answer to the fetch after the jump may come heldMs later (after the
+    // eighth, that is the second confirming fetch: it falls short of its edge and is taken again). The
+    // first fetch is timed so that the site's time falls near the end of its second for a jump ahead
+    // (near its start for one back), where the jump leaves that fetch's interval.
     QTest::addColumn<qint64>("stepMs");
     QTest::addColumn<int>("afterFetch");
     QTest::addColumn<int>("sendMs");
     QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("heldMs");
 
-    struct Row { qint64 step; int after; int send; int answer; };
-    const Row rows[] = {{300, 1, 0, 0},  {-300, 1, 0, 0}, {700, 1, 0, 0},  {-700, 1, 0, 0}, {300, 2, 0, 0},
-                        {-300, 2, 0, 0}, {700, 2, 0, 0},  {-700, 2, 0, 0}, {300, 1, 0, 80}, {-700, 2, 0, 80}};
+    struct Row { qint64 step; int after; int send; int answer; int held; };
+    const Row rows[] = {{300, 1, 0, 0, 0},  {-300, 1, 0, 0, 0},  {700, 1, 0, 0, 0},   {-700, 1, 0, 0, 0},
+                        {300, 2, 0, 0, 0},  {-300, 2, 0, 0, 0},  {700, 2, 0, 0, 0},   {-700, 2, 0, 0, 0},
+                        {300, 1, 0, 80, 0}, {-700, 2, 0, 80, 0}, {300, 8, 0, 0, 400}, {300, 8, 0, 80, 100}};
     // Each row syncs for seconds in real time: the rows are dealt out over ctest entries.
     RowShard shard;
     for (const Row &r : rows)
         if (shard.takes())
-            QTest::addRow("step %lld ms after fetch %d, path %d+%d ms", r.step, r.after, r.send, r.answer)
-                << r.step << r.after << r.send << r.answer;
+            QTest::addRow("step %lld ms after fetch %d, path %d+%d ms, held %d ms", r.step, r.after, r.send, r.answer,
+                          r.held)
+                << r.step << r.after << r.send << r.answer << r.held;
 }
 
 void TestClockAccuracy::syncThroughASiteClockStep()
@@ -264,6 +309,7 @@ void TestClockAccuracy::syncThroughASiteClockStep()
     QFETCH(int, afterFetch);
     QFETCH(int, sendMs);
     QFETCH(int, answerMs);
+    QFETCH(int, heldMs);
     constexpr qint64 beforeMs = 1500;
     TimeSite ts;
     QVERIFY(ts.start());
@@ -271,6 +317,8 @@ void TestClockAccuracy::syncThroughASiteClockStep()
     offsets.append(beforeMs + stepMs);
     ts.page.setClockOffsets(offsets);
     ts.page.setPathMs(sendMs, answerMs);
+    if (heldMs > 0)
+        holdAnswer(ts.site, afterFetch + 1, heldMs);
     ClockSyncFixture f;
     f.useTimePage(ts.site);
 
@@ -356,16 +404,8 @@ void TestClockAccuracy::inconsistentSiteFails()
     TimeSite ts;
     QVERIFY(ts.start());
     ts.page.setClockOffsets(siteOffsetsMs);
-    int arrived = 0;
-    QObject::connect(&ts.site, &sandbox::Site::requestArrived, &ts.site, [&](int) {
-        if (++arrived != slowFetch - 1)
-            return;
-        sandbox::Knob slow;
-        slow.host = QStringLiteral("time");
-        slow.delayMs = 300;
-        slow.times = 1;
-        ts.site.addKnob(slow);
-    });
+    if (slowFetch > 0)
+        holdAnswer(ts.site, slowFetch, 300);
     ClockSyncFixture f;
     f.clock.setOffsetMs(777);
     f.useTimePage(ts.site);
