@@ -6,6 +6,7 @@
 // here its operation log is a pipe the test stops reading, so writing "Program Ended" blocks. Left
 // alone, a stuck exit ends at its deadline. An item file the disk no longer takes (a file size limit
 // makes the save fail part-way) is logged as lost and ends the run with a status that says so.
+#include "support/RowShard.h"
 #include "support/SandboxProcess.h"
 
 #include "common/InstanceSocket.h"
@@ -271,11 +272,17 @@ private slots:
 void TestE2eSignals::endsAsFileExitDoes_data()
 {
     QTest::addColumn<QList<int>>("sent");
-    QTest::newRow("SIGTERM (a logout)") << QList<int>{SIGTERM};
-    QTest::newRow("SIGHUP (its terminal closed)") << QList<int>{SIGHUP};
-    QTest::newRow("SIGINT (Ctrl+C)") << QList<int>{SIGINT};
-    QTest::newRow("SIGTERM and SIGHUP together (systemd stopping the session)") << QList<int>{SIGTERM, SIGHUP};
-    QTest::newRow("SIGHUP and SIGTERM together") << QList<int>{SIGHUP, SIGTERM};
+    const std::pair<const char *, QList<int>> rows[] = {
+        {"SIGTERM (a logout)", {SIGTERM}},
+        {"SIGHUP (its terminal closed)", {SIGHUP}},
+        {"SIGINT (Ctrl+C)", {SIGINT}},
+        {"SIGTERM and SIGHUP together (systemd stopping the session)", {SIGTERM, SIGHUP}},
+        {"SIGHUP and SIGTERM together", {SIGHUP, SIGTERM}},
+    };
+    RowShard shard;
+    for (const auto &[name, sent] : rows)
+        if (shard.takes())
+            QTest::newRow(name) << sent;
 }
 
 void TestE2eSignals::endsAsFileExitDoes()
