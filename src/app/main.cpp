@@ -193,7 +193,7 @@ int main(int argc, char **argv)
     const QStringList loose = paths.tighten();
     // From here a logout's SIGTERM (and SIGHUP, SIGINT) ends the run as File > Exit does, once the main
     // thread turns: the item file saved, the window's place stored, "Program Ended" logged.
-    EndSignals endSignals;
+    EndSignals endSignals(paths.data(QStringLiteral("OperationLog.txt")));
     AppCore core(paths);
     if (!instance.problem().isEmpty())
         core.state().log(instance.problem());
@@ -270,9 +270,10 @@ int main(int argc, char **argv)
     // The end of the desktop session ends the run as the window's own exit would.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
         if (!window.isUnloaded())
-            window.Form_Unload();
+            window.endWithoutQuestion();
     });
     if (!window.Form_Load())
         return 0;
-    return app.exec();
+    const int status = app.exec();
+    return status != 0 ? status : window.exitStatus();
 }

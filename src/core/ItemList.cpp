@@ -247,6 +247,15 @@ bool ItemList::flushSaves()
     return m_writer.flush();
 }
 
+bool ItemList::saveBeforeEnd()
+{
+    flushSaves();
+    // Held saves stay held: the damaged file is the user's to look at, not this list's to overwrite.
+    if (m_unsaved && Save_Auction_Items(m_retryBackUp))
+        flushSaves();
+    return !m_unsaved;
+}
+
 void ItemList::saved(const ItemFileWriter::Outcome &outcome)
 {
     if (outcome.cutTexts)
@@ -256,6 +265,7 @@ void ItemList::saved(const ItemFileWriter::Outcome &outcome)
         // Tried again until the disk takes it (room made on a full disk, say): the changes are in memory
         // only until then, and the status line says so at every failure.
         m_unsaved = true;
+        m_saveError = outcome.error;
         m_retryBackUp = m_retryBackUp || outcome.backupAsked;
         m_retryWaitMs = m_retryWaitMs == 0 ? saveRetryMs : std::min(m_retryWaitMs * 2, saveRetryMs * 6);
         m_retry.start(m_retryWaitMs);
@@ -263,6 +273,7 @@ void ItemList::saved(const ItemFileWriter::Outcome &outcome)
             m_state->status(kSaveFailed + kUnsaved.arg((m_retryWaitMs + 999) / 1000));
     } else if (m_unsaved) {
         m_unsaved = false;
+        m_saveError.clear();
         m_retry.stop();
         m_retryWaitMs = 0;
         if (outcome.backupAsked)

@@ -77,6 +77,11 @@ public:
     bool savesHeld() const { return m_hold != Hold::None; }
     // True from a failed save until a save succeeds.
     bool unsaved() const { return m_unsaved; }
+    // Why the newest failed save failed (kept until a save succeeds).
+    const QString &saveError() const { return m_saveError; }
+    // For the end of the run: waits for the saves under way and, when the list is unsaved after a failed
+    // save, saves it once more and waits for that too. True when nothing is left unsaved.
+    bool saveBeforeEnd();
     // How long after a failed save the list is saved again (the wait doubles with each failure, up to
     // six times this).
     int saveRetryMs = 5000;
@@ -112,6 +117,7 @@ private:
     QTimer m_retry;
     int m_retryWaitMs = 0;
     bool m_unsaved = false;
+    QString m_saveError;
     bool m_retryBackUp = false;
     ItemFileWriter m_writer;
 };

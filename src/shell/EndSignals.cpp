@@ -1,57 +1,184 @@
 #include "shell/EndSignals.h"
 
+#include "common/OpLog.h"
+#include "common/Win1252.h"
+
+#include <QDateTime>
+#include <QFile>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
+
+const QString EndSignals::DeadlineLog =
+    QStringLiteral("Program Ended At The Exit Deadline (%1 s) - Anything Not Yet Saved Is Lost").arg(EndSignals::ExitDeadline.count());
 
 namespace {
 // What a signal handler may reach: set once, before the handlers are installed, and never freed (a
 // handler can run on any thread until the process ends). Not otherwise state of the program.
 int g_endPipe[2] = {-1, -1};
+// To the deadline's thread: kArm starts the count, kDisarm ends it.
+int g_deadlinePipe[2] = {-1, -1};
 std::atomic<int> g_endSignal{0};
+// Every signal received so far, one bit each.
+std::atomic<unsigned> g_received{0};
+// When the first signal came, on the monotonic clock (0 until its handler has noted it).
+std::atomic<long long> g_firstAtNs{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free flag");
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the handler needs a lock-free set");
+static_assert(std::atomic<long long>::is_always_lock_free, "the handler needs a lock-free time");
 
+constexpr char kArm = 'A';
+constexpr char kDisarm = 'D';
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+static_assert(SIGTERM < 32 && SIGHUP < 32 && SIGINT < 32, "one bit each in g_received");
+
+// The deadline thread's own: made once, never freed (the thread is never joined and may outlive main()).
+struct DeadlineState
+{
+    std::mutex mutex;
+    QString logPath;
+};
+DeadlineState *g_deadline = nullptr;
+
+long long monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+void writeTo(int fd, char byte)
+{
+    // Never blocks (the pipes are non-blocking); a full pipe already holds the news.
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+}
 
 extern "C" void onEndSignal(int number)
 {
     const int savedErrno = errno;
-    int none = 0;
-    if (!g_endSignal.compare_exchange_strong(none, number)) {
-        // The second: the default action (the end of the process) as soon as this handler returns,
-        // which unblocks the signal.
-        struct sigaction byDefault = {};
-        byDefault.sa_handler = SIG_DFL;
-        sigemptyset(&byDefault.sa_mask);
-        sigaction(number, &byDefault, nullptr);
-        raise(number);
+    const long long now = monotonicNs();
+    const unsigned bit = 1u << unsigned(number);
+    const bool repeat = (g_received.fetch_or(bit) & bit) != 0;
+    int first = 0;
+    if (g_endSignal.compare_exchange_strong(first, number)) {
+        g_firstAtNs.store(now);
+        writeTo(g_endPipe[1], char(number));
+        writeTo(g_deadlinePipe[1], kArm);
     } else {
-        const char byte = char(number);
-        // Never blocks (the pipe is non-blocking); a full pipe already holds the news.
-        [[maybe_unused]] const ssize_t written = write(g_endPipe[1], &byte, 1);
+        // A first signal whose handler has not yet noted its time came just now.
+        const long long firstAt = g_firstAtNs.load();
+        const bool graceOver = firstAt != 0 && now - firstAt >= std::chrono::nanoseconds(EndSignals::Grace).count();
+        if (repeat || graceOver) {
+            // The default action (the end of the process) as soon as this handler returns, which
+            // unblocks the signal.
+            struct sigaction byDefault = {};
+            byDefault.sa_handler = SIG_DFL;
+            sigemptyset(&byDefault.sa_mask);
+            sigaction(number, &byDefault, nullptr);
+            raise(number);
+        }
+        // Otherwise another kind within the grace (systemd's SIGHUP beside its SIGTERM): the exit under
+        // way takes care of it.
     }
     errno = savedErrno;
 }
 
-bool makeEndPipe()
+[[noreturn]] void endAtDeadline()
+{
+    const QString text = EndSignals::DeadlineLog;
+    const QByteArray line =
+        Win1252::fromUnicode(OpLog::generalDateTime(QDateTime::currentDateTime()) + QLatin1String(" - ") + text) + "\r\n";
+    QString path;
+    {
+        const std::lock_guard lock(g_deadline->mutex);
+        path = g_deadline->logPath;
+    }
+    // Without waiting: a log that doesn't take the line now (a pipe nobody reads) may be what holds
+    // the exit up.
+    const int log = path.isEmpty() ? -1 : open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (log >= 0) {
+        [[maybe_unused]] const ssize_t written = write(log, line.constData(), size_t(line.size()));
+        close(log);
+    }
+    const QByteArray said = "quillon: " + text.toLocal8Bit() + '\n';
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, said.constData(), size_t(said.size()));
+    _exit(1);
+}
+
+// The deadline's thread: counts from the first kArm to ExitDeadline, unless a kDisarm comes first.
+void watchExit()
+{
+    using Clock = std::chrono::steady_clock;
+    bool counting = false;
+    Clock::time_point due{};
+    for (;;) {
+        int timeoutMs = -1;
+        if (counting) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+            timeoutMs = int(std::max<long long>(0, left));
+        }
+        pollfd wait{g_deadlinePipe[0], POLLIN, 0};
+        const int ready = poll(&wait, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return;
+        if (ready == 0) {
+            if (counting && Clock::now() >= due)
+                endAtDeadline();
+            continue;
+        }
+        char bytes[16];
+        const ssize_t n = read(g_deadlinePipe[0], bytes, sizeof bytes);
+        for (ssize_t i = 0; i < n; ++i) {
+            if (bytes[i] == kArm && !counting) {
+                counting = true;
+                due = Clock::now() + EndSignals::ExitDeadline;
+            } else if (bytes[i] == kDisarm) {
+                counting = false;
+            }
+        }
+    }
+}
+
+bool makePipes()
 {
     if (g_endPipe[0] >= 0)
         return true;
-    return pipe2(g_endPipe, O_CLOEXEC | O_NONBLOCK) == 0;
+    if (pipe2(g_endPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    // The reading end waits in poll(); only the writing end must never block.
+    if (pipe2(g_deadlinePipe, O_CLOEXEC) != 0 || fcntl(g_deadlinePipe[1], F_SETFL, O_NONBLOCK) != 0) {
+        close(g_endPipe[0]);
+        close(g_endPipe[1]);
+        g_endPipe[0] = g_endPipe[1] = -1;
+        return false;
+    }
+    g_deadline = new DeadlineState;
+    std::thread(watchExit).detach();
+    return true;
 }
 } // namespace
 
-EndSignals::EndSignals(QObject *parent)
+EndSignals::EndSignals(const QString &logPath, QObject *parent)
     : QObject(parent)
 {
-    if (!makeEndPipe()) {
-        // Without the pipe the signals keep their default action: the process ends at once, as before.
-        g_endPipe[0] = g_endPipe[1] = -1;
-        return;
+    if (!makePipes())
+        return; // without the pipes the signals keep their default action: the process ends at once
+    {
+        const std::lock_guard lock(g_deadline->mutex);
+        g_deadline->logPath = logPath;
     }
     m_notifier = new QSocketNotifier(g_endPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &EndSignals::readPipe);
@@ -67,11 +194,20 @@ EndSignals::EndSignals(QObject *parent)
         sigaction(number, &action, nullptr);
 }
 
-EndSignals::~EndSignals() = default;
+EndSignals::~EndSignals()
+{
+    // The run is over: what is left of the process ends by itself.
+    writeTo(g_deadlinePipe[1], kDisarm);
+}
 
 int EndSignals::received()
 {
     return g_endSignal.load();
+}
+
+void EndSignals::startExitDeadline()
+{
+    writeTo(g_deadlinePipe[1], kArm);
 }
 
 void EndSignals::readPipe()

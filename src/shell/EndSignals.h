@@ -1,5 +1,8 @@
 #pragma once
 #include <QObject>
+#include <QString>
+
+#include <chrono>
 
 class QSocketNotifier;
 
@@ -7,22 +10,39 @@ class QSocketNotifier;
 // terminal it was started from closed) and SIGINT (Ctrl+C). Each ends the run the way File > Exit
 // does, without its question: the handler only writes the signal's number into a pipe of its own (all
 // a handler may safely do), and the main thread hears of it on its next turn through a socket notifier
-// on the pipe's other end (endRequested). A second of these signals ends the process at once by the
-// signal's own default action, whatever the main thread is doing meanwhile (blocked in a long step,
-// or still on its way out).
+// on the pipe's other end (endRequested).
+//
+// Which later signal ends the process at once, by the signal's own default action, whatever the main
+// thread is doing meanwhile: a repeat of one already received (a second Ctrl+C), or any of them once
+// Grace has passed since the first. Another one within the grace joins the exit under way: systemd stops a
+// session's scope with SIGTERM and SIGHUP together, and that must not cut the exit's saves short.
+//
+// The exit itself has a deadline (ExitDeadline, well under the 90 s after which systemd kills what is
+// left): it starts with the first signal, or when the main thread calls startExitDeadline() as the
+// run's end begins, and runs on a thread of its own. When it passes, the process ends with what is on
+// disk by then, status 1, after the line DeadlineLog was appended to the operation log (when it takes
+// it without waiting) and written to the error output.
 //
 // One object at a time; its handlers stay installed to the end of the process once it was made, so
 // that a signal that comes while the run winds down (after this object is gone) is still a first one
-// that changes nothing, and a second one still ends it.
+// that changes nothing, and a later one still ends it. The object's end (the run's end, done) ends the
+// deadline's count.
 class EndSignals : public QObject
 {
     Q_OBJECT
 public:
-    explicit EndSignals(QObject *parent = nullptr);
+    static constexpr std::chrono::seconds Grace{3};
+    static constexpr std::chrono::seconds ExitDeadline{30};
+    static const QString DeadlineLog;
+
+    // logPath: the operation log the deadline's line is appended to.
+    explicit EndSignals(const QString &logPath, QObject *parent = nullptr);
     ~EndSignals() override;
 
     // The first of the signals received, 0 while none came.
     static int received();
+    // Starts the exit's deadline unless it runs already; nothing without an EndSignals object.
+    static void startExitDeadline();
 
 signals:
     // The first of the signals came (its number); later ones never reach the main thread.

@@ -25,9 +25,14 @@ bool hasPendingSnipe(const ItemList &items)
     return false;
 }
 
+bool mayAsk(const ShellState &shell)
+{
+    return !shell.SkipExitCheck && !shell.ShutdownInProgress;
+}
+
 bool shouldAsk(const AppState &state, const ShellState &shell, const ItemList &items)
 {
-    if (!Keys::Options::BidsPendWarning.get(state.settings) || shell.SkipExitCheck || shell.ShutdownInProgress)
+    if (!Keys::Options::BidsPendWarning.get(state.settings) || !mayAsk(shell))
         return false;
     return hasPendingSnipe(items);
 }

@@ -1,14 +1,20 @@
 // The built program asked to end by a signal, as a logout (SIGTERM), a closed terminal (SIGHUP) or
 // Ctrl+C (SIGINT) asks it: right after an item was handed over and added to a long list, it ends as
 // File > Exit does (the item in the item file, the window's place stored, "Program Ended" logged, a
-// clean exit status). A second signal ends it at once, even while it is stuck on its way out: here its
-// operation log is a pipe the test stops reading, so writing "Program Ended" blocks.
+// clean exit status), also when systemd stops the session with SIGTERM and SIGHUP together. A repeat of
+// the signal, or another one after the grace, ends it at once, even while it is stuck on its way out:
+// here its operation log is a pipe the test stops reading, so writing "Program Ended" blocks. Left
+// alone, a stuck exit ends at its deadline. An item file the disk no longer takes (a file size limit
+// makes the save fail part-way) is logged as lost and ends the run with a status that says so.
+#include "support/RowShard.h"
 #include "support/SandboxProcess.h"
 
 #include "common/InstanceSocket.h"
 #include "common/Paths.h"
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
+#include "shell/EndSignals.h"
+#include "shell/ExitCheck.h"
 #include "core/ItemList.h"
 #include "shell/AppCore.h"
 #include "shell/SingleInstance.h"
@@ -25,6 +31,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,10 +126,36 @@ public:
     Paths paths() const { return Paths::forHome(profile()); }
     QString data(const QString &name) const { return paths().data(name); }
 
+    // The program's error output into a file (read by errors()) instead of the test's.
+    void keepErrors()
+    {
+        m_keepErrors = true;
+        m_program.setStandardErrorFile(m_dir.filePath(QStringLiteral("errors.txt")));
+    }
+    QByteArray errors() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("errors.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Files the program writes may grow to this size and no further: a write past it fails part-way,
+    // as on a full disk (the program is root's, whom folder modes don't stop).
+    void limitFileSize(qint64 bytes)
+    {
+        m_program.setChildProcessModifier([bytes] {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(bytes);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            // The write fails instead of ending the process; ignored stays ignored across exec.
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
+    }
+
     bool start()
     {
         m_program.setProcessEnvironment(m_env);
-        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.setProcessChannelMode(m_keepErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         m_program.start(QStringLiteral(QUILLON_BIN), {});
         return m_program.waitForStarted(10000);
     }
@@ -166,6 +199,60 @@ private:
     QProcessEnvironment m_env;
     SandboxProcess m_site;
     ProgramProcess m_program;
+    bool m_keepErrors = false;
+};
+
+// The operation log as a pipe: read by the test while the program runs, then left full, so that the
+// next line the program writes waits for a reader that never comes.
+class StuckLog
+{
+public:
+    explicit StuckLog(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+    }
+    ~StuckLog()
+    {
+        for (const int fd : {m_writer, m_reader})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // Before the program starts.
+    bool make()
+    {
+        QFile::remove(QString::fromLocal8Bit(m_path));
+        if (::mkfifo(m_path.constData(), 0600) != 0)
+            return false;
+        m_reader = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        return m_reader >= 0;
+    }
+    // Reads along until the program has logged its start, then fills the pipe.
+    bool stopReading()
+    {
+        QByteArray logged;
+        const bool started = QCoro::waitFor(waitUntil(60000, [&] {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(m_reader, buffer, sizeof buffer)) > 0)
+                logged.append(buffer, n);
+            return logged.contains("Program Started");
+        }));
+        if (!started)
+            return false;
+        m_writer = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_writer < 0)
+            return false;
+        const QByteArray filler(4096, 'x');
+        while (::write(m_writer, filler.constData(), size_t(filler.size())) > 0) {
+        }
+        return errno == EAGAIN;
+    }
+
+private:
+    QByteArray m_path;
+    int m_reader = -1;
+    int m_writer = -1;
 };
 
 } // namespace
@@ -176,26 +263,38 @@ class TestE2eSignals : public QObject
 private slots:
     void endsAsFileExitDoes_data();
     void endsAsFileExitDoes();
-    void secondSignalEndsAtOnce();
+    void laterSignalEndsAtOnce_data();
+    void laterSignalEndsAtOnce();
+    void stuckExitEndsAtItsDeadline();
+    void unsavedListLoggedAndSaidByTheStatus();
 };
 
 void TestE2eSignals::endsAsFileExitDoes_data()
 {
-    QTest::addColumn<int>("number");
-    QTest::newRow("SIGTERM (a logout)") << int(SIGTERM);
-    QTest::newRow("SIGHUP (its terminal closed)") << int(SIGHUP);
-    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+    QTest::addColumn<QList<int>>("sent");
+    const std::pair<const char *, QList<int>> rows[] = {
+        {"SIGTERM (a logout)", {SIGTERM}},
+        {"SIGHUP (its terminal closed)", {SIGHUP}},
+        {"SIGINT (Ctrl+C)", {SIGINT}},
+        {"SIGTERM and SIGHUP together (systemd stopping the session)", {SIGTERM, SIGHUP}},
+        {"SIGHUP and SIGTERM together", {SIGHUP, SIGTERM}},
+    };
+    RowShard shard;
+    for (const auto &[name, sent] : rows)
+        if (shard.takes())
+            QTest::newRow(name) << sent;
 }
 
 void TestE2eSignals::endsAsFileExitDoes()
 {
-    QFETCH(int, number);
+    QFETCH(QList<int>, sent);
     SignalledRun run;
     QVERIFY(run.prepare());
     QVERIFY(run.start());
     QVERIFY(run.handOver());
     QVERIFY(run.added());
-    run.signal(number);
+    for (const int number : std::as_const(sent))
+        run.signal(number);
 
     // Within a few seconds (here generously, for a loaded machine and the sanitizers).
     QVERIFY(run.program().waitForFinished(120000));
@@ -216,49 +315,95 @@ void TestE2eSignals::endsAsFileExitDoes()
     QVERIFY(Keys::Options::WindowState.read(core.settings()).has_value());
 }
 
-void TestE2eSignals::secondSignalEndsAtOnce()
+void TestE2eSignals::laterSignalEndsAtOnce_data()
 {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("later");
+    QTest::newRow("SIGTERM again") << int(SIGTERM) << int(SIGTERM);
+    QTest::newRow("Ctrl+C again") << int(SIGINT) << int(SIGINT);
+    QTest::newRow("SIGHUP after the grace") << int(SIGTERM) << int(SIGHUP);
+}
+
+void TestE2eSignals::laterSignalEndsAtOnce()
+{
+    QFETCH(int, first);
+    QFETCH(int, later);
     SignalledRun run;
     QVERIFY(run.prepare());
-    // The operation log a pipe: read by the test while the program runs, then left full.
-    const QByteArray logPath = QFile::encodeName(run.data(QStringLiteral("OperationLog.txt")));
-    QVERIFY(QFile::remove(QString::fromLocal8Bit(logPath)));
-    QCOMPARE(::mkfifo(logPath.constData(), 0600), 0);
-    const int reader = ::open(logPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    QVERIFY(reader >= 0);
-    QByteArray logged;
-    const auto readLog = [&] {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
-            logged.append(buffer, n);
-    };
+    StuckLog stuck(run.data(QStringLiteral("OperationLog.txt")));
+    QVERIFY(stuck.make());
     QVERIFY(run.start());
     QVERIFY(run.handOver());
     QVERIFY(run.added());
-    QVERIFY(QCoro::waitFor(waitUntil(60000, [&] {
-        readLog();
-        return logged.contains("Program Started");
-    })));
+    QVERIFY(stuck.stopReading());
 
-    // Full: the next line the program writes waits for a reader that never comes.
-    const int writer = ::open(logPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    QVERIFY(writer >= 0);
-    const QByteArray filler(4096, 'x');
-    while (::write(writer, filler.constData(), size_t(filler.size())) > 0) {
-    }
-    QCOMPARE(errno, EAGAIN);
-
-    run.signal(SIGTERM);
-    // Stuck: its main thread waits to write a line of the log (at the latest "Program Ended").
-    QVERIFY(!run.program().waitForFinished(3000));
+    run.signal(first);
+    // Stuck: its main thread waits to write a line of the log (at the latest "Program Ended"). The wait
+    // outlasts the grace.
+    QVERIFY(!run.program().waitForFinished(int(std::chrono::milliseconds(EndSignals::Grace).count()) + 1000));
     QCOMPARE(run.program().state(), QProcess::Running);
 
-    run.signal(SIGTERM);
+    run.signal(later);
     QVERIFY(run.program().waitForFinished(30000));
     QCOMPARE(run.program().exitStatus(), QProcess::CrashExit);
-    ::close(writer);
-    ::close(reader);
+}
+
+void TestE2eSignals::stuckExitEndsAtItsDeadline()
+{
+    SignalledRun run;
+    QVERIFY(run.prepare());
+    StuckLog stuck(run.data(QStringLiteral("OperationLog.txt")));
+    QVERIFY(stuck.make());
+    run.keepErrors();
+    QVERIFY(run.start());
+    QVERIFY(run.handOver());
+    QVERIFY(run.added());
+    QVERIFY(stuck.stopReading());
+
+    // systemd's pair; nothing more comes.
+    run.signal(SIGTERM);
+    run.signal(SIGHUP);
+    const int deadlineMs = int(std::chrono::milliseconds(EndSignals::ExitDeadline).count());
+    QVERIFY(run.program().waitForFinished(deadlineMs + 60000));
+    QCOMPARE(run.program().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.program().exitCode(), 1);
+    // The log takes nothing; the error output (the journal of a desktop session) says it.
+    const QByteArray errors = run.errors();
+    QVERIFY2(errors.contains(EndSignals::DeadlineLog.toLatin1()), errors.right(400).constData());
+}
+
+void TestE2eSignals::unsavedListLoggedAndSaidByTheStatus()
+{
+    SignalledRun run;
+    QVERIFY(run.prepare());
+    const QString itemFile = run.data(QStringLiteral("Auction Items.dat"));
+    const QByteArray before = [&] {
+        QFile f(itemFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(before.size() > 1000000);
+    // The list as it stands fits; with the item handed over it no longer does. The logs and the
+    // settings stay far below.
+    run.limitFileSize(before.size());
+    QVERIFY(run.start());
+    QVERIFY(run.handOver());
+    QVERIFY(run.added());
+    run.signal(SIGTERM);
+
+    QVERIFY(run.program().waitForFinished(120000));
+    QCOMPARE(run.program().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.program().exitCode(), ExitCheck::UnsavedExitStatus);
+
+    QFile log(run.data(QStringLiteral("OperationLog.txt")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    const qsizetype lost = logged.indexOf(" - " + ExitCheck::UnsavedLog.toLatin1());
+    QVERIFY2(lost > 0, logged.right(600).constData());
+    QVERIFY2(logged.indexOf(" - Program Ended\r\n", lost) > lost, logged.right(600).constData());
+    AppCore core(run.paths());
+    core.items().Load_Auction_Items();
+    QCOMPARE(core.items().indexOf(kItem), 0);
+    QCOMPARE(core.items().ItemCount(), 1 + kListItems);
 }
 
 QTEST_GUILESS_MAIN(TestE2eSignals)

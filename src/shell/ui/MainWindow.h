@@ -58,6 +58,9 @@ public:
     bool Form_QueryUnload();
     void Form_Unload();
     bool isUnloaded() const { return m_unloaded; }
+    // The status the run ends with: 0, or ExitCheck::UnsavedExitStatus when it went without changes
+    // that could not be saved.
+    int exitStatus() const { return m_exitStatus; }
     // The end File > Exit takes, without its question (the desktop or the user asked by a signal).
     // Before the load is done, whatever it waits in (the login dialog) ends, and so does the load.
     void endWithoutQuestion();
@@ -192,6 +195,8 @@ protected:
 
 private:
     void buildWidgets();
+    // Before the window goes: the item list on disk as it stands, or its loss asked about or logged.
+    void keepUnsavedChanges(bool mayAsk);
     void buildMenus();
     // The window a prompt of the port belongs to: the window that asks, whichever of the program's
     // windows is open over this one (a modal window, the feedback window, the Setup dialog: they stay
@@ -291,6 +296,7 @@ private:
     bool m_endAsked = false;
     bool m_showAfterLoad = false; // another start asked to see the window during the load
     bool m_unloaded = false;
+    int m_exitStatus = 0;
     bool m_inTick = false;
     // Last, so it is destroyed first: the core stops reporting here before any part of the window goes.
     std::unique_ptr<AppCore::WindowAttachment> m_attachment;

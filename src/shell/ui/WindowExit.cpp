@@ -1,15 +1,19 @@
-// The end of the run: the question about pending snipes, then the window's place, the log and the
-// scheduler.
+// The end of the run: the question about pending snipes, the item list's last save, then the window's
+// place, the log and the scheduler.
 #include "shell/ui/MainWindow.h"
 
 #include "common/IniFile.h"
+#include "common/OpLog.h"
+#include "core/ItemList.h"
 #include "shell/AppCore.h"
+#include "shell/EndSignals.h"
 #include "shell/ExitCheck.h"
 #include "shell/ui/Tray.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 bool MainWindow::Form_QueryUnload()
 {
@@ -22,11 +26,37 @@ bool MainWindow::Form_QueryUnload()
     return box.exec() == QMessageBox::Yes;
 }
 
+void MainWindow::keepUnsavedChanges(bool mayAsk)
+{
+    while (!m_unloaded && !m_list.items.saveBeforeEnd()) {
+        const QString cause = m_list.items.saveError();
+        if (mayAsk) {
+            QMessageBox box(QMessageBox::Warning, ExitCheck::Title, ExitCheck::UnsavedText.arg(cause),
+                            QMessageBox::Retry | QMessageBox::Ignore, isVisible() ? this : nullptr);
+            box.button(QMessageBox::Retry)->setText(ExitCheck::RetryButton);
+            box.button(QMessageBox::Ignore)->setText(ExitCheck::ExitAnywayButton);
+            box.setDefaultButton(QMessageBox::Retry);
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            const int answer = box.exec();
+            // A signal may have ended the run while the box was open: that exit has had its say.
+            if (m_unloaded)
+                return;
+            if (answer == QMessageBox::Retry)
+                continue;
+        }
+        m_core.opLog().Write_OpLog(ExitCheck::UnsavedLog + cause);
+        m_exitStatus = ExitCheck::UnsavedExitStatus;
+        return;
+    }
+}
+
 void MainWindow::Form_Unload()
 {
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // From here the run ends whatever holds it up (a disk that stopped answering), within the deadline.
+    EndSignals::startExitDeadline();
     m_displayTime.stop();
     // A minimised or maximised window keeps the normal place stored before.
     const int state = windowStateCode();
@@ -48,6 +78,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    keepUnsavedChanges(ExitCheck::mayAsk(m_profile.shell));
     Form_Unload();
     event->accept();
 }
@@ -60,6 +91,7 @@ void MainWindow::endWithoutQuestion()
         QCoreApplication::exit(0);
         return;
     }
+    keepUnsavedChanges(false);
     Form_Unload();
     close();
 }

@@ -30,6 +30,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace fixture;
 
 // The main window: its load over a profile, the first ticks, the end of the run and its question,
@@ -60,6 +63,8 @@ private slots:
     void exitWhileMaximisedKeepsTheNormalPlace();
     void exitAsksWhileSnipesArePending_data();
     void exitAsksWhileSnipesArePending();
+    void exitWithAnUnsavedList_data();
+    void exitWithAnUnsavedList();
     void timedBoxesAnswerOnlyTheirOwnCaller();
     void okCancelQuestions_data();
     void okCancelQuestions();
@@ -609,6 +614,123 @@ void TestMainWindow::exitAsksWhileSnipesArePending()
         QCOMPARE(none.seen, 0);
     }
     QVERIFY(w.isUnloaded());
+}
+
+namespace {
+// A file size limit for the whole process: a write past it fails part-way, as on a full disk (root
+// ignores folder modes).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_saved;
+        small.rlim_cur = rlim_t(bytes);
+        m_set = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        lift();
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isSet() const { return m_set; }
+    void lift() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_set = false;
+};
+} // namespace
+
+void TestMainWindow::exitWithAnUnsavedList_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QList<int>>("answers"); // the buttons clicked in the boxes, in order
+    QTest::addColumn<bool>("roomAtRetry"); // the disk takes the file again before Retry is clicked
+    QTest::addColumn<bool>("kept"); // the change is on disk after the exit
+    const int retry = QMessageBox::Retry;
+    const int exitAnyway = QMessageBox::Ignore;
+    QTest::newRow("File > Exit, exit anyway") << "user" << QList<int>{exitAnyway} << false << false;
+    QTest::newRow("File > Exit, retry in vain, exit anyway") << "user" << QList<int>{retry, exitAnyway} << false << false;
+    QTest::newRow("File > Exit, retry once there is room") << "user" << QList<int>{retry} << true << true;
+    QTest::newRow("a signal") << "signal" << QList<int>{} << false << false;
+    QTest::newRow("an update start") << "update" << QList<int>{} << false << false;
+}
+
+void TestMainWindow::exitWithAnUnsavedList()
+{
+    QFETCH(QString, route);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, roomAtRetry);
+    QFETCH(bool, kept);
+    const QString changed = QStringLiteral("600000001");
+    ItemList &list = f.core->items();
+    for (int i = 0; i < 100; ++i)
+        list.append(item(QString::number(500000000 + i), QString()));
+    QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+
+    // The item file outgrows the limit with one more item; the log and the settings stay well under it.
+    const qint64 fileSize = QFileInfo(list.itemFilePath()).size();
+    QVERIFY(QFileInfo(f.logPath()).size() < fileSize / 4);
+    QVERIFY(QFileInfo(f.core->paths().settingsFile).size() < fileSize / 4);
+    FileSizeLimit limit(fileSize);
+    QVERIFY(limit.isSet());
+    list.append(item(changed, QString()));
+    // Still under way as the exit begins: its failure is learnt there.
+    QVERIFY(list.Save_Auction_Items(false));
+
+    QStringList texts, buttons;
+    qsizetype next = 0;
+    QTimer answerer;
+    answerer.setInterval(10);
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || next >= answers.size())
+            return;
+        texts << box->text();
+        buttons = {box->button(QMessageBox::Retry)->text(), box->button(QMessageBox::Ignore)->text()};
+        const auto answer = QMessageBox::StandardButton(answers[next++]);
+        if (answer == QMessageBox::Retry && roomAtRetry)
+            limit.lift();
+        box->button(answer)->click();
+    });
+    answerer.start();
+    if (route == QLatin1String("signal")) {
+        w.endWithoutQuestion();
+    } else {
+        f.core->shell().ShutdownInProgress = route == QLatin1String("update");
+        QVERIFY(w.close());
+    }
+    answerer.stop();
+    limit.lift();
+    QVERIFY(w.isUnloaded());
+
+    QCOMPARE(texts.size(), answers.size());
+    for (const QString &text : std::as_const(texts)) {
+        QVERIFY2(text.startsWith(QStringLiteral("The item list could not be saved: ")), qPrintable(text));
+        // The cause: the write cut short by the limit.
+        QVERIFY2(text.contains(QStringLiteral(" bytes written")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("If you exit now, the changes made since it was last saved will be lost.")),
+                 qPrintable(text));
+    }
+    if (!answers.isEmpty())
+        QCOMPARE(buttons, (QStringList{QStringLiteral("Retry"), QStringLiteral("Exit Anyway")}));
+    QCOMPARE(w.exitStatus(), kept ? 0 : 1);
+    const QStringList lines = opLogLines(f.logPath());
+    QCOMPARE(lines.last(), QStringLiteral("Program Ended"));
+    const QString lost = QStringLiteral("Item File Not Saved At Exit - Changes Since The Last Save Lost - ");
+    QCOMPARE(lines.at(lines.size() - 2).startsWith(lost), !kept);
+
+    f.window.reset();
+    f.core.reset();
+    f.makeCore();
+    f.core->items().Load_Auction_Items();
+    QCOMPARE(f.core->items().indexOf(changed) > 0, kept);
 }
 
 void TestMainWindow::okCancelQuestions_data()
