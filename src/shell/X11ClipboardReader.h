@@ -57,6 +57,8 @@ signals:
 private:
     class Session;
 
+    // Takes what the reader's thread left (it calls this queued, on the reader's thread).
+    Q_INVOKABLE void takeDone();
     void handOver(quint64 serial, const QString &text, Outcome outcome);
 
     std::unique_ptr<Session> m_session;
