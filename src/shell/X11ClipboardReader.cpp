@@ -170,10 +170,10 @@ private:
             std::optional<Result> result = readOnce(wanted);
             if (!result)
                 continue; // overtaken by a newer read, or the reader is going
-            // The text crosses under a lock of the reader's own; the queued call only wakes the reader's
-            // thread. Qt's locks are invisible to ThreadSanitizer (the library is not built for it), so a
-            // text carried by the queued call alone shows as a race. A newer read replaces one not yet
-            // taken: only the latest read asked for is handed over anyway.
+            // The text crosses under a lock of the reader's own; the queued call only wakes the thread the
+            // reader lives on. Qt's locks are invisible to ThreadSanitizer (the library is not built for
+            // it), so a text carried by the queued call alone shows as a race. A newer read replaces one
+            // not yet taken: only the latest read asked for is handed over anyway.
             {
                 const std::lock_guard lock(m_doneLock);
                 m_done = Done{wanted, result->outcome, std::move(result->text)};

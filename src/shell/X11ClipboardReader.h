@@ -57,7 +57,7 @@ signals:
 private:
     class Session;
 
-    // Takes what the reader's thread left (it calls this queued, on the reader's thread).
+    // Takes the read its thread has done, on the thread the reader lives on (its thread calls this queued).
     Q_INVOKABLE void takeDone();
     void handOver(quint64 serial, const QString &text, Outcome outcome);
 
