@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -55,10 +57,18 @@ private:
 } // namespace
 
 // The reader's connection and thread. The thread reads when a read is wanted and sleeps otherwise; the
-// serial of the read wanted is the one value the two threads share (with the stop and the wake-up).
+// serial of the read wanted and the read done are the values the two threads share (with the stop and
+// the wake-up).
 class X11ClipboardReader::Session
 {
 public:
+    struct Done
+    {
+        quint64 serial;
+        Outcome outcome;
+        QString text;
+    };
+
     Session(X11ClipboardReader &reader, const QByteArray &display, Limits limits)
         : m_reader(reader), m_limits(limits)
     {
@@ -103,6 +113,13 @@ public:
     {
         m_wanted = serial;
         wake();
+    }
+
+    // The latest read done since the last call, if any.
+    std::optional<Done> takeDone()
+    {
+        const std::lock_guard lock(m_doneLock);
+        return std::exchange(m_done, std::nullopt);
     }
 
 private:
@@ -150,13 +167,18 @@ private:
                 continue;
             }
             served = wanted;
-            const std::optional<Result> result = readOnce(wanted);
+            std::optional<Result> result = readOnce(wanted);
             if (!result)
                 continue; // overtaken by a newer read, or the reader is going
-            X11ClipboardReader *reader = &m_reader;
-            QMetaObject::invokeMethod(
-                reader, [reader, wanted, result] { reader->handOver(wanted, result->text, result->outcome); },
-                Qt::QueuedConnection);
+            // The text crosses under a lock of the reader's own; the queued call only wakes the thread the
+            // reader lives on. Qt's locks are invisible to ThreadSanitizer (the library is not built for
+            // it), so a text carried by the queued call alone shows as a race. A newer read replaces one
+            // not yet taken: only the latest read asked for is handed over anyway.
+            {
+                const std::lock_guard lock(m_doneLock);
+                m_done = Done{wanted, result->outcome, std::move(result->text)};
+            }
+            QMetaObject::invokeMethod(&m_reader, "takeDone", Qt::QueuedConnection);
         }
     }
 
@@ -325,6 +347,8 @@ private:
     int m_wake = -1;
     std::atomic<quint64> m_wanted{0};
     std::atomic<bool> m_stop{false};
+    std::mutex m_doneLock;
+    std::optional<Done> m_done;
     std::thread m_thread;
 };
 
@@ -359,6 +383,12 @@ void X11ClipboardReader::read()
 void X11ClipboardReader::drop()
 {
     m_forgotten = m_asked;
+}
+
+void X11ClipboardReader::takeDone()
+{
+    if (std::optional<Session::Done> done = m_session->takeDone())
+        handOver(done->serial, done->text, done->outcome);
 }
 
 void X11ClipboardReader::handOver(quint64 serial, const QString &text, Outcome outcome)

@@ -57,6 +57,8 @@ signals:
 private:
     class Session;
 
+    // Takes the read its thread has done, on the thread the reader lives on (its thread calls this queued).
+    Q_INVOKABLE void takeDone();
     void handOver(quint64 serial, const QString &text, Outcome outcome);
 
     std::unique_ptr<Session> m_session;

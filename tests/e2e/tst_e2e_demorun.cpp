@@ -1,6 +1,7 @@
-// scripts/run, the demo, with the programs already built: its throwaway profile is removed when the
-// program ends normally (here asked by SIGTERM, as a logout does), and kept, with its place said, when
-// the program ends abnormally (killed). The user's keyring, a real one on the session bus, never gets
+// scripts/run, the demo, over the programs built for the tests: its throwaway profile is removed when
+// the program ends normally (here asked by SIGTERM, as a logout does), and kept, with its place said, when
+// the program ends abnormally (killed). Run from its start on a build that is up to date, it says
+// nothing of a build. The user's keyring, a real one on the session bus, never gets
 // the demo's password: it stays protected in the profile.
 #include "support/KeyringBus.h"
 
@@ -61,8 +62,12 @@ void TestE2eDemoRun::profileKeptOnlyAfterAnAbnormalEnd_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<bool>("kept");
     QTest::addColumn<QString>("says");
-    QTest::newRow("ended by SIGTERM: removed") << int(SIGTERM) << false << "removed";
-    QTest::newRow("killed: kept") << int(SIGKILL) << true << "was killed by the signal SIGKILL: its profile is kept";
+    // Whether the script starts by looking at the build (the tests' own, up to date) rather than being
+    // handed the programs (QUILLON_RUN_BUILT).
+    QTest::addColumn<bool>("checksTheBuild");
+    QTest::newRow("up to date, ended by SIGTERM: removed") << int(SIGTERM) << false << "removed" << true;
+    QTest::newRow("killed: kept") << int(SIGKILL) << true << "was killed by the signal SIGKILL: its profile is kept"
+                                  << false;
 }
 
 void TestE2eDemoRun::profileKeptOnlyAfterAnAbnormalEnd()
@@ -70,13 +75,17 @@ void TestE2eDemoRun::profileKeptOnlyAfterAnAbnormalEnd()
     QFETCH(int, number);
     QFETCH(bool, kept);
     QFETCH(QString, says);
+    QFETCH(bool, checksTheBuild);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     for (const char *sub : {"tmp", "run", "home", "config"})
         QVERIFY(QDir().mkpath(dir.filePath(QLatin1String(sub))));
     QFile::setPermissions(dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLON_RUN_BUILT"), QFileInfo(QStringLiteral(QUILLON_BIN)).absolutePath());
+    const QString built = QFileInfo(QStringLiteral(QUILLON_BIN)).absolutePath();
+    env.remove(QStringLiteral("QUILLON_RUN_BUILT"));
+    env.remove(QStringLiteral("QUILLON_BUILD"));
+    env.insert(checksTheBuild ? QStringLiteral("QUILLON_BUILD") : QStringLiteral("QUILLON_RUN_BUILT"), built);
     env.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
     env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
@@ -109,6 +118,8 @@ void TestE2eDemoRun::profileKeptOnlyAfterAnAbnormalEnd()
     };
     QVERIFY2(QCoro::waitFor(waitUntil(180000, programUp)), said.constData());
     QVERIFY(profile.startsWith(dir.filePath(QStringLiteral("tmp/quillon-demo-"))));
+    // Nothing to build: not a word of a build, nor ninja's.
+    QVERIFY2(!said.contains("run: building") && !said.contains("ninja"), said.constData());
 
     // The program, by the lock it holds on the profile.
     QFile lock(SingleInstance::lockFile(Paths::forHome(profile)));

@@ -1,4 +1,6 @@
 #include "common/Wait.h"
+#include "sandbox/Auctions.h"
+#include "sandbox/ListingPages.h"
 #include "sandbox/Site.h"
 
 #include <QElapsedTimer>
@@ -75,6 +77,8 @@ private slots:
     void stallThenRest();
     void keepAliveLogsEachRequest();
     void controlPortSpeaksJson();
+    void homeAddressListsTheAuctions_data();
+    void homeAddressListsTheAuctions();
 
 private:
     Site *m_site = nullptr;
@@ -248,6 +252,43 @@ void TestSite::controlPortSpeaksJson()
     QVERIFY(!postControl(control, {{"cmd", "nonsense"}}).value("ok").toBool());
     QVERIFY(postControl(control, {{"cmd", "clearlog"}}).value("ok").toBool());
     QVERIFY(m_site->log().isEmpty());
+}
+
+void TestSite::homeAddressListsTheAuctions_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<bool>("listed");
+    // The home addresses the program's site table writes (Setup's opening and the first-run wizard's
+    // Finish store them), and addresses beside them that stay unknown.
+    QTest::newRow("US home") << QByteArray("/?ssPageName=h:h:home:US") << true;
+    QTest::newRow("German home") << QByteArray("/?ssPageName=h:h:home:DE") << true;
+    QTest::newRow("other letter case") << QByteArray("/?SSPAGENAME=H:H:HOME:US") << true;
+    QTest::newRow("Taiwan's bare home") << QByteArray("/") << true;
+    QTest::newRow("the listing itself") << ListingPages::Path << true;
+    QTest::newRow("another page name") << QByteArray("/?ssPageName=h:h:fitem:US") << false;
+    QTest::newRow("another address") << QByteArray("/elsewhere") << false;
+}
+
+// The site's home page, at the address the program's settings hold for it, is the list of its auctions
+// that the browser window's "Group Add" reads.
+void TestSite::homeAddressListsTheAuctions()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(bool, listed);
+    ListingPages::install(*m_site);
+    Auction lamp;
+    lamp.item = QStringLiteral("110000000011");
+    lamp.title = QStringLiteral("Brass lamp");
+    Auctions::of(*m_site).set(lamp);
+
+    const Seen seen = rawExchange(m_site->port(QStringLiteral("item")), get(target), 5000);
+    if (!listed) {
+        QVERIFY(seen.bytes.startsWith("HTTP/1.1 404"));
+        return;
+    }
+    QVERIFY(seen.bytes.startsWith("HTTP/1.1 200 OK\r\n"));
+    QVERIFY(seen.bytes.contains("<input type=\"checkbox\" name=\"coitem\" value=\"110000000011\" checked>"));
+    QVERIFY(seen.bytes.contains(">Brass lamp</a>"));
 }
 
 QTEST_GUILESS_MAIN(TestSite)

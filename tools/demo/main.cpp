@@ -13,7 +13,6 @@
 #include "core/AddItem.h"
 #include "core/ItemList.h"
 #include "itemlist/Categories.h"
-#include "sandbox/ListingPages.h"
 #include "settings/FirstRunSetup.h"
 #include "shell/AppCore.h"
 
@@ -116,10 +115,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "quillon-demo-profile: %s\n", qPrintable(finished.problem));
         return 1;
     }
-    // The site's own pages in the browser windows: "View Item" shows its item pages, "Home" its
-    // listing of the auctions (where boxes can be ticked for the tray's "Group Add").
+    // The site's own pages in the browser windows: "View Item" shows its item pages. "Home" keeps the
+    // address Finish stored (Setup stores it again whenever it opens): the site answers it with its
+    // listing of the auctions, where boxes can be ticked for the tray's "Group Add".
     Keys::Locale::CGI.set(state.settings, url("item") + QLatin1Char('/'));
-    Keys::Locale::HomeSite.set(state.settings, url("item") + QString::fromLatin1(sandbox::ListingPages::Path));
     core.categories().Load_Categories_Menu();
     ItemList &items = core.items();
     items.Load_Auction_Items();

@@ -14,7 +14,7 @@
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ui/ItemGridView.h"
 #include "net/PasswordStore.h"
-#include "sandbox/ListingPages.h"
+#include "net/SiteTable.h"
 #include "shell/AppCore.h"
 #include "shell/ExitCheck.h"
 #include "shell/Sounds.h"
@@ -350,8 +350,8 @@ private slots:
         AppCore &core = demo.core;
         RecordingWindow &window = demo.window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        core.settings().setValue(QStringLiteral("Locale"), QStringLiteral("HomeSite"),
-                                 site.url(QStringLiteral("item")) + QString::fromLatin1(sandbox::ListingPages::Path));
+        // The home address as opening Setup stores it (and the first-run wizard's Finish).
+        Set_Site_Locale(core.state(), 0);
 
         window.toolbar()->button(QStringLiteral("Home"))->trigger();
         BrowserWindow *browser = window.browserWindow();
