@@ -32,11 +32,11 @@ QList<QRect> availableAreas()
 
 bool frameKnown(const QWidget *window)
 {
+    // The window manager frames a window before it shows it. Asked before that, X11 can answer with a
+    // frame of the window's own size taken off, or of the frame's size around it: no frame yet either.
     const QWindow *native = window->windowHandle();
-    if (!native)
+    if (!native || !native->isExposed())
         return false;
-    // Asked before the window manager has framed the window, X11 can answer with the window's own size
-    // taken off: no frame yet either.
     const QMargins m = native->frameMargins();
     return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
 }
@@ -134,9 +134,7 @@ private:
             finish();
             return;
         }
-        // The window manager frames a window before it shows it.
-        const QWindow *native = m_window->windowHandle();
-        if (!native || !native->isExposed() || !frameKnown(m_window))
+        if (!frameKnown(m_window))
             return;
         const QMargins frame = frameMargins(m_window);
         const QRect inside = fittedFrame(m_window, m_corner, m_window->size()).marginsRemoved(frame);

@@ -28,5 +28,5 @@ void Set_Taskbar_Button(QWidget *mainWindow, bool show);
 // area of a screen. A window the window manager has not framed yet is placed again, once, as soon as its
 // frame is known: its frame's corner where it was asked, its title bar and borders on the screen.
 void placeOnScreen(QWidget *window, const QPoint &corner, const QSize &size);
-// The frame's margins around the window's own area; none before the window manager has framed it.
+// The frame's margins around the window's own area; none before the window manager has framed and shown it.
 QMargins frameMargins(const QWidget *window);
