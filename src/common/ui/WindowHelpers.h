@@ -25,8 +25,8 @@ void Set_Taskbar_Button(QWidget *mainWindow, bool show);
 // Puts the corner of a window's frame (the title bar and borders the window manager adds around the
 // window's own area; none without a window manager) at `corner`, and gives the window's own area the size
 // `size`; moved and made smaller where needed so that the window with its frame lies inside the available
-// area of a screen. A window the window manager has not framed yet is placed again, once, as soon as its
-// frame is known: its frame's corner where it was asked, its title bar and borders on the screen.
+// area of a screen. A window the window manager has not framed and shown yet is placed again as soon as
+// its frame is known: its frame's corner where it was asked, its title bar and borders on the screen.
 void placeOnScreen(QWidget *window, const QPoint &corner, const QSize &size);
 // The frame's margins around the window's own area; none before the window manager has framed and shown it.
 QMargins frameMargins(const QWidget *window);
