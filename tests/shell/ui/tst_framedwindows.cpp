@@ -20,9 +20,13 @@
 using namespace fixture;
 
 namespace {
+// With openbox's title bar above it (while it frames the window, X11 can tell of a frame without one).
 bool framed(const QWidget &w)
 {
-    return w.windowHandle() && !w.windowHandle()->frameMargins().isNull();
+    if (!w.windowHandle())
+        return false;
+    const QMargins m = w.windowHandle()->frameMargins();
+    return m.top() > 0 && m.left() >= 0;
 }
 
 // Waits for the window manager's answer: the window framed, its frame's corner at `corner` and its own
