@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -31,45 +32,143 @@ QList<QRect> availableAreas()
 
 bool frameKnown(const QWidget *window)
 {
+    // The window manager frames a window before it shows it. Asked before that, X11 can answer with a
+    // frame of the window's own size taken off, or of the frame's size around it: no frame yet either.
     const QWindow *native = window->windowHandle();
-    return native && !native->frameMargins().isNull();
+    if (!native || !native->isExposed())
+        return false;
+    const QMargins m = native->frameMargins();
+    return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
 }
 
-// Waits for the window manager's frame and fits the window once more with it.
+// The frame's rectangle of a window whose frame's corner is wanted at `corner` and whose own area is
+// `size`, fitted onto a screen with the frame as far as it is known.
+QRect fittedFrame(const QWidget *window, const QPoint &corner, const QSize &size)
+{
+    return WindowPlacement::fitFrame(QRect(corner, size.grownBy(frameMargins(window))), availableAreas());
+}
+
+void putFrame(QWidget *window, const QRect &frame)
+{
+    if (frameKnown(window)) {
+        // The window's own area inside the frame, by the frame the window manager reported last: the
+        // widget's own idea of its frame can lag behind that.
+        const QRect inside = frame.marginsRemoved(frameMargins(window));
+        if (window->geometry() != inside)
+            window->setGeometry(inside);
+        return;
+    }
+    window->resize(frame.size());
+    // A top-level's position is its frame's corner: before its native window exists, the window manager
+    // is asked to put the frame's corner there. One made already has its own area put there; the frame
+    // check mends that once the frame is known.
+    window->move(frame.topLeft());
+}
+
+// Waits for the window manager's frame and places the window once more with it: a window whose native
+// window existed before it was placed has its own area where its frame's corner was wanted, and one that
+// fitted the screen without its frame may reach off it with it.
 class FrameCheck : public QObject
 {
 public:
     // Found again by its name: it has no meta-object of its own, so a search by type would take any child.
     static inline const QString Name = QStringLiteral("quillon-frame-check");
-    explicit FrameCheck(QWidget *window)
+    FrameCheck(QWidget *window, const QPoint &corner)
         : QObject(window)
         , m_window(window)
+        , m_corner(corner)
     {
         setObjectName(Name);
+        m_poll.setInterval(PollMs);
+        connect(&m_poll, &QTimer::timeout, this, [this] { check(); });
         window->installEventFilter(this);
+        watch();
+    }
+    void want(const QPoint &corner)
+    {
+        m_corner = corner;
+        m_puts = 0;
+        watch();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const QEvent::Type t = event->type();
-        if (watched == m_window && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show)
-            && m_window->isVisible() && frameKnown(m_window)) {
-            const QRect client = m_window->geometry();
-            const QRect fitted = WindowPlacement::fitClient(client, frameMargins(m_window), availableAreas());
-            if (fitted != client) {
-                const QMargins frame = frameMargins(m_window);
-                m_window->resize(fitted.size());
-                m_window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
-            }
-            deleteLater();
-            m_window->removeEventFilter(this);
-        }
+        if (watched == m_window && event->type() == QEvent::Show)
+            watch();
         return false;
     }
 
 private:
+    // The frame comes a moment after the window is shown, and no event of the window's tells of it (a
+    // window framed where it stands is not moved): looked for every 20 ms from the show on, for 10 s at
+    // most, as without a window manager it never comes.
+    static constexpr int PollMs = 20;
+    static constexpr int Polls = 500;
+    // What X11 tells of the frame while the window manager is still framing the window can be wrong (a
+    // frame of the window's own size, or none): the place is taken as settled once frame and place have
+    // stayed the same for this many looks.
+    static constexpr int Settled = 10;
+    // A window manager that will not have the window there is not argued with.
+    static constexpr int Puts = 10;
+
+    void watch()
+    {
+        m_polls = 0;
+        m_still = 0;
+        m_poll.start();
+    }
+
+    void check()
+    {
+        if (!m_window || ++m_polls > Polls) {
+            finish();
+            return;
+        }
+        if (!m_window->isVisible()) {
+            m_poll.stop(); // until it is shown
+            return;
+        }
+        // A maximised, full-screen or minimised window stands where the window manager puts it.
+        if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+            finish();
+            return;
+        }
+        if (!frameKnown(m_window))
+            return;
+        const QMargins frame = frameMargins(m_window);
+        const QRect inside = fittedFrame(m_window, m_corner, m_window->size()).marginsRemoved(frame);
+        if (m_window->geometry() != inside) {
+            if (++m_puts > Puts) {
+                finish();
+                return;
+            }
+            m_window->setGeometry(inside);
+            m_still = 0;
+        } else if (frame != m_frame) {
+            m_still = 0;
+        } else if (++m_still >= Settled) {
+            finish();
+            return;
+        }
+        m_frame = frame;
+    }
+
+    void finish()
+    {
+        m_poll.stop();
+        if (m_window)
+            m_window->removeEventFilter(this);
+        deleteLater();
+    }
+
     QPointer<QWidget> m_window;
+    QPoint m_corner;
+    QTimer m_poll;
+    QMargins m_frame;
+    int m_polls = 0;
+    int m_still = 0;
+    int m_puts = 0;
 };
 } // namespace
 
@@ -106,21 +205,20 @@ QMargins frameMargins(const QWidget *window)
     return frameKnown(window) ? window->windowHandle()->frameMargins() : QMargins();
 }
 
-void placeOnScreen(QWidget *window, const QRect &client)
+void placeOnScreen(QWidget *window, const QPoint &corner, const QSize &size)
 {
     if (!window)
         return;
-    // The native window first: where the platform knows its frame before it is shown, it is counted.
-    window->winId();
+    // The native window is not made here: on X11 one made before the window is shown would have its own
+    // area, not its frame, put at the corner.
     const bool known = frameKnown(window);
-    const QMargins frame = frameMargins(window);
-    const QRect fitted = WindowPlacement::fitClient(client, frame, availableAreas());
-    // A window's position is its frame's: the window manager puts the frame's corner there even
-    // before the frame's size is known.
-    window->resize(fitted.size());
-    window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
-    if (!known && !window->findChild<QObject *>(FrameCheck::Name, Qt::FindDirectChildrenOnly))
-        new FrameCheck(window);
+    putFrame(window, fittedFrame(window, corner, size));
+    if (known)
+        return;
+    if (QObject *check = window->findChild<QObject *>(FrameCheck::Name, Qt::FindDirectChildrenOnly))
+        static_cast<FrameCheck *>(check)->want(corner);
+    else
+        new FrameCheck(window, corner);
 }
 
 QColor inkOn(const QColor &background)

@@ -3,7 +3,8 @@
 #include <QColor>
 
 class QMargins;
-class QRect;
+class QPoint;
+class QSize;
 class QWidget;
 
 // The text colour that reads on a background the user chose (black, or white on a dark one): such a
@@ -21,10 +22,11 @@ void Set_Topmost(QWidget *window, bool onTop);
 // to the window manager). The window is hidden and shown again, keeping its place and size.
 void Set_Taskbar_Button(QWidget *mainWindow, bool show);
 
-// Gives a window its own area `client`, moved and made smaller where needed so that the window with its
-// frame lies inside the available area of a screen. A window the window manager has not framed yet is
-// checked again, once, as soon as its frame is known, and moved onto the screen if its title bar or
-// borders reach off it.
-void placeOnScreen(QWidget *window, const QRect &client);
-// The frame's margins around the window's own area; none before the window manager has framed it.
+// Puts the corner of a window's frame (the title bar and borders the window manager adds around the
+// window's own area; none without a window manager) at `corner`, and gives the window's own area the size
+// `size`; moved and made smaller where needed so that the window with its frame lies inside the available
+// area of a screen. A window the window manager has not framed and shown yet is placed again as soon as
+// its frame is known: its frame's corner where it was asked, its title bar and borders on the screen.
+void placeOnScreen(QWidget *window, const QPoint &corner, const QSize &size);
+// The frame's margins around the window's own area; none before the window manager has framed and shown it.
 QMargins frameMargins(const QWidget *window);

@@ -34,7 +34,9 @@ bool MainWindow::openBrowserWindow(const QString &url)
     // smaller than the window's own size.
     if (QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         const QRect workArea = screen->availableGeometry();
-        placeOnScreen(browser, WindowPlacement::centredFrame(browser->size().boundedTo(workArea.size() * 9 / 10), workArea));
+        const QRect centred =
+            WindowPlacement::centredFrame(browser->size().boundedTo(workArea.size() * 9 / 10), workArea);
+        placeOnScreen(browser, centred.topLeft(), centred.size().shrunkBy(frameMargins(browser)));
     }
     SetIESize();
     browser->openUrl(url);
@@ -60,8 +62,10 @@ void MainWindow::SetIESize()
         // The window with its frame covers the work area (the screen without the task bar and panels);
         // sized last, as changing the window's flags gives it a new native window.
         QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        if (screen)
-            placeOnScreen(browser, screen->availableGeometry().marginsRemoved(frameMargins(browser)));
+        if (screen) {
+            const QRect workArea = screen->availableGeometry();
+            placeOnScreen(browser, workArea.topLeft(), workArea.size().shrunkBy(frameMargins(browser)));
+        }
     }
 }
 

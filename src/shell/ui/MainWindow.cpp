@@ -236,8 +236,7 @@ void MainWindow::applyGeometry()
     const QScreen *s = QGuiApplication::primaryScreen();
     const QRect screenRect = s ? s->geometry() : QRect(0, 0, 800, 600);
     const QRect workArea = s ? s->availableGeometry() : screenRect;
-    // The native window first: where the platform knows its frame before it is shown, it is counted.
-    winId();
+    // Known only once the window manager has framed the window: none at a start.
     const QMargins frame = frameMargins(this);
     const IniFile &settings = m_profile.settings;
     using namespace Keys::Options;
@@ -248,17 +247,18 @@ void MainWindow::applyGeometry()
         const QSize least(WindowGeometry::toPixels(NormalWidth.defaultValue(), dpiX()) + frame.left() + frame.right(),
                           WindowGeometry::toPixels(NormalHeight.defaultValue(), dpiY()) + frame.top() + frame.bottom());
         const QSize share = (workArea.size() * 2 / 3).expandedTo(least);
-        placeOnScreen(this, WindowPlacement::centredFrame(share, workArea).marginsRemoved(frame));
+        const QRect centred = WindowPlacement::centredFrame(share, workArea);
+        placeOnScreen(this, centred.topLeft(), centred.size().shrunkBy(frame));
         return;
     }
     const TwipsRect r = WindowGeometry::loadNormal(&m_profile.settings,
                                                    WindowGeometry::toTwips(screenRect.width(), dpiX()),
                                                    WindowGeometry::toTwips(screenRect.height(), dpiY()));
-    // The stored place is the frame's; a place or size no screen can show is moved and fitted onto one.
+    // The stored place is the frame's corner (as the exit stores it), the size the window's own area's;
+    // a place or size no screen can show is moved and fitted onto one.
     const QPoint at(screenRect.x() + WindowGeometry::toPixels(r.left, dpiX()),
                     screenRect.y() + WindowGeometry::toPixels(r.top, dpiY()));
-    placeOnScreen(this, QRect(at + QPoint(frame.left(), frame.top()),
-                              QSize(WindowGeometry::toPixels(r.width, dpiX()), WindowGeometry::toPixels(r.height, dpiY()))));
+    placeOnScreen(this, at, QSize(WindowGeometry::toPixels(r.width, dpiX()), WindowGeometry::toPixels(r.height, dpiY())));
 }
 
 bool MainWindow::hidesWhenMinimised() const

@@ -379,7 +379,9 @@ void TestMainWindow::storedPlaceFittedOntoTheScreen()
     QVERIFY(f.load());
     QVERIFY(f.window->findChild<QLabel *>(QStringLiteral("labSeller"))->text().endsWith(r.Seller));
     const QRect workArea = f.window->screen()->availableGeometry();
-    QVERIFY2(workArea.contains(f.window->frameGeometry()),
+    // Fitted with the frame once the frame is known, a moment after the window is shown.
+    const auto inside = [&] { return workArea.contains(f.window->frameGeometry()); };
+    QVERIFY2(QCoro::waitFor(waitUntil(10000, inside)),
              qPrintable(QStringLiteral("%1,%2 %3x%4").arg(f.window->frameGeometry().x()).arg(f.window->frameGeometry().y())
                             .arg(f.window->frameGeometry().width()).arg(f.window->frameGeometry().height())));
 }
@@ -982,6 +984,9 @@ void TestMainWindow::pagesOpenInNewBrowserWindows()
     QVERIFY(second && second != first.data());
     QCOMPARE(second->requestedUrl(),
              QStringLiteral("https://feedback.ebay.com/ws1/eBayISAPI.dll?ViewFeedback&userid=carol"));
+    // Sized with its frame once the frame is known, a moment after the window is shown.
+    const auto covers = [&] { return second->frameGeometry() == workArea; };
+    QCoro::waitFor(waitUntil(10000, covers));
     QCOMPARE(second->frameGeometry(), workArea);
     QVERIFY(first && first->isVisible());
     QVERIFY(first->frameGeometry() != workArea);
