@@ -201,16 +201,16 @@ int main(int argc, char **argv)
         {"lines", QStringLiteral("x<br>"), {}},
         {"digits", QStringLiteral("1,"), QStringLiteral("Current bid: US $"), false, QStringLiteral(".00")},
         {"dots", QStringLiteral(".1 "), {}},
-        {"high_bid", QStringLiteral("High Bid x "), {}},
+        {"high_bidders", QStringLiteral("High bidder: x<br>"), {}},
         {"parens", QStringLiteral("Seller: ("), {}},
         {"description", QStringLiteral("\tDescription\t"), {}},
         {"markers", QStringLiteral("Current bid: History: Quantity: Approximately "), {}},
-        {"title", QStringLiteral("Vintage Lamp "), {}, true},
-        {"title_items", QStringLiteral("(item 1234 "), {}, true},
-        {"title_blanks", QStringLiteral("(item        "), {}, true},
-        {"title_blank_run", QStringLiteral(" "), QStringLiteral("(item"), true},
-        {"title_dates", QStringLiteral("Jan-1x-06 12:3x:00 "), {}, true},
-        {"title_entities", QStringLiteral("&amp;lt"), {}, true},
+        {"title", QStringLiteral("Vintage Lamp "), {}, true, {}},
+        {"title_items", QStringLiteral("(item 1234 "), {}, true, {}},
+        {"title_blanks", QStringLiteral("(item        "), {}, true, {}},
+        {"title_blank_run", QStringLiteral(" "), QStringLiteral("(item"), true, {}},
+        {"title_dates", QStringLiteral("Jan-1x-06 12:3x:00 "), {}, true, {}},
+        {"title_entities", QStringLiteral("&amp;lt"), {}, true, {}},
     };
     std::printf("hostile pages: %lld characters each; the whole reading, best of 3\n", qlonglong(kHostileSize));
     qint64 worst = 0;
