@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 // What a real item page carries besides the facts: scripts and styles in its head, navigation and
@@ -106,10 +107,15 @@ QString repeated(QStringView unit, qsizetype size)
 
 struct Shape
 {
+    Shape(const char *name_, QString unit_, QString head_ = {}, bool inTitle_ = false, QString tail_ = {})
+        : name(name_), unit(std::move(unit_)), head(std::move(head_)), inTitle(inTitle_), tail(std::move(tail_))
+    {
+    }
+
     const char *name;
     QString unit;      // repeated to fill the page
     QString head;      // once before the repeats
-    bool inTitle = false;
+    bool inTitle;
     QString tail;      // once after them
 };
 
