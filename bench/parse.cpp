@@ -1,6 +1,11 @@
 // Reading an item page of about 50 KB: the page turned into text, then the end time and title and the
-// figures read from it, as the add and the refreshes do for every page they fetch.
+// figures read from it, as the add and the refreshes do for every page they fetch. Then broken and
+// hostile pages as large as a fetch lets through (4 MB), one shape each, read the same way from their
+// bytes: their time must grow with the page's length only, whatever its shape.
+#include "common/Win1252.h"
 #include "core/PageReaders.h"
+#include "net/SignIn.h"
+#include "pagetext/PageCharset.h"
 #include "pagetext/PageText.h"
 #include "sandbox/Auctions.h"
 #include "sandbox/ItemPages.h"
@@ -12,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 // What a real item page carries besides the facts: scripts and styles in its head, navigation and
@@ -86,6 +92,57 @@ sandbox::Auction auction(int variant, qint64 now)
     return a;
 }
 
+// A page just under the fetch's size cap: the sandbox's item page with `piece` right after <body>
+// (everything before the page's cut marker is read) and, for the title shapes, in the title line.
+constexpr qsizetype kHostileSize = 4 * 1024 * 1024 - 4096;
+
+QString repeated(QStringView unit, qsizetype size)
+{
+    QString s;
+    s.reserve(size + unit.size());
+    while (s.size() + unit.size() <= size)
+        s += unit;
+    return s;
+}
+
+struct Shape
+{
+    Shape(const char *name_, QString unit_, QString head_ = {}, bool inTitle_ = false, QString tail_ = {})
+        : name(name_), unit(std::move(unit_)), head(std::move(head_)), inTitle(inTitle_), tail(std::move(tail_))
+    {
+    }
+
+    const char *name;
+    QString unit;      // repeated to fill the page
+    QString head;      // once before the repeats
+    bool inTitle;
+    QString tail;      // once after them
+};
+
+QByteArray hostilePage(const Shape &shape, qint64 now)
+{
+    QString page = QString::fromLatin1(sandbox::ItemPages::page(auction(0, now), now));
+    const qsizetype room = kHostileSize - page.size() - shape.head.size() - shape.tail.size();
+    const QString piece = shape.head + repeated(shape.unit, room) + shape.tail;
+    if (shape.inTitle)
+        page.replace(QStringLiteral("<title>eBay: "), QStringLiteral("<title>eBay: ") + piece);
+    else
+        page.replace(QStringLiteral("<body>\r\n"), QStringLiteral("<body>\r\n") + piece);
+    return Win1252::fromUnicode(page);
+}
+
+// What the add and the refreshes do with a page's bytes on the way to the record.
+qsizetype readWhole(const QByteArray &bytes, const ReaderValues &values)
+{
+    const QString html = PageCharset::decode(bytes, "text/html");
+    const QString text = PageText::ParseHTML(html).text;
+    const QString pageTitle = Get_Page_Title(html);
+    ParseResults r;
+    GetItemDateTitle(html, text, values, r);
+    GetItemStats(text, html, values, r);
+    return text.size() + pageTitle.size() + r.ItemTitle.size() + r.ItemCurBid.size();
+}
+
 qint64 percentile(QVector<qint64> v, double p)
 {
     std::sort(v.begin(), v.end());
@@ -129,7 +186,62 @@ int main(int argc, char **argv)
             ns.append(elapsed);
     }
     std::printf("page size: %lld characters on average\n", bytes / pages.size());
-    std::printf("parse: pages=%d median_us=%lld p99_us=%lld\n", runs, percentile(ns, 0.5) / 1000,
-                percentile(ns, 0.99) / 1000);
+    const qint64 typical = percentile(ns, 0.5) / 1000;
+
+    const Shape shapes[] = {
+        {"unclosed_div", QStringLiteral("<div "), {}},
+        {"unclosed_div_glued", QStringLiteral("<div"), {}},
+        {"open_b", QStringLiteral("<b>x"), {}},
+        {"nested_tables", QStringLiteral("<table><tr><td>"), {}},
+        {"comment", QStringLiteral("-- - -!"), QStringLiteral("<!--")},
+        {"script", QStringLiteral("var a = '</scrip' + '</script'; "), QStringLiteral("<script>")},
+        {"attribute", QStringLiteral("x"), QStringLiteral("<a href=\"")},
+        {"attributes", QStringLiteral("a=b "), QStringLiteral("<a ")},
+        {"ampersands", QStringLiteral("&"), {}},
+        {"bare_entities", QStringLiteral("&amp"), {}},
+        {"numeric_refs", QStringLiteral("&#"), {}},
+        {"less_thans", QStringLiteral("<"), {}},
+        {"end_tag_starts", QStringLiteral("</"), {}},
+        {"long_line", QStringLiteral("x"), {}},
+        {"blanks", QStringLiteral(" "), {}},
+        {"lines", QStringLiteral("x<br>"), {}},
+        {"digits", QStringLiteral("1,"), QStringLiteral("Current bid: US $"), false, QStringLiteral(".00")},
+        {"dots", QStringLiteral(".1 "), {}},
+        {"high_bidders", QStringLiteral("High bidder: x<br>"), {}},
+        {"parens", QStringLiteral("Seller: ("), {}},
+        {"description", QStringLiteral("\tDescription\t"), {}},
+        {"markers", QStringLiteral("Current bid: History: Quantity: Approximately "), {}},
+        {"title", QStringLiteral("Vintage Lamp "), {}, true, {}},
+        {"title_items", QStringLiteral("(item 1234 "), {}, true, {}},
+        {"title_blanks", QStringLiteral("(item        "), {}, true, {}},
+        {"title_blank_run", QStringLiteral(" "), QStringLiteral("(item"), true, {}},
+        {"title_dates", QStringLiteral("Jan-1x-06 12:3x:00 "), {}, true, {}},
+        {"title_entities", QStringLiteral("&amp;lt"), {}, true, {}},
+    };
+    std::printf("hostile pages: %lld characters each; the whole reading, best of 3\n", qlonglong(kHostileSize));
+    qint64 worst = 0;
+    const char *worstName = "";
+    for (const Shape &shape : shapes) {
+        const QByteArray bytes = hostilePage(shape, now);
+        qint64 best = -1;
+        for (int k = 0; k < 3; ++k) {
+            QElapsedTimer t;
+            t.start();
+            const qsizetype got = readWhole(bytes, values);
+            const qint64 elapsed = t.nsecsElapsed();
+            if (got < 0)
+                return 1;
+            if (best < 0 || elapsed < best)
+                best = elapsed;
+        }
+        std::printf("  %-20s %8lld ms\n", shape.name, best / 1000000);
+        std::fflush(stdout);
+        if (best > worst) {
+            worst = best;
+            worstName = shape.name;
+        }
+    }
+    std::printf("parse: pages=%d median_us=%lld p99_us=%lld hostile_worst_ms=%lld (%s)\n", runs, typical,
+                percentile(ns, 0.99) / 1000, worst / 1000000, worstName);
     return 0;
 }

@@ -280,7 +280,7 @@ ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &membe
 {
     AuctionItem rec;
     rec.ItemNumber = n;
-    copyReadings(r, ItemReadings::Added, rec);
+    copyReadings(m_state, r, ItemReadings::Added, rec);
     rec.Category = category;
     rec.ItemUserID = member;
     rec.MyBid.clear();

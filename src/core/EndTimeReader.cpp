@@ -9,7 +9,6 @@
 #include "pagetext/HtmlText.h"
 #include "pagetext/PageText.h"
 
-#include <QRegularExpression>
 
 using namespace TextSearch;
 
@@ -90,6 +89,49 @@ bool readTitleLine(const QString &html, PageEnd &end, QString &source)
     return true;
 }
 
+// Whether `s` begins with the site's "(item N end time": "(", "item", an optional "#", the number, "end"
+// and "time", with blanks between them (none needed around the "#", some needed after the number and
+// after "end"), letter case ignored.
+bool startsWithItemEnd(QStringView s)
+{
+    qsizetype p = 1;
+    const auto blanks = [&] {
+        const qsizetype from = p;
+        while (p < s.size() && s[p].isSpace())
+            ++p;
+        return p > from;
+    };
+    const auto word = [&](QLatin1String w) {
+        if (s.mid(p, w.size()).compare(w, Qt::CaseInsensitive) != 0)
+            return false;
+        p += w.size();
+        return true;
+    };
+    blanks();
+    if (!word(QLatin1String("item")))
+        return false;
+    blanks();
+    if (p < s.size() && s[p] == u'#')
+        ++p;
+    blanks();
+    const qsizetype digits = p;
+    while (p < s.size() && s[p].isDigit())
+        ++p;
+    return p > digits && blanks() && word(QLatin1String("end")) && blanks() && word(QLatin1String("time"));
+}
+
+// Where the last "(item N end time" of the line starts, -1 when there is none. Each "(" is tried once,
+// from the right, and a try ends at the next "(" at the latest: a line of any length is read in one pass.
+qsizetype lastItemEnd(QStringView line)
+{
+    for (qsizetype open = line.lastIndexOf(u'('); open >= 0;) {
+        if (startsWithItemEnd(line.mid(open)))
+            return open;
+        open = open > 0 ? line.lastIndexOf(u'(', open - 1) : -1;
+    }
+    return -1;
+}
+
 // The item title inside the page's title line, read from the line's own fixed parts and nothing the
 // seller wrote: the site's "(item N end time ..." closing it, found from the right (a title may hold
 // "(Item #B1147)" of its own), and the site's name before the title ("eBay: TITLE") or after it
@@ -107,11 +149,7 @@ QString titleLineTitle(const QString &html)
     line.remove(QLatin1Char('\r'));
     line.remove(QLatin1Char('\n'));
 
-    static const QRegularExpression itemEnd(QStringLiteral("\\(\\s*item\\s*#?\\s*\\d+\\s+end\\s+time"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    qsizetype item = -1;
-    for (auto it = itemEnd.globalMatch(line); it.hasNext();)
-        item = it.next().capturedStart();
+    const qsizetype item = lastItemEnd(line);
     if (item < 0)
         return {};
     const QString before = trimBlanks(line.left(item));
@@ -192,7 +230,8 @@ QString ExtractItemTitle(const QString &pageText)
     return number < 0 ? line : line.left(number);
 }
 
-EndTimeRead GetItemDateTitle(const QString &pageHtml, const QString &pageText, const ReaderValues &values,
+namespace {
+EndTimeRead readDateAndTitle(const QString &pageHtml, const QString &pageText, const ReaderValues &values,
                              ParseResults &results)
 {
     PageEnd end;
@@ -242,4 +281,22 @@ EndTimeRead GetItemDateTitle(const QString &pageHtml, const QString &pageText, c
     }
     results.ItemTitle.clear();
     return EndTimeRead::Failed;
+}
+} // namespace
+
+EndTimeRead GetItemDateTitle(const QString &pageHtml, const QString &pageText, const ReaderValues &values,
+                             ParseResults &results)
+{
+    results.titleCutFrom = 0;
+    const EndTimeRead read = readDateAndTitle(pageHtml, pageText, values, results);
+    if (read == EndTimeRead::Read && results.ItemTitle.size() > MaxTitleLength) {
+        results.titleCutFrom = results.ItemTitle.size();
+        qsizetype keep = MaxTitleLength;
+        // A character outside the basic plane is kept whole or not at all.
+        if (results.ItemTitle[keep - 1].isHighSurrogate())
+            --keep;
+        results.ItemTitle.truncate(keep);
+        results.ItemTitle = trimBlanks(results.ItemTitle);
+    }
+    return read;
 }

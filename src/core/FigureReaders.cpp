@@ -4,6 +4,9 @@
 #include "core/PageReaders.h"
 #include "core/TextSearch.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace TextSearch;
 
 namespace {
@@ -73,21 +76,27 @@ QString GetHighBidder(const QString &text)
     // Tried by marker, not by position: the shorter markers also match the text of the longer ones.
     static constexpr QLatin1String markers[] = {QLatin1String("High bidder:"), QLatin1String("Winning bidder:"),
                                                 QLatin1String("High Bidder"), QLatin1String("High Bid")};
+    // Each marker's next place is kept and searched again only once the reading has passed it, and the
+    // "(" is looked for only as far as it may stand: a page full of markers is still read in one pass.
+    constexpr qsizetype kNotSearched = -2;
+    qsizetype next[std::size(markers)];
+    std::fill(std::begin(next), std::end(next), kNotSearched);
     qsizetype start = 0;
     for (;;) {
         qsizetype nameStart = -1;
-        for (const QLatin1String m : markers) {
-            const qsizetype pos = find(text, m, start);
-            if (pos >= 0) {
-                nameStart = posAfter(pos, m);
+        for (size_t k = 0; k < std::size(markers); ++k) {
+            if (next[k] == kNotSearched || (next[k] >= 0 && next[k] < start))
+                next[k] = find(text, markers[k], start);
+            if (next[k] >= 0) {
+                nameStart = posAfter(next[k], markers[k]);
                 break;
             }
         }
         if (nameStart < 0)
             return {};
         start = nameStart;
-        const qsizetype paren = find(text, QStringLiteral("("), nameStart);
-        if (paren < 0 || paren - nameStart > 40)
+        const qsizetype paren = findWithin(text, QLatin1Char('('), nameStart, 41);
+        if (paren < 0)
             continue;
         // A member ID never spans a line end nor is blank: a "(" on a later line belongs to another
         // line ("User ID kept private" followed by a short "Seller:" line).
@@ -166,16 +175,14 @@ PriceRead GetPrice(const QString &text, qsizetype sp, bool denomType, const Read
             break;
         ++dot;
     }
-    QString amount = values.DecimalSep + text.mid(dot + 1, 2);
+    // The digits and commas before the point, found first and copied once (a page may hold a run of
+    // any length).
     qsizetype k = dot - 1;
-    for (; k >= 0; --k) {
-        if (isDigit(text, k))
-            amount.prepend(text[k]);
-        else if (text[k] == QLatin1Char(','))
-            amount.prepend(thousands);
-        else
-            break;
-    }
+    while (k >= 0 && (isDigit(text, k) || text[k] == QLatin1Char(',')))
+        --k;
+    QString amount = text.mid(k + 1, dot - k - 1);
+    amount.replace(QLatin1Char(','), thousands);
+    amount += values.DecimalSep + text.mid(dot + 1, 2);
     if (!denomType)
         return {amount, k};
 

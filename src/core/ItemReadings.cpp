@@ -1,12 +1,19 @@
 #include "core/ItemReadings.h"
 
+#include "common/AppState.h"
 #include "core/AuctionItem.h"
 #include "core/PageReaders.h"
 
-void copyReadings(const ParseResults &r, Readings which, AuctionItem &item)
+void copyReadings(const AppState &state, const ParseResults &r, Readings which, AuctionItem &item)
 {
-    if (which & Reading::Title)
+    if (which & Reading::Title) {
+        if (r.titleCutFrom > 0 && item.Title != r.ItemTitle)
+            state.log(QStringLiteral("Item %1 Title Of %2 Characters Cut To %3")
+                          .arg(item.ItemNumber)
+                          .arg(r.titleCutFrom)
+                          .arg(r.ItemTitle.size()));
         item.Title = r.ItemTitle;
+    }
     if (which & Reading::EndTime)
         item.EndTime = r.ItemEndTime;
     if (which & Reading::CurBid)

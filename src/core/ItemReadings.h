@@ -1,6 +1,7 @@
 #pragma once
 #include <QFlags>
 
+struct AppState;
 struct AuctionItem;
 struct ParseResults;
 
@@ -33,5 +34,5 @@ inline constexpr Readings Final =
 } // namespace ItemReadings
 
 // Copies the readings named by which from a page's results into the record; the other fields keep
-// their values.
-void copyReadings(const ParseResults &results, Readings which, AuctionItem &item);
+// their values. A title the reader cut to its longest is logged when the record takes it first.
+void copyReadings(const AppState &state, const ParseResults &results, Readings which, AuctionItem &item);

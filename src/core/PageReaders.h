@@ -38,7 +38,12 @@ struct ParseResults
     QString ItemShipCost;       // amount with currency code, "See Listing", or ""
     qint16 ItemReserveNotMet = 0;
     QString ItemConvAmt;        // the "Approximately ..." line when the price is in another currency
+    qsizetype titleCutFrom = 0; // the title's length on the page when it was cut to MaxTitleLength, else 0
 };
+
+// The longest title a record takes. The site allows 80 characters; a longer one is a broken or hostile
+// page, and its title is cut here so that the grid, the item file and the item history never carry it.
+inline constexpr qsizetype MaxTitleLength = 300;
 
 // ---- End time and title ----
 
@@ -55,6 +60,7 @@ enum class EndTimeRead {
 // title. On a failure, results keeps its earlier ItemEndTime and
 // ItemTitle, except when the end was read and only the title failed: then the end is new and the title
 // empty. A date or time that is not a real one counts as not found; the end is never a made-up time.
+// A title read longer than MaxTitleLength is cut to that length and titleCutFrom says so.
 EndTimeRead GetItemDateTitle(const QString &pageHtml, const QString &pageText, const ReaderValues &values,
                          ParseResults &results);
 

@@ -21,6 +21,16 @@ inline qsizetype find(const QString &text, QLatin1String what, qsizetype from,
     return text.indexOf(what, from, cs);
 }
 
+// The first `c` among the n characters from `from`, -1 when none stands there: a search that needs a
+// character close by stops there instead of running on through the text.
+inline qsizetype findWithin(const QString &text, QChar c, qsizetype from, qsizetype n)
+{
+    if (from < 0 || from > text.size())
+        return -1;
+    const qsizetype at = QStringView(text).mid(from, n).indexOf(c);
+    return at < 0 ? -1 : from + at;
+}
+
 // Where the text behind a marker found at `at` starts.
 template<typename Marker>
 constexpr qsizetype posAfter(qsizetype at, const Marker &marker)

@@ -69,7 +69,7 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
         ClearIBids(i);
     }
     // A completed item is not read again: a title the reader could not find keeps the stored one.
-    copyReadings(r, titleRead ? ItemReadings::Final : ItemReadings::Final & ~Readings(Reading::Title), item);
+    copyReadings(m_state, r, titleRead ? ItemReadings::Final : ItemReadings::Final & ~Readings(Reading::Title), item);
     item.BidStatus = SnipeStatus::Completed;
 
     const bool wonIt = won(item);

@@ -369,7 +369,7 @@ void ItemRefresh::applyReadings(int i, const ParseResults &r, bool run)
     }
     if (changes != before)
         item.ChangeFlags = QString::number(changes);
-    copyReadings(r, ItemReadings::Refreshed, item);
+    copyReadings(m_state, r, ItemReadings::Refreshed, item);
 }
 
 void ItemRefresh::drawRow(int i, bool run)

@@ -11,6 +11,8 @@
 #include "common/WindowPort.h"
 #include "core/ItemHistory.h"
 #include "core/ItemList.h"
+#include "core/ItemReadings.h"
+#include "core/PageReaders.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
 #include "net/PasswordStore.h"
@@ -124,6 +126,7 @@ private slots:
     void failuresAddNothing();
     void fullListAddsNothing();
     void savedPageFailureStillSortsAndSaves();
+    void longTitleIsCut();
     void keepsListInEndOrder();
     void soundsCommentsAndGroupAdds();
     void busyFlagGivenBack();
@@ -546,6 +549,30 @@ void TestAddItem::savedPageFailureStillSortsAndSaves()
     QVERIFY(f->opLogLines().contains(QStringLiteral("Error! Item Page Not Saved - 3003")));
     QCOMPARE(f->reloaded()->ItemCount(), 1);
     QCOMPARE(f->historyLines().size(), 1);
+}
+
+// A broken page's title of 1 MB: the record, the item file and the history take it cut, and the log
+// says so once, not again when the same page is read into the record once more.
+void TestAddItem::longTitleIsCut()
+{
+    const QString title = QStringLiteral("Brass-Lamp ").repeated(100000).trimmed();
+    const QString cut = title.left(MaxTitleLength);
+    f->auction(QStringLiteral("3004"), json({{"title", title}, {"bids", 1}, {"highBidder", "a"}}));
+
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("3004"))), AddOutcome::Added);
+    QCOMPARE(f->items[1].Title, cut);
+    QCOMPARE(f->reloaded()->operator[](1).Title, cut);
+    QCOMPARE(f->historyLines(),
+             QStringList{ItemHistory::line(ItemHistory::today(f->state), QStringLiteral("Added"), QStringLiteral("3004"), cut)
+                         + QLatin1Char('\r')});
+    const QString logLine = QStringLiteral("Item 3004 Title Of %1 Characters Cut To %2").arg(title.size()).arg(MaxTitleLength);
+    QCOMPARE(f->opLogLines().count(logLine), 1);
+
+    ParseResults again;
+    again.ItemTitle = cut;
+    again.titleCutFrom = title.size();
+    copyReadings(f->state, again, ItemReadings::Refreshed, f->items[1]);
+    QCOMPARE(f->opLogLines().count(logLine), 1);
 }
 
 void TestAddItem::keepsListInEndOrder()

@@ -37,6 +37,8 @@ private slots:
     void titleMissingKeepsNewEnd();
     void pageFixtureEnd();
     void titleBesideAContentFreeBlock();
+    void longTitles_data();
+    void longTitles();
     void endTimeText_data();
     void endTimeText();
     void systemZoneFromEnvironment();
@@ -262,6 +264,41 @@ void TestEndTimeReader::titleBesideAContentFreeBlock()
     QCOMPARE(GetItemDateTitle(html, text, v, r), EndTimeRead::Read);
     QCOMPARE(r.ItemTitle, QStringLiteral("Ticket stub Giants vs. Dodgers 05-12-78"));
     QCOMPARE(r.ItemEndTime, QStringLiteral("Jul-14-06  19:45:00"));
+}
+
+// A broken or hostile page's title line: read in one pass, and the title cut to MaxTitleLength.
+void TestEndTimeReader::longTitles_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<qsizetype>("cutFrom");
+
+    const QString lamps = QStringLiteral("Brass-Lamp ").repeated(100000).trimmed();
+    QTest::newRow("a title of 1 MB") << lamps << lamps.left(MaxTitleLength) << lamps.size();
+    // The blanks after "(item" are not the site's "(item N end time" that closes the line.
+    const QString blanks = QStringLiteral("Lamp (item") + QString(1000000, QLatin1Char(' ')) + QStringLiteral("x)");
+    QTest::newRow("a run of blanks after (item") << blanks << "Lamp (item" << blanks.size();
+    const QString astral = QString(MaxTitleLength - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600b");
+    QTest::newRow("a character outside the basic plane at the cut")
+        << astral << QString(MaxTitleLength - 1, QLatin1Char('a')) << astral.size();
+    const QString longest = QString(MaxTitleLength, QLatin1Char('a'));
+    QTest::newRow("the longest title is kept") << longest << longest << qsizetype(0);
+}
+
+void TestEndTimeReader::longTitles()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, expected);
+    QFETCH(qsizetype, cutFrom);
+    ReaderValues v;
+    v.localZone = QTimeZone("America/Los_Angeles");
+    ParseResults r;
+    const QString html = titleLine(QStringLiteral("eBay: ") + title
+                                   + QStringLiteral(" (item 4512345678 end time Mar-12-05 18:30:00 PST)"));
+    QCOMPARE(GetItemDateTitle(html, PageText::ParseHTML(html).text, v, r), EndTimeRead::Read);
+    QCOMPARE(r.ItemTitle, expected);
+    QCOMPARE(r.titleCutFrom, cutFrom);
+    QCOMPARE(r.ItemEndTime, QStringLiteral("Mar-12-05  18:30:00"));
 }
 
 void TestEndTimeReader::endTimeText_data()

@@ -130,6 +130,11 @@ void TestFigureReaders::highBidder_data()
     QTest::newRow("signed score") << page("High bidder: cardshark_99 (+12)\n") << "cardshark_99";
     QTest::newRow("sign without digits") << page("High bidder: bob ( - )\n") << "";
     QTest::newRow("none") << page("Seller: x (1)\n") << "";
+    // Pages full of markers: each is looked at once.
+    QTest::newRow("many markers without a score")
+        << QStringLiteral("High bidder: x\r\n").repeated(100000) + QStringLiteral("High bidder: carol ( 3 )") << "carol";
+    QTest::newRow("many of the last marker only")
+        << QStringLiteral("High Bid x\r\n").repeated(100000) + QStringLiteral("High Bid carol ( 3 )") << "carol";
 }
 
 void TestFigureReaders::highBidder()
@@ -187,6 +192,9 @@ void TestFigureReaders::curBid_data()
     QTest::newRow("dot grouped amount") << page("Current bid: EUR 1.234,50\n") << "EUR 1.23" << 0;
     QTest::newRow("no code before amount") << QStringLiteral("12.00 for all") << "" << 0;
     QTest::newRow("nothing") << page("Current bid: none\n") << "" << 0;
+    QTest::newRow("a run of 200,000 digits")
+        << QStringLiteral("Current bid: US $") + QStringLiteral("1,").repeated(100000) + QStringLiteral("1.00")
+        << QStringLiteral("US ") + QStringLiteral("1,").repeated(100000) + QStringLiteral("1.00") << 0;
 }
 
 void TestFigureReaders::curBid()

@@ -64,6 +64,8 @@ private slots:
     void innerText_data();
     void innerText();
     void deepNesting();
+    void brokenShapes_data();
+    void brokenShapes();
     void parseText_data();
     void parseText();
     void checkSpecChar_data();
@@ -306,6 +308,49 @@ void TestPageText::deepNesting()
         html += QLatin1String(i % 2 ? "<div>" : "<b><i>");
     html += QLatin1String("x</div>y");
     QCOMPARE(HtmlText::innerText(html), QStringLiteral("x\r\ny"));
+}
+
+// Broken or hostile markup as a seller's description can hold it, each shape repeated 200,000 times: the
+// text is what a browser shows (and the benchmark shows it comes in one pass).
+void TestPageText::brokenShapes_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("tail");
+    // The text: textHead, textUnit once for each unit, textTail.
+    QTest::addColumn<QString>("textHead");
+    QTest::addColumn<QString>("textUnit");
+    QTest::addColumn<QString>("textTail");
+
+    QTest::newRow("tags without their >") << "a" << "<div " << "b>c" << "a\r\nc" << "" << "";
+    QTest::newRow("one long tag name") << "a" << "<div" << ">c" << "ac" << "" << "";
+    QTest::newRow("inline tags never closed") << "a" << "<b>x" << "" << "a" << "x" << "";
+    QTest::newRow("tables nested deep") << "" << "<table><tr><td>" << "x" << "x" << "" << "";
+    QTest::newRow("comment never closed") << "a<!--" << "-- - -!" << "" << "a" << "" << "";
+    QTest::newRow("script never closed") << "a<script>" << "s='</scrip</script';" << "" << "a" << "" << "";
+    QTest::newRow("title never closed") << "a<title>" << "Lamp " << "" << "a" << "" << "";
+    QTest::newRow("attribute value without its quote") << "a<a href=\"" << "x" << "" << "a" << "" << "";
+    QTest::newRow("many attributes") << "a<a " << "b=c " << ">d" << "ad" << "" << "";
+    QTest::newRow("ampersands") << "" << "&" << "" << "" << "&" << "";
+    QTest::newRow("bare entities") << "" << "&amp" << "" << "" << "&" << "";
+    QTest::newRow("numeric reference starts") << "" << "&#" << "" << "" << "&#" << "";
+    QTest::newRow("less-than signs") << "" << "<" << " a" << "" << "<" << " a";
+    QTest::newRow("end tag starts") << "a" << "</" << "b" << "a" << "" << "";
+    QTest::newRow("one long line") << "" << "x" << "" << "" << "x" << "";
+    QTest::newRow("whitespace") << "a" << " \t\r\n" << "b" << "a b" << "" << "";
+    QTest::newRow("line breaks") << "" << "x<br>" << "" << "" << "x\r\n" << "";
+}
+
+void TestPageText::brokenShapes()
+{
+    QFETCH(QString, head);
+    QFETCH(QString, unit);
+    QFETCH(QString, tail);
+    QFETCH(QString, textHead);
+    QFETCH(QString, textUnit);
+    QFETCH(QString, textTail);
+    const int repeats = 200000;
+    QCOMPARE(HtmlText::innerText(head + unit.repeated(repeats) + tail), textHead + textUnit.repeated(repeats) + textTail);
 }
 
 void TestPageText::parseText_data()
