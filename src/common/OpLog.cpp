@@ -7,6 +7,25 @@
 #include <QDateTime>
 #include <QLocale>
 
+namespace {
+// What has to come before a new line so that it starts on a line of its own: nothing after a line end,
+// the LF after a lone CR, else a whole line end (the last line was cut short, by a full disk or an end
+// of the program in the middle of a write).
+QByteArray lineEndAfter(char last)
+{
+    return last == '\n' ? QByteArray() : last == '\r' ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n");
+}
+
+QByteArray lineEndOwed(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0 || !f.seek(f.size() - 1))
+        return {};
+    char last = '\n';
+    return f.getChar(&last) ? lineEndAfter(last) : QByteArray();
+}
+} // namespace
+
 OpLog::OpLog(const Clock *clock)
     : m_clock(clock)
 {
@@ -37,8 +56,11 @@ bool OpLog::open(const QString &path)
         }
     }
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::Append, PrivateFileModes))
+    // Unbuffered: a line cut short (a full disk) shows in the count written, so the next one can start
+    // on a line of its own.
+    if (!m_file.open(QIODevice::Append | QIODevice::Unbuffered, PrivateFileModes))
         return false;
+    m_owed = lineEndOwed(path);
     if (purged)
         Write_OpLog(QStringLiteral("Operation Log Purged"));
     return true;
@@ -90,8 +112,11 @@ void OpLog::Write_OpLog(const QString &LogText, const QDateTime &now)
     const QByteArray line = Win1252::fromUnicode(generalDateTime(now.toLocalTime()) + QLatin1String(" - ") + text)
                             + "\r\n";
     if (m_file.isOpen()) {
-        m_file.write(line);
-        m_file.flush();
+        const QByteArray bytes = m_owed + line;
+        const qint64 written = m_file.write(bytes);
+        // Nothing written leaves the end of the file as it was; part of it leaves a line to be ended.
+        if (written > 0)
+            m_owed = lineEndAfter(bytes.at(written - 1));
         return;
     }
     // Closed for a moment (the log viewer shows or clears it): append the line on its own rather
@@ -99,6 +124,6 @@ void OpLog::Write_OpLog(const QString &LogText, const QDateTime &now)
     if (m_path.isEmpty())
         return;
     QFile once(m_path);
-    if (once.open(QIODevice::Append, PrivateFileModes))
-        once.write(line);
+    if (once.open(QIODevice::Append | QIODevice::Unbuffered, PrivateFileModes))
+        once.write(lineEndOwed(m_path) + line);
 }

@@ -6,8 +6,9 @@ class Clock;
 
 // The operation log "OperationLog.txt": one line per event, "<date time> - <text>" CR LF, Windows-1252.
 // Open for the whole run; a write never fails its caller, each line reaches the disk at once, and
-// control characters in the text become blanks so one call is always one line. A line written while
-// the file is closed for a moment (the log viewer) is appended on its own.
+// control characters in the text become blanks so one call is always one line; a line always starts on
+// a line of its own, also after one that a full disk cut short (in this run or an earlier one). A line
+// written while the file is closed for a moment (the log viewer) is appended on its own.
 class OpLog
 {
 public:
@@ -32,4 +33,5 @@ private:
     const Clock *m_clock;
     QFile m_file;
     QString m_path;
+    QByteArray m_owed; // the line end the file's last line still lacks
 };

@@ -122,7 +122,7 @@ private:
 
     AppState &m_state;
     const MailTimings m_t;
-    const SeenList m_seen; // as the check began (a copy that shares the list's data)
+    const QSet<QString> m_seen; // the seen list's identifiers as the check began (a copy that shares them)
     const Pop3Client::RequestTaker m_takeRequest;
     QByteArray m_user;
     QByteArray m_password;
@@ -139,7 +139,7 @@ Pop3Dialogue::Pop3Dialogue(AppState &state, const MailTimings &t, const SeenList
                            Pop3Client::RequestTaker takeRequest)
     : m_state(state)
     , m_t(t)
-    , m_seen(seen)
+    , m_seen(seen.uids())
     , m_takeRequest(std::move(takeRequest))
 {
     IniFile &s = m_state.settings;

@@ -205,6 +205,8 @@ QCoro::Task<> RemoteControl::runCheck()
     if (!self)
         co_return;
     const int pause = m_smtp.timings.betweenMailsMs;
+    const QString notWritten = QStringLiteral("Remote Access Seen List Not Written - ") + m_seen.path()
+                               + QStringLiteral(" - Requests Not Carried Out");
     if (catchingUp) {
         // The seen list was lost: any mail in the box may have been carried out already, so this
         // look only records what is there.
@@ -214,9 +216,17 @@ QCoro::Task<> RemoteControl::runCheck()
             uids.append(t.uid);
             ids.append(t.messageId);
         }
-        if (!uids.isEmpty())
-            m_seen.record(uids, r.listing, ids);
-        if (r.end == Pop3Client::Result::End::Done) {
+        bool written = true;
+        if (!uids.isEmpty()) {
+            written = co_await m_seen.record(uids, r.listing, ids);
+            if (!self)
+                co_return;
+        }
+        if (!written) {
+            // Not on disk, so not seen: the list goes on catching up at the next look.
+            m_state.log(notWritten);
+            m_state.status(notWritten);
+        } else if (r.end == Pop3Client::Result::End::Done) {
             m_seen.caughtUp();
             m_state.log(QStringLiteral("Remote Access eMail Check - Seen List Rebuilt - ") + QString::number(uids.size())
                         + QStringLiteral(" New Messages Marked As Seen, None Carried Out"));
@@ -227,27 +237,34 @@ QCoro::Task<> RemoteControl::runCheck()
         co_return;
     }
     // Mails that are not requests are handled by being looked at, also in a check that ended early: a
-    // mailbox too large to look through within one check's time is looked through over several.
-    if (!r.others.isEmpty())
-        m_seen.record(r.others, r.listing);
-    if (r.end == Pop3Client::Result::End::Done && taken.isEmpty()) {
-        m_state.status(QStringLiteral("No Remote Messages..."));
-    } else if (r.end == Pop3Client::Result::End::Done && !a.members.isEmpty()) {
-        m_state.status(QString::number(taken.size()) + QStringLiteral(" Remote Message(s) Received..."));
-        // Every mail is on the seen list, on disk, before anything it asks is done: a program ended
-        // halfway through never carries out a mail a second time.
-        QStringList handled;
-        QStringList ids;
+    // mailbox too large to look through within one check's time is looked through over several. The
+    // request mails of a whole look are recorded with them, when their requests are to be carried out:
+    // every mail is on the seen list, on disk, before anything it asks is done, so a program ended
+    // halfway through never carries out a mail a second time.
+    const bool carryOut = r.end == Pop3Client::Result::End::Done && !taken.isEmpty() && !a.members.isEmpty();
+    QStringList handled = r.others;
+    QStringList ids;
+    if (carryOut)
         for (const TakenRequest &t : taken) {
             handled.append(t.uid);
             if (!t.repeated)
                 ids.append(t.messageId);
         }
-        if (!m_seen.record(handled, r.listing, ids)) {
-            const QString line = QStringLiteral("Remote Access Seen List Not Written - ") + m_seen.path()
-                                 + QStringLiteral(" - Requests Not Carried Out");
-            m_state.log(line);
-            m_state.status(line);
+    bool written = true;
+    if (!handled.isEmpty()) {
+        written = co_await m_seen.record(handled, r.listing, ids);
+        if (!self)
+            co_return;
+    }
+    if (r.end == Pop3Client::Result::End::Done && taken.isEmpty()) {
+        m_state.status(QStringLiteral("No Remote Messages..."));
+    } else if (carryOut) {
+        m_state.status(QString::number(taken.size()) + QStringLiteral(" Remote Message(s) Received..."));
+        if (!written) {
+            // Nothing is on disk, so every mail of this look is new again at the next, which carries it
+            // out once it can record it.
+            m_state.log(notWritten);
+            m_state.status(notWritten);
             m_checking = false;
             resume();
             co_return;

@@ -1,10 +1,15 @@
 #include "mail/SeenList.h"
 
 #include "common/FileWrite.h"
+#include "common/SignalWait.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <chrono>
+#include <utility>
 
 namespace {
 
@@ -22,9 +27,23 @@ bool allDigits(const QByteArray &text)
 
 } // namespace
 
-SeenList::SeenList(QString path)
-    : m_path(std::move(path))
+SeenList::SeenList(QString path, QObject *parent)
+    : QObject(parent)
+    , m_path(std::move(path))
 {
+}
+
+SeenList::~SeenList()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    // The writer writes a record it was handed before it ends.
+    m_thread.join();
 }
 
 bool SeenList::parse(const QByteArray &bytes)
@@ -99,29 +118,94 @@ SeenList::Loaded SeenList::load()
     return readable ? Loaded::Damaged : Loaded::Unreadable;
 }
 
-bool SeenList::record(const QStringList &uids, const QVector<Listed> &listing, const QStringList &messageIds)
+QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QStringList messageIds)
 {
-    for (const QString &u : uids)
-        m_uids.insert(u);
-    for (const QString &id : messageIds) {
-        if (id.isEmpty() || m_ids.contains(id))
-            continue;
-        m_ids.insert(id);
-        m_idOrder.append(id);
+    QPointer<SeenList> self(this);
+    // Each record starts from what the one before left, on disk: a record that failed leaves nothing of
+    // its own for a later one to write.
+    while (m_writing) {
+        SignalWait before;
+        before.on(this, &SeenList::recorded);
+        co_await before.until(std::chrono::milliseconds(-1));
+        if (!self)
+            co_return false;
     }
-    while (m_idOrder.size() > MaxMessageIds)
-        m_ids.remove(m_idOrder.takeFirst());
+    m_writing = true;
+    SignalWait ended;
+    ended.on(this, &SeenList::writeEnded);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_job = Job{m_path, m_uids, m_idOrder, std::move(uids), std::move(listing), std::move(messageIds), {}, {}, false};
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+    }
+    m_wake.notify_one();
+    std::optional<Job> done;
+    for (;;) {
+        {
+            const std::lock_guard lock(m_mutex);
+            done.swap(m_done);
+        }
+        if (done)
+            break;
+        co_await ended.until(std::chrono::milliseconds(-1));
+        if (!self)
+            co_return false;
+    }
+    m_writing = false;
+    const bool written = done->written;
+    if (written) {
+        m_uids = std::move(done->newUids);
+        m_idOrder = std::move(done->newIdOrder);
+        m_ids = QSet<QString>(m_idOrder.cbegin(), m_idOrder.cend());
+    }
+    emit recorded(written);
+    co_return written;
+}
 
-    QSet<QString> kept;
+void SeenList::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || m_job; });
+        if (!m_job)
+            return; // asked to stop, and nothing left to write
+        Job job = std::move(*m_job);
+        m_job.reset();
+        lock.unlock();
+        write(job);
+        lock.lock();
+        m_done = std::move(job);
+        lock.unlock();
+        emit writeEnded();
+        lock.lock();
+    }
+}
+
+void SeenList::write(Job &job)
+{
+    // Only the mails the box still lists stay; each in the box's order, with its number now.
+    const QSet<QString> added(job.add.cbegin(), job.add.cend());
     QByteArray text;
-    for (const Listed &l : listing)
-        if (m_uids.contains(l.uid)) {
-            kept.insert(l.uid);
+    text.reserve(job.listing.size() * 32 + job.idOrder.size() * 40 + 2);
+    for (const Listed &l : std::as_const(job.listing))
+        if (job.uids.contains(l.uid) || added.contains(l.uid)) {
+            job.newUids.insert(l.uid);
             text += l.number.toLatin1() + ' ' + l.uid.toLatin1() + kLineEnd;
         }
-    m_uids = kept;
     text += kLineEnd;
-    for (const QString &id : m_idOrder)
+
+    job.newIdOrder = job.idOrder;
+    QSet<QString> ids(job.newIdOrder.cbegin(), job.newIdOrder.cend());
+    for (const QString &id : std::as_const(job.messageIds)) {
+        if (id.isEmpty() || ids.contains(id))
+            continue;
+        ids.insert(id);
+        job.newIdOrder.append(id);
+    }
+    if (job.newIdOrder.size() > MaxMessageIds)
+        job.newIdOrder.remove(0, job.newIdOrder.size() - MaxMessageIds);
+    for (const QString &id : std::as_const(job.newIdOrder))
         text += id.toUtf8().toPercentEncoding() + kLineEnd;
-    return writeWholeFile(m_path, text);
+    job.written = writeWholeFile(job.path, text);
 }

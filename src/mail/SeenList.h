@@ -1,8 +1,16 @@
 #pragma once
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 // The mails of the remote-control mailbox that have been handled, kept in "POPList.txt" in the
 // program's folder.
@@ -25,8 +33,15 @@
 // and reported; until a check has looked through the whole mailbox, the list is catching up: the mails
 // in the box are recorded as seen without being carried out, since any of them may have been carried
 // out already.
-class SeenList
+//
+// The file is written on a thread of its own, so that a record costs the main thread only handing over
+// what it records: the new list (a few hundred thousand identifiers for a large mailbox) is made and
+// written there, atomically. The list in memory is always the list on disk: a record changes it only
+// once its file is written, so a record that can't be written leaves every mail it held new at the next
+// look. Records are made one after the other, each from the list the one before left.
+class SeenList : public QObject
 {
+    Q_OBJECT
 public:
     struct Listed
     {
@@ -37,17 +52,25 @@ public:
 
     static constexpr int MaxMessageIds = 1000;
 
-    explicit SeenList(QString path = {});
+    explicit SeenList(QString path = {}, QObject *parent = nullptr);
+    // Waits for a write under way: the file is whole before the list is gone.
+    ~SeenList() override;
 
     // Reads the file. A damaged or unreadable one is copied aside (copy()) and starts the catch-up.
     Loaded load();
     bool loaded() const { return m_loaded; }
     bool contains(const QString &uid) const { return m_uids.contains(uid); }
+    // The identifiers on the list (a copy shares them until either side changes).
+    const QSet<QString> &uids() const { return m_uids; }
     bool handled(const QString &messageId) const { return !messageId.isEmpty() && m_ids.contains(messageId); }
     bool isEmpty() const { return m_uids.isEmpty() && m_ids.isEmpty(); }
     // Records handled mails (and the Message-IDs of handled requests) and writes the file; listing is the
-    // mailbox's latest UIDL listing (the numbers written, the mails it no longer lists dropped).
-    bool record(const QStringList &uids, const QVector<Listed> &listing, const QStringList &messageIds = {});
+    // mailbox's latest UIDL listing (the numbers written, the mails it no longer lists dropped). Resumes
+    // once the file is written (true, and the list holds the record) or could not be (false, and the list
+    // is as it was). False too when the list is gone meanwhile.
+    QCoro::Task<bool> record(QStringList uids, QVector<Listed> listing, QStringList messageIds = {});
+    // A record under way.
+    bool writing() const { return m_writing; }
 
     bool catchingUp() const { return m_catchUp; }
     // A check looked through the whole box and recorded it: the list is whole again.
@@ -57,8 +80,34 @@ public:
 
     const QString &path() const { return m_path; }
 
+signals:
+    // A record's write ended (sent from the writer's thread).
+    void writeEnded();
+    // A record took its write's outcome in: the next may begin.
+    void recorded(bool written);
+
 private:
     bool parse(const QByteArray &bytes);
+
+    // One record: the list it starts from and what it adds, given; the list it makes, and whether the
+    // file took it, handed back. The writer hands the whole job back, so that everything it shared with
+    // this thread is let go of here, where the list lives.
+    struct Job
+    {
+        QString path;
+        QSet<QString> uids;
+        QStringList idOrder;
+        QStringList add;
+        QVector<Listed> listing;
+        QStringList messageIds;
+
+        QSet<QString> newUids;
+        QStringList newIdOrder;
+        bool written = false;
+    };
+    // On the writer's thread: the new list, its file's bytes, the write.
+    static void write(Job &job);
+    void run();
 
     QString m_path;
     QSet<QString> m_uids;
@@ -67,4 +116,12 @@ private:
     bool m_loaded = false;
     bool m_catchUp = false;
     QString m_copy;
+    bool m_writing = false;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // a job waits, or the writer ends
+    std::optional<Job> m_job;       // handed to the writer
+    std::optional<Job> m_done;      // handed back
+    bool m_stop = false;
+    std::thread m_thread; // started at the first record
 };

@@ -2,8 +2,13 @@
 #include "common/OpLog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
 
 class TestOpLog : public QObject
 {
@@ -12,6 +17,8 @@ private slots:
     void lines_data();
     void lines();
     void closedLogKeepsLines();
+    void lineAfterACutLineStartsOnItsOwn_data();
+    void lineAfterACutLineStartsOnItsOwn();
     void generalDateTimeHasNoZone();
 };
 
@@ -63,6 +70,61 @@ void TestOpLog::closedLogKeepsLines()
     QVERIFY(lines[0].endsWith(" - one\r"));
     QVERIFY(lines[1].endsWith(" - while closed\r"));
     QVERIFY(lines[2].endsWith(" - three\r"));
+}
+
+// A full disk cuts a line short (here the file size limit, which cuts a write at an exact byte as a full
+// disk does at its last free byte): the next line, in the same run or the next start, still starts on a
+// line of its own; the cut line keeps what reached the disk.
+void TestOpLog::lineAfterACutLineStartsOnItsOwn_data()
+{
+    QTest::addColumn<int>("missing"); // how many bytes of the line the disk did not take (-1: all)
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("cut mid-line, same run") << 20 << false;
+    QTest::newRow("cut mid-line, next start") << 20 << true;
+    QTest::newRow("only the LF missing, same run") << 1 << false;
+    QTest::newRow("only the LF missing, next start") << 1 << true;
+    QTest::newRow("nothing written, next start") << -1 << true;
+}
+
+void TestOpLog::lineAfterACutLineStartsOnItsOwn()
+{
+    QFETCH(int, missing);
+    QFETCH(bool, restart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("OperationLog.txt"));
+    ManualClock clock(QDateTime(QDate(2026, 12, 16), QTime(2, 18, 35)).toMSecsSinceEpoch());
+    auto log = std::make_unique<OpLog>(&clock);
+    QVERIFY(log->open(path));
+    log->Write_OpLog(QStringLiteral("Remote Access eMail Check - No Messages"));
+    const qint64 lineBytes = QFileInfo(path).size();
+    if (missing < 0)
+        missing = int(lineBytes);
+
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(2 * lineBytes - missing);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    log->Write_OpLog(QStringLiteral("Remote Access eMail Check - No Messages")); // as long as the first
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    if (restart) {
+        log = std::make_unique<OpLog>(&clock);
+        QVERIFY(log->open(path));
+    }
+    log->Write_OpLog(QStringLiteral("Program Started"));
+    log->Write_OpLog(QStringLiteral("Program Ended"));
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    const QByteArray stamp = OpLog::generalDateTime(clock.now()).toLatin1() + " - ";
+    const QByteArray first = stamp + "Remote Access eMail Check - No Messages\r\n";
+    const QByteArray cut = first.left(first.size() - missing);
+    const QByteArray ended = cut.isEmpty() ? QByteArray() : (cut.endsWith('\r') ? cut + '\n' : cut + "\r\n");
+    QCOMPARE(all, first + ended + stamp + "Program Started\r\n" + stamp + "Program Ended\r\n");
 }
 
 void TestOpLog::generalDateTimeHasNoZone()

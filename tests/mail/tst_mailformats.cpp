@@ -297,8 +297,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("POPList.txt"));
         SeenList seen(path);
-        QVERIFY(seen.record({QStringLiteral("abc123")}, {{QStringLiteral("1"), QStringLiteral("abc123")},
-                                                         {QStringLiteral("2"), QStringLiteral("zzz")}}));
+        QVERIFY(QCoro::waitFor(seen.record({QStringLiteral("abc123")}, {{QStringLiteral("1"), QStringLiteral("abc123")},
+                                                                        {QStringLiteral("2"), QStringLiteral("zzz")}})));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("1 abc123\r\n\r\n"));

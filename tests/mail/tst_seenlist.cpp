@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QTcpSocket>
 
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+
 namespace {
 
 // A POP3 server that serves a fixed mailbox: its UIDL listing as given, message k its k-th text.
@@ -66,6 +71,58 @@ private:
     QByteArray m_listing;
     QList<QByteArray> m_mails;
     QTcpServer m_server;
+};
+
+// A file made read-only where it is: bound onto itself read-only, in a mount namespace of the test
+// process's own (which takes root, as CI runs; elsewhere problem() says why). Every replacement of the file
+// then fails, also for root, as on a disk that went read-only; release() gives it back as it was.
+class ReadOnlyFile
+{
+public:
+    // A thread sees the mounts of the namespace it was started in: this comes before the threads that are
+    // to meet the read-only file (the seen list's writer) are started.
+    static QString enterPrivateMounts()
+    {
+        static const int unshared = [] {
+            if (::unshare(CLONE_NEWNS) != 0)
+                return errno;
+            return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : errno;
+        }();
+        return unshared == 0 ? QString()
+                             : QStringLiteral("a mount namespace of its own needs privileges: ")
+                                   + QString::fromLocal8Bit(std::strerror(unshared));
+    }
+
+    explicit ReadOnlyFile(const QString &path)
+    {
+        m_problem = enterPrivateMounts();
+        if (!m_problem.isEmpty())
+            return;
+        const QByteArray native = QFile::encodeName(path);
+        if (::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            m_problem = QStringLiteral("binding the file failed: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_native = native;
+        if (::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            m_problem = QStringLiteral("remounting read-only failed: ") + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~ReadOnlyFile() { release(); }
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+    bool isValid() const { return !m_native.isEmpty() && m_problem.isEmpty(); }
+    QString problem() const { return m_problem; }
+    void release()
+    {
+        if (!m_native.isEmpty())
+            ::umount2(m_native.constData(), MNT_DETACH);
+        m_native.clear();
+    }
+
+private:
+    QByteArray m_native;
+    QString m_problem;
 };
 
 QByteArray withId(const QString &messageId, const QString &bid)
@@ -287,20 +344,74 @@ private slots:
 
         p.check();
         QCOMPARE(p.item(kListed).MyBid, QStringLiteral("10.00"));
-        QVERIFY(p.opLogLines().contains(
-            QStringLiteral("Remote Access eMail Check - Seen List Rebuilt - 1 New Messages Marked As Seen, None Carried Out")));
+        const QString notWritten = QStringLiteral("Remote Access Seen List Not Written - ") + path
+                                   + QStringLiteral(" - Requests Not Carried Out");
+        // Where nothing can be written the list is not rebuilt: it catches up until it can be.
+        QCOMPARE(p.opLogLines().contains(QStringLiteral(
+                     "Remote Access eMail Check - Seen List Rebuilt - 1 New Messages Marked As Seen, None Carried Out")),
+                 !folder);
+        QCOMPARE(p.opLogLines().contains(notWritten), folder);
+        QCOMPARE(p.remote.seen().catchingUp(), folder);
 
         peers.pop3.deliver(withId(QStringLiteral("<new@home.test>"), QStringLiteral("35")));
         p.check();
         if (folder) {
             // Nothing can be written there: a request is carried out only once it is recorded on disk.
             QCOMPARE(p.item(kListed).MyBid, QStringLiteral("10.00"));
-            QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access Seen List Not Written - ") + path
-                                            + QStringLiteral(" - Requests Not Carried Out")));
+            QCOMPARE(p.opLogLines().filter(notWritten).size(), 2);
             return;
         }
         QCOMPARE(p.item(kListed).MyBid, QStringLiteral("35"));
         QCOMPARE(changes(p), 1);
+    }
+
+    // A seen list that can't be written loses no request: a look that can't record its mails carries
+    // none of them out, and they are new again at the next look, which carries the request out once it
+    // can record it (also when an ordinary mail comes with it); a restarted program never again.
+    void requestRunsOnceTheListIsWritten()
+    {
+        const QString noMounts = ReadOnlyFile::enterPrivateMounts();
+        if (!noMounts.isEmpty())
+            QSKIP(qPrintable(noMounts));
+        Program p;
+        p.account(peers.pop3.port, peers.smtp.port);
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        const QString path = p.paths.data(QStringLiteral("POPList.txt"));
+        const auto ordinary = [](int k) {
+            return requestMail(QStringLiteral("<someone@else.test>"), QStringLiteral("Hello.\r\n"),
+                               QStringLiteral("Other mail ") + QString::number(k));
+        };
+        peers.pop3.deliver(ordinary(1));
+        p.check();
+        const QByteArray before = fileBytes(path);
+        QVERIFY2(before.startsWith("1 "), before.constData());
+
+        ReadOnlyFile readOnly(path);
+        if (!readOnly.isValid())
+            QSKIP(qPrintable(readOnly.problem()));
+        peers.pop3.deliver(withId(QStringLiteral("<kept@home.test>"), QStringLiteral("30")));
+        p.check();
+        p.check();
+        const QString notWritten = QStringLiteral("Remote Access Seen List Not Written - ") + path
+                                   + QStringLiteral(" - Requests Not Carried Out");
+        QCOMPARE(p.opLogLines().filter(notWritten).size(), 2);
+        QCOMPARE(p.port.status(), notWritten);
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("10.00"));
+        QCOMPARE(fileBytes(path), before);
+        QVERIFY(!p.remote.seen().handled(QStringLiteral("<kept@home.test>")));
+
+        readOnly.release();
+        peers.pop3.deliver(ordinary(2));
+        p.check();
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("30"));
+        QCOMPARE(changes(p), 1);
+
+        RemoteControl restarted(p.state, p.items, p.adder, p.smtp);
+        restarted.setTimings(p.remote.pop3().timings);
+        restarted.startPolling();
+        QCoro::waitFor(restarted.runCheck());
+        QCOMPARE(changes(p), 1);
+        QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 3 - No New Messages")));
     }
 
 private:

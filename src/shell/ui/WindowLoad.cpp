@@ -62,8 +62,6 @@ bool MainWindow::Form_Load()
         m_statusLine->showSound(*on);
     if (const auto on = Keys::Remote::EnableRem.read(s))
         m_statusLine->showRemote(*on);
-    // Remote control by mail: the first look into the mailbox comes one interval after the start.
-    c.remoteControl().startPolling();
 
     ItemGridData &grid = c.grid();
     grid.colors.load(&s);
@@ -85,6 +83,9 @@ bool MainWindow::Form_Load()
     MainLoad::loadClockFormat(c);
     if (const auto endTimes = Keys::Options::AEType.read(s))
         grid.setShowEndTime(int(*endTimes));
+    // Remote control by mail: the first look into the mailbox comes one interval after the start. After
+    // the log has opened: a seen list that can't be read is reported there.
+    c.remoteControl().startPolling();
 
     // Categories, the item list and the grid.
     c.categories().Load_Categories_Menu();

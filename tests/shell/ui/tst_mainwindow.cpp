@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/OpLog.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "core/ItemFileFormat.h"
 #include "core/ItemList.h"
@@ -10,6 +11,7 @@
 #include "itemlist/ItemGridData.h"
 #include "itemlist/RemainingTimeText.h"
 #include "itemlist/ui/ItemGridView.h"
+#include "net/PasswordStore.h"
 #include "shell/SingleInstance.h"
 #include "shell/ui/BrowserWindow.h"
 #include "shell/ui/MessageBox.h"
@@ -78,6 +80,7 @@ private slots:
     void bidDialogTimeIsItsOwnItems();
     void unwritableFilesAreSaidAtStart();
     void interruptedSavesClearedAtStart();
+    void damagedSeenListReportedInTheLog();
 
 private:
     WindowFixture f;
@@ -1102,6 +1105,33 @@ void TestMainWindow::interruptedSavesClearedAtStart()
     }
     for (const QString &path : others)
         QVERIFY2(QFile::exists(path), qPrintable(path));
+}
+
+// A seen list of remote control that can't be read, found when the load reads it: the log has it, with
+// where the list was copied.
+void TestMainWindow::damagedSeenListReportedInTheLog()
+{
+    namespace R = Keys::Remote;
+    IniFile &s = f.settings();
+    R::ActName.set(s, QStringLiteral("quillon@home.test"));
+    PasswordStore(f.core->paths(), &s).store(R::ActPass, QStringLiteral("mail-pw"));
+    R::ActPOP3Server.set(s, QStringLiteral("127.0.0.1"));
+    R::ActPOP3Port.set(s, QStringLiteral("110"));
+    R::ActSMTPServer.set(s, QStringLiteral("127.0.0.1"));
+    R::ActSMTPPort.set(s, QStringLiteral("25"));
+    R::EnableRem.set(s, true);
+    const QString seen = f.core->paths().data(QStringLiteral("POPList.txt"));
+    QFile file(seen);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a seen list");
+    file.close();
+
+    QVERIFY(f.load());
+    const QStringList log = opLogLines(f.logPath());
+    const QString reported = QStringLiteral("Remote Access Seen List Damaged - ") + seen + QStringLiteral(" - Copy: ")
+                             + seen + QStringLiteral(".damaged-");
+    QVERIFY2(std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(reported); }),
+             qPrintable(log.join(QLatin1Char('\n'))));
 }
 
 QUILLON_WEBENGINE_TEST_MAIN(TestMainWindow)
