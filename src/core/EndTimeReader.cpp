@@ -9,6 +9,7 @@
 #include "pagetext/HtmlText.h"
 #include "pagetext/PageText.h"
 
+#include <optional>
 
 using namespace TextSearch;
 
@@ -57,22 +58,46 @@ QTime readPageTime(const QString &s)
     return QTime(t.mid(0, 2).toInt(), t.mid(3, 2).toInt(), t.mid(6, 2).toInt());
 }
 
-// The title line of the markup: date and time anywhere, the zone among its last 11 characters.
-bool readTitleLine(const QString &html, PageEnd &end, QString &source)
+// The title line's markup as one line: its tabs and line breaks left out. One copy, whatever the
+// line's length (a broken page's may run to megabytes).
+QString withoutLineBreaks(QStringView markup)
+{
+    QString line;
+    line.reserve(markup.size());
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < markup.size(); ++i) {
+        const QChar c = markup[i];
+        if (c != u'\t' && c != u'\r' && c != u'\n')
+            continue;
+        line.append(markup.mid(from, i - from));
+        from = i + 1;
+    }
+    line.append(markup.mid(from));
+    return line;
+}
+
+// The markup between the page's <title> and </title> as one line (tabs and line breaks left out), or
+// nothing when the page has no title line. Found and copied once for both of its readers: a broken
+// page's title line may run to megabytes.
+std::optional<QString> titleLineOf(const QString &html)
 {
     const qsizetype close = find(html, PageMarker::TitleClose, 0);
     const qsizetype open = find(html, PageMarker::TitleOpen, 0);
-    if (close < 0 || open < 0)
+    const qsizetype start = posAfter(open, PageMarker::TitleOpen);
+    if (close < 0 || open < 0 || close < start)
+        return std::nullopt;
+    return withoutLineBreaks(QStringView(html).mid(start, close - start));
+}
+
+// The title line of the markup: date and time anywhere, the zone among its last 11 characters.
+bool readTitleLine(const std::optional<QString> &line, PageEnd &end, QString &source)
+{
+    if (!line)
         return false;
-    qsizetype s = posAfter(open, PageMarker::TitleOpen);
-    while (s < html.size() && html[s].unicode() < 32)
+    qsizetype s = 0;
+    while (s < line->size() && line->at(s).unicode() < 32)
         ++s;
-    if (close < s)
-        return false;
-    QString title = html.mid(s, close - s);
-    title.remove(QLatin1Char('\t'));
-    title.remove(QLatin1Char('\r'));
-    title.remove(QLatin1Char('\n'));
+    const QString title = line->mid(s);
 
     end.date = readPageDate(title);
     end.time = readPageTime(title);
@@ -137,17 +162,11 @@ qsizetype lastItemEnd(QStringView line)
 // "(Item #B1147)" of its own), and the site's name before the title ("eBay: TITLE") or after it
 // ("TITLE - eBay"). The title may hold colons and dashes of its own. Untouched markup; "" when the line
 // has neither form.
-QString titleLineTitle(const QString &html)
+QString titleLineTitle(const std::optional<QString> &titleLine)
 {
-    const qsizetype close = find(html, PageMarker::TitleClose, 0);
-    const qsizetype open = find(html, PageMarker::TitleOpen, 0);
-    const qsizetype start = posAfter(open, PageMarker::TitleOpen);
-    if (close < 0 || open < 0 || close < start)
+    if (!titleLine)
         return {};
-    QString line = html.mid(start, close - start);
-    line.remove(QLatin1Char('\t'));
-    line.remove(QLatin1Char('\r'));
-    line.remove(QLatin1Char('\n'));
+    const QString &line = *titleLine;
 
     const qsizetype item = lastItemEnd(line);
     if (item < 0)
@@ -236,7 +255,8 @@ EndTimeRead readDateAndTitle(const QString &pageHtml, const QString &pageText, c
 {
     PageEnd end;
     QString source;
-    const bool fromTitleLine = readTitleLine(pageHtml, end, source);
+    const std::optional<QString> titleLine = titleLineOf(pageHtml);
+    const bool fromTitleLine = readTitleLine(titleLine, end, source);
     if (!fromTitleLine && !readEndTimeLine(pageText, end, source))
         return EndTimeRead::Failed;
 
@@ -246,7 +266,7 @@ EndTimeRead readDateAndTitle(const QString &pageHtml, const QString &pageText, c
     results.ItemEndTime = formatEndTimeText(utc.toTimeZone(zone), values.ShortDateFmt, values.HourFormat);
 
     const QString title = ExtractItemTitle(pageText);
-    const QString named = titleLineTitle(pageHtml);
+    const QString named = titleLineTitle(titleLine);
     if (!title.isEmpty()) {
         results.ItemTitle = trimBlanks(PageText::CheckSpecChar(title));
         // The body reader takes the first line after the first empty line below the category line;

@@ -98,10 +98,14 @@ QString CheckSpecChar(QStringView titleStr)
 
     QString out;
     out.reserve(titleStr.size());
-    for (const QChar c : titleStr) {
-        out.append(c);
-        if (c != u';')
-            continue;
+    // Copied a run up to each ";" at a time: only there can an entity end.
+    for (qsizetype from = 0; from < titleStr.size();) {
+        const qsizetype semicolon = titleStr.indexOf(u';', from);
+        const qsizetype end = semicolon < 0 ? titleStr.size() : semicolon + 1;
+        out.append(titleStr.mid(from, end - from));
+        from = end;
+        if (semicolon < 0)
+            break;
         const QStringView tail(out);
         for (const auto &e : kEntities) {
             if (isEntity(tail, e.entity)) {
