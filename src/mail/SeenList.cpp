@@ -135,7 +135,7 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
     ended.on(this, &SeenList::writeEnded);
     {
         const std::lock_guard lock(m_mutex);
-        m_job = Job{m_path, m_uids, m_idOrder, std::move(uids), std::move(listing), std::move(messageIds), {}, {}, false};
+        m_job = Job{m_path, m_uids, m_idOrder, std::move(uids), std::move(listing), std::move(messageIds), {}, {}, {}, false};
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
     }
@@ -157,7 +157,7 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
     if (written) {
         m_uids = std::move(done->newUids);
         m_idOrder = std::move(done->newIdOrder);
-        m_ids = QSet<QString>(m_idOrder.cbegin(), m_idOrder.cend());
+        m_ids = std::move(done->newIds);
     }
     emit recorded(written);
     co_return written;
@@ -196,15 +196,15 @@ void SeenList::write(Job &job)
     text += kLineEnd;
 
     job.newIdOrder = job.idOrder;
-    QSet<QString> ids(job.newIdOrder.cbegin(), job.newIdOrder.cend());
+    job.newIds = QSet<QString>(job.newIdOrder.cbegin(), job.newIdOrder.cend());
     for (const QString &id : std::as_const(job.messageIds)) {
-        if (id.isEmpty() || ids.contains(id))
+        if (id.isEmpty() || job.newIds.contains(id))
             continue;
-        ids.insert(id);
+        job.newIds.insert(id);
         job.newIdOrder.append(id);
     }
-    if (job.newIdOrder.size() > MaxMessageIds)
-        job.newIdOrder.remove(0, job.newIdOrder.size() - MaxMessageIds);
+    while (job.newIdOrder.size() > MaxMessageIds)
+        job.newIds.remove(job.newIdOrder.takeFirst());
     for (const QString &id : std::as_const(job.newIdOrder))
         text += id.toUtf8().toPercentEncoding() + kLineEnd;
     job.written = writeWholeFile(job.path, text);

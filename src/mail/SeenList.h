@@ -69,8 +69,6 @@ public:
     // once the file is written (true, and the list holds the record) or could not be (false, and the list
     // is as it was). False too when the list is gone meanwhile.
     QCoro::Task<bool> record(QStringList uids, QVector<Listed> listing, QStringList messageIds = {});
-    // A record under way.
-    bool writing() const { return m_writing; }
 
     bool catchingUp() const { return m_catchUp; }
     // A check looked through the whole box and recorded it: the list is whole again.
@@ -103,6 +101,7 @@ private:
 
         QSet<QString> newUids;
         QStringList newIdOrder;
+        QSet<QString> newIds;
         bool written = false;
     };
     // On the writer's thread: the new list, its file's bytes, the write.
