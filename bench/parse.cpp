@@ -1,8 +1,10 @@
 // Reading an item page of about 50 KB: the page turned into text, then the end time and title and the
 // figures read from it, as the add and the refreshes do for every page they fetch. Then broken and
 // hostile pages as large as a fetch lets through (4 MB), one shape each, read the same way from their
-// bytes: their time must grow with the page's length only, whatever its shape.
+// bytes: their time must grow with the page's length only, whatever its shape. The program reads them
+// aside, as it reads every fetched page: the longest the main loop stood still meanwhile is shown too.
 #include "common/Win1252.h"
+#include "core/ItemPage.h"
 #include "core/PageReaders.h"
 #include "net/SignIn.h"
 #include "pagetext/PageCharset.h"
@@ -11,8 +13,10 @@
 #include "sandbox/ItemPages.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QVector>
 
 #include <algorithm>
@@ -143,6 +147,30 @@ qsizetype readWhole(const QByteArray &bytes, const ReaderValues &values)
     return text.size() + pageTitle.size() + r.ItemTitle.size() + r.ItemCurBid.size();
 }
 
+// ... the same as the program does it: the bytes decoded where they came in, the reading aside.
+QCoro::Task<qsizetype> readAsTheProgramDoes(QByteArray bytes, ReaderValues values)
+{
+    const QString html = PageCharset::decode(bytes, "text/html");
+    const ItemPageReading page = co_await readPageText(html);
+    const ItemPageReading facts = co_await readItemFacts(html, page.text, values);
+    co_return page.text.size() + page.title.size() + facts.results.ItemTitle.size();
+}
+
+// The longest the main loop stood still while one page was read as the program does it (ns).
+qint64 longestMainPause(const QByteArray &bytes, const ReaderValues &values)
+{
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(2);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, since.nsecsElapsed()); since.restart(); });
+    since.start();
+    ticker.start();
+    QCoro::waitFor(readAsTheProgramDoes(bytes, values));
+    return std::max(longest, since.nsecsElapsed());
+}
+
 qint64 percentile(QVector<qint64> v, double p)
 {
     std::sort(v.begin(), v.end());
@@ -218,9 +246,13 @@ int main(int argc, char **argv)
         {"title_dates", QStringLiteral("Jan-1x-06 12:3x:00 "), {}, true, {}},
         {"title_entities", QStringLiteral("&amp;lt"), {}, true, {}},
     };
-    std::printf("hostile pages: %lld characters each; the whole reading, best of 3\n", qlonglong(kHostileSize));
+    std::printf("hostile pages: %lld characters each; the whole reading, best of 3; and read as the program "
+                "does it, the longest the main loop stood still, best of 3\n",
+                qlonglong(kHostileSize));
     qint64 worst = 0;
     const char *worstName = "";
+    qint64 worstPause = 0;
+    const char *worstPauseName = "";
     for (const Shape &shape : shapes) {
         const QByteArray bytes = hostilePage(shape, now);
         qint64 best = -1;
@@ -234,14 +266,26 @@ int main(int argc, char **argv)
             if (best < 0 || elapsed < best)
                 best = elapsed;
         }
-        std::printf("  %-20s %8lld ms\n", shape.name, best / 1000000);
+        qint64 pause = -1;
+        for (int k = 0; k < 3; ++k) {
+            const qint64 p = longestMainPause(bytes, values);
+            if (pause < 0 || p < pause)
+                pause = p;
+        }
+        std::printf("  %-20s %8lld ms   main loop still at most %4lld ms\n", shape.name, best / 1000000,
+                    pause / 1000000);
         std::fflush(stdout);
         if (best > worst) {
             worst = best;
             worstName = shape.name;
         }
+        if (pause > worstPause) {
+            worstPause = pause;
+            worstPauseName = shape.name;
+        }
     }
-    std::printf("parse: pages=%d median_us=%lld p99_us=%lld hostile_worst_ms=%lld (%s)\n", runs, typical,
-                percentile(ns, 0.99) / 1000, worst / 1000000, worstName);
+    std::printf("parse: pages=%d median_us=%lld p99_us=%lld hostile_worst_ms=%lld (%s) main_still_worst_ms=%lld (%s)\n",
+                runs, typical, percentile(ns, 0.99) / 1000, worst / 1000000, worstName, worstPause / 1000000,
+                worstPauseName);
     return 0;
 }

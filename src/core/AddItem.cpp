@@ -20,7 +20,6 @@
 #include "net/SignIn.h"
 #include "net/SiteHosts.h"
 #include "net/SiteTable.h"
-#include "pagetext/PageText.h"
 
 
 const QString ItemAdder::NoUserText = QStringLiteral("No User is Selected! Can not Add Item!");
@@ -171,7 +170,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
     if (addItemDumps())
         Save_Debug_Page(m_state, page.PageHTML, QStringLiteral("HTMLAddItem"));
 
-    if (Get_Page_Title(page.PageHTML) == QLatin1String("Adult Login")) {
+    if (page.PageTitle == QLatin1String("Adult Login")) {
         if (!Keys::Options::AdultLogin.get(m_state.settings)) {
             m_state.status(AdultRequiredText);
             co_await Pause_Secs(2);
@@ -190,20 +189,21 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
             co_return failEnd();
         }
         page.PageHTML = adult.PageHTML;
-        page.PageInnerText = PageText::ParseHTML(page.PageHTML).text;
+        const ItemPageReading adultPage = co_await readPageText(page.PageHTML);
+        page.PageInnerText = adultPage.text;
     }
     if (addItemDumps())
         Save_Debug_Page(m_state, page.PageInnerText, QStringLiteral("TEXTAddItem"));
 
     const ReaderValues values = ReaderValues::fromState(m_state);
-    ParseResults r;
-    if (GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r) == EndTimeRead::Failed) {
+    const ItemPageReading reading = co_await readItemFacts(page.PageHTML, page.PageInnerText, values);
+    const ParseResults &r = reading.results;
+    if (reading.read == EndTimeRead::Failed) {
         m_state.status(EndTimeTitleError);
         m_state.log(EndTimeTitleError + QLatin1String(" - ") + n);
         balloon(EndTimeTitleError, QStringLiteral("Invalid Item - ") + n, ErrorIcon);
         co_return failEnd();
     }
-    GetItemStats(page.PageInnerText, page.PageHTML, values, r);
 
     switch (addRecord(n, member, category, r, page.PageHTML)) {
     case EndResult::Duplicate:
@@ -244,11 +244,13 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
         // too: only that item's page on the site's item hosts says what the item is. Any other is added
         // by its number, from the site's page.
         if (SiteTable::isItemPageAddress(PageURL, n, &m_state.settings)) {
+            // Read for the member and category of this moment, whatever the user chooses meanwhile.
+            const QString member = m_state.UserID;
+            const QString category = m_state.CurrentCategory;
             const ReaderValues values = ReaderValues::fromState(m_state);
-            ParseResults r;
-            if (GetItemDateTitle(IEText, IEText, values, r) == EndTimeRead::Read) {
-                GetItemStats(IEText, IEText, values, r);
-                switch (addRecord(n, m_state.UserID, m_state.CurrentCategory, r, IEText)) {
+            const ItemPageReading reading = co_await readItemFacts(IEText, IEText, values);
+            if (reading.read == EndTimeRead::Read) {
+                switch (addRecord(n, member, category, reading.results, IEText)) {
                 case EndResult::Duplicate:
                     duplicate(n);
                     co_return failEnd();

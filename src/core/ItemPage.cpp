@@ -1,8 +1,10 @@
 #include "core/ItemPage.h"
 
 #include "common/AppState.h"
+#include "common/Aside.h"
 #include "net/LoopbackProxyFactory.h"
 #include "net/ReplyWatch.h"
+#include "net/SignIn.h"
 #include "net/SiteHosts.h"
 #include "net/SiteTable.h"
 #include "pagetext/PageCharset.h"
@@ -84,8 +86,33 @@ QCoro::Task<ItemPageResult> ItemPageFetcher::Get_ItemPage(QString URL, CancelGro
         }
         result.source = ItemPageResult::Source::Exchange;
     }
-    result.PageInnerText = PageText::ParseHTML(result.PageHTML).text;
+    const ItemPageReading reading = co_await readPageText(result.PageHTML);
+    result.PageInnerText = reading.text;
+    result.PageTitle = reading.title;
     co_return result;
+}
+
+QCoro::Task<ItemPageReading> readPageText(QString html)
+{
+    std::function<ItemPageReading()> work = [html] {
+        ItemPageReading reading;
+        reading.text = PageText::ParseHTML(html).text;
+        reading.title = Get_Page_Title(html);
+        return reading;
+    };
+    co_return co_await runAside(std::move(work));
+}
+
+QCoro::Task<ItemPageReading> readItemFacts(QString html, QString text, ReaderValues values)
+{
+    std::function<ItemPageReading()> work = [html, text, values] {
+        ItemPageReading reading;
+        reading.text = text;
+        reading.read = GetItemDateTitle(html, text, values, reading.results);
+        GetItemStats(text, html, values, reading.results);
+        return reading;
+    };
+    co_return co_await runAside(std::move(work));
 }
 
 QCoro::Task<QString> ItemPageFetcher::freshGet(QString URL, CancelGroup group, bool *cancelled)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/PageReaders.h"
 #include "net/HttpExchange.h"
 
 #include <QByteArray>
@@ -9,7 +10,7 @@
 class QNetworkAccessManager;
 struct AppState;
 
-// One fetched item page: its markup and its plain text (the text the page readers work on).
+// One fetched item page: its markup, its plain text (the text the page readers work on) and its title.
 struct ItemPageResult
 {
     // Where the page came from.
@@ -21,10 +22,29 @@ struct ItemPageResult
     Source source = Source::None;
     QString PageHTML;
     QString PageInnerText;
+    QString PageTitle;      // what Get_Page_Title finds in the markup
     bool cancelled = false; // a cancel stopped the fetch (then source is None)
 
     bool ok() const { return source != Source::None; }
 };
+
+// A page's plain text and title, and what the readers find on it.
+struct ItemPageReading
+{
+    QString text;
+    QString title;
+    EndTimeRead read = EndTimeRead::Failed;
+    ParseResults results;
+};
+
+// Reading a page takes time in proportion to its length, and a broken or hostile page as large as a fetch
+// lets through takes long enough to be felt: these read on a thread aside and resume the caller from the
+// main loop, which may find its records changed meanwhile.
+
+// The plain text and title of a page's markup.
+QCoro::Task<ItemPageReading> readPageText(QString html);
+// The end time, title and figures of a page (text as readPageText made it), with the text kept.
+QCoro::Task<ItemPageReading> readItemFacts(QString html, QString text, ReaderValues values);
 
 // Fetches item pages. Each fetch first downloads the page directly and fresh: a GET that no cache may
 // answer (no local cache, "Cache-Control: no-cache" for any cache on the way), without the member's

@@ -44,7 +44,7 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
     const ItemPageResult page = co_await m_pages.Get_ItemPage(ItemPageFetcher::itemPageUrl(m_state, n), CancelGroup::None);
 
     // The list may have changed while the page came in.
-    const int i = findItem(m_items, key);
+    int i = findItem(m_items, key);
     if (i == 0)
         co_return;
     if (!page.ok()) {
@@ -59,9 +59,13 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
     }
 
     const ReaderValues values = ReaderValues::fromState(m_state);
-    ParseResults r;
-    const bool titleRead = GetItemDateTitle(page.PageHTML, page.PageInnerText, values, r) == EndTimeRead::Read;
-    GetItemStats(page.PageInnerText, page.PageHTML, values, r);
+    const ItemPageReading reading = co_await readItemFacts(page.PageHTML, page.PageInnerText, values);
+    const ParseResults &r = reading.results;
+    const bool titleRead = reading.read == EndTimeRead::Read;
+    // ... and while it was read.
+    i = findItem(m_items, key);
+    if (i == 0)
+        co_return;
 
     AuctionItem &item = m_items[i];
     if (r.ItemHighBidder.isEmpty() && item.IntelliBidFlag == 1) {

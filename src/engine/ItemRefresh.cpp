@@ -19,7 +19,6 @@
 #include "engine/MailQueues.h"
 #include "net/HttpExchange.h"
 #include "net/SignIn.h"
-#include "pagetext/PageText.h"
 
 #include <QElapsedTimer>
 
@@ -280,7 +279,7 @@ QCoro::Task<ItemRefresh::Step> ItemRefresh::refreshItem(ItemKey key, bool run)
     if (dumpsOn())
         Save_Debug_Page(m_state, html, run ? QStringLiteral("HTMLUpdateItems") : QStringLiteral("HTMLUpdateItem"));
 
-    if (Get_Page_Title(html) == AdultLoginTitle) {
+    if (page.PageTitle == AdultLoginTitle) {
         if (!Keys::Options::AdultLogin.get(m_state.settings)) {
             m_state.status(QStringLiteral("Adult Signin Required for this Item...."));
             co_await Pause_Secs(2);
@@ -314,18 +313,20 @@ QCoro::Task<ItemRefresh::Step> ItemRefresh::refreshItem(ItemKey key, bool run)
             if (run)
                 co_return Step::Stop;
         }
-        text = PageText::ParseHTML(html).text;
-        i = findItem(m_items, key);
-        if (i == 0)
-            co_return Step::Next;
+        const ItemPageReading adultPage = co_await readPageText(html);
+        text = adultPage.text;
     }
 
     if (dumpsOn())
         Save_Debug_Page(m_state, text, run ? QStringLiteral("TEXTUpdateItems") : QStringLiteral("TEXTUpdateItem"));
 
     const ReaderValues values = ReaderValues::fromState(m_state);
-    ParseResults r;
-    if (GetItemDateTitle(html, text, values, r) == EndTimeRead::Failed) {
+    const ItemPageReading reading = co_await readItemFacts(html, text, values);
+    const ParseResults &r = reading.results;
+    i = findItem(m_items, key);
+    if (i == 0)
+        co_return Step::Next;
+    if (reading.read == EndTimeRead::Failed) {
         m_state.status(EndTimeTitleError);
         if (!run)
             co_return Step::Stop;
@@ -335,7 +336,6 @@ QCoro::Task<ItemRefresh::Step> ItemRefresh::refreshItem(ItemKey key, bool run)
             drawRow(i, run);
         co_return Step::Next;
     }
-    GetItemStats(text, html, values, r);
     applyReadings(i, r, run);
     saveItemPage(m_state, n, html);
     if (!run && m_state.BidFormOpen)

@@ -1,0 +1,59 @@
+#pragma once
+#include "common/SignalWait.h"
+
+#include <QCoro/QCoroTask>
+#include <QFutureWatcher>
+#include <QPromise>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// Long work of pure computation (reading a big page) runs on the program's aside threads, away from the
+// main thread. Jobs are handed over, and results back, under locks of the program's own.
+
+// Queues a job for the aside threads (runAside's own step).
+void startAside(std::function<void()> job);
+
+// Runs work on an aside thread and resumes the caller from the main loop with its result, so that the
+// window, the clock and the snipes go on while it runs. The work takes what it needs by value and
+// touches nothing the main thread owns; whatever the caller holds may have changed by the time it is
+// resumed (records are found again by their keys). Work dropped unrun at the program's end gives T().
+//
+// Everything that can resume the caller lives in its frame: the watcher and the wait go with it, and a
+// result that comes after that is dropped.
+template<typename T>
+QCoro::Task<T> runAside(std::function<T()> work)
+{
+    struct Outcome
+    {
+        std::mutex lock;
+        std::optional<T> result;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto finished = std::make_shared<QPromise<void>>();
+    QFutureWatcher<void> watcher;
+    SignalWait wait;
+    wait.on(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(finished->future());
+    finished->start();
+    startAside([outcome, finished, work = std::move(work)] {
+        T result = work();
+        {
+            const std::lock_guard lock(outcome->lock);
+            outcome->result = std::move(result);
+        }
+        finished->finish();
+    });
+    co_await wait.until(std::chrono::milliseconds(-1));
+    std::optional<T> result;
+    {
+        const std::lock_guard lock(outcome->lock);
+        result.swap(outcome->result);
+    }
+    if (!result)
+        co_return T();
+    co_return std::move(*result);
+}
