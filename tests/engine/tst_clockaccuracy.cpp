@@ -50,7 +50,8 @@ struct Source
     int readings() const { return server ? server->connections() : page.fetches(); }
 };
 
-// The site's answer to its fetch number `fetch` (counted from 2) comes heldMs later than it would.
+// The site's answer to its fetch number `fetch` (counted from 2) comes heldMs after the fetch arrived,
+// in place of the time page's own path.
 void holdAnswer(sandbox::Site &site, int fetch, int heldMs)
 {
     auto arrived = std::make_shared<int>(0);
@@ -317,8 +318,9 @@ void TestClockAccuracy::syncThroughASiteClockStep()
     offsets.append(beforeMs + stepMs);
     ts.page.setClockOffsets(offsets);
     ts.page.setPathMs(sendMs, answerMs);
+    // ... heldMs after the path would bring it.
     if (heldMs > 0)
-        holdAnswer(ts.site, afterFetch + 1, heldMs);
+        holdAnswer(ts.site, afterFetch + 1, sendMs + answerMs + heldMs);
     ClockSyncFixture f;
     f.useTimePage(ts.site);
 
