@@ -107,7 +107,6 @@ QCoro::Task<ItemPageReading> readItemFacts(QString html, QString text, ReaderVal
 {
     std::function<ItemPageReading()> work = [html, text, values] {
         ItemPageReading reading;
-        reading.text = text;
         reading.read = GetItemDateTitle(html, text, values, reading.results);
         GetItemStats(text, html, values, reading.results);
         return reading;

@@ -43,7 +43,7 @@ struct ItemPageReading
 
 // The plain text and title of a page's markup.
 QCoro::Task<ItemPageReading> readPageText(QString html);
-// The end time, title and figures of a page (text as readPageText made it), with the text kept.
+// The end time, title and figures of a page (text as readPageText made it); text and title stay empty.
 QCoro::Task<ItemPageReading> readItemFacts(QString html, QString text, ReaderValues values);
 
 // Fetches item pages. Each fetch first downloads the page directly and fresh: a GET that no cache may
