@@ -124,3 +124,7 @@ private:
     bool m_stop = false;
     std::thread m_thread; // started at the first record
 };
+
+// Moved in memory as plain bytes (two strings): a listing of hundreds of thousands of mails grows
+// without moving each entry.
+Q_DECLARE_TYPEINFO(SeenList::Listed, Q_RELOCATABLE_TYPE);
