@@ -288,11 +288,10 @@ QCoro::Task<> Pop3Dialogue::readListing(QByteArray reply)
 {
     const qsizetype statusEnd = reply.indexOf('\n');
     qsizetype at = statusEnd < 0 ? reply.size() : statusEnd + 1;
-    // Room for every line at once: growing a list or a hash of hundreds of thousands by doubling moves
-    // or rehashes all of it in one turn, tens of milliseconds each time.
-    const qsizetype lines = reply.count('\n');
-    result.listing.reserve(lines);
-    m_freshUids.reserve(lines);
+    // Room for every mail the box counts at once (no more than the reply has lines): a hash of hundreds
+    // of thousands that grows by doubling rehashes all of it in one turn, tens of milliseconds each time.
+    // (The list grows by moving its bytes, which is quick.)
+    m_freshUids.reserve(std::min<qsizetype>(result.total, reply.count('\n')));
     int inTurn = 0;
     while (at < reply.size()) {
         qsizetype end = reply.indexOf('\n', at);
