@@ -288,10 +288,14 @@ QCoro::Task<> Pop3Dialogue::readListing(QByteArray reply)
 {
     const qsizetype statusEnd = reply.indexOf('\n');
     qsizetype at = statusEnd < 0 ? reply.size() : statusEnd + 1;
-    // Room for every mail the box counts at once (no more than the reply has lines): a hash of hundreds
-    // of thousands that grows by doubling rehashes all of it in one turn, tens of milliseconds each time.
-    // (The list grows by moving its bytes, which is quick.)
-    m_freshUids.reserve(std::min<qsizetype>(result.total, reply.count('\n')));
+    // Room for every mail the box counts, made at once (no more than the reply has lines): a list or a
+    // hash of hundreds of thousands that grows by doubling copies or rehashes all of it into new memory in
+    // one turn, tens of milliseconds each time (more where fresh memory is slow to come by), while room
+    // made ahead is filled a share at a time.
+    const qsizetype room = std::min<qsizetype>(result.total, reply.count('\n'));
+    result.listing.reserve(room);
+    m_fresh.reserve(room);
+    m_freshUids.reserve(room);
     int inTurn = 0;
     while (at < reply.size()) {
         qsizetype end = reply.indexOf('\n', at);
