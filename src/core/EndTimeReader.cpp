@@ -58,24 +58,6 @@ QTime readPageTime(const QString &s)
     return QTime(t.mid(0, 2).toInt(), t.mid(3, 2).toInt(), t.mid(6, 2).toInt());
 }
 
-// The title line's markup as one line: its tabs and line breaks left out. One copy, whatever the
-// line's length (a broken page's may run to megabytes).
-QString withoutLineBreaks(QStringView markup)
-{
-    QString line;
-    line.reserve(markup.size());
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < markup.size(); ++i) {
-        const QChar c = markup[i];
-        if (c != u'\t' && c != u'\r' && c != u'\n')
-            continue;
-        line.append(markup.mid(from, i - from));
-        from = i + 1;
-    }
-    line.append(markup.mid(from));
-    return line;
-}
-
 // The markup between the page's <title> and </title> as one line (tabs and line breaks left out), or
 // nothing when the page has no title line. Found and copied once for both of its readers: a broken
 // page's title line may run to megabytes.
@@ -86,7 +68,9 @@ std::optional<QString> titleLineOf(const QString &html)
     const qsizetype start = posAfter(open, PageMarker::TitleOpen);
     if (close < 0 || open < 0 || close < start)
         return std::nullopt;
-    return withoutLineBreaks(QStringView(html).mid(start, close - start));
+    QString line = html.mid(start, close - start);
+    line.removeIf([](QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; });
+    return line;
 }
 
 // The title line of the markup: date and time anywhere, the zone among its last 11 characters.

@@ -1,5 +1,6 @@
 #include "mail/SeenList.h"
 
+#include "common/Aside.h"
 #include "common/FileWrite.h"
 #include "common/SignalWait.h"
 
@@ -31,19 +32,6 @@ SeenList::SeenList(QString path, QObject *parent)
     : QObject(parent)
     , m_path(std::move(path))
 {
-}
-
-SeenList::~SeenList()
-{
-    if (!m_thread.joinable())
-        return;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_one();
-    // The writer writes a record it was handed before it ends.
-    m_thread.join();
 }
 
 bool SeenList::parse(const QByteArray &bytes)
@@ -131,55 +119,23 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
             co_return false;
     }
     m_writing = true;
-    SignalWait ended;
-    ended.on(this, &SeenList::writeEnded);
-    {
-        const std::lock_guard lock(m_mutex);
-        m_job = Job{m_path, m_uids, m_idOrder, std::move(uids), std::move(listing), std::move(messageIds), {}, {}, {}, false};
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
-    }
-    m_wake.notify_one();
-    std::optional<Job> done;
-    for (;;) {
-        {
-            const std::lock_guard lock(m_mutex);
-            done.swap(m_done);
-        }
-        if (done)
-            break;
-        co_await ended.until(std::chrono::milliseconds(-1));
-        if (!self)
-            co_return false;
-    }
-    m_writing = false;
-    const bool written = done->written;
-    if (written) {
-        m_uids = std::move(done->newUids);
-        m_idOrder = std::move(done->newIdOrder);
-        m_ids = std::move(done->newIds);
-    }
-    emit recorded(written);
-    co_return written;
-}
-
-void SeenList::run()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || m_job; });
-        if (!m_job)
-            return; // asked to stop, and nothing left to write
-        Job job = std::move(*m_job);
-        m_job.reset();
-        lock.unlock();
+    // The job carries copies of all it needs: a list gone meanwhile leaves it to finish on its own.
+    std::function<Job()> work = [job = Job{m_path, m_uids, m_idOrder, std::move(uids), std::move(listing),
+                                           std::move(messageIds), {}, {}, {}, false}]() mutable {
         write(job);
-        lock.lock();
-        m_done = std::move(job);
-        lock.unlock();
-        emit writeEnded();
-        lock.lock();
+        return std::move(job);
+    };
+    Job done = co_await runAside(std::move(work));
+    if (!self)
+        co_return false;
+    m_writing = false;
+    if (done.written) {
+        m_uids = std::move(done.newUids);
+        m_idOrder = std::move(done.newIdOrder);
+        m_ids = std::move(done.newIds);
     }
+    emit recorded(done.written);
+    co_return done.written;
 }
 
 void SeenList::write(Job &job)

@@ -7,11 +7,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
-
 // The mails of the remote-control mailbox that have been handled, kept in "POPList.txt" in the
 // program's folder.
 //
@@ -34,7 +29,7 @@
 // in the box are recorded as seen without being carried out, since any of them may have been carried
 // out already.
 //
-// The file is written on a thread of its own, so that a record costs the main thread only handing over
+// The file is written on an aside thread, so that a record costs the main thread only handing over
 // what it records: the new list (a few hundred thousand identifiers for a large mailbox) is made and
 // written there, atomically. The list in memory is always the list on disk: a record changes it only
 // once its file is written, so a record that can't be written leaves every mail it held new at the next
@@ -53,8 +48,6 @@ public:
     static constexpr int MaxMessageIds = 1000;
 
     explicit SeenList(QString path = {}, QObject *parent = nullptr);
-    // Waits for a write under way: the file is whole before the list is gone.
-    ~SeenList() override;
 
     // Reads the file. A damaged or unreadable one is copied aside (copy()) and starts the catch-up.
     Loaded load();
@@ -79,8 +72,6 @@ public:
     const QString &path() const { return m_path; }
 
 signals:
-    // A record's write ended (sent from the writer's thread).
-    void writeEnded();
     // A record took its write's outcome in: the next may begin.
     void recorded(bool written);
 
@@ -88,8 +79,7 @@ private:
     bool parse(const QByteArray &bytes);
 
     // One record: the list it starts from and what it adds, given; the list it makes, and whether the
-    // file took it, handed back. The writer hands the whole job back, so that everything it shared with
-    // this thread is let go of here, where the list lives.
+    // file took it, handed back.
     struct Job
     {
         QString path;
@@ -104,9 +94,8 @@ private:
         QSet<QString> newIds;
         bool written = false;
     };
-    // On the writer's thread: the new list, its file's bytes, the write.
+    // On an aside thread: the new list, its file's bytes, the write.
     static void write(Job &job);
-    void run();
 
     QString m_path;
     QSet<QString> m_uids;
@@ -115,14 +104,7 @@ private:
     bool m_loaded = false;
     bool m_catchUp = false;
     QString m_copy;
-    bool m_writing = false;
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake; // a job waits, or the writer ends
-    std::optional<Job> m_job;       // handed to the writer
-    std::optional<Job> m_done;      // handed back
-    bool m_stop = false;
-    std::thread m_thread; // started at the first record
+    bool m_writing = false; // a record is being written: the next waits for it
 };
 
 // Moved in memory as plain bytes (two strings): a listing of hundreds of thousands of mails grows

@@ -80,7 +80,8 @@ class ReadOnlyFile
 {
 public:
     // A thread sees the mounts of the namespace it was started in: this comes before the threads that are
-    // to meet the read-only file (the seen list's writer) are started.
+    // to meet the read-only file (the aside threads the seen list is written on) are started, at the
+    // test program's start.
     static QString enterPrivateMounts()
     {
         static const int unshared = [] {
@@ -152,6 +153,8 @@ class TestSeenList : public QObject
 private slots:
     void initTestCase()
     {
+        // Where it can't be had, the test that needs it says so and is skipped.
+        ReadOnlyFile::enterPrivateMounts();
         useNewYorkAndEnglish();
         QVERIFY(peers.start(kAccount, kAccountPassword));
     }
