@@ -14,7 +14,7 @@
 // would.
 //
 // Usage: bench_clock [syncs_per_source=100] [lanes=10] [seed=24]
-// Last line: "clock: syncs=... median_ms=... p90_ms=... max_ms=... worse=..."
+// Last line: "clock: syncs=... median_ms=... p90_ms=... max_ms=... worse=... uncertainty_median_ms=... outside=..."
 #include "../tests/support/Profile.h"
 #include "../tests/support/SandboxProcess.h"
 
@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,7 @@ struct Result
     qint64 afterMs = 0;
     bool failed = false;
     bool unchanged = false;
+    qint64 uncertaintyMs = -1; // as the sync's log line states it; -1 for a failed sync
     int readings = 0;
     double secs = 0;
 };
@@ -82,6 +84,15 @@ struct Lane
         const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
         reply->deleteLater();
         co_return answer;
+    }
+
+    // The uncertainty the last sync's log line states, in milliseconds.
+    qint64 loggedUncertaintyMs() const
+    {
+        static const QRegularExpression re(QStringLiteral(" - Uncertainty (\\d+)\\.(\\d{3}) Seconds"));
+        const QStringList lines = home.opLogLines();
+        const auto m = re.match(lines.isEmpty() ? QString() : lines.last());
+        return m.hasMatch() ? m.captured(1).toLongLong() * 1000 + m.captured(2).toLongLong() : -1;
     }
 
     bool start()
@@ -127,6 +138,8 @@ struct Lane
             r.afterMs = qAbs(home.clock.offsetMs() - job.siteOffsetMs);
             r.failed = home.port.statuses.last() == QLatin1String("Clock Set Failed......");
             r.unchanged = home.clock.offsetMs() == 0;
+            if (!r.failed)
+                r.uncertaintyMs = loggedUncertaintyMs();
             results->push_back(r);
         }
     }
@@ -141,21 +154,31 @@ qint64 percentile(std::vector<qint64> v, double p)
     return v[std::min(rank, v.size()) - 1];
 }
 
-// "median_ms=... p90_ms=... max_ms=... worse=..." of a set of results.
+// "median_ms=... p90_ms=... max_ms=... worse=... uncertainty_median_ms=... outside=..." of a set of
+// results: the error after the sync, and the uncertainty the syncs that set the clock logged, with
+// how many of them ended further off than that.
 QByteArray figures(const std::vector<Result> &rs)
 {
     std::vector<qint64> errors;
+    std::vector<qint64> uncertainties;
     int worse = 0;
+    int outside = 0;
     for (const Result &r : rs) {
         errors.push_back(r.afterMs);
         worse += r.afterMs > r.beforeMs;
+        if (r.uncertaintyMs >= 0) {
+            uncertainties.push_back(r.uncertaintyMs);
+            outside += r.afterMs > r.uncertaintyMs;
+        }
     }
-    return QStringLiteral("syncs=%1 median_ms=%2 p90_ms=%3 max_ms=%4 worse=%5")
+    return QStringLiteral("syncs=%1 median_ms=%2 p90_ms=%3 max_ms=%4 worse=%5 uncertainty_median_ms=%6 outside=%7")
         .arg(rs.size())
         .arg(percentile(errors, 0.5))
         .arg(percentile(errors, 0.9))
         .arg(percentile(errors, 1.0))
         .arg(worse)
+        .arg(percentile(uncertainties, 0.5))
+        .arg(outside)
         .toLatin1();
 }
 

@@ -41,9 +41,14 @@ bool ClockReadings::kept(int index) const
 
 ClockReadings::Bounds ClockReadings::bounds() const
 {
+    return keptBefore(count());
+}
+
+ClockReadings::Bounds ClockReadings::keptBefore(int end) const
+{
     Bounds b;
     bool any = false;
-    for (int i = 0; i < m_readings.size(); ++i) {
+    for (int i = 0; i < end; ++i) {
         if (!kept(i))
             continue;
         const Bounds r = boundsOf(i);
@@ -158,12 +163,36 @@ qint64 ClockReadings::correction() const
     return std::max(b.middle(), 2 * b.hi);
 }
 
+bool ClockReadings::lastCutNothing() const
+{
+    const int last = count() - 1;
+    if (last < 1 || !kept(last))
+        return false;
+    const Bounds before = keptBefore(last);
+    const Bounds r = boundsOf(last);
+    // The other second moves the reading's bounds a whole second, its near end to within the round
+    // trip and both slacks of where the far end was.
+    const qint64 room = m_readings.at(last).roundTripMs() + 2 * SlackMs;
+    return !before.isEmpty() && before.lo > r.lo + room && before.hi < r.hi - room;
+}
+
+ClockReadings::Bounds ClockReadings::standingBounds() const
+{
+    const Bounds recent = recentBounds();
+    if (count() < 2 || lastCutNothing())
+        return recent;
+    const Bounds last = boundsOf(count() - 1);
+    const Bounds before = keptBefore(count() - 1);
+    if (before.isEmpty())
+        return last;
+    return {std::min(last.lo, before.lo), std::max(last.hi, before.hi)};
+}
+
 qint64 ClockReadings::uncertaintyAfter(qint64 correction) const
 {
     if (bounds().isEmpty())
         return 0;
-    // The source as it stands now is within the last two readings: what an earlier reading adds may
-    // be of a clock that has since stepped.
-    const Bounds recent = recentBounds();
-    return std::max(qAbs(recent.lo - correction), qAbs(recent.hi - correction));
+    // What an earlier reading adds may be of a clock that has since stepped.
+    const Bounds standing = standingBounds();
+    return std::max(qAbs(standing.lo - correction), qAbs(standing.hi - correction));
 }

@@ -26,10 +26,17 @@
 // Any reading may be the first after a step, so the uncertainty is reckoned from the last two readings
 // alone, and the readings are settled only when those two are confirming ones of both edges: a step
 // before them is inside what they leave, or shows as readings that disagree. A step between the last
-// two can't show: one reading states a whole second, and whichever second it states, a step of some
-// hundreds of milliseconds one way or the other leaves it stating the same. That is why the two go out
-// close together, around one of the source's seconds: a step between them is as unknowable as one
-// just after the sync.
+// two shows only if it changes the second the last one states, and then only when that reading cut
+// nothing of what the readings before it left: every offset they allow puts its whole exchange inside
+// one of the source's seconds, far enough from both ends that the other second would meet none of them.
+// A step that leaves it stating the same second is as unknowable as one just after the sync, and the
+// sync is right about the source as it stood before it.
+//
+// A last reading that did cut what was left (a narrowing one, which a sync that runs out of readings
+// unsettled ends on, or a confirmation that came late) may state the other second after a step and
+// still meet the readings before it, in a sliver where the source's clock never was, before or after.
+// The uncertainty then spans both what the readings before it leave (the source before such a step)
+// and what the last reading alone leaves (the source after it).
 //
 // The correction taken is only one the readings support: none while they still allow the clock to be
 // right, and never one that could leave it further off than it was.
@@ -87,7 +94,8 @@ public:
     // nearer end, so that for every offset the readings allow the clock ends no further off than before.
     qint64 correction() const;
     // After adding the correction, the most the program clock can be off the source as it stands at
-    // the last two readings: reckoned from their intersection.
+    // the last reading (as it stood before a step just before that reading which left it stating the
+    // same second): reckoned from standingBounds().
     qint64 uncertaintyAfter(qint64 correction) const;
     // The intersection of the last two readings, each as it is, kept or not (the one reading alone
     // while there is only one).
@@ -103,6 +111,17 @@ private:
     };
     // What the reading at index alone leaves.
     Bounds boundsOf(int index) const;
+    // The intersection of the kept readings before index end (empty when there are none).
+    Bounds keptBefore(int end) const;
+    // Whether the last reading is kept and every offset the kept readings before it allow has it state
+    // the second it stated wherever in its exchange the source read its clock, with a round trip and
+    // the slack to spare at both ends: a step before it that changed that second leaves it meeting
+    // none of them, and the readings disagree.
+    bool lastCutNothing() const;
+    // Where the source's offset may stand at the end of the readings, whether or not its clock stepped
+    // before the last: recentBounds() when the last reading cut nothing; otherwise every offset from
+    // the lowest to the highest that the kept readings before the last, or the last alone, allow.
+    Bounds standingBounds() const;
     // Whether the reading at index was taken after the readings became narrow enough.
     bool confirming(int index) const;
     // Whether r reaches as close to the upper (lower) edge of what is left as a reading just outside

@@ -76,6 +76,8 @@ private slots:
     void readingsPinTheSecond();
     void readingsThroughAStep_data();
     void readingsThroughAStep();
+    void unsettledReadingsOverAStep_data();
+    void unsettledReadingsOverAStep();
     void syncWithinItsUncertainty_data();
     void syncWithinItsUncertainty();
     void syncThroughASiteClockStep_data();
@@ -155,27 +157,34 @@ void TestClockAccuracy::readingsThroughAStep_data()
     // A source whose clock jumps stepMs after reading afterReading (any of them but the last the
     // readings may take), read over a path of sendMs to the source and answerMs back; the answer to
     // the first reading after the step may be held up heldMs more (a reading left out for its round
-    // trip, where a confirmation has to be taken again). The source's second's phase at the first
-    // reading puts that reading near the edge the step leaves it by, where the readings after the step
-    // are clipped to that edge.
+    // trip, where a confirmation has to be taken again). Each reading may go out up to lateMs after
+    // the moment it was timed for (a loaded machine) and take up to jitterMs more each way: the
+    // readings then often run out unsettled, ending on one that still narrows what is left. The
+    // source's second's phase at the first reading puts that reading near the edge the step leaves it
+    // by, where the readings after the step are clipped to that edge.
     QTest::addColumn<qint64>("stepMs");
     QTest::addColumn<int>("afterReading");
     QTest::addColumn<int>("sendMs");
     QTest::addColumn<int>("answerMs");
     QTest::addColumn<int>("heldMs");
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<int>("jitterMs");
     QTest::addColumn<int>("phaseMs");
 
-    struct Path { int send; int answer; int held; };
-    // Even, one way only (either way: the round trip can't tell them apart), and with the answer after
-    // the step held up.
-    const Path paths[] = {{1, 1, 0}, {20, 20, 0}, {0, 80, 0}, {80, 0, 0}, {1, 1, 400}, {20, 20, 100}};
+    struct Path { int send; int answer; int held; int late; int jitter; };
+    // Even, one way only (either way: the round trip can't tell them apart), with the answer after the
+    // step held up, and the even and one-way paths again with readings sent late, then also wavering.
+    const Path paths[] = {{1, 1, 0, 0, 0},   {20, 20, 0, 0, 0},  {0, 80, 0, 0, 0},   {80, 0, 0, 0, 0},
+                          {1, 1, 400, 0, 0}, {20, 20, 100, 0, 0}, {20, 20, 0, 30, 0}, {0, 80, 0, 30, 0},
+                          {80, 0, 0, 30, 0}, {20, 20, 0, 30, 40}, {0, 40, 0, 20, 60}, {40, 0, 0, 20, 60}};
     for (const Path path : paths) {
         for (qint64 step : {60, -60, 300, -300, 700, -700}) {
             for (int after = 1; after < ClockReadings::MaxReadings; ++after) {
                 for (int phase : {100, 500, 900})
-                    QTest::addRow("step %lld ms after reading %d, path %d+%d ms, held %d ms, phase %d", step, after,
-                                  path.send, path.answer, path.held, phase)
-                        << step << after << path.send << path.answer << path.held << phase;
+                    QTest::addRow("step %lld ms after reading %d, path %d+%d ms, held %d ms, late %d ms, jitter %d ms, "
+                                  "phase %d",
+                                  step, after, path.send, path.answer, path.held, path.late, path.jitter, phase)
+                        << step << after << path.send << path.answer << path.held << path.late << path.jitter << phase;
             }
         }
     }
@@ -188,22 +197,30 @@ void TestClockAccuracy::readingsThroughAStep()
     QFETCH(int, sendMs);
     QFETCH(int, answerMs);
     QFETCH(int, heldMs);
+    QFETCH(int, lateMs);
+    QFETCH(int, jitterMs);
     QFETCH(int, phaseMs);
 
     const qint64 before = 1500;
     // The source's offset at reading n (counted from 1) when it steps after reading `after`.
     const auto offsetAt = [&](int n, int after) { return n <= after ? before : before + stepMs; };
+    // Up to most ms more for reading i, the same from run to run.
+    const auto wavers = [&](int i, int factor, int most) { return (i * factor + phaseMs / 7) % (most + 1); };
+    // Whether the last reading stated the second it would have stated had the source not stepped.
+    bool lastAsBefore = true;
     // The readings a sync takes, as ClockSync takes them.
     const auto read = [&](int after) {
         // The first reading's stamp falls phaseMs into the source's second.
         qint64 now = 1'780'000'000'000 + phaseMs - before - sendMs;
         ClockReadings readings;
         do {
-            const qint64 sent = readings.nextSendMs(now);
-            const qint64 stamped = sent + sendMs;
-            const qint64 received = stamped + answerMs + (readings.count() == afterReading ? heldMs : 0);
-            const qint64 offset = offsetAt(readings.count() + 1, after);
+            const int i = readings.count();
+            const qint64 sent = readings.nextSendMs(now) + wavers(i, 29, lateMs);
+            const qint64 stamped = sent + sendMs + wavers(i, 37, jitterMs);
+            const qint64 received = stamped + answerMs + wavers(i, 53, jitterMs) + (i == afterReading ? heldMs : 0);
+            const qint64 offset = offsetAt(i + 1, after);
             readings.add(sent, received, Clock::floorDiv(stamped + offset, 1000) * 1000);
+            lastAsBefore = Clock::floorDiv(stamped + offset, 1000) == Clock::floorDiv(stamped + before, 1000);
             now = received + 3;
         } while (readings.count() < ClockReadings::MaxReadings && !readings.disagree() && !readings.settled());
         return readings;
@@ -211,23 +228,82 @@ void TestClockAccuracy::readingsThroughAStep()
     const ClockReadings readings = read(afterReading);
 
     // Either the readings show that they can't all be true, or the clock ends within what is stated
-    // to be left unknown of the source's clock as it stands at the last two readings.
+    // to be left unknown of the source's clock as it stands at the last reading.
     if (readings.disagree())
         return;
     const qint64 c = readings.correction();
     const qint64 u = readings.uncertaintyAfter(c);
     const int n = readings.count();
-    const qint64 standing = offsetAt(n - 1, afterReading);
-    QVERIFY2(qAbs(standing - c) <= u,
-             qPrintable(QStringLiteral("off by %1, uncertainty %2 after %3 readings").arg(standing - c).arg(u).arg(n)));
-    // A step between the last two is the one no reading can show: the last one states the second the
-    // source would have stated without it, and the sync ends exactly as it would have.
-    if (n - 1 == afterReading) {
+    const QString settled = readings.settled() ? QStringLiteral("settled") : QStringLiteral("unsettled");
+    const QString last = lastAsBefore ? QStringLiteral("last as before the step") : QStringLiteral("last moved");
+    const QString result = QStringLiteral("%1 after %2 readings, %3: correction %4, uncertainty %5")
+                               .arg(settled)
+                               .arg(n)
+                               .arg(last)
+                               .arg(c)
+                               .arg(u);
+    // A step between the last two that leaves the last one stating the second the source would have
+    // stated without it is the one no reading can show: the readings are a steady source's, and the
+    // sync ends exactly as it would have, right about the source before the step.
+    const bool betweenLastTwo = n - 1 == afterReading;
+    if (betweenLastTwo && lastAsBefore) {
         const ClockReadings steady = read(ClockReadings::MaxReadings);
         QCOMPARE(steady.count(), n);
         QCOMPARE(steady.correction(), c);
         QCOMPARE(steady.uncertaintyAfter(c), u);
     }
+    const qint64 standing = betweenLastTwo && lastAsBefore ? before : offsetAt(n, afterReading);
+    QVERIFY2(qAbs(standing - c) <= u, qPrintable(QStringLiteral("off by %1, ").arg(standing - c) + result));
+    // One that moved it leaves the sync right about the source as it stood before the step too.
+    if (betweenLastTwo)
+        QVERIFY2(qAbs(before - c) <= u,
+                 qPrintable(QStringLiteral("off the source before the step by %1, ").arg(before - c) + result));
+}
+
+void TestClockAccuracy::unsettledReadingsOverAStep_data()
+{
+    // Ten readings taken as a sync takes them, each sent up to 30 ms late, that run out unsettled; the
+    // source's clock stepped between the last two, which moved the second the last one states without
+    // the two disagreeing. Moments are program-clock milliseconds from an even second, the seconds
+    // those the source stated.
+    QTest::addColumn<QList<qint64>>("sentMs");
+    QTest::addColumn<int>("roundTripMs");
+    QTest::addColumn<QList<qint64>>("secondsMs");
+    QTest::addColumn<qint64>("beforeMs");
+    QTest::addColumn<qint64>("afterMs");
+
+    QTest::newRow("even path, 300 ms back")
+        << QList<qint64>{-1294, -770, -510, -382, 572, 1547, 2533, 3524, 4517, 5512} << 10
+        << QList<qint64>{0, 0, 0, 1000, 2000, 3000, 4000, 5000, 6000, 6000} << qint64(1500) << qint64(1200);
+    QTest::newRow("one way, 300 ms ahead")
+        << QList<qint64>{-1457, -954, -704, -550, 525, 1514, 2506, 3500, 4495, 5425} << 80
+        << QList<qint64>{0, 0, 0, 0, 2000, 3000, 4000, 5000, 5000, 7000} << qint64(1500) << qint64(1800);
+}
+
+void TestClockAccuracy::unsettledReadingsOverAStep()
+{
+    QFETCH(QList<qint64>, sentMs);
+    QFETCH(int, roundTripMs);
+    QFETCH(QList<qint64>, secondsMs);
+    QFETCH(qint64, beforeMs);
+    QFETCH(qint64, afterMs);
+
+    constexpr qint64 base = 1'780'000'000'000;
+    ClockReadings readings;
+    for (int i = 0; i < sentMs.size(); ++i)
+        readings.add(base + sentMs.at(i), base + sentMs.at(i) + roundTripMs, base + secondsMs.at(i));
+    QCOMPARE(readings.count(), ClockReadings::MaxReadings);
+    QVERIFY(!readings.settled());
+    QVERIFY(!readings.disagree());
+
+    // The readings can't tell which side of the step the source is on: the clock ends within what is
+    // stated of either.
+    const qint64 c = readings.correction();
+    const qint64 u = readings.uncertaintyAfter(c);
+    QVERIFY2(qAbs(afterMs - c) <= u, qPrintable(QStringLiteral("off by %1, uncertainty %2").arg(afterMs - c).arg(u)));
+    QVERIFY2(qAbs(beforeMs - c) <= u, qPrintable(QStringLiteral("off the source before the step by %1, uncertainty %2")
+                                                     .arg(beforeMs - c)
+                                                     .arg(u)));
 }
 
 void TestClockAccuracy::syncWithinItsUncertainty_data()
@@ -284,24 +360,33 @@ void TestClockAccuracy::syncThroughASiteClockStep_data()
     // and answerMs back; the answer to the fetch after the jump may come heldMs later (after the
     // eighth, that is the second confirming fetch: it falls short of its edge and is taken again). The
     // first fetch is timed so that the site's time falls near the end of its second for a jump ahead
-    // (near its start for one back), where the jump leaves that fetch's interval.
+    // (near its start for one back), where the jump leaves that fetch's interval. A sync may be held
+    // to `fetches` readings (0: as many as it takes): one held to four runs out unsettled, as a sync
+    // over a wavering path does, its last fetch one that still narrows what is left; with its first
+    // fetch at phaseMs into the site's second, a jump before that last fetch changes the second it
+    // states, and still meets the fetches before it.
     QTest::addColumn<qint64>("stepMs");
     QTest::addColumn<int>("afterFetch");
     QTest::addColumn<int>("sendMs");
     QTest::addColumn<int>("answerMs");
     QTest::addColumn<int>("heldMs");
+    QTest::addColumn<int>("fetches");
+    QTest::addColumn<int>("phaseMs");
 
-    struct Row { qint64 step; int after; int send; int answer; int held; };
+    struct Row { qint64 step; int after; int send; int answer; int held; int fetches = 0; int phase = -1; };
     const Row rows[] = {{300, 1, 0, 0, 0},  {-300, 1, 0, 0, 0},  {700, 1, 0, 0, 0},   {-700, 1, 0, 0, 0},
                         {300, 2, 0, 0, 0},  {-300, 2, 0, 0, 0},  {700, 2, 0, 0, 0},   {-700, 2, 0, 0, 0},
-                        {300, 1, 0, 80, 0}, {-700, 2, 0, 80, 0}, {300, 8, 0, 0, 400}, {300, 8, 0, 80, 100}};
+                        {300, 1, 0, 80, 0}, {-700, 2, 0, 80, 0}, {300, 8, 0, 0, 400}, {300, 8, 0, 80, 100},
+                        {300, 3, 0, 0, 0, 4, 560}};
     // Each row syncs for seconds in real time: the rows are dealt out over ctest entries.
     RowShard shard;
-    for (const Row &r : rows)
+    for (const Row &r : rows) {
+        const int phase = r.phase >= 0 ? r.phase : r.step > 0 ? 880 : 120;
         if (shard.takes())
-            QTest::addRow("step %lld ms after fetch %d, path %d+%d ms, held %d ms", r.step, r.after, r.send, r.answer,
-                          r.held)
-                << r.step << r.after << r.send << r.answer << r.held;
+            QTest::addRow("step %lld ms after fetch %d, path %d+%d ms, held %d ms, %d fetches, phase %d", r.step,
+                          r.after, r.send, r.answer, r.held, r.fetches, phase)
+                << r.step << r.after << r.send << r.answer << r.held << r.fetches << phase;
+    }
 }
 
 void TestClockAccuracy::syncThroughASiteClockStep()
@@ -311,6 +396,8 @@ void TestClockAccuracy::syncThroughASiteClockStep()
     QFETCH(int, sendMs);
     QFETCH(int, answerMs);
     QFETCH(int, heldMs);
+    QFETCH(int, fetches);
+    QFETCH(int, phaseMs);
     constexpr qint64 beforeMs = 1500;
     TimeSite ts;
     QVERIFY(ts.start());
@@ -323,20 +410,26 @@ void TestClockAccuracy::syncThroughASiteClockStep()
         holdAnswer(ts.site, afterFetch + 1, sendMs + answerMs + heldMs);
     ClockSyncFixture f;
     f.useTimePage(ts.site);
+    if (fetches > 0)
+        f.sync.setMaxReadings(fetches);
 
-    // The first fetch leaves when the site's clock stands 880 ms into its second (120 ms for a jump
-    // back), give or take the time a fetch takes to go out.
-    const qint64 phase = stepMs > 0 ? 880 : 120;
+    // The first fetch leaves when the site's clock stands phaseMs into its second, give or take the
+    // time a fetch takes to go out.
     const qint64 now = f.clock.nowMs();
     const qint64 into = (now + beforeMs + sendMs) % 1000;
-    QTest::qWait(int((phase - into + 1000) % 1000));
+    QTest::qWait(int((phaseMs - into + 1000) % 1000));
 
     QCoro::waitFor(f.sync.SetSysClock());
 
     QVERIFY2(ts.page.fetches() <= ClockReadings::MaxReadings, qPrintable(f.log()));
+    if (fetches > 0)
+        QCOMPARE(ts.page.fetches(), fetches);
     QVERIFY(!f.state.Downloading);
     // Either the sync saw that the site's readings can't all be true and left the clock, or the clock
-    // ends within the uncertainty it states of the site's clock as it now stands.
+    // ends within the uncertainty it states of the site's clock as it now stands. A jump between the
+    // last two fetches may leave the last stating the second it would have stated without it: no sync
+    // can tell that from a jump just after it, and the clock may end within what it states of the
+    // site's clock as it stood before the jump instead.
     if (f.ui.status() == QLatin1String("Clock Set Failed......")) {
         QVERIFY2(f.log().endsWith(QStringLiteral(" - Clock Set Failed - Readings Disagree\r\n")), qPrintable(f.log()));
         QCOMPARE(f.clock.offsetMs(), qint64(0));
@@ -344,7 +437,14 @@ void TestClockAccuracy::syncThroughASiteClockStep()
     }
     QVERIFY2(f.ui.status().startsWith(QStringLiteral("Clock Set, ")), qPrintable(f.ui.status()));
     const qint64 error = qAbs(f.clock.offsetMs() - (beforeMs + stepMs));
-    QVERIFY2(error <= f.loggedUncertaintyMs(), qPrintable(QStringLiteral("off by %1 ms: ").arg(error) + f.log()));
+    const qint64 errorBefore = qAbs(f.clock.offsetMs() - beforeMs);
+    const bool betweenLastTwo = ts.page.fetches() == afterFetch + 1;
+    QVERIFY2(error <= f.loggedUncertaintyMs() || (betweenLastTwo && errorBefore <= f.loggedUncertaintyMs()),
+             qPrintable(QStringLiteral("off by %1 ms (%2 ms before the jump) after %3 fetches: ")
+                            .arg(error)
+                            .arg(errorBefore)
+                            .arg(ts.page.fetches())
+                        + f.log()));
 }
 
 void TestClockAccuracy::slowSource_data()
