@@ -27,7 +27,15 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
         out.cancelWriting();
         return false;
     }
-    const qint64 written = out.write(bytes);
+    qint64 written = out.write(bytes);
+    // A write cut short (a full disk, the file size limit) keeps no cause: the rest is written once more,
+    // which either goes on or fails at once with the system's reason.
+    while (written >= 0 && written < bytes.size()) {
+        const qint64 more = out.write(bytes.constData() + written, bytes.size() - written);
+        if (more <= 0)
+            break;
+        written += more;
+    }
     if (written == bytes.size() && out.commit())
         return true;
     if (error)
