@@ -18,10 +18,12 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     // Unbuffered: a buffered QSaveFile can commit a file that a short write cut off without noticing;
     // written straight through, a short write shows in the count and the old file stays.
     QSaveFile out(path);
-    // The new copy takes the older file's modes when it opens, or the umask's: a private file's are set
-    // before a byte of it is written, and the rename carries them.
+    // The new copy takes the older file's modes when it opens, or the umask's: a private or read-only
+    // file's are set before a byte of it is written, and the rename carries them.
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || (access == FileAccess::Private && !out.setPermissions(PrivateFileModes))) {
+        || (access == FileAccess::Private && !out.setPermissions(PrivateFileModes))
+        || (access == FileAccess::SharedReadOnly
+            && !out.setPermissions(out.permissions() & ~(QFile::WriteGroup | QFile::WriteOther)))) {
         if (error)
             *error = out.errorString();
         out.cancelWriting();
