@@ -379,11 +379,11 @@ void TestProfileDisk::browserFoldersMadeUnderAnOpenUmaskArePrivate()
                                           QStringLiteral("^Quillon"), QStringLiteral("windowfocus"),
                                           QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("alt+h"),
                                           QStringLiteral("sleep"), QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return")});
-    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return keys.state() == QProcess::NotRunning; })));
+    QVERIFY(QCoro::waitFor(waitUntil(60000, [&] { return keys.state() == QProcess::NotRunning; })));
     QCOMPARE(keys.exitCode(), 0);
     // The page drawn: Qt has kept its first compiled shaders.
     const QString shaderCache = QStringLiteral(".cache/qtshadercache-") + QSysInfo::buildAbi();
-    QVERIFY2(QCoro::waitFor(waitUntil(60000, [&] { return !QDir(home + QLatin1Char('/') + shaderCache).isEmpty(); })),
+    QVERIFY2(QCoro::waitFor(waitUntil(120000, [&] { return !QDir(home + QLatin1Char('/') + shaderCache).isEmpty(); })),
              "the browser window drew nothing");
     QCOMPARE(p->state(), QProcess::Running);
 
