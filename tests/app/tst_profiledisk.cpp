@@ -374,11 +374,10 @@ void TestProfileDisk::browserFoldersMadeUnderAnOpenUmaskArePrivate()
 
     // Help > Getting Started: the help's first page in the program's browser window, as the user opens it.
     QProcess keys;
-    keys.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                          QStringLiteral("--pid"), QString::number(p->processId()), QStringLiteral("--name"),
-                                          QStringLiteral("^Quillon"), QStringLiteral("windowfocus"),
-                                          QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("alt+h"),
-                                          QStringLiteral("sleep"), QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return")});
+    keys.start(QStringLiteral("xdotool"),
+               QStringLiteral("search --sync --onlyvisible --pid %1 --name ^Quillon windowfocus --sync key alt+h sleep 1 key Return")
+                   .arg(p->processId())
+                   .split(QLatin1Char(' ')));
     QVERIFY(QCoro::waitFor(waitUntil(60000, [&] { return keys.state() == QProcess::NotRunning; })));
     QCOMPARE(keys.exitCode(), 0);
     // The page drawn: Qt has kept its first compiled shaders.
