@@ -18,16 +18,26 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     // Unbuffered: a buffered QSaveFile can commit a file that a short write cut off without noticing;
     // written straight through, a short write shows in the count and the old file stays.
     QSaveFile out(path);
-    // The new copy takes the older file's modes when it opens, or the umask's: a private file's are set
-    // before a byte of it is written, and the rename carries them.
+    // The new copy takes the older file's modes when it opens, or the umask's: a private or read-only
+    // file's are set before a byte of it is written, and the rename carries them.
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || (access == FileAccess::Private && !out.setPermissions(PrivateFileModes))) {
+        || (access == FileAccess::Private && !out.setPermissions(PrivateFileModes))
+        || (access == FileAccess::SharedReadOnly
+            && !out.setPermissions(out.permissions() & ~(QFile::WriteGroup | QFile::WriteOther)))) {
         if (error)
             *error = out.errorString();
         out.cancelWriting();
         return false;
     }
-    const qint64 written = out.write(bytes);
+    qint64 written = out.write(bytes);
+    // A write cut short (a full disk, the file size limit) keeps no cause: the rest is written once more,
+    // which either goes on or fails at once with the system's reason.
+    while (written >= 0 && written < bytes.size()) {
+        const qint64 more = out.write(bytes.constData() + written, bytes.size() - written);
+        if (more <= 0)
+            break;
+        written += more;
+    }
     if (written == bytes.size() && out.commit())
         return true;
     if (error)

@@ -8,9 +8,11 @@
 
 // Who may read a file the program writes. The profile's files (settings, the item file with every
 // maximum bid, logs, saved pages) are the user's alone, whatever the umask; a file the user asks for in
-// a folder of their choosing (an export), or one another program reads (a browser's host manifest, an
-// update's files), keeps the modes the user's umask gives.
-enum class FileAccess { Private, Shared };
+// a folder of their choosing (an export), or one another program reads (an update's files), keeps the
+// modes the user's umask gives. A file that names a program to start (the autostart entry, a browser's
+// host manifest) is read as the umask allows, but written by the user alone, whatever the umask: whoever
+// could change it would have their own program started as the user.
+enum class FileAccess { Private, Shared, SharedReadOnly };
 
 // The modes of a private file and folder (0600, 0700).
 inline constexpr QFile::Permissions PrivateFileModes = QFile::ReadOwner | QFile::WriteOwner;
@@ -18,7 +20,8 @@ inline constexpr QFile::Permissions PrivateFolderModes = QFile::ReadOwner | QFil
 
 // Replaces a file whole or not at all: the old file stays when the new one cannot be written
 // completely. False on failure, with the reason in error when given. A private file is 0600 afterwards
-// (an older file of that name with wider modes too); a shared one keeps the older file's modes.
+// (an older file of that name with wider modes too); a shared one keeps the older file's modes, less
+// group and others' writing when it is read-only to them.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                     FileAccess access = FileAccess::Private);
 

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 // A path as one argument of a desktop entry's Exec line: quoted, with the characters the quoting
@@ -78,11 +77,8 @@ bool AutoRun::MnuAutoRunOpt_Click(int index)
     if (current() == index)
         return remove();
     Keys::Options::AutoRun.set(m_settings, QString::number(index));
-    QSaveFile file(entryPath());
-    if (!makePrivateFolder(m_folder) || !file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(desktopEntry(index).toUtf8());
-    return file.commit();
+    return makePrivateFolder(m_folder)
+           && writeWholeFile(entryPath(), desktopEntry(index).toUtf8(), nullptr, FileAccess::SharedReadOnly);
 }
 
 bool AutoRun::remove()

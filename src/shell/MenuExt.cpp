@@ -210,7 +210,8 @@ Registration Register_Menu_Ext(const Target &target, const Folders &folders)
         const QByteArray wanted = manifest(browser, started);
         if (readAll(path) == wanted)
             continue;
-        if (makePrivateFolder(QFileInfo(path).absolutePath()) && writeWholeFile(path, wanted, nullptr, FileAccess::Shared))
+        if (makePrivateFolder(QFileInfo(path).absolutePath())
+            && writeWholeFile(path, wanted, nullptr, FileAccess::SharedReadOnly))
             done.written.append(path);
         else
             done.failed.append(path);

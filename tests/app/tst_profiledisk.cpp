@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 #include "common/Wait.h"
 #include "support/SmallDisk.h"
+#include "support/Xvfb.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +32,7 @@ private slots:
     void profileIsPrivate_data();
     void profileIsPrivate();
     void foldersMadeUnderAnOpenUmaskArePrivate();
+    void browserFoldersMadeUnderAnOpenUmaskArePrivate();
 
 private:
     // home: QUILLON_HOME, or empty for the XDG folders under xdgRoot.
@@ -48,6 +51,12 @@ private:
         QDir().mkpath(QFileInfo(settingsFile).absolutePath());
         IniFile(settingsFile).setValue(QStringLiteral("Options"), QStringLiteral("Refresh"), QStringLiteral("60"));
     }
+
+    // The program started with the environment given and the umask 000.
+    QProcess *startUnderAnOpenUmask(const QProcessEnvironment &e);
+    // The folders below root, each as path relative to root, that aren't 0700 (as "path mode"), and
+    // those that are.
+    static QStringList foldersBelow(const QString &root, const QStringList &skipped, QStringList *loose);
 
     std::unique_ptr<QTemporaryDir> m_runtime;
     QList<QProcess *> m_started;
@@ -90,6 +99,17 @@ QProcess *TestProfileDisk::start(const QString &home, const QString &xdgRoot)
     p->setProcessEnvironment(e);
     p->start(QStringLiteral(QUILLON_BIN), {});
     m_started.append(p);
+    return p;
+}
+
+QProcess *TestProfileDisk::startUnderAnOpenUmask(const QProcessEnvironment &e)
+{
+    auto *p = new QProcess;
+    m_started.append(p);
+    p->setProcessEnvironment(e);
+    const mode_t umaskWas = ::umask(0);
+    p->start(QStringLiteral(QUILLON_BIN), {});
+    ::umask(umaskWas);
     return p;
 }
 
@@ -282,12 +302,7 @@ void TestProfileDisk::foldersMadeUnderAnOpenUmaskArePrivate()
     e.insert(QStringLiteral("HOME"), home);
     e.insert(QStringLiteral("TMPDIR"), temp);
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    auto *p = new QProcess;
-    m_started.append(p);
-    p->setProcessEnvironment(e);
-    const mode_t umaskWas = ::umask(0);
-    p->start(QStringLiteral(QUILLON_BIN), {});
-    ::umask(umaskWas);
+    QProcess *p = startUnderAnOpenUmask(e);
     // No settings: the first-run wizard waits (the run's start is logged after it), once the window's
     // load has stored its place in the settings, with every folder made before.
     const QString settingsFile = home + QStringLiteral("/.config/quillon/QLRev12.ini");
@@ -296,19 +311,9 @@ void TestProfileDisk::foldersMadeUnderAnOpenUmaskArePrivate()
     })));
     QCOMPARE(p->state(), QProcess::Running);
 
-    QStringList made;
-    QDirIterator walk(root.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
-        if (existing.contains(path))
-            continue;
-        struct stat st {};
-        QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
-        QVERIFY2((st.st_mode & 07777) == 0700,
-                 qPrintable(QStringLiteral("%1 is %2").arg(path).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))));
-        made.append(QDir(root.path()).relativeFilePath(path));
-    }
+    QStringList loose;
+    const QStringList made = foldersBelow(root.path(), existing.keys(), &loose);
+    QVERIFY2(loose.isEmpty(), qPrintable(loose.join(QStringLiteral(", "))));
     for (const QString &folder : {QStringLiteral("home/.local"), QStringLiteral("home/.local/share/quillon"),
                                   QStringLiteral("home/.local/state"), QStringLiteral("home/.local/state/quillon"),
                                   QStringLiteral("home/.config"), QStringLiteral("home/.config/quillon"),
@@ -319,6 +324,73 @@ void TestProfileDisk::foldersMadeUnderAnOpenUmaskArePrivate()
         QVERIFY(::stat(QFile::encodeName(folder.key()).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 07777, folder.value());
     }
+}
+
+QStringList TestProfileDisk::foldersBelow(const QString &root, const QStringList &skipped, QStringList *loose)
+{
+    QStringList made;
+    QDirIterator walk(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        if (skipped.contains(path))
+            continue;
+        struct stat st {};
+        const mode_t mode = ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (mode == 0700)
+            made.append(relative);
+        else
+            loose->append(QStringLiteral("%1 %2").arg(relative).arg(mode, 4, 8, QLatin1Char('0')));
+    }
+    return made;
+}
+
+// The program's browser window opened under an open umask (000), on a display where it draws with
+// OpenGL: the folders it and its web engine make in the home folder (the cache folder and the shader
+// cache Qt keeps there) are the user's alone as well.
+void TestProfileDisk::browserFoldersMadeUnderAnOpenUmaskArePrivate()
+{
+    Xvfb display;
+    QVERIFY(display.start("1024x768x24"));
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString profile = root.filePath(QStringLiteral("profile"));
+    QVERIFY(QDir().mkpath(home));
+    setUp(profile + QStringLiteral("/QLRev12.ini"));
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_STATE_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+                                QStringLiteral("XDG_CACHE_HOME")})
+        e.remove(name);
+    e.insert(QStringLiteral("HOME"), home);
+    e.insert(QStringLiteral("QUILLON_HOME"), profile);
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Chromium's sandbox refuses root (CI); the page needs no GPU of Chromium's own.
+    e.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    e.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+    QProcess *p = startUnderAnOpenUmask(e);
+    QVERIFY(started(profile + QStringLiteral("/OperationLog.txt")));
+
+    // Help > Getting Started: the help's first page in the program's browser window, as the user opens it.
+    QProcess keys;
+    keys.start(QStringLiteral("xdotool"),
+               QStringLiteral("search --sync --onlyvisible --pid %1 --name ^Quillon windowfocus --sync key alt+h sleep 1 key Return")
+                   .arg(p->processId())
+                   .split(QLatin1Char(' ')));
+    QVERIFY(QCoro::waitFor(waitUntil(60000, [&] { return keys.state() == QProcess::NotRunning; })));
+    QCOMPARE(keys.exitCode(), 0);
+    // The page drawn: Qt has kept its first compiled shaders.
+    const QString shaderCache = QStringLiteral(".cache/qtshadercache-") + QSysInfo::buildAbi();
+    QVERIFY2(QCoro::waitFor(waitUntil(120000, [&] { return !QDir(home + QLatin1Char('/') + shaderCache).isEmpty(); })),
+             "the browser window drew nothing");
+    QCOMPARE(p->state(), QProcess::Running);
+
+    QStringList loose;
+    const QStringList made = foldersBelow(home, {}, &loose);
+    QVERIFY2(loose.isEmpty(), qPrintable(loose.join(QStringLiteral(", "))));
+    for (const QString &folder : {QStringLiteral(".cache"), shaderCache})
+        QVERIFY2(made.contains(folder), qPrintable(folder + QStringLiteral(" not made; made: ") + made.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestProfileDisk)

@@ -32,7 +32,8 @@ Q_DECLARE_METATYPE(Writer)
 
 // The profile's files are the user's alone whatever the umask: each way the program writes one makes it
 // 0600 (and an older one with wider modes too), its folders 0700; what the user exports keeps the usual
-// modes; and a profile left open to others is tightened without reaching outside it.
+// modes; a file that names a program to start is never writable by others; and a profile left open to
+// others is tightened without reaching outside it.
 class TestPrivateFiles : public QObject
 {
     Q_OBJECT
@@ -53,8 +54,12 @@ void TestPrivateFiles::writersMakePrivateFiles_data()
     QTest::addColumn<Writer>("write");
     QTest::addColumn<int>("before"); // the file's modes before, -1 when it is new
     QTest::addColumn<int>("after");
+    QTest::addColumn<int>("mask"); // the umask it is written under
     const Writer whole = [](const QString &path) { return writeWholeFile(path, "bytes"); };
     const Writer shared = [](const QString &path) { return writeWholeFile(path, "bytes", nullptr, FileAccess::Shared); };
+    const Writer readOnly = [](const QString &path) {
+        return writeWholeFile(path, "bytes", nullptr, FileAccess::SharedReadOnly);
+    };
     const Writer text = [](const QString &path) { return writeTextFile(path, QStringLiteral("page")); };
     const Writer ini = [](const QString &path) {
         IniFile(path).setValue(QStringLiteral("Options"), QStringLiteral("Refresh"), QStringLiteral("60"));
@@ -67,15 +72,21 @@ void TestPrivateFiles::writersMakePrivateFiles_data()
         opLog.Write_OpLog(QStringLiteral("Program Started"));
         return opened;
     };
-    QTest::newRow("whole file, new") << whole << -1 << 0600;
-    QTest::newRow("whole file over one open to others") << whole << 0644 << 0600;
-    QTest::newRow("page copy, new") << text << -1 << 0600;
-    QTest::newRow("settings, new") << ini << -1 << 0600;
-    QTest::newRow("settings open to others") << ini << 0644 << 0600;
-    QTest::newRow("log, new") << log << -1 << 0600;
+    QTest::newRow("whole file, new") << whole << -1 << 0600 << 022;
+    QTest::newRow("whole file over one open to others") << whole << 0644 << 0600 << 022;
+    QTest::newRow("page copy, new") << text << -1 << 0600 << 022;
+    QTest::newRow("settings, new") << ini << -1 << 0600 << 022;
+    QTest::newRow("settings open to others") << ini << 0644 << 0600 << 022;
+    QTest::newRow("log, new") << log << -1 << 0600 << 022;
     // What the user exports to a folder of their choosing.
-    QTest::newRow("export, new") << shared << -1 << 0644;
-    QTest::newRow("export over one of the user's") << shared << 0640 << 0640;
+    QTest::newRow("export, new") << shared << -1 << 0644 << 022;
+    QTest::newRow("export over one of the user's") << shared << 0640 << 0640 << 022;
+    // A file that names a program to start (an autostart entry, a browser's host manifest): read as
+    // the umask allows, written by the user alone.
+    QTest::newRow("program entry, new") << readOnly << -1 << 0644 << 022;
+    QTest::newRow("program entry, new, open umask") << readOnly << -1 << 0644 << 0;
+    QTest::newRow("program entry over one open to others") << readOnly << 0666 << 0644 << 0;
+    QTest::newRow("program entry over one of the user's") << readOnly << 0600 << 0600 << 0;
 }
 
 void TestPrivateFiles::writersMakePrivateFiles()
@@ -83,11 +94,15 @@ void TestPrivateFiles::writersMakePrivateFiles()
     QFETCH(Writer, write);
     QFETCH(int, before);
     QFETCH(int, after);
+    QFETCH(int, mask);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file"));
     if (before >= 0)
         QVERIFY(makeFile(path, mode_t(before)));
-    QVERIFY(write(path));
+    ::umask(mode_t(mask));
+    const bool written = write(path);
+    ::umask(022);
+    QVERIFY(written);
     QCOMPARE(modeOf(path), mode_t(after));
 }
 

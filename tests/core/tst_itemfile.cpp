@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +98,31 @@ struct Fixture : Profile<ManualClock>
     QString logText() const { return QString::fromLatin1(readFile(paths.data(QStringLiteral("OperationLog.txt")))); }
 };
 
+// A profile on a small disk of the test's own; the log beside the test, where it can be read whatever the
+// disk does.
+struct DiskProfile
+{
+    explicit DiskProfile(const SmallDisk &disk)
+        : paths(Paths::forHome(disk.filePath(QStringLiteral("home"))))
+        , settings(paths.settingsFile)
+        , clock(QDateTime(QDate(2024, 3, 5), QTime(13, 59, 30), Qt::UTC).toMSecsSinceEpoch())
+        , opLog(&clock)
+        , state(paths, settings, clock, opLog, port)
+    {
+        ready = paths.ensure() && opLog.open(logDir.filePath(QStringLiteral("OperationLog.txt")));
+    }
+    QString itemFile() const { return paths.data(QStringLiteral("Auction Items.dat")); }
+
+    Paths paths;
+    QTemporaryDir logDir;
+    IniFile settings;
+    ManualClock clock;
+    OpLog opLog;
+    RecordingPort<> port;
+    AppState state;
+    bool ready = false;
+};
+
 } // namespace
 
 class TestItemFile : public QObject
@@ -122,6 +148,8 @@ private slots:
     void inBetweenStatusesNormalised();
     void failedSaveKeepsOldFile();
     void failedSaveTriedAgainUntilTheDiskTakesIt();
+    void failedSaveOnAFullDiskSaysSo_data();
+    void failedSaveOnAFullDiskSaysSo();
     void overLongTextCut();
     void appendRefusesBeyondLimit();
     void debugEndTimes();
@@ -519,6 +547,10 @@ void TestItemFile::failedSaveKeepsOldFile()
     std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(!ok);
+    // The system's reason, not "Unknown error": the write was cut off part-way.
+    QVERIFY2(list.saveError().startsWith(QStringLiteral("only 1000 of "))
+                 && list.saveError().endsWith(QStringLiteral(" bytes written (File too large)")),
+             qPrintable(list.saveError()));
     QCOMPARE(readFile(fx.itemFile()), old);
     QVERIFY2(ui.status().startsWith(QStringLiteral("Error! Item File Not Saved....")), qPrintable(ui.status()));
     QVERIFY(fx.logText().contains(QStringLiteral("Item File Save Failed")));
@@ -539,20 +571,13 @@ void TestItemFile::failedSaveTriedAgainUntilTheDiskTakesIt()
     SmallDisk disk(256);
     if (!disk.isValid())
         QSKIP(qPrintable(disk.problem()));
-    // The profile on the small disk; the log beside the test, where it can be read whatever the disk does.
-    const Paths paths = Paths::forHome(disk.filePath(QStringLiteral("home")));
-    QVERIFY(paths.ensure());
-    QTemporaryDir logDir;
-    IniFile settings(paths.settingsFile);
-    ManualClock clock(QDateTime(QDate(2024, 3, 5), QTime(13, 59, 30), Qt::UTC).toMSecsSinceEpoch());
-    OpLog opLog(&clock);
-    QVERIFY(opLog.open(logDir.filePath(QStringLiteral("OperationLog.txt"))));
-    RecordingPort<> port;
-    AppState state(paths, settings, clock, opLog, port);
-    const QString itemFile = paths.data(QStringLiteral("Auction Items.dat"));
-    const auto failures = [&] { return opLogLines(opLog.path()).filter(QStringLiteral("Item File Save Failed")).size(); };
+    DiskProfile p(disk);
+    QVERIFY(p.ready);
+    RecordingPort<> &port = p.port;
+    const QString itemFile = p.itemFile();
+    const auto failures = [&] { return opLogLines(p.opLog.path()).filter(QStringLiteral("Item File Save Failed")).size(); };
 
-    ItemList list(&state);
+    ItemList list(&p.state);
     list.saveRetryMs = 200;
     list.append(fullItem(1));
     QVERIFY(list.Save_Auction_Items(false));
@@ -584,11 +609,47 @@ void TestItemFile::failedSaveTriedAgainUntilTheDiskTakesIt()
     items[0].ItemNumber = QStringLiteral("60");
     QCOMPARE(readFile(itemFile), ItemFileFormat::encode(items));
     QCOMPARE(port.status(), QString());
-    QVERIFY(opLogLines(opLog.path()).contains(QStringLiteral("Item File Saved After A Failed Save")));
+    QVERIFY(opLogLines(p.opLog.path()).contains(QStringLiteral("Item File Saved After A Failed Save")));
     // And nothing more is tried.
     const int tried = failures();
     QTest::qWait(1000);
     QCOMPARE(failures(), tried);
+}
+
+void TestItemFile::failedSaveOnAFullDiskSaysSo_data()
+{
+    QTest::addColumn<bool>("roomForPart"); // else nothing of the new file fits
+    QTest::addColumn<QString>("error");    // as a pattern
+    QTest::newRow("cut off part-way") << true << "^only \\d+ of \\d+ bytes written \\(No space left on device\\)$";
+    QTest::newRow("nothing written") << false << "^No space left on device$";
+}
+
+// The reason a save failed on a disk that filled up is the system's, however much of the file was
+// written before.
+void TestItemFile::failedSaveOnAFullDiskSaysSo()
+{
+    QFETCH(bool, roomForPart);
+    QFETCH(QString, error);
+    SmallDisk disk(64);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.problem()));
+    DiskProfile p(disk);
+    QVERIFY(p.ready);
+    ItemList list(&p.state);
+    list.append(fullItem(1));
+    QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(list.flushSaves());
+    const QByteArray old = readFile(p.itemFile());
+
+    if (!roomForPart)
+        QVERIFY(disk.fill());
+    // Several times what the disk holds.
+    for (int i = 2; i <= 600; ++i)
+        QVERIFY(list.append(fullItem(i)));
+    QVERIFY(list.Save_Auction_Items(false));
+    QVERIFY(!list.flushSaves());
+    QVERIFY2(QRegularExpression(error).match(list.saveError()).hasMatch(), qPrintable(list.saveError()));
+    QCOMPARE(readFile(p.itemFile()), old);
 }
 
 void TestItemFile::overLongTextCut()

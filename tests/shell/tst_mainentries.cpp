@@ -16,6 +16,7 @@
 #include "shell/LogViewer.h"
 #include "shell/SupportReports.h"
 #include "shell/Uninstall.h"
+#include "support/FileBytes.h"
 #include "support/Profile.h"
 
 #include <QCoro/QCoroTask>
@@ -228,19 +229,28 @@ void TestMainEntries::itemEntries()
 
 void TestMainEntries::autoRunEntryWrittenMovedAndRemoved()
 {
+    // The entry names the program the session starts: no one else may change it, whatever the umask.
+    const UmaskFor openUmask(0);
     const QString folder = p->dir.filePath(QStringLiteral("config/autostart"));
     AutoRun autoRun(p->settings, folder, QStringLiteral("/opt/my $apps/quillon"));
     QCOMPARE(autoRun.current(), -1);
     QVERIFY(autoRun.MnuAutoRunOpt_Click(AutoRun::Normal));
     QCOMPARE(Keys::Options::AutoRun.get(p->settings), QStringLiteral("0"));
+    QCOMPARE(modeOf(autoRun.entryPath()), 0644);
+    QCOMPARE(modeOf(folder), 0700);
+    QCOMPARE(modeOf(p->dir.filePath(QStringLiteral("config"))), 0700);
     QByteArray entry = readFile(autoRun.entryPath());
     // The path stays one quoted argument; "$" can't reach a shell.
     QVERIFY2(entry.contains("Exec=\"/opt/my \\\\$apps/quillon\" /Normal\n"), entry.constData());
     QVERIFY(entry.startsWith("[Desktop Entry]\nType=Application\n"));
-    // Another choice moves the mark and rewrites the entry; the same choice again removes it.
+    // Another choice moves the mark and rewrites the entry (one left open to others is closed to them);
+    // the same choice again removes it.
+    QVERIFY(QFile::setPermissions(autoRun.entryPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                           | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
     QVERIFY(autoRun.MnuAutoRunOpt_Click(AutoRun::Minimized));
     QCOMPARE(autoRun.current(), int(AutoRun::Minimized));
     QVERIFY(readFile(autoRun.entryPath()).contains(" /Minimized\n"));
+    QCOMPARE(modeOf(autoRun.entryPath()), 0644);
     QVERIFY(autoRun.MnuAutoRunOpt_Click(AutoRun::Minimized));
     QCOMPARE(autoRun.current(), -1);
     QCOMPARE(Keys::Options::AutoRun.get(p->settings), QString());

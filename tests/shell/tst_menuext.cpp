@@ -1,4 +1,5 @@
 #include "shell/MenuExt.h"
+#include "support/FileBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,9 +107,12 @@ void TestMenuExt::manifestOfEachBrowser()
     QFETCH(QString, allowedKey);
     QFETCH(QString, allowed);
     present(MenuExt::Browser(browser));
+    // The manifest names the program the browser starts: no one else may change it, whatever the umask.
+    const UmaskFor openUmask(0);
     const MenuExt::Registration done = MenuExt::Register_Menu_Ext({m_host, {}, {}}, m_folders);
     QCOMPARE(MenuExt::manifestPath(MenuExt::Browser(browser), m_folders), m_dir->filePath(place));
     QCOMPARE(done.written, QStringList{m_dir->filePath(place)});
+    QCOMPARE(modeOf(m_dir->filePath(place)), 0644);
     const QJsonObject m = QJsonDocument::fromJson(read(m_dir->filePath(place))).object();
     QCOMPARE(m.value(QStringLiteral("name")).toString(), QStringLiteral("quillon.handover"));
     QCOMPARE(m.value(QStringLiteral("description")).toString(), QStringLiteral("Add Auction Item - Quillon"));
@@ -142,9 +146,11 @@ void TestMenuExt::wrongManifestIsCorrected()
     // One left by a removed package, one empty.
     write(chromium, MenuExt::manifest(MenuExt::Browser::Chromium, QStringLiteral("/usr/bin/quillon-browserhost")));
     write(firefox, QByteArray());
+    QVERIFY(::chmod(QFile::encodeName(chromium).constData(), 0666) == 0);
     const MenuExt::Registration first = MenuExt::Register_Menu_Ext({m_host, {}, {}}, m_folders);
     QCOMPARE(first.written, (QStringList{chromium, firefox}));
     QCOMPARE(read(chromium), MenuExt::manifest(MenuExt::Browser::Chromium, m_host));
+    QCOMPARE(modeOf(chromium), 0644); // no longer open to others' writing
     QCOMPARE(read(firefox), MenuExt::manifest(MenuExt::Browser::Firefox, m_host));
     // Right ones stay as they are.
     QVERIFY(MenuExt::Register_Menu_Ext({m_host, {}, {}}, m_folders).written.isEmpty());

@@ -1,5 +1,6 @@
 #include "shell/ui/BrowserWindow.h"
 
+#include "common/FileWrite.h"
 #include "common/Wait.h"
 #include "common/WindowPort.h"
 
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineDownloadRequest>
@@ -76,11 +78,28 @@ protected:
 private:
     Browser &m_desktop;
 };
+
+// The window draws through OpenGL, whose compiled shaders Qt keeps in the user's cache folder
+// (~/.cache/qtshadercache-<abi>, or below the program's own cache folder where that can't be written),
+// making the folders with the umask's modes. Made here first, they are the user's alone whatever the
+// umask; a folder that is there already is left as it is.
+void makeShaderCacheFolderPrivate()
+{
+    static const bool made = [] {
+        const QString folder = QStringLiteral("/qtshadercache-") + QSysInfo::buildAbi();
+        const QString shared = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (!shared.isEmpty() && makePrivateFolder(shared + folder) && QFileInfo(shared + folder).isWritable())
+            return true;
+        return makePrivateFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + folder);
+    }();
+    (void)made;
+}
 } // namespace
 
 BrowserWindow::BrowserWindow(Browser &desktop, QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Quillon II"));
+    makeShaderCacheFolderPrivate();
     m_view = new QWebEngineView(this);
     m_view->setPage(new BrowserPage(desktop, QWebEngineProfile::defaultProfile(), m_view));
     // No page reaches local files, nor does a local page reach the web (no beacon, no request that

@@ -718,8 +718,8 @@ void TestMainWindow::exitWithAnUnsavedList()
     QCOMPARE(texts.size(), answers.size());
     for (const QString &text : std::as_const(texts)) {
         QVERIFY2(text.startsWith(QStringLiteral("The item list could not be saved: ")), qPrintable(text));
-        // The cause: the write cut short by the limit.
-        QVERIFY2(text.contains(QStringLiteral(" bytes written")), qPrintable(text));
+        // The cause: the write cut short by the limit, as the system names it.
+        QVERIFY2(text.contains(QStringLiteral(" bytes written (File too large)")), qPrintable(text));
         QVERIFY2(text.endsWith(QStringLiteral("If you exit now, the changes made since it was last saved will be lost.")),
                  qPrintable(text));
     }
