@@ -56,10 +56,6 @@ void showSettingsEffects(SetupEffects &effects, MainWindow &window)
                      [&window](const QString &tip) { window.toolbar()->setTooltip(13, tip); });
     QObject::connect(&effects, &SetupEffects::autoAddChanged, &window,
                      [&window](bool on) { window.menus()->autoAddEntry()->setChecked(on); });
-    QObject::connect(&effects, &SetupEffects::remoteIconChanged, &window, [&window](bool shown, bool on) {
-        window.statusLine()->EmailIcon()->setVisible(shown);
-        window.statusLine()->showRemote(on);
-    });
 }
 
 // Says what stops or hampers this start: on the error output, and in a box when there is a screen.

@@ -52,6 +52,4 @@ signals:
     void clockTipChanged(const QString &tip);
     // The Connect and Hang Up commands are usable (every connection type but DSL or cable).
     void dialCommandsEnabled(bool on);
-    // The remote-control icon: shown (the mail account is complete) and on.
-    void remoteIconChanged(bool shown, bool on);
 };
