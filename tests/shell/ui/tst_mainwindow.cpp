@@ -72,6 +72,8 @@ private slots:
     void okCancelQuestions();
     void toolbarRefreshButtonsAndBusyGuard();
     void bidSetupOnlyFromTitleOrBidColumn();
+    void bidSetupMailBoxFollowsTheAccount_data();
+    void bidSetupMailBoxFollowsTheAccount();
     void anotherStartShowsTheWindow();
     void anotherStartDuringTheLoginWaitsForTheLoad();
     void highBidderLabelAndNumberBox();
@@ -873,6 +875,39 @@ void TestMainWindow::bidSetupOnlyFromTitleOrBidColumn()
         QVERIFY(!f.core->state().BidFormOpen);
         QVERIFY(!f.window->bidForm());
     }
+}
+
+// Bid Setup's "Send Email Notification" goes by the mail account as the settings hold it when the dialog
+// opens: completed after the start it can be ticked, with any of its six values gone it is greyed.
+void TestMainWindow::bidSetupMailBoxFollowsTheAccount_data()
+{
+    QTest::addColumn<QString>("emptied"); // the Remote key emptied while the program runs
+    for (const char *key : {"ActName", "ActPass", "ActPOP3Server", "ActPOP3Port", "ActSMTPServer", "ActSMTPPort"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+void TestMainWindow::bidSetupMailBoxFollowsTheAccount()
+{
+    QFETCH(QString, emptied);
+    f.core->items().append(item("777777777", QString()));
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+    f.core->state().UserID = QStringLiteral("bob");
+    ItemGridData &grid = f.core->grid();
+    grid.setCurrentCell(1, ItemGridData::TitleColumn);
+    grid.Get_GridSelection();
+    // Incomplete at the start, completed while the program runs.
+    QCOMPARE(bidSetupMailBoxEnabled(*f.window), std::optional<bool>(false));
+    namespace R = Keys::Remote;
+    R::ActName.set(f.settings(), QStringLiteral("me@example.org"));
+    QVERIFY(PasswordStore(f.core->paths(), &f.settings()).store(R::ActPass, QStringLiteral("mail pw")));
+    R::ActPOP3Server.set(f.settings(), QStringLiteral("pop.example.org"));
+    R::ActPOP3Port.set(f.settings(), QStringLiteral("110"));
+    R::ActSMTPServer.set(f.settings(), QStringLiteral("smtp.example.org"));
+    R::ActSMTPPort.set(f.settings(), QStringLiteral("25"));
+    QCOMPARE(bidSetupMailBoxEnabled(*f.window), std::optional<bool>(true));
+    f.settings().setValue(QStringLiteral("Remote"), emptied, QString());
+    QCOMPARE(bidSetupMailBoxEnabled(*f.window), std::optional<bool>(false));
 }
 
 void TestMainWindow::anotherStartShowsTheWindow()
