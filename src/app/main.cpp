@@ -54,6 +54,7 @@ void showSettingsEffects(SetupEffects &effects, MainWindow &window)
                      [&window](const QString &tip) { window.toolbar()->setTooltip(4, tip); });
     QObject::connect(&effects, &SetupEffects::clockTipChanged, &window,
                      [&window](const QString &tip) { window.toolbar()->setTooltip(13, tip); });
+    QObject::connect(&effects, &SetupEffects::siteChanged, &window, &MainWindow::applySiteTips);
     QObject::connect(&effects, &SetupEffects::autoAddChanged, &window,
                      [&window](bool on) { window.menus()->autoAddEntry()->setChecked(on); });
 }
@@ -212,6 +213,8 @@ int main(int argc, char **argv)
             wizard.exec();
         }
         window.statusLine()->showSound(core.sounds().soundOn());
+        // Finish chose the site of the user's locale.
+        window.applySiteTips();
         // Exit restarts the tick and the scheduler; so does closing the wizard, or the program would stand.
         window.setDisplayTimeEnabled(true);
         core.scheduler().start();

@@ -209,7 +209,13 @@ void TestSetupDialog::usersTabRoundTrip()
         // Opening wrote the German site's row again.
         QCOMPARE(value("Locale", QStringLiteral("Currency")), QStringLiteral("EUR"));
 
+        // The choice applies at once: the main window's Home and Search buttons take its titles.
+        QSignalSpy site(&dialog->effects(), &SetupEffects::siteChanged);
+        QCOMPARE(m_p->state().HomeButtonTip, QStringLiteral("eBay Startseite"));
         choose(tab->cbSites(), 3);
+        QCOMPARE(site.size(), 1);
+        QCOMPARE(m_p->state().HomeButtonTip, QStringLiteral("eBay Home"));
+        QCOMPARE(m_p->state().SearchButtonTip, QStringLiteral("eBay Search"));
         QCOMPARE(value("Locale", QStringLiteral("SiteIndex")), QStringLiteral("3"));
         QCOMPARE(value("Locale", QStringLiteral("Currency")), QStringLiteral("GBP"));
         QCOMPARE(m_p->state().HomeCurrency, QStringLiteral("GBP"));

@@ -12,6 +12,7 @@
 #include "itemlist/RemainingTimeText.h"
 #include "itemlist/ui/ItemGridView.h"
 #include "net/PasswordStore.h"
+#include "net/SiteTable.h"
 #include "shell/SingleInstance.h"
 #include "shell/ui/BrowserWindow.h"
 #include "shell/ui/MessageBox.h"
@@ -56,6 +57,7 @@ private slots:
     void storedPlaceFittedOntoTheScreen_data();
     void storedPlaceFittedOntoTheScreen();
     void toolbarButtonsHaveWordsAndPictures();
+    void siteChoiceRetitlesHomeAndSearch();
     void cookieJarKeptOnlyInDebugMode_data();
     void cookieJarKeptOnlyInDebugMode();
     void firstTickDoesTheStartUpDuties();
@@ -415,6 +417,20 @@ void TestMainWindow::toolbarButtonsHaveWordsAndPictures()
     QVERIFY(image(bar->button(QStringLiteral("Setup"))->icon())
             != image(style->standardIcon(QStyle::SP_FileDialogListView)));
     QCOMPARE(bar->button(7)->toolTip(), QStringLiteral("eBay Home Page"));
+}
+
+// A site chosen while the program runs (the Setup dialog, the first-run wizard) retitles the Home and
+// Search buttons at once, not at the next start.
+void TestMainWindow::siteChoiceRetitlesHomeAndSearch()
+{
+    QVERIFY(f.load());
+    Toolbar *bar = f.window->toolbar();
+    QCOMPARE(bar->button(QStringLiteral("Home"))->toolTip(), QStringLiteral("eBay Home"));
+    Keys::Locale::SiteIndex.set(f.settings(), 8);
+    Set_Site_Locale(f.core->state(), 8);
+    f.window->applySiteTips();
+    QCOMPARE(bar->button(QStringLiteral("Home"))->toolTip(), QStringLiteral("eBay Startseite"));
+    QCOMPARE(bar->button(QStringLiteral("Search"))->toolTip(), QStringLiteral("eBay Suchen"));
 }
 
 void TestMainWindow::cookieJarKeptOnlyInDebugMode_data()
