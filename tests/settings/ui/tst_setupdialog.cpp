@@ -604,6 +604,7 @@ void TestSetupDialog::remoteTabRoundTrip()
         QVERIFY(!tab->chkEnableRem()->isHidden());
         QVERIFY(remote.RemoteAcctOK());
         // Complete, but not switched on: the icon shows remote control off, and nothing polls yet.
+        QVERIFY(!icon.isEmpty());
         QCOMPARE(icon.last(), (QVariantList{true, false}));
         QVERIFY(!remote.timerActive());
         const QString storedPass = value("Remote", QStringLiteral("ActPass"));
