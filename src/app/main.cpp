@@ -54,12 +54,9 @@ void showSettingsEffects(SetupEffects &effects, MainWindow &window)
                      [&window](const QString &tip) { window.toolbar()->setTooltip(4, tip); });
     QObject::connect(&effects, &SetupEffects::clockTipChanged, &window,
                      [&window](const QString &tip) { window.toolbar()->setTooltip(13, tip); });
+    QObject::connect(&effects, &SetupEffects::siteChanged, &window, &MainWindow::applySiteTips);
     QObject::connect(&effects, &SetupEffects::autoAddChanged, &window,
                      [&window](bool on) { window.menus()->autoAddEntry()->setChecked(on); });
-    QObject::connect(&effects, &SetupEffects::remoteIconChanged, &window, [&window](bool shown, bool on) {
-        window.statusLine()->EmailIcon()->setVisible(shown);
-        window.statusLine()->showRemote(on);
-    });
 }
 
 // Says what stops or hampers this start: on the error output, and in a box when there is a screen.
@@ -216,6 +213,8 @@ int main(int argc, char **argv)
             wizard.exec();
         }
         window.statusLine()->showSound(core.sounds().soundOn());
+        // Finish chose the site of the user's locale.
+        window.applySiteTips();
         // Exit restarts the tick and the scheduler; so does closing the wizard, or the program would stand.
         window.setDisplayTimeEnabled(true);
         core.scheduler().start();

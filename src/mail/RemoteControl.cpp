@@ -46,19 +46,31 @@ void RemoteControl::intervalChanged()
     EmailChkCountdown = interval();
 }
 
+bool RemoteControl::accountComplete(const IniFile &s)
+{
+    namespace R = Keys::Remote;
+    return !R::ActPOP3Server.get(s).isEmpty() && !R::ActPOP3Port.get(s).isEmpty() && !R::ActSMTPServer.get(s).isEmpty()
+           && !R::ActSMTPPort.get(s).isEmpty() && !R::ActName.get(s).isEmpty() && !R::ActPass.get(s).stored.isEmpty();
+}
+
+bool RemoteControl::RemoteAcctOK() const
+{
+    return accountComplete(m_state.settings);
+}
+
+bool RemoteControl::remoteOn() const
+{
+    return Keys::Remote::EnableRem.get(m_state.settings) && RemoteAcctOK();
+}
+
 bool RemoteControl::Check_Remote_Account()
 {
     namespace R = Keys::Remote;
-    const IniFile &s = m_state.settings;
-    const bool complete = !R::ActPOP3Server.get(s).isEmpty() && !R::ActPOP3Port.get(s).isEmpty()
-                          && !R::ActSMTPServer.get(s).isEmpty() && !R::ActSMTPPort.get(s).isEmpty()
-                          && !R::ActName.get(s).isEmpty() && !R::ActPass.get(s).stored.isEmpty();
-    RemoteAcctOK = complete;
-    if (complete) {
-        emit iconChanged(true, R::EnableRem.get(s));
+    if (RemoteAcctOK()) {
+        emit iconChanged(true, R::EnableRem.get(m_state.settings));
         return true;
     }
-    if (R::EnableRem.get(s))
+    if (R::EnableRem.get(m_state.settings))
         R::EnableRem.set(m_state.settings, false);
     m_timer.stop();
     emit iconChanged(false, false);
@@ -90,7 +102,9 @@ void RemoteControl::loadSeen()
 
 void RemoteControl::switchChanged()
 {
-    if (!Keys::Remote::EnableRem.get(m_state.settings) || !Check_Remote_Account()) {
+    // The account is checked first, so that the icon follows the switch either way.
+    const bool complete = Check_Remote_Account();
+    if (!complete || !Keys::Remote::EnableRem.get(m_state.settings)) {
         m_timer.stop();
         return;
     }
@@ -125,6 +139,10 @@ void RemoteControl::EmailIcon_Click()
 
 void RemoteControl::EmailCheckTimer_Timer()
 {
+    if (!remoteOn()) {
+        m_timer.stop();
+        return;
+    }
     if (m_checking || m_state.BidImminent || m_state.UpdatingItems || m_state.Downloading)
         return;
     if (--EmailChkCountdown > 0)
@@ -172,7 +190,8 @@ struct TakenRequest
 
 QCoro::Task<> RemoteControl::runCheck()
 {
-    if (m_checking)
+    // Switched off, or the account emptied in the Setup dialog: no login, so no password goes out.
+    if (m_checking || !remoteOn())
         co_return;
     QPointer<RemoteControl> self(this);
     m_checking = true;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 
+class IniFile;
 class ItemAdder;
 class ItemList;
 class SmtpClient;
@@ -32,28 +33,36 @@ class RemoteControl : public QObject
 public:
     RemoteControl(AppState &state, ItemList &items, ItemAdder &adder, SmtpClient &smtp, QObject *parent = nullptr);
 
-    // The six account settings are all there; when they are not, remote control is switched off.
+    // The six account settings are all there; when they are not, remote control is switched off (stored
+    // off, the countdown stopped, the icon hidden).
     bool Check_Remote_Account();
+    // Whether the six account settings are all there, read from the settings as they are now: the Setup
+    // dialog changes them while the program runs, and Bid Setup, the icon and the countdown all go by it.
+    bool RemoteAcctOK() const;
+    static bool accountComplete(const IniFile &settings);
+    // Remote control is on (Remote\EnableRem) and the account complete: only then does the countdown
+    // run and a check look into the mailbox.
+    bool remoteOn() const;
     // At start-up: with the account complete and remote control on, the seen list is read and the
     // countdown starts (the first check comes one interval later).
     void startPolling();
     // The status-line switch: on/off without touching the countdown or the seen list.
     void EmailIcon_Click();
     // After the Setup dialog switched remote control: the countdown runs exactly while it is on and the
-    // account complete (the seen list is kept either way).
+    // account complete, and the icon shows it (the seen list is kept either way).
     void switchChanged();
     // After the Setup dialog stored a new interval: the next check comes that many minutes from now,
     // not when the countdown begun with the old one runs out.
     void intervalChanged();
-    // One minute of the countdown (the timer calls it; tests may too).
+    // One minute of the countdown (the timer calls it; tests may too). While remote control is off it
+    // stops the timer and leaves the count as it stands.
     void EmailCheckTimer_Timer();
-    // One check, now.
+    // One check, now; nothing at all (no login) while remote control is off or the account incomplete.
     QCoro::Task<> runCheck();
 
     bool checking() const { return m_checking; }
     bool timerActive() const { return m_timer.isActive(); }
     int EmailChkCountdown = 0;
-    bool RemoteAcctOK = false;
 
     Pop3Client &pop3() { return m_pop3; }
     RemoteActions &actions() { return m_actions; }

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "mail/RemoteControl.h"
 #include "net/SiteTable.h"
 #include "settings/SetupRules.h"
 #include "shell/ClockFormat.h"
@@ -79,7 +80,7 @@ Loaded storeLoadValues(AppState &state, ShellState &shell, const QString &member
     tickedStoresOne(s, Remote::ValidEM);
 
     Loaded loaded;
-    loaded.remoteAccountOk = SetupRules::remoteAccountComplete(s);
+    loaded.remoteAccountOk = RemoteControl::accountComplete(s);
     if (!loaded.remoteAccountOk)
         store(s, Remote::EnableRem, false);
     else if (const auto on = Remote::EnableRem.read(s))

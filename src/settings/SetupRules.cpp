@@ -1,6 +1,5 @@
 #include "settings/SetupRules.h"
 
-#include "common/IniFile.h"
 #include "common/SettingKeys.h"
 
 #include <QRegularExpression>
@@ -115,13 +114,6 @@ std::optional<Colour> colour(int red, int green, int blue, bool valid)
     if (!valid)
         return std::nullopt;
     return Colour::fromRgb(red, green, blue);
-}
-
-bool remoteAccountComplete(const IniFile &s)
-{
-    using namespace Keys::Remote;
-    return !ActPOP3Server.get(s).isEmpty() && !ActPOP3Port.get(s).isEmpty() && !ActSMTPServer.get(s).isEmpty()
-           && !ActSMTPPort.get(s).isEmpty() && !ActName.get(s).isEmpty() && !ActPass.get(s).stored.isEmpty();
 }
 
 } // namespace SetupRules

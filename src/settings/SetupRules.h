@@ -5,8 +5,6 @@
 
 #include <optional>
 
-class IniFile;
-
 // The checks the Setup dialog makes before it stores what the user typed. Each gives either the text to
 // store (with the whole number the program uses) or the message that refuses it; a refused value stores
 // nothing.
@@ -65,9 +63,5 @@ QString lineProblem(const QString &text, const QString &field);
 
 // A colour chosen for a grid swatch: nothing when it is not a valid colour.
 std::optional<Colour> colour(int red, int green, int blue, bool valid = true);
-
-// The mail account is complete: name, password, both servers and both ports hold a value (the ports
-// with their defaults "110" and "25").
-bool remoteAccountComplete(const IniFile &settings);
 
 } // namespace SetupRules

@@ -443,6 +443,48 @@ private slots:
         QCOMPARE(icon.takeLast(), (QVariantList{false, false}));
     }
 
+    // Remote control switched off, or the account left incomplete, behind the running countdown's back
+    // (the Setup dialog stores first): the next minute stops the countdown where it stands, and a check
+    // started then does nothing at all; no login, so no password goes out, and no request is carried out.
+    // Switched on again, the next check logs in and carries the request out: the only login since.
+    void checkWhileOffDoesNothing_data()
+    {
+        QTest::addColumn<QString>("key"); // the Remote setting stored as off ("0") or emptied
+        QTest::newRow("switched off") << QStringLiteral("EnableRem");
+        QTest::newRow("no outgoing server") << QStringLiteral("ActSMTPServer");
+        QTest::newRow("no account name") << QStringLiteral("ActName");
+    }
+    void checkWhileOffDoesNothing()
+    {
+        QFETCH(QString, key);
+        Program p;
+        p.account(peers.pop3.port, peers.smtp.port);
+        peers.pop3.deliver(requestMail(QStringLiteral("<") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n"))));
+        p.remote.startPolling();
+        QVERIFY(p.remote.timerActive());
+        const int logins = peers.pop3.logins();
+        const QString section = QStringLiteral("Remote");
+        const QString kept = p.settings.value(section, key);
+        p.settings.setValue(section, key, key == QLatin1String("EnableRem") ? QStringLiteral("0") : QString());
+        QVERIFY(!p.remote.remoteOn());
+
+        p.remote.EmailChkCountdown = 1;
+        p.remote.EmailCheckTimer_Timer();
+        QVERIFY(!p.remote.timerActive());
+        QVERIFY(!p.remote.checking());
+        QCOMPARE(p.remote.EmailChkCountdown, 1);
+        p.check();
+        QVERIFY(p.port.status() != QLatin1String("Checking for Remote Access Email..."));
+        QVERIFY(!QFile::exists(p.paths.data(QStringLiteral("POPList.txt"))));
+
+        p.settings.setValue(section, key, kept);
+        p.check();
+        QVERIFY(peers.smtp.waitForMails(1));
+        QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return peers.pop3.logins() > logins; })));
+        QCOMPARE(peers.pop3.logins(), logins + 1);
+        QCOMPARE(peers.smtp.mails().size(), 1);
+    }
+
     // ExeFiles.ini decides what a mail may start: only the user's own file, writable by nobody else.
     void exeOnlyFromTheUsersOwnList()
     {

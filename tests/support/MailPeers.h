@@ -143,6 +143,8 @@ struct Pop3Peer
         QFile f(dir.path() + QStringLiteral("/dovecot.log"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+    // The logins dovecot took so far (each one a password sent): one "Login: user=<...>" line each.
+    int logins() const { return int(log().count(QStringLiteral(" Login: user=<"))); }
 
     // tls: offer STLS with the loopback certificate and refuse a password sent before it.
     bool start(const QString &user, const QString &password, bool tls = false)

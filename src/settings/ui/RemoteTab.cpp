@@ -141,7 +141,6 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     connect(m_validOnly, &QCheckBox::clicked, this, [&s](bool on) { Keys::Remote::ValidEM.set(s, on); });
     connect(m_enableRem, &QCheckBox::clicked, this, [this, &s](bool on) {
         Keys::Remote::EnableRem.set(s, on);
-        emit m_c.effects.remoteIconChanged(true, on);
         m_c.core.remoteControl().switchChanged();
     });
     connect(m_subject, &QLineEdit::textEdited, this, [this, &s] {
@@ -209,7 +208,9 @@ void RemoteTab::load()
     m_interval->setText(R::EmailChkInterval.get(s));
     m_validOnly->setChecked(R::ValidEM.read(s).value_or(false));
 
-    const bool complete = SetupRules::remoteAccountComplete(s);
+    // Remote control itself learns what the account is now (a hand edit, a password gone from the
+    // keyring): an incomplete one switches it off.
+    const bool complete = m_c.core.remoteControl().Check_Remote_Account();
     m_enableRem->setChecked(complete && R::EnableRem.read(s).value_or(false));
     m_enableRem->setVisible(complete);
 }
@@ -253,16 +254,12 @@ void RemoteTab::portLostFocus(QLineEdit *box, const Setting<QString> &key)
 
 void RemoteTab::Check_Remote_Account()
 {
-    IniFile &s = m_c.core.settings();
-    if (SetupRules::remoteAccountComplete(s)) {
-        m_enableRem->setVisible(true);
-        emit m_c.effects.remoteIconChanged(true, Keys::Remote::EnableRem.get(s));
-        return;
-    }
-    Keys::Remote::EnableRem.set(s, false);
-    m_enableRem->setChecked(false);
-    m_enableRem->setVisible(false);
-    emit m_c.effects.remoteIconChanged(false, false);
+    // Remote control owns the answer: an incomplete account stores it off, stops its countdown and hides
+    // the main window's icon; the switch here follows.
+    const bool complete = m_c.core.remoteControl().Check_Remote_Account();
+    if (!complete)
+        m_enableRem->setChecked(false);
+    m_enableRem->setVisible(complete);
 }
 
 void RemoteTab::chkEmailInterval_Change(const QString &text)

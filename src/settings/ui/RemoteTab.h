@@ -27,7 +27,8 @@ class RemoteTab : public QWidget
 public:
     explicit RemoteTab(const SetupContext &context, QWidget *parent = nullptr);
 
-    // Fills the tab for the current member; runs no handler.
+    // Fills the tab for the current member; runs no handler. Remote control learns whether the account
+    // is complete (an incomplete one switches it off).
     void load();
 
     QRadioButton *optRemote(int i) const { return m_panelChoice[i]; }

@@ -50,8 +50,9 @@ signals:
     // The tooltips of the manual-refresh and clock buttons.
     void refreshTipChanged(const QString &tip);
     void clockTipChanged(const QString &tip);
+    // Another site was chosen: the Home and Search buttons take its titles (AppState's HomeButtonTip and
+    // SearchButtonTip, loaded by the choice).
+    void siteChanged();
     // The Connect and Hang Up commands are usable (every connection type but DSL or cable).
     void dialCommandsEnabled(bool on);
-    // The remote-control icon: shown (the mail account is complete) and on.
-    void remoteIconChanged(bool shown, bool on);
 };

@@ -84,6 +84,7 @@ UsersTab::UsersTab(const SetupContext &context, QWidget *parent)
         AppState &state = m_c.core.state();
         Keys::Locale::SiteIndex.set(state.settings, index);
         Set_Site_Locale(state, index);
+        emit m_c.effects.siteChanged();
     });
     for (int i = 0; i < 3; ++i)
         connect(m_timeFormat[i], &QRadioButton::clicked, this,

@@ -16,6 +16,7 @@
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ItemDelete.h"
 #include "itemlist/ItemGridData.h"
+#include "mail/RemoteControl.h"
 #include "net/SiteTable.h"
 #include "shell/AppCore.h"
 #include "shell/ui/MainMenus.h"
@@ -95,8 +96,9 @@ void MainWindow::openBidForm()
     if (m_bidForm)
         return;
     AppCore &c = m_core;
-    const BidForm::Context context{c.state(), c.items(), &c.validation(), &c.placement(), false,
-                                   c.grid().colors.ColorGrid};
+    // The e-mail box can be ticked while the mail account is complete, as the settings hold it now.
+    const BidForm::Context context{c.state(), c.items(), &c.validation(), &c.placement(),
+                                   c.remoteControl().RemoteAcctOK(), c.grid().colors.ColorGrid};
     const ItemGridData &grid = c.grid();
     BidForm form(context,
                  BidSetup::Selection::of(grid.selectedItems(), grid.keyOfRow(grid.SelectedRow), grid.SelKind == 2),

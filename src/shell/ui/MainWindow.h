@@ -134,6 +134,8 @@ public:
     void setMainEnabled(bool on);
     // The grid's and the item-number box's background take the grid colour (Options\ColorGrid).
     void applyGridColours();
+    // The Home and Search buttons' tooltips take the chosen site's titles (HomeButtonTip, SearchButtonTip).
+    void applySiteTips();
     void setDisplayTimeEnabled(bool on);
     // The connection picture (its image number is kept as the label's "image" property).
     void showPhone(AutoDial::Phone image);

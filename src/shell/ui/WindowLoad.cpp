@@ -78,8 +78,7 @@ bool MainWindow::Form_Load()
     MainLoad::clearInterruptedSaves(c);
 
     MainLoad::loadLocale(c);
-    m_toolbar->setTooltip(7, state.HomeButtonTip);
-    m_toolbar->setTooltip(8, state.SearchButtonTip);
+    applySiteTips();
     MainLoad::loadClockFormat(c);
     if (const auto endTimes = Keys::Options::AEType.read(s))
         grid.setShowEndTime(int(*endTimes));
@@ -135,6 +134,12 @@ void MainWindow::applyGridColours()
 {
     for (QWidget *w : {static_cast<QWidget *>(m_gridView), static_cast<QWidget *>(m_itemNumBox)})
         setUserBase(w, ItemGridModel::windowsColor(m_list.grid.colors.ColorGrid));
+}
+
+void MainWindow::applySiteTips()
+{
+    m_toolbar->setTooltip(7, m_profile.state.HomeButtonTip);
+    m_toolbar->setTooltip(8, m_profile.state.SearchButtonTip);
 }
 
 void MainWindow::reportUnwritableFiles()

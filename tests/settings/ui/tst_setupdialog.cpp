@@ -209,7 +209,13 @@ void TestSetupDialog::usersTabRoundTrip()
         // Opening wrote the German site's row again.
         QCOMPARE(value("Locale", QStringLiteral("Currency")), QStringLiteral("EUR"));
 
+        // The choice applies at once: the main window's Home and Search buttons take its titles.
+        QSignalSpy site(&dialog->effects(), &SetupEffects::siteChanged);
+        QCOMPARE(m_p->state().HomeButtonTip, QStringLiteral("eBay Startseite"));
         choose(tab->cbSites(), 3);
+        QCOMPARE(site.size(), 1);
+        QCOMPARE(m_p->state().HomeButtonTip, QStringLiteral("eBay Home"));
+        QCOMPARE(m_p->state().SearchButtonTip, QStringLiteral("eBay Search"));
         QCOMPARE(value("Locale", QStringLiteral("SiteIndex")), QStringLiteral("3"));
         QCOMPARE(value("Locale", QStringLiteral("Currency")), QStringLiteral("GBP"));
         QCOMPARE(m_p->state().HomeCurrency, QStringLiteral("GBP"));
@@ -583,7 +589,9 @@ void TestSetupDialog::remoteTabRoundTrip()
         QVERIFY(tab->RemoteFrame(0)->isHidden());
         QVERIFY(!tab->RemoteFrame(2)->isHidden());
 
-        QSignalSpy icon(&dialog->effects(), &SetupEffects::remoteIconChanged);
+        // The main window's icon follows remote control itself, whoever switches it.
+        RemoteControl &remote = m_p->core->remoteControl();
+        QSignalSpy icon(&remote, &RemoteControl::iconChanged);
         QTest::keyClicks(tab->ActName(), QStringLiteral("me@example.org"));
         QVERIFY(!tab->chkAllowPlain()->isChecked());
         tab->chkAllowPlain()->click();
@@ -591,9 +599,14 @@ void TestSetupDialog::remoteTabRoundTrip()
         QTest::keyClicks(tab->ActPOP3Server(), QStringLiteral("pop.example.org"));
         QTest::keyClicks(tab->ActSMTPServer(), QStringLiteral("smtp.example.org"));
         QVERIFY(tab->chkEnableRem()->isHidden());
+        QVERIFY(!remote.RemoteAcctOK());
         QTest::keyClicks(tab->ActPass(), QStringLiteral("mail pw"));
         QVERIFY(!tab->chkEnableRem()->isHidden());
-        QCOMPARE(icon.last().at(0).toBool(), true);
+        QVERIFY(remote.RemoteAcctOK());
+        // Complete, but not switched on: the icon shows remote control off, and nothing polls yet.
+        QVERIFY(!icon.isEmpty());
+        QCOMPARE(icon.last(), (QVariantList{true, false}));
+        QVERIFY(!remote.timerActive());
         const QString storedPass = value("Remote", QStringLiteral("ActPass"));
         QVERIFY(PasswordStore::isProtected(storedPass));
         QVERIFY(!storedPass.contains(QStringLiteral("mail pw")));
@@ -602,7 +615,8 @@ void TestSetupDialog::remoteTabRoundTrip()
 
         tab->chkEnableRem()->click();
         QCOMPARE(value("Remote", QStringLiteral("EnableRem")), QStringLiteral("1"));
-        QCOMPARE(icon.last().at(1).toBool(), true);
+        QCOMPARE(icon.last(), (QVariantList{true, true}));
+        QVERIFY(remote.timerActive());
         tab->chkValidEMOnly()->click();
         tab->chkAuthReq()->click();
         QTest::keyClicks(tab->RemSubject(), QStringLiteral("Snipe"));
@@ -635,8 +649,16 @@ void TestSetupDialog::remoteTabRoundTrip()
         QTest::keyClick(tab->ActName(), Qt::Key_Backspace);
         QCOMPARE(value("Remote", QStringLiteral("EnableRem")), QStringLiteral("0"));
         QVERIFY(tab->chkEnableRem()->isHidden());
-        QCOMPARE(icon.last().at(0).toBool(), false);
+        QCOMPARE(icon.last(), (QVariantList{false, false}));
+        QVERIFY(!remote.timerActive());
+        QVERIFY(!remote.RemoteAcctOK());
+        // Filled again, the switch shows again, clear: remote control stays off until it is ticked.
         QTest::keyClicks(tab->ActName(), QStringLiteral("me@example.org"));
+        QVERIFY(!tab->chkEnableRem()->isHidden());
+        QVERIFY(!tab->chkEnableRem()->isChecked());
+        QCOMPARE(icon.last(), (QVariantList{true, false}));
+        QVERIFY(remote.RemoteAcctOK());
+        QVERIFY(!remote.timerActive());
     }
     auto again = open();
     RemoteTab *tab = again->remoteTab();

@@ -5,14 +5,17 @@
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "core/AuctionItem.h"
+#include "engine/ui/BidForm.h"
 #include "engine/Scheduler.h"
 #include "shell/AppCore.h"
 #include "shell/Sounds.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/Toolbar.h"
 #include "support/ItemBuilder.h"
 #include "support/OpLogLines.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +28,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <time.h>
 
 namespace fixture {
@@ -81,6 +85,26 @@ private:
         });
     }
 };
+
+// Opens Bid Setup from the window's toolbar, closes it again and tells whether its "Send Email
+// Notification" box could be ticked (nothing when the dialog did not open).
+inline std::optional<bool> bidSetupMailBoxEnabled(MainWindow &window)
+{
+    std::optional<bool> enabled;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *form = qobject_cast<BidForm *>(QApplication::activeModalWidget())) {
+            if (const auto *box = form->findChild<QCheckBox *>(QStringLiteral("chkEmailOpt")))
+                enabled = box->isEnabled();
+            form->close();
+        }
+    });
+    poll.start();
+    window.toolbar()->button(QStringLiteral("BidSetup"))->trigger();
+    poll.stop();
+    return enabled;
+}
 
 struct SilentOutput : SoundOutput
 {

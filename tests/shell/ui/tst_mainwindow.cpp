@@ -12,6 +12,7 @@
 #include "itemlist/RemainingTimeText.h"
 #include "itemlist/ui/ItemGridView.h"
 #include "net/PasswordStore.h"
+#include "net/SiteTable.h"
 #include "shell/SingleInstance.h"
 #include "shell/ui/BrowserWindow.h"
 #include "shell/ui/MessageBox.h"
@@ -56,6 +57,7 @@ private slots:
     void storedPlaceFittedOntoTheScreen_data();
     void storedPlaceFittedOntoTheScreen();
     void toolbarButtonsHaveWordsAndPictures();
+    void siteChoiceRetitlesHomeAndSearch();
     void cookieJarKeptOnlyInDebugMode_data();
     void cookieJarKeptOnlyInDebugMode();
     void firstTickDoesTheStartUpDuties();
@@ -72,6 +74,8 @@ private slots:
     void okCancelQuestions();
     void toolbarRefreshButtonsAndBusyGuard();
     void bidSetupOnlyFromTitleOrBidColumn();
+    void bidSetupMailBoxFollowsTheAccount_data();
+    void bidSetupMailBoxFollowsTheAccount();
     void anotherStartShowsTheWindow();
     void anotherStartDuringTheLoginWaitsForTheLoad();
     void highBidderLabelAndNumberBox();
@@ -413,6 +417,20 @@ void TestMainWindow::toolbarButtonsHaveWordsAndPictures()
     QVERIFY(image(bar->button(QStringLiteral("Setup"))->icon())
             != image(style->standardIcon(QStyle::SP_FileDialogListView)));
     QCOMPARE(bar->button(7)->toolTip(), QStringLiteral("eBay Home Page"));
+}
+
+// A site chosen while the program runs (the Setup dialog, the first-run wizard) retitles the Home and
+// Search buttons at once, not at the next start.
+void TestMainWindow::siteChoiceRetitlesHomeAndSearch()
+{
+    QVERIFY(f.load());
+    Toolbar *bar = f.window->toolbar();
+    QCOMPARE(bar->button(QStringLiteral("Home"))->toolTip(), QStringLiteral("eBay Home"));
+    Keys::Locale::SiteIndex.set(f.settings(), 8);
+    Set_Site_Locale(f.core->state(), 8);
+    f.window->applySiteTips();
+    QCOMPARE(bar->button(QStringLiteral("Home"))->toolTip(), QStringLiteral("eBay Startseite"));
+    QCOMPARE(bar->button(QStringLiteral("Search"))->toolTip(), QStringLiteral("eBay Suchen"));
 }
 
 void TestMainWindow::cookieJarKeptOnlyInDebugMode_data()
@@ -873,6 +891,39 @@ void TestMainWindow::bidSetupOnlyFromTitleOrBidColumn()
         QVERIFY(!f.core->state().BidFormOpen);
         QVERIFY(!f.window->bidForm());
     }
+}
+
+// Bid Setup's "Send Email Notification" goes by the mail account as the settings hold it when the dialog
+// opens: completed after the start it can be ticked, with any of its six values gone it is greyed.
+void TestMainWindow::bidSetupMailBoxFollowsTheAccount_data()
+{
+    QTest::addColumn<QString>("emptied"); // the Remote key emptied while the program runs
+    for (const char *key : {"ActName", "ActPass", "ActPOP3Server", "ActPOP3Port", "ActSMTPServer", "ActSMTPPort"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+void TestMainWindow::bidSetupMailBoxFollowsTheAccount()
+{
+    QFETCH(QString, emptied);
+    f.core->items().append(item("777777777", QString()));
+    QVERIFY(f.core->items().Save_Auction_Items(false));
+    QVERIFY(f.load());
+    f.core->state().UserID = QStringLiteral("bob");
+    ItemGridData &grid = f.core->grid();
+    grid.setCurrentCell(1, ItemGridData::TitleColumn);
+    grid.Get_GridSelection();
+    // Incomplete at the start, completed while the program runs.
+    QCOMPARE(bidSetupMailBoxEnabled(*f.window), std::optional<bool>(false));
+    namespace R = Keys::Remote;
+    R::ActName.set(f.settings(), QStringLiteral("me@example.org"));
+    QVERIFY(PasswordStore(f.core->paths(), &f.settings()).store(R::ActPass, QStringLiteral("mail pw")));
+    R::ActPOP3Server.set(f.settings(), QStringLiteral("pop.example.org"));
+    R::ActPOP3Port.set(f.settings(), QStringLiteral("110"));
+    R::ActSMTPServer.set(f.settings(), QStringLiteral("smtp.example.org"));
+    R::ActSMTPPort.set(f.settings(), QStringLiteral("25"));
+    QCOMPARE(bidSetupMailBoxEnabled(*f.window), std::optional<bool>(true));
+    f.settings().setValue(QStringLiteral("Remote"), emptied, QString());
+    QCOMPARE(bidSetupMailBoxEnabled(*f.window), std::optional<bool>(false));
 }
 
 void TestMainWindow::anotherStartShowsTheWindow()
