@@ -15,6 +15,14 @@ const QString kHeaders[ItemGridData::Columns] = {
     QStringLiteral("Bids"), QStringLiteral("My Bid"), QStringLiteral("High Bid"),  QStringLiteral("Shipping"),
 };
 const QString kEndsHeader = QStringLiteral("Auction Ends");
+
+QString digitsAsZero(QString text)
+{
+    for (QChar &c : text)
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    return text;
+}
 } // namespace
 
 ItemGridData::ItemGridData(AppState &state, ItemList &items, const RemainingTimeText &times, QObject *parent)
@@ -50,6 +58,30 @@ QString ItemGridData::headerText(int c) const
     if (c < 0 || c >= Columns)
         return {};
     return c == TimeColumn && m_showEndTime == 1 ? kEndsHeader : kHeaders[c];
+}
+
+QList<ItemGridData::WidestCell> ItemGridData::widestCells(int column) const
+{
+    switch (column) {
+    case ItemNumberColumn: return {{QStringLiteral("000000000000")}};
+    case TimeColumn: {
+        // Days (two digits) and hours, hours and minutes, minutes, minutes and seconds, each at its
+        // longest, and the closed texts.
+        QList<WidestCell> cells;
+        for (const qint64 s : {10 * 86400 + 23 * 3600, 23 * 3600 + 59 * 60, 59 * 60, 2 * 60 + 59})
+            cells.append({digitsAsZero(RemainingTimeText::format(s, QString(), m_times.dayWord()))});
+        cells.append({RemainingTimeText::Closed});
+        cells.append({RemainingTimeText::FinalClosing});
+        return cells;
+    }
+    case BidsColumn: return {{PictureGap + QStringLiteral("000"), MailPicture}};
+    case MyBidColumn: return {{PictureGap + ConvertLocale(QStringLiteral("000,000.00"), m_state), ShutdownPicture}};
+    case HighBidColumn: return {{QStringLiteral("US $0,000.00")}};
+    case ShippingColumn:
+        return {{QStringLiteral("See Listing")},
+                {m_state.HomeCurrency + QLatin1Char(' ') + ConvertLocale(QStringLiteral("000.00"), m_state)}};
+    default: return {};
+    }
 }
 
 void ItemGridData::setCellText(int r, int c, const QString &text)
@@ -402,6 +434,7 @@ void ItemGridData::syncDayWord()
     if (m_dayWord != m_times.dayWord()) {
         m_dayWord = m_times.dayWord();
         m_timeSlots.clear();
+        emit widestCellsChanged();
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/ListChangeGuard.h"
 #include "itemlist/GridColors.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -74,6 +75,22 @@ public:
     // The window fits visibleRows rows (header included); when that is more than GridRowCount() the
     // grid gets that many, the rows below the items staying empty.
     void fitRows(int visibleRows);
+
+    // ---- The widest cells ----
+    // A cell a column must show whole: its text, with every digit written "0" (a view puts its font's
+    // widest digit there), and the picture it may carry.
+    struct WidestCell
+    {
+        QString text;
+        qint16 picture = NoPicture;
+    };
+    // The widest cells a column can show in the program's current settings: a twelve-digit item number;
+    // each form of the remaining time at its longest, in the site's word for days; a count in the
+    // hundreds; a maximum bid under a million in the user's separators (the bid set-up takes more, but a
+    // column for ten digits leaves the title none at the window's least size); a price in the thousands;
+    // "See Listing" and a shipping amount in the hundreds with the home currency. None for the alarm and
+    // title columns. widestCellsChanged() tells when they have changed.
+    QList<WidestCell> widestCells(int column) const;
 
     // ---- Cells (rows 1..Rows()-1, columns AlarmColumn..ShippingColumn; anything else is passed over) ----
     const Cell &cell(int r, int c) const;
@@ -177,6 +194,7 @@ signals:
     void rowsChanged(int oldRows, int newRows);
     void cellsChanged(int firstRow, int firstCol, int lastRow, int lastCol);
     void headerChanged();
+    void widestCellsChanged();
     void cursorChanged();
     void scrolledToTop();
     void repaintRequested();

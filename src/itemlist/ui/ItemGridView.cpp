@@ -10,32 +10,16 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 
 namespace {
 // Widths of the columns in twips; the title column's is computed.
 constexpr int kTwips[ItemGridData::Columns] = {250, 1250, 0, 1825, 450, 750, 1175, 900};
 
-// The widths above were measured for a narrow system font. A column that holds item numbers, counts or
-// amounts is never narrower than the widest cell it has to show in the font used here: a twelve-digit
-// item number, a count in the hundreds, an amount in the thousands, each after the cell's picture where
-// it may carry one. A "0" stands for the font's widest digit.
-struct WidestCell
-{
-    const char *text = nullptr;
-    qint16 picture = ItemGridData::NoPicture;
-};
-const WidestCell kWidest[ItemGridData::Columns] = {
-    {},
-    {"000000000000"},
-    {},
-    {},
-    {"000", ItemGridData::MailPicture},
-    {"0,000.00", ItemGridData::ShutdownPicture},
-    {"US $0,000.00"},
-    {},
-};
-
+// The widths above were measured for a narrow system font. A column is never narrower than the widest
+// cell it can show (ItemGridData::widestCells) and its header, in the font used here; where the font needs
+// no more, the width above stays.
 QChar widestDigit(const QFont &font)
 {
     const QFontMetricsF fm(font);
@@ -76,6 +60,9 @@ ItemGridView::ItemGridView(ItemGridData &data, GridInteraction &interaction, QWi
     });
     connect(&data, &ItemGridData::scrolledToTop, this, [this] { verticalScrollBar()->setValue(0); });
     connect(&data, &ItemGridData::repaintRequested, this, [this] { viewport()->update(); });
+    // Another header text (end times shown) or day word may need more room than the load measured.
+    connect(&data, &ItemGridData::headerChanged, this, &ItemGridView::widenToFit);
+    connect(&data, &ItemGridData::widestCellsChanged, this, &ItemGridView::widenToFit);
 }
 
 void ItemGridView::Load_ItemGrid()
@@ -99,23 +86,42 @@ void ItemGridView::applyColumnLayout()
 
 int ItemGridView::textWidth(int column) const
 {
-    if (column < 0 || column >= ItemGridData::Columns || !kWidest[column].text)
+    if (column < 0 || column >= ItemGridData::Columns || column == ItemGridData::TitleColumn)
         return 0;
-    // Measured as the view lays a cell out (its margins, the picture and the gap after it), so that
-    // nothing of the text is elided.
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = QString::fromLatin1(kWidest[column].text).replace(QLatin1Char('0'), widestDigit(option.font));
-    option.displayAlignment = ItemGridModel::columnAlignment(column);
-    if (const qint16 picture = kWidest[column].picture) {
-        option.features |= QStyleOptionViewItem::HasDecoration;
-        option.icon = m_model->pictureIcon(picture);
-        option.decorationSize = option.icon.actualSize(option.decorationSize);
-        option.text.prepend(ItemGridData::PictureGap);
-    }
     const int gridLine = showGrid() ? 1 : 0;
-    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + gridLine;
+    int need = 0;
+    // Each cell measured as the view lays it out (its margins, the picture and the gap after it), so
+    // that nothing of the text is elided.
+    for (const ItemGridData::WidestCell &cell : m_data.widestCells(column)) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.text = QString(cell.text).replace(QLatin1Char('0'), widestDigit(option.font));
+        option.displayAlignment = ItemGridModel::columnAlignment(column);
+        if (cell.picture) {
+            option.features |= QStyleOptionViewItem::HasDecoration;
+            option.icon = m_model->pictureIcon(cell.picture);
+            option.decorationSize = option.icon.actualSize(option.decorationSize);
+        }
+        need = qMax(need, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + gridLine);
+    }
+    // The header, as the header lays its section out.
+    const QHeaderView *header = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = Qt::Horizontal;
+    option.section = column;
+    option.text = m_data.headerText(column);
+    option.textAlignment = Qt::AlignCenter;
+    return qMax(need, header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width());
+}
+
+void ItemGridView::widenToFit()
+{
+    QHeaderView *h = horizontalHeader();
+    for (int c = 0; c < ItemGridData::Columns; ++c)
+        if (const int need = textWidth(c); need > h->sectionSize(c))
+            h->resizeSection(c, need);
 }
 
 void ItemGridView::applyFontMeasures()

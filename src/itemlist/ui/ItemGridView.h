@@ -24,10 +24,11 @@ public:
     void Load_ItemGrid();
 
     // The column widths of the main window's load (twips, at this screen's resolution, widened where
-    // the font needs it for numbers and amounts); the title column takes what the others leave.
+    // the font needs it for a column's widest cell or its header); the title column takes what the
+    // others leave.
     void applyColumnLayout();
-    // The width a column needs for the widest number or amount it shows, in the view's font and with the
-    // picture the cell may carry (0: no such need).
+    // The width a column needs to show its widest cell (with the picture the cell may carry) and its
+    // header whole, in the view's font (0 for the title column, which takes what is left).
     int textWidth(int column) const;
     // Gives the grid as many rows as fit its height (empty ones below the items).
     void fitRows();
@@ -55,6 +56,8 @@ protected:
 private:
     // The row height and the column widths from the view's font.
     void applyFontMeasures();
+    // Widens the columns that are narrower than their widest cell or header now need.
+    void widenToFit();
     void press(int row, int col, Qt::MouseButton button, Qt::KeyboardModifiers mods);
     void release(int row, int col, Qt::MouseButton button);
     void syncCursor();

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "common/WindowPlacement.h"
 #include "common/ui/WindowHelpers.h"
 #include "core/ItemList.h"
 #include "shell/AppCore.h"
@@ -99,24 +100,24 @@ void CommentWindow::Form_Load()
 void CommentWindow::placeOnScreen()
 {
     const QScreen *screen = this->screen() ? this->screen() : QApplication::primaryScreen();
-    const QRect avail = screen->geometry();
+    const QRect whole = screen->geometry();
     const double dpiX = screen->logicalDotsPerInchX();
     const double dpiY = screen->logicalDotsPerInchY();
     IniFile &s = m_core.settings();
-    // Never placed before (or a place that doesn't read): centred on the screen.
+    // Never placed before (or a place that doesn't read): centred on the screen's free area, with the
+    // frame as far as it is known yet.
     const auto stored = [&s](const Setting<qint64> &key) {
         return key.isStored(s) ? key.read(s) : std::nullopt;
     };
     const auto left = stored(Keys::Options::CommentPosLeft);
     const auto top = stored(Keys::Options::CommentPosTop);
-    int x = left ? WindowGeometry::toPixels(*left, dpiX) : (avail.width() - width()) / 2;
-    int y = top ? WindowGeometry::toPixels(*top, dpiY) : (avail.height() - height()) / 2;
-    // A place stored on a larger screen is pulled back so the whole window shows.
-    y = qMax(0, y);
-    y = qMin(y, avail.height() - height());
-    x = qMax(0, x);
-    x = qMin(x, avail.width() - width());
-    move(avail.left() + x, avail.top() + y);
+    const QRect centred = WindowPlacement::centredFrame(size().grownBy(frameMargins(this)), screen->availableGeometry());
+    // The stored place is the frame's corner, as the window stores it. A place stored on a larger screen,
+    // or one that would put the frame under a panel, is pulled back so the whole window, frame and
+    // buttons included, shows.
+    const QPoint corner(left ? whole.left() + WindowGeometry::toPixels(*left, dpiX) : centred.left(),
+                        top ? whole.top() + WindowGeometry::toPixels(*top, dpiY) : centred.top());
+    ::placeOnScreen(this, corner, size());
 }
 
 void CommentWindow::appendCaptured(const QString &text)

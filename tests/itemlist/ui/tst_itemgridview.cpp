@@ -66,7 +66,7 @@ struct Screen
         return reread[i];
     }
 };
-// The desktop's style, keeping each cell as the view painted it.
+// The desktop's style, keeping each cell and header section as the view painted it.
 class CellRecorder : public QProxyStyle
 {
 public:
@@ -76,9 +76,13 @@ public:
         if (element == CE_ItemViewItem)
             if (const auto *cell = qstyleoption_cast<const QStyleOptionViewItem *>(option))
                 painted.insert({cell->index.row() + 1, cell->index.column()}, *cell);
+        if (element == CE_Header)
+            if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option))
+                headers.insert(header->section, *header);
         QProxyStyle::drawControl(element, option, painter, widget);
     }
     mutable QHash<QPair<int, int>, QStyleOptionViewItem> painted;
+    mutable QHash<int, QStyleOptionHeader> headers;
 };
 } // namespace
 
@@ -393,8 +397,9 @@ private slots:
         QVERIFY(s.w.host.inputs.isEmpty());
     }
 
-    // Numbers and amounts show whole in the grid's font, also one the desktop sets after the load, and
-    // a cell's picture leaves its text room.
+    // Every cell and header shows whole in the grid's font, also one the desktop sets after the load, and
+    // a cell's picture leaves its text room: numbers and amounts, the longest remaining times and the
+    // shipping costs.
     void numbersAndPicturesShowWhole_data()
     {
         QTest::addColumn<QFont>("font");
@@ -412,35 +417,87 @@ private slots:
         s.rec(1).ItemNumber = QStringLiteral("110000000001");
         s.rec(1).NotifyFlags = QStringLiteral("3"); // the result mail and the shut-down after it
         s.rec(1).NumBids = QStringLiteral("148");
-        s.rec(1).MyBid = QStringLiteral("1,250.00");
+        s.rec(1).MyBid = QStringLiteral("10,099.00");
         s.rec(1).CurBid = QStringLiteral("US $1,249.00");
+        s.rec(1).ShipCost = QStringLiteral("US 149.99");
         s.rec(2).ItemNumber = QStringLiteral("999999999999");
         s.rec(2).NotifyFlags = QStringLiteral("1");
+        s.rec(2).ShipCost = QStringLiteral("See Listing");
+        // The widest bid the column is measured for, under a million.
+        s.rec(3).NotifyFlags = QStringLiteral("3");
+        s.rec(3).MyBid = QStringLiteral("999,999.99");
+        s.rec(3).FinalFlag = QStringLiteral("1"); // "Final Closing"
+        // The longest remaining times of each form.
+        for (const qint64 left : {10 * 86400 + 23 * 3600 + 59 * 60, 23 * 3600 + 59 * 60 + 59, 59 * 60 + 59, 2 * 60 + 59})
+            s.w.items->append(item(QString::number(left), QStringLiteral("General"), left));
         s.w.interaction->Load_ItemGrid();
         s.view.setStyle(&style);
+        s.view.horizontalHeader()->setStyle(&style);
         if (font != QFont())
             s.view.setFont(font);
-        s.view.resize(1400, 300);
+        s.view.resize(2400, 500);
         s.view.grab();
-        const QList<QPair<int, int>> cells{{1, ItemNumberColumn}, {2, ItemNumberColumn}, {1, BidsColumn},
-                                           {2, BidsColumn},       {1, MyBidColumn},      {1, HighBidColumn}};
-        for (const auto &cell : cells) {
-            QVERIFY2(style.painted.contains(cell), qPrintable(QString::number(cell.second)));
-            const QStyleOptionViewItem &o = style.painted[cell];
-            QCOMPARE(o.text, s.w.grid->cell(cell.first, cell.second).text);
-            const QRect text = style.subElementRect(QStyle::SE_ItemViewItemText, &o, &s.view);
-            const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, &o, &s.view) + 1;
-            const int need = int(std::ceil(QFontMetricsF(o.font).horizontalAdvance(o.text)));
-            QVERIFY2(need <= text.width() - 2 * margin,
-                     qPrintable(QStringLiteral("\"%1\" needs %2, has %3").arg(o.text).arg(need).arg(text.width() - 2 * margin)));
-            QVERIFY(QFontMetrics(o.font).height() <= o.rect.height());
-            if (o.features & QStyleOptionViewItem::HasDecoration) {
-                const QRect picture = style.subElementRect(QStyle::SE_ItemViewItemDecoration, &o, &s.view);
-                QVERIFY(!picture.isEmpty());
-                QVERIFY(o.rect.contains(picture));
-                QVERIFY(picture.right() < text.left());
+        QStringList times;
+        for (int r = 1; r <= s.w.grid->GridRowCount(); ++r)
+            times << s.w.grid->cell(r, TimeColumn).text;
+        QVERIFY2(times.contains(QStringLiteral(" 10 Days  23 Hours")) && times.contains(QStringLiteral(" 23 Hours  59 Mins"))
+                     && times.contains(QStringLiteral(" 59 Mins")) && times.contains(QStringLiteral(" 2 Mins  59 Secs"))
+                     && times.contains(QStringLiteral("Final Closing")),
+                 qPrintable(times.join(QLatin1Char('|'))));
+        const auto cellsWhole = [&](const QList<int> &columns) {
+            for (int r = 1; r <= s.w.grid->GridRowCount(); ++r) {
+                for (const int c : columns) {
+                    const QString where = QStringLiteral("row %1, column %2").arg(r).arg(c);
+                    QVERIFY2(style.painted.contains({r, c}), qPrintable(where));
+                    const QStyleOptionViewItem &o = style.painted[{r, c}];
+                    QCOMPARE(o.text, s.w.grid->cell(r, c).text);
+                    const QRect text = style.subElementRect(QStyle::SE_ItemViewItemText, &o, &s.view);
+                    const int margin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, &o, &s.view) + 1;
+                    const int need = int(std::ceil(QFontMetricsF(o.font).horizontalAdvance(o.text)));
+                    QVERIFY2(need <= text.width() - 2 * margin,
+                             qPrintable(QStringLiteral("%1: \"%2\" needs %3, has %4").arg(where, o.text).arg(need).arg(text.width() - 2 * margin)));
+                    QVERIFY(QFontMetrics(o.font).height() <= o.rect.height());
+                    if (o.features & QStyleOptionViewItem::HasDecoration) {
+                        const QRect picture = style.subElementRect(QStyle::SE_ItemViewItemDecoration, &o, &s.view);
+                        QVERIFY(!picture.isEmpty());
+                        QVERIFY(o.rect.contains(picture));
+                        QVERIFY(picture.right() < text.left());
+                    }
+                }
             }
-        }
+        };
+        cellsWhole({ItemNumberColumn, TimeColumn, BidsColumn, MyBidColumn, HighBidColumn, ShippingColumn});
+        if (QTest::currentTestFailed())
+            return;
+        // Another site's word for days, as a site change in Setup brings it: the next tick writes it.
+        s.w.state.DayWord = QStringLiteral("giorni");
+        s.w.grid->tickRemainingTimes();
+        style.painted.clear();
+        s.view.grab();
+        QVERIFY2(s.w.grid->cell(4, TimeColumn).text.contains(QStringLiteral("giorni")), qPrintable(s.w.grid->cell(4, TimeColumn).text));
+        cellsWhole({TimeColumn});
+        if (QTest::currentTestFailed())
+            return;
+        // The headers, "Auction Ends" too once end times are shown.
+        const auto headersWhole = [&] {
+            for (int c = 0; c < ItemGridData::Columns; ++c) {
+                QVERIFY2(style.headers.contains(c), qPrintable(QString::number(c)));
+                const QStyleOptionHeader &o = style.headers[c];
+                QCOMPARE(o.text, s.w.grid->headerText(c));
+                const QRect label = style.subElementRect(QStyle::SE_HeaderLabel, &o, s.view.horizontalHeader());
+                const int need = int(std::ceil(QFontMetricsF(s.view.horizontalHeader()->font()).horizontalAdvance(o.text)));
+                QVERIFY2(need <= label.width(),
+                         qPrintable(QStringLiteral("\"%1\" needs %2, has %3").arg(o.text).arg(need).arg(label.width())));
+            }
+        };
+        headersWhole();
+        if (QTest::currentTestFailed())
+            return;
+        style.headers.clear();
+        s.w.grid->setShowEndTime(1);
+        s.view.grab();
+        QCOMPARE(s.w.grid->headerText(TimeColumn), QStringLiteral("Auction Ends"));
+        headersWhole();
     }
 
     void highBidderLabel()

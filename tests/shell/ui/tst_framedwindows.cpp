@@ -1,6 +1,7 @@
-// The windows that keep their place, on a real X display (Xvfb) under a real window manager (openbox),
-// which frames each window with a title bar and borders: the place stored is the frame's corner, and the
-// window comes back with its frame's corner there, start after start.
+// The windows that keep their place, on a real X display (Xvfb) under a real window manager (openbox, then
+// IceWM), which frames each window with a title bar and borders: the place stored is the frame's corner,
+// and the window comes back with its frame's corner there, start after start, its frame inside the area
+// the screen's panels leave free.
 #include "shell/ui/MainWindowFixture.h"
 
 #include "common/SettingKeys.h"
@@ -13,9 +14,16 @@
 #include "support/Xvfb.h"
 
 #include <QMenu>
+#include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 using namespace fixture;
 
@@ -29,17 +37,23 @@ bool framed(const QWidget &w)
     return m.top() > 0 && m.left() >= 0;
 }
 
-// Waits for the window manager's answer: the window framed, its frame's corner at `corner` and its own
-// area inside the frame.
-bool frameComesTo(const QWidget &w, const QPoint &corner)
+// Waits for the window manager's answer: the window framed, its frame's corner at `corner` (asked again at
+// each look, as it may depend on the frame's size) and its own area inside the frame.
+bool frameComesTo(const QWidget &w, const std::function<QPoint()> &corner)
 {
     const auto there = [&] {
         if (!framed(w))
             return false;
         const QMargins m = w.windowHandle()->frameMargins();
-        return w.frameGeometry().topLeft() == corner && w.geometry().topLeft() == corner + QPoint(m.left(), m.top());
+        const QPoint at = corner();
+        return w.frameGeometry().topLeft() == at && w.geometry().topLeft() == at + QPoint(m.left(), m.top());
     };
     return QCoro::waitFor(waitUntil(20000, there));
+}
+
+bool frameComesTo(const QWidget &w, const QPoint &corner)
+{
+    return frameComesTo(w, [corner] { return corner; });
 }
 
 QString where(const QWidget &w)
@@ -55,6 +69,75 @@ QString where(const QWidget &w)
         .arg(m.left())
         .arg(m.top());
 }
+
+// A panel along the bottom of the screen, as a desktop's task bar: a dock window on a connection of its
+// own, whose strut the window manager keeps free of other windows. The screen's available area leaves it
+// out once made, and is as before once it is gone.
+class Panel
+{
+public:
+    explicit Panel(int height)
+        : m_height(height)
+        , m_before(QGuiApplication::primaryScreen()->availableGeometry())
+    {
+        m_x = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_x))
+            return;
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data;
+        const int width = screen->width_in_pixels;
+        const int top = screen->height_in_pixels - height;
+        m_window = xcb_generate_id(m_x);
+        xcb_create_window(m_x, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, int16_t(top), uint16_t(width),
+                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
+        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_window, type, XCB_ATOM_ATOM, 32, 1, &dock);
+        // Left, right, top, bottom, then the start and end of each along its edge.
+        const uint32_t strut[12] = {0, 0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, 0, uint32_t(width - 1)};
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
+                            32, 12, strut);
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
+                            strut);
+        xcb_map_window(m_x, m_window);
+        xcb_flush(m_x);
+    }
+    ~Panel()
+    {
+        if (m_window)
+            xcb_destroy_window(m_x, m_window);
+        xcb_disconnect(m_x);
+        QCoro::waitFor(waitUntil(20000, [&] { return QGuiApplication::primaryScreen()->availableGeometry() == m_before; }));
+    }
+    Panel(const Panel &) = delete;
+    Panel &operator=(const Panel &) = delete;
+
+    // Waits until the window manager keeps the panel's strip free.
+    bool keptFree()
+    {
+        if (!m_window)
+            return false;
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QRect free = m_before;
+        free.setBottom(qMin(free.bottom(), screen->geometry().bottom() - m_height));
+        return QCoro::waitFor(waitUntil(20000, [&] { return screen->availableGeometry() == free; }));
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, uint16_t(std::strlen(name)), name), nullptr);
+        xcb_atom_t a = XCB_ATOM_NONE;
+        if (reply)
+            a = reply->atom;
+        std::free(reply);
+        return a;
+    }
+
+    int m_height;
+    QRect m_before;
+    xcb_connection_t *m_x = nullptr;
+    xcb_window_t m_window = 0;
+};
 
 qint64 twips(int pixels)
 {
@@ -113,30 +196,67 @@ void TestFramedWindows::mainWindowKeepsItsPlace()
 void TestFramedWindows::commentWindowKeepsItsPlace_data()
 {
     QTest::addColumn<bool>("sameWindow");
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<int>("panel"); // the height of a panel along the bottom (0: none)
     // Opened again in the same run, and in a new run (a new window over the stored place).
-    QTest::newRow("same window") << true;
-    QTest::newRow("new window") << false;
+    QTest::newRow("same window") << true << QPoint(120, 150) << 0;
+    QTest::newRow("new window") << false << QPoint(120, 150) << 0;
+    // A place no longer on the screen (stored on a larger one): the window opens in the screen's corner,
+    // its frame and buttons whole, and then keeps the place it stores itself.
+    QTest::newRow("beyond the bottom right") << true << QPoint(3000, 2000) << 0;
+    QTest::newRow("beyond the bottom right, new window") << false << QPoint(3000, 2000) << 0;
+    QTest::newRow("beyond the right edge") << false << QPoint(1020, 150) << 0;
+    QTest::newRow("beyond the bottom, above a panel") << true << QPoint(120, 760) << 40;
+    QTest::newRow("beyond the bottom right, above a panel, new window") << false << QPoint(3000, 2000) << 40;
 }
 
-// Opened and closed five times: the frame's corner comes back to the stored place each time.
+// Opened and closed five times: the frame's corner comes back to the stored place each time, the frame
+// wholly inside the screen's area that panels leave free.
 void TestFramedWindows::commentWindowKeepsItsPlace()
 {
     QFETCH(bool, sameWindow);
-    const QPoint corner(120, 150);
+    QFETCH(QPoint, stored);
+    QFETCH(int, panel);
+    std::optional<Panel> bar;
+    if (panel > 0) {
+        bar.emplace(panel);
+        QVERIFY(bar->keptFree());
+    }
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     f.core->items().append(item(QStringLiteral("100000001"), QStringLiteral("General")));
-    Keys::Options::CommentPosLeft.set(f.settings(), twips(corner.x()));
-    Keys::Options::CommentPosTop.set(f.settings(), twips(corner.y()));
+    Keys::Options::CommentPosLeft.set(f.settings(), twips(stored.x()));
+    Keys::Options::CommentPosTop.set(f.settings(), twips(stored.y()));
     auto comment = std::make_unique<CommentWindow>(*f.core);
+    // A stored place the window fits in is kept; one it doesn't is pulled back to the free area's edge.
+    // The frame as the window manager tells it (the widget's own idea of its frame can lag behind).
+    const auto frame = [&] {
+        return comment->geometry().marginsAdded(comment->windowHandle() ? comment->windowHandle()->frameMargins() : QMargins());
+    };
+    const auto expected = [&] {
+        const QSize frameSize = frame().size();
+        return QPoint(qMin(stored.x(), free.right() + 1 - frameSize.width()),
+                      qMin(stored.y(), free.bottom() + 1 - frameSize.height()));
+    };
     for (int opening = 1; opening <= 5; ++opening) {
         if (!sameWindow)
             comment = std::make_unique<CommentWindow>(*f.core);
         comment->Add_Comment(QStringLiteral("100000001"));
-        QVERIFY2(frameComesTo(*comment, corner),
+        // While the window manager frames the window, X11 can tell of a frame with some of its borders
+        // missing: the place is judged once the window's own check of its frame has ended.
+        const bool settled = QCoro::waitFor(waitUntil(20000, [&] {
+            return framed(*comment)
+                   && !comment->findChild<QObject *>(QStringLiteral("quillon-frame-check"), Qt::FindDirectChildrenOnly);
+        }));
+        QVERIFY2(settled, qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(where(*comment))));
+        QVERIFY2(frameComesTo(*comment, expected),
                  qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(where(*comment))));
+        QVERIFY2(free.contains(frame()), qPrintable(where(*comment)));
+        const QPoint corner = expected();
         comment->Cmd_Click(CommentWindow::ExitButton);
         QVERIFY(!comment->isVisible());
         QCOMPARE(Keys::Options::CommentPosLeft.get(f.settings()), twips(corner.x()));
         QCOMPARE(Keys::Options::CommentPosTop.get(f.settings()), twips(corner.y()));
+        stored = corner;
     }
 }
 
@@ -147,7 +267,7 @@ void TestFramedWindows::frameCornerPlaced_data()
     QTest::addColumn<QPoint>("framedAt");
     QTest::newRow("placed before its native window") << false << QPoint(100, 166) << QPoint(100, 166);
     QTest::newRow("native window made first") << true << QPoint(100, 166) << QPoint(100, 166);
-    // The screen is 1024x768, all of it available: the frame is moved onto it.
+    // The screen is 1024x768, its top and left edges free of panels: the frame is moved onto it.
     QTest::newRow("above the screen") << false << QPoint(100, -10) << QPoint(100, 0);
     QTest::newRow("above the screen, native window made first") << true << QPoint(100, -10) << QPoint(100, 0);
     QTest::newRow("left of the screen") << true << QPoint(-40, 100) << QPoint(0, 100);
@@ -177,7 +297,7 @@ int main(int argc, char **argv)
     }
     // Not skipped without it: these windows are only framed under a window manager.
     WindowManager wm;
-    if (!wm.start()) {
+    if (!wm.start(WindowManager::Openbox)) {
         std::fprintf(stderr, "openbox did not start (scripts/bootstrap installs it)\n");
         return 1;
     }
@@ -188,7 +308,16 @@ int main(int argc, char **argv)
     app.setAttribute(Qt::AA_Use96Dpi);
     TestFramedWindows test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    int failed = QTest::qExec(&test, argc, argv);
+    // Once more under IceWM, which leaves a window where the program puts it (openbox pulls a dialog
+    // that would reach off the screen back onto it) and has a task bar of its own.
+    wm.stop();
+    if (!wm.start(WindowManager::IceWM)) {
+        std::fprintf(stderr, "icewm did not start (scripts/bootstrap installs it)\n");
+        return 1;
+    }
+    failed += QTest::qExec(&test, argc, argv);
+    return failed;
 }
 
 #include "tst_framedwindows.moc"
