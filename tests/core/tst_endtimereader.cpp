@@ -39,6 +39,8 @@ private slots:
     void titleBesideAContentFreeBlock();
     void longTitles_data();
     void longTitles();
+    void longNearlyAlikeTitles_data();
+    void longNearlyAlikeTitles();
     void endTimeText_data();
     void endTimeText();
     void systemZoneFromEnvironment();
@@ -296,6 +298,43 @@ void TestEndTimeReader::longTitles()
     const QString html = titleLine(QStringLiteral("eBay: ") + title
                                    + QStringLiteral(" (item 4512345678 end time Mar-12-05 18:30:00 PST)"));
     QCOMPARE(GetItemDateTitle(html, PageText::ParseHTML(html).text, v, r), EndTimeRead::Read);
+    QCOMPARE(r.ItemTitle, expected);
+    QCOMPARE(r.titleCutFrom, cutFrom);
+    QCOMPARE(r.ItemEndTime, QStringLiteral("Mar-12-05  18:30:00"));
+}
+
+// A broken or hostile page whose title line and body title are both long and alike but for one letter:
+// whether the body title stands in the title line is decided in one pass (a plain search takes hours on
+// such a pair), and decided as for any page.
+void TestEndTimeReader::longNearlyAlikeTitles_data()
+{
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<qsizetype>("cutFrom");
+
+    const qsizetype n = 1000000;
+    const QString body = QLatin1Char('b') + QString(n / 2 - 1, QLatin1Char('a'));
+    const QString run = QString(n, QLatin1Char('a'));
+    QTest::newRow("body title not in the title line: the title line's")
+        << run << body << run.left(MaxTitleLength) << run.size();
+    QTest::newRow("body title at the title line's end: the body's")
+        << run + body << body << body.left(MaxTitleLength) << body.size();
+}
+
+void TestEndTimeReader::longNearlyAlikeTitles()
+{
+    QFETCH(QString, named);
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    QFETCH(qsizetype, cutFrom);
+    ReaderValues v;
+    v.localZone = QTimeZone("America/Los_Angeles");
+    ParseResults r;
+    const QString html = titleLine(QStringLiteral("eBay: ") + named
+                                   + QStringLiteral(" (item 4512345678 end time Mar-12-05 18:30:00 PST)"));
+    const QString text = QStringLiteral("Listed in category: A\r\n\r\n") + body + QStringLiteral("\r\n");
+    QCOMPARE(GetItemDateTitle(html, text, v, r), EndTimeRead::Read);
     QCOMPARE(r.ItemTitle, expected);
     QCOMPARE(r.titleCutFrom, cutFrom);
     QCOMPARE(r.ItemEndTime, QStringLiteral("Mar-12-05  18:30:00"));
