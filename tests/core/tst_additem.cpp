@@ -81,6 +81,17 @@ struct Fixture : WithAdder<WithItems<SiteProfile<Clock>>>
 
     QList<Request> itemRequests() const { return site.requests(QStringLiteral("item"), sandbox::ItemPages::Path); }
 
+    // The next item page request is answered 500: the fresh download fails, the program's own exchange asks
+    // again.
+    void failFreshDownloadOnce()
+    {
+        Knob k;
+        k.host = QStringLiteral("item");
+        k.status = 500;
+        k.times = 1;
+        site.addKnob(k);
+    }
+
     QByteArray fileBytes(const QString &name) const
     {
         QFile f(paths.data(name));
@@ -281,11 +292,7 @@ void TestAddItem::freshDownloadFirstThenOwnExchange()
 
     // The fresh download fails once for each add; the program's own exchange brings the page.
     for (const QString &n : {QStringLiteral("1001"), QStringLiteral("1002")}) {
-        Knob k;
-        k.host = QStringLiteral("item");
-        k.status = 500;
-        k.times = 1;
-        f->site.addKnob(k);
+        f->failFreshDownloadOnce();
         QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(n)), AddOutcome::Added);
     }
     QCOMPARE(f->items.ItemCount(), 2);
@@ -345,13 +352,8 @@ void TestAddItem::declaredCharsets()
                    return r;
                });
     QVERIFY(QStringEncoder(charset.constData()).isValid());
-    if (byExchange) {
-        Knob k;
-        k.host = QStringLiteral("item");
-        k.status = 500;
-        k.times = 1;
-        f->site.addKnob(k);
-    }
+    if (byExchange)
+        f->failFreshDownloadOnce();
 
     QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(n)), AddOutcome::Added);
     QCOMPARE(f->itemRequests().size(), byExchange ? 2 : 1);
