@@ -1,8 +1,16 @@
 // Reading an item page of about 50 KB: the page turned into text, then the end time and title and the
 // figures read from it, as the add and the refreshes do for every page they fetch. Then broken and
-// hostile pages as large as a fetch lets through (4 MB), one shape each, read the same way from their
-// bytes: their time must grow with the page's length only, whatever its shape. The program reads them
-// aside, as it reads every fetched page: the longest the main loop stood still meanwhile is shown too.
+// hostile pages as large as a fetch lets through (4 MB), one shape each: their reading from their bytes
+// (decoding, text, end time, title, figures) on one thread, whose time must grow with the page's length
+// only, whatever its shape; and the whole road of an add as the program takes it, from the item host's
+// answer (a site on a thread of its own) through the decoding and the reading to the item in the list and
+// its page kept in "Saved Items", with the longest the main loop stood still meanwhile.
+//
+// Usage: bench_parse [shape ...]   (only the hostile shapes named; all when none are)
+#include "../tests/support/SiteProfile.h"
+#include "../tests/support/WithAdder.h"
+#include "../tests/support/WithItems.h"
+
 #include "common/Win1252.h"
 #include "core/ItemPage.h"
 #include "core/PageReaders.h"
@@ -11,16 +19,20 @@
 #include "pagetext/PageText.h"
 #include "sandbox/Auctions.h"
 #include "sandbox/ItemPages.h"
+#include "sandbox/Site.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QVector>
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -111,15 +123,22 @@ QString repeated(QStringView unit, qsizetype size)
 
 struct Shape
 {
-    Shape(const char *name_, QString unit_, QString head_ = {}, bool inTitle_ = false, QString tail_ = {})
-        : name(name_), unit(std::move(unit_)), head(std::move(head_)), inTitle(inTitle_), tail(std::move(tail_))
+    enum class Place {
+        Body,       // right after <body>
+        TitleLine,  // in the title line, before the item's title
+        BothTitles, // two thirds at the end of the title line's title, the rest at the end of the body
+                    // title with its first character changed to 'b': long and nearly alike
+    };
+
+    Shape(const char *name_, QString unit_, QString head_ = {}, Place place_ = Place::Body, QString tail_ = {})
+        : name(name_), unit(std::move(unit_)), head(std::move(head_)), place(place_), tail(std::move(tail_))
     {
     }
 
     const char *name;
     QString unit;      // repeated to fill the page
     QString head;      // once before the repeats
-    bool inTitle;
+    Place place;
     QString tail;      // once after them
 };
 
@@ -128,14 +147,26 @@ QByteArray hostilePage(const Shape &shape, qint64 now)
     QString page = QString::fromLatin1(sandbox::ItemPages::page(auction(0, now), now));
     const qsizetype room = kHostileSize - page.size() - shape.head.size() - shape.tail.size();
     const QString piece = shape.head + repeated(shape.unit, room) + shape.tail;
-    if (shape.inTitle)
-        page.replace(QStringLiteral("<title>eBay: "), QStringLiteral("<title>eBay: ") + piece);
-    else
+    switch (shape.place) {
+    case Shape::Place::Body:
         page.replace(QStringLiteral("<body>\r\n"), QStringLiteral("<body>\r\n") + piece);
+        break;
+    case Shape::Place::TitleLine:
+        page.replace(QStringLiteral("<title>eBay: "), QStringLiteral("<title>eBay: ") + piece);
+        break;
+    case Shape::Place::BothTitles: {
+        const qsizetype inLine = piece.size() * 2 / 3;
+        QString inBody = piece.mid(inLine);
+        inBody[0] = QLatin1Char('b');
+        page.replace(QStringLiteral(" (item "), QLatin1Char(' ') + piece.left(inLine) + QStringLiteral(" (item "));
+        page.replace(QStringLiteral(" Item number: "), QLatin1Char(' ') + inBody + QStringLiteral(" Item number: "));
+        break;
+    }
+    }
     return Win1252::fromUnicode(page);
 }
 
-// What the add and the refreshes do with a page's bytes on the way to the record.
+// The reading of a page's bytes, all of it on one thread, as the add and the refreshes read them.
 qsizetype readWhole(const QByteArray &bytes, const ReaderValues &values)
 {
     const QString html = PageCharset::decode(bytes, "text/html");
@@ -147,28 +178,93 @@ qsizetype readWhole(const QByteArray &bytes, const ReaderValues &values)
     return text.size() + pageTitle.size() + r.ItemTitle.size() + r.ItemCurBid.size();
 }
 
-// ... the same as the program does it: the bytes decoded where they came in, the reading aside.
-QCoro::Task<qsizetype> readAsTheProgramDoes(QByteArray bytes, ReaderValues values)
+// The item host: the simulated site on a thread of its own, as it is a peer of its own; sending a page
+// is none of the program's main loop's work. Every item number gets the page last given to serve().
+class ItemHost
 {
-    const QString html = PageCharset::decode(bytes, "text/html");
-    const ItemPageReading page = co_await readPageText(html);
-    const ItemPageReading facts = co_await readItemFacts(html, page.text, values);
-    co_return page.text.size() + page.title.size() + facts.results.ItemTitle.size();
-}
+public:
+    ItemHost()
+    {
+        sandbox::Site::Options options;
+        options.controlPort = -1;
+        options.basicPages = false;
+        m_site = new sandbox::Site(options);
+        m_site->on(QStringLiteral("item"), "GET", sandbox::ItemPages::Path,
+                   [this](const sandbox::Request &) -> std::optional<sandbox::Response> {
+                       const std::lock_guard lock(m_lock);
+                       return sandbox::Response::html(m_page);
+                   });
+        m_site->moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(m_site, [this] { m_site->start(); }, Qt::BlockingQueuedConnection);
+        m_url = m_site->url(QStringLiteral("item"));
+    }
 
-// The longest the main loop stood still while one page was read as the program does it (ns).
-qint64 longestMainPause(const QByteArray &bytes, const ReaderValues &values)
+    ~ItemHost()
+    {
+        QMetaObject::invokeMethod(m_site, [this] { delete m_site; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QString url() const { return m_url; }
+
+    void serve(QByteArray page)
+    {
+        const std::lock_guard lock(m_lock);
+        m_page = std::move(page);
+    }
+
+private:
+    QThread m_thread;
+    sandbox::Site *m_site = nullptr;
+    QString m_url;
+    std::mutex m_lock;
+    QByteArray m_page;
+};
+
+// A profile whose item host is the ItemHost, with member "bob", the list and the adder.
+struct AddRoad : WithAdder<WithItems<SiteProfile<Clock>>>
 {
+    explicit AddRoad(const QString &itemHost)
+    {
+        state.UserID = QStringLiteral("bob");
+        state.CurrentCategory = QStringLiteral("General");
+        state.ShortDateFmt = QStringLiteral("mmm-dd-yy");
+        setHost(SiteHosts::Item, itemHost);
+    }
+};
+
+struct RoadRun
+{
+    qint64 wallNs = 0;
+    qint64 longestStillNs = 0; // the longest the main loop stood still
+    bool added = false;
+    bool kept = false;         // the page is in "Saved Items"
+};
+
+// One add of item n by its number, the page as the item host serves it: the whole road, and the longest
+// the main loop stood still on it, seen by a 2 ms timer.
+RoadRun addByNumber(AddRoad &road, const QString &n)
+{
+    RoadRun run;
     QElapsedTimer since;
-    qint64 longest = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(2);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, since.nsecsElapsed()); since.restart(); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        run.longestStillNs = std::max(run.longestStillNs, since.nsecsElapsed());
+        since.restart();
+    });
+    QElapsedTimer wall;
+    wall.start();
     since.start();
     ticker.start();
-    QCoro::waitFor(readAsTheProgramDoes(bytes, values));
-    return std::max(longest, since.nsecsElapsed());
+    run.added = QCoro::waitFor(road.adder.Add_Auction_Item(n)) == ItemAdder::Outcome::Added;
+    run.longestStillNs = std::max(run.longestStillNs, since.nsecsElapsed());
+    run.wallNs = wall.nsecsElapsed();
+    run.kept = QFileInfo(road.paths.data(QStringLiteral("Saved Items/")) + n + QStringLiteral(".html")).size() > 0;
+    return run;
 }
 
 qint64 percentile(QVector<qint64> v, double p)
@@ -233,27 +329,76 @@ int main(int argc, char **argv)
         {"long_line", QStringLiteral("x"), {}},
         {"blanks", QStringLiteral(" "), {}},
         {"lines", QStringLiteral("x<br>"), {}},
-        {"digits", QStringLiteral("1,"), QStringLiteral("Current bid: US $"), false, QStringLiteral(".00")},
+        {"digits", QStringLiteral("1,"), QStringLiteral("Current bid: US $"), Shape::Place::Body, QStringLiteral(".00")},
         {"dots", QStringLiteral(".1 "), {}},
         {"high_bidders", QStringLiteral("High bidder: x<br>"), {}},
         {"parens", QStringLiteral("Seller: ("), {}},
         {"description", QStringLiteral("\tDescription\t"), {}},
         {"markers", QStringLiteral("Current bid: History: Quantity: Approximately "), {}},
-        {"title", QStringLiteral("Vintage Lamp "), {}, true, {}},
-        {"title_items", QStringLiteral("(item 1234 "), {}, true, {}},
-        {"title_blanks", QStringLiteral("(item        "), {}, true, {}},
-        {"title_blank_run", QStringLiteral(" "), QStringLiteral("(item"), true, {}},
-        {"title_dates", QStringLiteral("Jan-1x-06 12:3x:00 "), {}, true, {}},
-        {"title_entities", QStringLiteral("&amp;lt"), {}, true, {}},
+        {"title", QStringLiteral("Vintage Lamp "), {}, Shape::Place::TitleLine, {}},
+        {"title_items", QStringLiteral("(item 1234 "), {}, Shape::Place::TitleLine, {}},
+        {"title_blanks", QStringLiteral("(item        "), {}, Shape::Place::TitleLine, {}},
+        {"title_blank_run", QStringLiteral(" "), QStringLiteral("(item"), Shape::Place::TitleLine, {}},
+        {"title_dates", QStringLiteral("Jan-1x-06 12:3x:00 "), {}, Shape::Place::TitleLine, {}},
+        {"title_entities", QStringLiteral("&amp;lt"), {}, Shape::Place::TitleLine, {}},
+        {"titles_nearly_alike", QStringLiteral("a"), {}, Shape::Place::BothTitles, {}},
     };
-    std::printf("hostile pages: %lld characters each; the whole reading, best of 3; and read as the program "
-                "does it, the longest the main loop stood still, best of 3\n",
+    QStringList only;
+    for (int k = 1; k < argc; ++k)
+        only.append(QString::fromLocal8Bit(argv[k]));
+
+    ItemHost host;
+    AddRoad road(host.url());
+    qint64 nextItem = 4600000001;
+    // Three adds of the page, each a new item: the fastest road, and the shortest and the longest time
+    // the main loop stood still on them.
+    struct Roads
+    {
+        qint64 wallNs = -1;
+        qint64 stillBestNs = -1;
+        qint64 stillWorstNs = 0;
+        bool allKept = true;
+        int added = 0;
+    };
+    const auto roads = [&](const QByteArray &page) {
+        host.serve(page);
+        Roads r;
+        for (int k = 0; k < 3; ++k) {
+            const RoadRun run = addByNumber(road, QString::number(nextItem++));
+            r.added += run.added ? 1 : 0;
+            r.allKept = r.allKept && run.kept;
+            if (r.wallNs < 0 || run.wallNs < r.wallNs)
+                r.wallNs = run.wallNs;
+            if (r.stillBestNs < 0 || run.longestStillNs < r.stillBestNs)
+                r.stillBestNs = run.longestStillNs;
+            r.stillWorstNs = std::max(r.stillWorstNs, run.longestStillNs);
+        }
+        return r;
+    };
+    const auto roadText = [](const Roads &r) {
+        return QStringLiteral("road %1 ms   main loop still %2-%3 ms   %4")
+            .arg(r.wallNs / 1000000, 5)
+            .arg(r.stillBestNs / 1000000, 4)
+            .arg(r.stillWorstNs / 1000000, 4)
+            .arg(r.added < 3 ? QStringLiteral("not added") : r.allKept ? QStringLiteral("added, kept") : QStringLiteral("added, NOT kept"));
+    };
+
+    std::printf("the add's road (fetch, decoding, reading, list, saved page), best of 3; the longest the main loop "
+                "stood still, least and most of the 3\n");
+    const Roads typicalRoad = roads(Win1252::fromUnicode(pages[0]));
+    std::printf("  %-20s %8s      %s\n", "typical_page", "", qPrintable(roadText(typicalRoad)));
+    std::printf("hostile pages: %lld characters each; the reading on one thread, best of 3; the add's road as above\n",
                 qlonglong(kHostileSize));
+    std::fflush(stdout);
     qint64 worst = 0;
     const char *worstName = "";
-    qint64 worstPause = 0;
-    const char *worstPauseName = "";
+    qint64 worstRoad = 0;
+    const char *worstRoadName = "";
+    qint64 worstStill = 0;
+    const char *worstStillName = "";
     for (const Shape &shape : shapes) {
+        if (!only.isEmpty() && !only.contains(QLatin1String(shape.name)))
+            continue;
         const QByteArray bytes = hostilePage(shape, now);
         qint64 best = -1;
         for (int k = 0; k < 3; ++k) {
@@ -266,26 +411,26 @@ int main(int argc, char **argv)
             if (best < 0 || elapsed < best)
                 best = elapsed;
         }
-        qint64 pause = -1;
-        for (int k = 0; k < 3; ++k) {
-            const qint64 p = longestMainPause(bytes, values);
-            if (pause < 0 || p < pause)
-                pause = p;
-        }
-        std::printf("  %-20s %8lld ms   main loop still at most %4lld ms\n", shape.name, best / 1000000,
-                    pause / 1000000);
+        const Roads r = roads(bytes);
+        std::printf("  %-20s %8lld ms   %s\n", shape.name, best / 1000000, qPrintable(roadText(r)));
         std::fflush(stdout);
         if (best > worst) {
             worst = best;
             worstName = shape.name;
         }
-        if (pause > worstPause) {
-            worstPause = pause;
-            worstPauseName = shape.name;
+        if (r.wallNs > worstRoad) {
+            worstRoad = r.wallNs;
+            worstRoadName = shape.name;
+        }
+        if (r.stillWorstNs > worstStill) {
+            worstStill = r.stillWorstNs;
+            worstStillName = shape.name;
         }
     }
-    std::printf("parse: pages=%d median_us=%lld p99_us=%lld hostile_worst_ms=%lld (%s) main_still_worst_ms=%lld (%s)\n",
-                runs, typical, percentile(ns, 0.99) / 1000, worst / 1000000, worstName, worstPause / 1000000,
-                worstPauseName);
+    std::printf("parse: pages=%d median_us=%lld p99_us=%lld hostile_worst_ms=%lld (%s) road_worst_ms=%lld (%s) "
+                "main_still_worst_ms=%lld (%s) typical_road_ms=%lld typical_main_still_ms=%lld\n",
+                runs, typical, percentile(ns, 0.99) / 1000, worst / 1000000, worstName, worstRoad / 1000000,
+                worstRoadName, worstStill / 1000000, worstStillName, typicalRoad.wallNs / 1000000,
+                typicalRoad.stillWorstNs / 1000000);
     return 0;
 }

@@ -11,8 +11,9 @@
 #include <mutex>
 #include <optional>
 
-// Long work of pure computation (reading a big page) runs on the program's aside threads, away from the
-// main thread. Jobs are handed over, and results back, under locks of the program's own.
+// Long work on values of its own (decoding and reading a big page, writing its copy to the disk) runs on
+// the program's aside threads, away from the main thread. Jobs are handed over, and results back, under
+// locks of the program's own.
 
 // Queues a job for the aside threads (runAside's own step).
 void startAside(std::function<void()> job);

@@ -205,7 +205,8 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
         co_return failEnd();
     }
 
-    switch (addRecord(n, member, category, r, page.PageHTML)) {
+    const EndResult added = co_await addRecord(n, member, category, r, page.PageHTML);
+    switch (added) {
     case EndResult::Duplicate:
         duplicate(n);
         co_return failEnd();
@@ -250,7 +251,8 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
             const ReaderValues values = ReaderValues::fromState(m_state);
             const ItemPageReading reading = co_await readItemFacts(IEText, IEText, values);
             if (reading.read == EndTimeRead::Read) {
-                switch (addRecord(n, member, category, reading.results, IEText)) {
+                const EndResult added = co_await addRecord(n, member, category, reading.results, IEText);
+                switch (added) {
                 case EndResult::Duplicate:
                     duplicate(n);
                     co_return failEnd();
@@ -277,8 +279,8 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
     co_return co_await Add_Auction_Item(n);
 }
 
-ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &member, const QString &category,
-                                          const ParseResults &r, const QString &page)
+QCoro::Task<ItemAdder::EndResult> ItemAdder::addRecord(QString n, QString member, QString category, ParseResults r,
+                                                      QString page)
 {
     AuctionItem rec;
     rec.ItemNumber = n;
@@ -296,16 +298,14 @@ ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &membe
 
     // The list may have changed while the page came in.
     if (m_items.indexOf(n) > 0)
-        return EndResult::Duplicate;
+        co_return EndResult::Duplicate;
     if (!m_items.append(rec))
-        return EndResult::ListFull;
+        co_return EndResult::ListFull;
 
     // From here on the item is in the list; what follows can fail without undoing it, and the list is
     // sorted and saved whatever happens to the history or the saved page.
     if (!ItemHistory::append(m_state, ItemHistory::Added, n, rec.Title))
         m_state.log(QStringLiteral("Error! Item History Not Written - ") + n);
-    if (!saveItemPage(m_state, n, page))
-        m_state.log(QStringLiteral("Error! Item Page Not Saved - ") + n);
 
     const QString added = QStringLiteral("Auction Item \"%1\" Added").arg(n);
     m_state.status(added);
@@ -314,7 +314,12 @@ ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &membe
 
     m_order.Sort_Auction_Items();
     m_items.Save_Auction_Items(true);
-    return EndResult::Added;
+
+    // The page's copy last: its write may take a while, and the list is saved before it.
+    const bool saved = co_await saveItemPage(m_state, n, std::move(page));
+    if (!saved)
+        m_state.log(QStringLiteral("Error! Item Page Not Saved - ") + n);
+    co_return EndResult::Added;
 }
 
 void ItemAdder::finishAdd(const QString &n)

@@ -17,8 +17,8 @@ struct ParseResults;
 // browser extension hands over (read without a download when it holds the number, end time and title).
 //
 // Both end the same way: the record is filled completely and appended, the history gets its line, the
-// page is kept in "Saved Items/<number>.html", the user is told (status line, balloon, sound), and the
-// list is sorted by end time and saved with its backup copy; then the grid is redrawn and, for a single
+// user is told (status line, balloon, sound), the list is sorted by end time and saved with its backup
+// copy, and the page is kept in "Saved Items/<number>.html"; then the grid is redrawn and, for a single
 // add with Options\AutoComment on, the comment window opens. No error leaves a half-added item: the
 // list is changed only by appending a complete record, and once appended it is always sorted and saved.
 //
@@ -72,9 +72,9 @@ public:
 private:
     enum class EndResult { Added, Duplicate, ListFull };
 
-    // The common success end: record, history, saved page, status, sound, sort and save.
-    EndResult addRecord(const QString &n, const QString &member, const QString &category, const ParseResults &r,
-                        const QString &page);
+    // The common success end: record, history, status, sound, sort and save, then the saved page (written
+    // aside: its end is awaited).
+    QCoro::Task<EndResult> addRecord(QString n, QString member, QString category, ParseResults r, QString page);
     // After a successful add: grid, balloon time, comment window.
     void finishAdd(const QString &n);
     void duplicate(const QString &n);

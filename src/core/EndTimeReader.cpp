@@ -10,6 +10,7 @@
 #include "pagetext/PageText.h"
 
 #include <optional>
+#include <vector>
 
 using namespace TextSearch;
 
@@ -175,6 +176,33 @@ QString readableTitle(const QString &title, bool markup)
     return PageText::CheckSpecChar(text).simplified().toCaseFolded();
 }
 
+// Whether `text` holds `part`, in time that grows with their lengths' sum (Knuth-Morris-Pratt). Qt's own
+// search can take time in proportion to their product, and a broken page's title line and body title can
+// both run to megabytes and be nearly alike.
+bool holds(QStringView text, QStringView part)
+{
+    if (part.size() > text.size())
+        return false;
+    if (part.isEmpty())
+        return true;
+    // border[i]: the length of the longest proper prefix of part[0..i] that is also its suffix.
+    std::vector<qsizetype> border(part.size(), 0);
+    for (qsizetype i = 1, k = 0; i < part.size(); ++i) {
+        while (k > 0 && part[i] != part[k])
+            k = border[k - 1];
+        if (part[i] == part[k])
+            ++k;
+        border[i] = k;
+    }
+    for (qsizetype i = 0, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != part[k])
+            k = border[k - 1];
+        if (text[i] == part[k] && ++k == part.size())
+            return true;
+    }
+    return false;
+}
+
 // The "End time:" line of the text: "PST" anywhere in it, "PDT" among its last 11 characters.
 bool readEndTimeLine(const QString &text, PageEnd &end, QString &source)
 {
@@ -259,7 +287,7 @@ EndTimeRead readDateAndTitle(const QString &pageHtml, const QString &pageText, c
         // against a body title it does not hold at all: a body title found in the title line is the
         // item's, whatever else the line carries around it.
         const bool elsewhere = !trimBlanks(named).isEmpty()
-                               && !readableTitle(named, true).contains(readableTitle(results.ItemTitle, false));
+                               && !holds(readableTitle(named, true), readableTitle(results.ItemTitle, false));
         if (!results.ItemTitle.isEmpty() && !elsewhere)
             return EndTimeRead::Read;
         if (elsewhere) {

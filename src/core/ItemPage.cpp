@@ -61,34 +61,39 @@ QCoro::Task<ItemPageResult> ItemPageFetcher::Get_ItemPage(QString URL, CancelGro
         co_return result;
     }
     bool cancelled = false;
-    result.PageHTML = co_await freshGet(URL, group, &cancelled);
+    Fetched fresh = co_await freshGet(URL, group, &cancelled);
     if (cancelled) {
         result.cancelled = true;
-        result.PageHTML.clear();
         co_return result;
     }
-    if (!result.PageHTML.isEmpty()) {
+    // A big page's decoding takes as long to be felt as its reading: both are done aside.
+    ItemPageReading reading;
+    if (!fresh.body.isEmpty())
+        reading = co_await readFetchedPage(std::move(fresh.body), std::move(fresh.contentType));
+    if (!reading.html.isEmpty()) {
         result.source = ItemPageResult::Source::Direct;
+        result.PageHTML = std::move(reading.html);
     } else {
-        const HttpResult answer = co_await m_exchange.Http_Request(URL, QStringLiteral("GET"), m_state.UserID,
-                                                          HttpFlags::FollowRedirects | HttpFlags::ReadBody,
-                                                          QString(), group);
+        const int flags = HttpFlags::FollowRedirects | HttpFlags::ReadBody | HttpFlags::BytesOnly;
+        HttpResult answer = co_await m_exchange.Http_Request(URL, QStringLiteral("GET"), m_state.UserID, flags,
+                                                             QString(), group);
         if (answer.cancelled) {
             result.cancelled = true;
             co_return result;
         }
-        result.PageHTML = answer.PageHTML;
-        if (result.PageHTML.isEmpty())
+        if (!answer.body.isEmpty())
+            reading = co_await readFetchedPage(std::move(answer.body), std::move(answer.contentType));
+        if (reading.html.isEmpty())
             co_return result;
+        result.PageHTML = std::move(reading.html);
         if (!m_state.HttpModeLogged) {
             m_state.log(QStringLiteral("Using HTTP Mode -"));
             m_state.HttpModeLogged = true;
         }
         result.source = ItemPageResult::Source::Exchange;
     }
-    const ItemPageReading reading = co_await readPageText(result.PageHTML);
-    result.PageInnerText = reading.text;
-    result.PageTitle = reading.title;
+    result.PageInnerText = std::move(reading.text);
+    result.PageTitle = std::move(reading.title);
     co_return result;
 }
 
@@ -98,6 +103,19 @@ QCoro::Task<ItemPageReading> readPageText(QString html)
         ItemPageReading reading;
         reading.text = PageText::ParseHTML(html).text;
         reading.title = Get_Page_Title(html);
+        return reading;
+    };
+    co_return co_await runAside(std::move(work));
+}
+
+QCoro::Task<ItemPageReading> readFetchedPage(QByteArray body, QByteArray contentType)
+{
+    std::function<ItemPageReading()> work = [body = std::move(body), contentType = std::move(contentType)]() mutable {
+        ItemPageReading reading;
+        reading.html = PageCharset::decode(body, contentType);
+        body = QByteArray();
+        reading.text = PageText::ParseHTML(reading.html).text;
+        reading.title = Get_Page_Title(reading.html);
         return reading;
     };
     co_return co_await runAside(std::move(work));
@@ -114,18 +132,18 @@ QCoro::Task<ItemPageReading> readItemFacts(QString html, QString text, ReaderVal
     co_return co_await runAside(std::move(work));
 }
 
-QCoro::Task<QString> ItemPageFetcher::freshGet(QString URL, CancelGroup group, bool *cancelled)
+QCoro::Task<ItemPageFetcher::Fetched> ItemPageFetcher::freshGet(QString URL, CancelGroup group, bool *cancelled)
 {
     const QString bare = HttpExchange::Strip_URL_Scheme(URL);
     const qsizetype slash = bare.indexOf(QLatin1Char('/'));
     if (slash <= 0)
-        co_return QString();
+        co_return Fetched();
     const SiteHosts hosts(&m_state.settings);
     const bool secure = URL.startsWith(QLatin1String("https://"))
                         || hosts.schemeFor(bare.left(slash)) == QLatin1String("https");
     const QUrl url(QLatin1String(secure ? "https://" : "http://") + bare, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty())
-        co_return QString();
+        co_return Fetched();
 
     QNetworkRequest q(url);
     q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -162,20 +180,23 @@ QCoro::Task<QString> ItemPageFetcher::freshGet(QString URL, CancelGroup group, b
     watch.stop();
     *cancelled = *cancelled || watch.cancelled();
     if (*cancelled)
-        co_return QString();
+        co_return Fetched();
     if (watch.pastDeadline()) {
         m_state.log(QStringLiteral("Item Page Download Failed - No Complete Page Within ")
                     + QString::number(m_exchange.deadlineMs() / 1000) + QStringLiteral(" Seconds"));
-        co_return QString();
+        co_return Fetched();
     }
     if (watch.tooLarge()) {
         m_state.log(QStringLiteral("Item Page Download Failed - Page Larger Than ")
                     + QString::number(m_exchange.maxPageBytes()) + QStringLiteral(" Bytes"));
-        co_return QString();
+        co_return Fetched();
     }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 400 || reply->error() != QNetworkReply::NoError)
-        co_return QString();
-    co_return PageCharset::decode(reply->readAll(), reply->rawHeader("Content-Type"));
+        co_return Fetched();
+    Fetched fetched;
+    fetched.body = reply->readAll();
+    fetched.contentType = reply->rawHeader("Content-Type");
+    co_return fetched;
 }

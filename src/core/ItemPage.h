@@ -31,6 +31,7 @@ struct ItemPageResult
 // A page's plain text and title, and what the readers find on it.
 struct ItemPageReading
 {
+    QString html; // the markup, when the reading decoded it from the page's bytes (readFetchedPage)
     QString text;
     QString title;
     EndTimeRead read = EndTimeRead::Failed;
@@ -43,6 +44,10 @@ struct ItemPageReading
 
 // The plain text and title of a page's markup.
 QCoro::Task<ItemPageReading> readPageText(QString html);
+// The same of a page as it came in: its bytes decoded into markup by the charset the answer's
+// Content-Type or the page declares (PageCharset::decode), then read. The bytes are the reading's
+// (given over, not copied) and let go on its thread.
+QCoro::Task<ItemPageReading> readFetchedPage(QByteArray body, QByteArray contentType);
 // The end time, title and figures of a page (text as readPageText made it); text and title stay empty.
 QCoro::Task<ItemPageReading> readItemFacts(QString html, QString text, ReaderValues values);
 
@@ -76,8 +81,13 @@ public:
     static const QByteArray FreshUserAgent;
 
 private:
-    // The body of the direct download, "" when it brought no page.
-    QCoro::Task<QString> freshGet(QString URL, CancelGroup group, bool *cancelled);
+    struct Fetched
+    {
+        QByteArray body; // empty when the download brought no page
+        QByteArray contentType;
+    };
+    // The body of the direct download as it came, undecoded.
+    QCoro::Task<Fetched> freshGet(QString URL, CancelGroup group, bool *cancelled);
 
     AppState &m_state;
     HttpExchange &m_exchange;

@@ -1,6 +1,7 @@
 #include "core/SavedItemPage.h"
 
 #include "common/AppState.h"
+#include "common/Aside.h"
 #include "common/FileWrite.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
@@ -14,10 +15,13 @@ QString savedPagePath(const AppState &state, const QString &itemNumber, const QS
     return state.paths.data(SavedItemsFolder) + QLatin1Char('/') + itemNumber + suffix + QLatin1String(".html");
 }
 
-bool saveItemPage(const AppState &state, const QString &itemNumber, const QString &pageHtml)
+QCoro::Task<bool> saveItemPage(const AppState &state, QString itemNumber, QString pageHtml)
 {
     const QString path = savedPagePath(state, itemNumber);
-    if (path.isEmpty() || pageHtml.isEmpty() || !makePrivateFolder(state.paths.data(SavedItemsFolder)))
-        return false;
-    return writeTextFile(path, pageHtml);
+    if (path.isEmpty() || pageHtml.isEmpty())
+        co_return false;
+    std::function<bool()> work = [folder = state.paths.data(SavedItemsFolder), path, page = std::move(pageHtml)] {
+        return makePrivateFolder(folder) && writeTextFile(path, page);
+    };
+    co_return co_await runAside(std::move(work));
 }

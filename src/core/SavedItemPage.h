@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 #include <QString>
 
 struct AppState;
@@ -14,4 +15,7 @@ QString savedPagePath(const AppState &state, const QString &itemNumber, const QS
 // Keeps the markup of an item page as "Saved Items/<item number>.html" in the program's folder, the
 // text followed by CR LF in Windows-1252, replacing an older copy. Nothing is written for an empty page
 // or for a number that is not all digits. False when nothing was written.
-bool saveItemPage(const AppState &state, const QString &itemNumber, const QString &pageHtml);
+//
+// A page can be megabytes, and the copy is written through to the disk: it is converted and written on
+// an aside thread (runAside), and the caller is resumed from the main loop with the outcome.
+QCoro::Task<bool> saveItemPage(const AppState &state, QString itemNumber, QString pageHtml);

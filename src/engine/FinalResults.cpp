@@ -93,7 +93,6 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
     const int notify = flagWord(item.NotifyFlags);
     item.FinalFlag = QStringLiteral("1");
     m_items.notifyItemChanged(i);
-    saveItemPage(m_state, n, page.PageHTML);
     m_items.Save_Auction_Items(false);
     downloading.release();
 
@@ -107,6 +106,8 @@ QCoro::Task<> FinalResults::UpdateBid(QString itemNumber, QString member)
     // The outcome in words as well: the row's green or red is not seen by everyone.
     m_state.status(QStringLiteral("Bid Updated for Item ") + n
                    + (wonIt ? QStringLiteral(" - Bid Won") : QStringLiteral(" - Bid Lost")));
+    // The page's copy last: nothing here needs it, and a long page's write takes a while.
+    co_await saveItemPage(m_state, n, page.PageHTML);
 }
 
 void FinalResults::failEnd(int index, const QString &n)

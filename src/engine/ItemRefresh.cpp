@@ -306,7 +306,7 @@ QCoro::Task<ItemRefresh::Step> ItemRefresh::refreshItem(ItemKey key, bool run)
             co_return Step::Cancel;
         html = answer.PageHTML;
         if (!run)
-            saveItemPage(m_state, n, html);
+            co_await saveItemPage(m_state, n, html);
         if (html.isEmpty()) {
             m_state.status(AdultFailedText);
             m_state.log(AdultFailedLog + n);
@@ -337,11 +337,12 @@ QCoro::Task<ItemRefresh::Step> ItemRefresh::refreshItem(ItemKey key, bool run)
         co_return Step::Next;
     }
     applyReadings(i, r, run);
-    saveItemPage(m_state, n, html);
     if (!run && m_state.BidFormOpen)
         emit bidFormLabels(QStringLiteral("Minimum Bid: ") + m_items[i].MinBid,
                            QStringLiteral("High Bid: ") + m_items[i].CurBid);
     drawRow(i, run);
+    // The page's copy last: nothing here needs it, and a long page's write takes a while.
+    co_await saveItemPage(m_state, n, html);
     co_return Step::Next;
 }
 

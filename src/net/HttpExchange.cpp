@@ -512,7 +512,9 @@ void HttpExchange::takeBody(Sending &s, const Hop &answer)
         s.result.cancelled = true;
     } else {
         s.result.body = answer.body;
-        s.result.PageHTML = PageCharset::decode(s.result.body, answer.contentType);
+        s.result.contentType = answer.contentType;
+        if (!(s.request.flags & HttpFlags::BytesOnly))
+            s.result.PageHTML = PageCharset::decode(s.result.body, answer.contentType);
     }
 }
 

@@ -26,6 +26,8 @@ inline constexpr int Secure = 1;          // HTTPS whatever the host's setting
 inline constexpr int FollowRedirects = 2; // follow 301/302/303/307/308; without it they come back
 inline constexpr int ReadBody = 4;        // read the body into PageHTML
 inline constexpr int SendOnce = 8;        // a POST that may have reached the site is never sent again
+inline constexpr int BytesOnly = 16;      // with ReadBody: the body's bytes and Content-Type only, PageHTML
+                                          // left "" (the caller decodes a big page away from this thread)
 } // namespace HttpFlags
 
 // Which cancel may stop an exchange. A bid exchange is in None and is never cut by anyone's cancel.
@@ -70,6 +72,7 @@ struct HttpResult
     QString RedirectURL;    // the Location of a final 301 or 302 answer, else ""
     QString RawHeaders;     // "HTTP/1.1 200 OK" CR LF, "Name: value" CR LF each (repeats kept apart), CR LF
     QByteArray body;        // the body bytes (when read)
+    QByteArray contentType; // the answer's Content-Type (when the body is read)
     QString PageHTML;       // the body decoded by its declared charset, Windows-1252 when none
     QString InetError;      // "0" after an answer, else an InetErrors code (the text the logs show)
     bool cancelled = false; // a cancel stopped it (PageHTML is then "")

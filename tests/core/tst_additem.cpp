@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +81,17 @@ struct Fixture : WithAdder<WithItems<SiteProfile<Clock>>>
 
     QList<Request> itemRequests() const { return site.requests(QStringLiteral("item"), sandbox::ItemPages::Path); }
 
+    // The next item page request is answered 500: the fresh download fails, the program's own exchange asks
+    // again.
+    void failFreshDownloadOnce()
+    {
+        Knob k;
+        k.host = QStringLiteral("item");
+        k.status = 500;
+        k.times = 1;
+        site.addKnob(k);
+    }
+
     QByteArray fileBytes(const QString &name) const
     {
         QFile f(paths.data(name));
@@ -116,6 +128,8 @@ private slots:
     void addsEveryPageVariant_data();
     void addsEveryPageVariant();
     void freshDownloadFirstThenOwnExchange();
+    void declaredCharsets_data();
+    void declaredCharsets();
     void adultItems_data();
     void adultItems();
     void rejectedNumbers_data();
@@ -278,11 +292,7 @@ void TestAddItem::freshDownloadFirstThenOwnExchange()
 
     // The fresh download fails once for each add; the program's own exchange brings the page.
     for (const QString &n : {QStringLiteral("1001"), QStringLiteral("1002")}) {
-        Knob k;
-        k.host = QStringLiteral("item");
-        k.status = 500;
-        k.times = 1;
-        f->site.addKnob(k);
+        f->failFreshDownloadOnce();
         QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(n)), AddOutcome::Added);
     }
     QCOMPARE(f->items.ItemCount(), 2);
@@ -298,6 +308,59 @@ void TestAddItem::freshDownloadFirstThenOwnExchange()
     QCOMPARE(r[1].header("User-Agent"), QByteArray("Mozilla/4.0"));
     QCOMPARE(r[1].header("Cookie"), QByteArray("s=JAR"));
     QCOMPARE(r[1].target, QByteArray("/ws/eBayISAPI.dll?ViewItem&item=1001"));
+}
+
+// A page is read in the charset its answer or its markup declares, on either road, and kept as it was
+// read: Windows-1252 with "?" for what that lacks.
+void TestAddItem::declaredCharsets_data()
+{
+    QTest::addColumn<QByteArray>("charset"); // the page's own
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<bool>("declaredInMarkup");
+    QTest::addColumn<bool>("byExchange"); // the fresh download fails: the program's own exchange brings it
+    QTest::newRow("UTF-8 in the answer") << QByteArray("UTF-8") << QByteArray("text/html; charset=utf-8") << false << false;
+    QTest::newRow("ISO-8859-7 in the answer")
+        << QByteArray("ISO-8859-7") << QByteArray("text/html; charset=ISO-8859-7") << false << false;
+    QTest::newRow("UTF-8 in the markup") << QByteArray("UTF-8") << QByteArray("text/html") << true << false;
+    QTest::newRow("ISO-8859-7, by the exchange")
+        << QByteArray("ISO-8859-7") << QByteArray("text/html; charset=ISO-8859-7") << false << true;
+}
+
+void TestAddItem::declaredCharsets()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, contentType);
+    QFETCH(bool, declaredInMarkup);
+    QFETCH(bool, byExchange);
+    const QString n = QStringLiteral("5005");
+    const QString title = QStringLiteral("\u039A\u03BB\u03B5\u03C8\u03CD\u03B4\u03C1\u03B1 Brass Lamp");
+    f->auction(n, json({{"title", "TITLE"}, {"bids", 1}, {"highBidder", "a"}}));
+    QString served;
+    f->site.on(QStringLiteral("item"), "GET", QByteArray(sandbox::ItemPages::Path) + "&item=" + n.toLatin1(),
+               [&](const Request &) -> std::optional<sandbox::Response> {
+                   const sandbox::Auction *a = f->auctions.find(n);
+                   served = QString::fromLatin1(sandbox::ItemPages::page(*a, f->auctions.nowMs()));
+                   served.replace(QStringLiteral("TITLE"), title);
+                   if (declaredInMarkup)
+                       served.replace(QStringLiteral("<head>"), QStringLiteral("<head><meta http-equiv=\"Content-Type\" "
+                                                                               "content=\"text/html; charset=")
+                                                                    + QString::fromLatin1(charset) + QStringLiteral("\">"));
+                   QStringEncoder encode(charset.constData());
+                   sandbox::Response r;
+                   r.body = encode.encode(served);
+                   r.header("Content-Type", contentType);
+                   return r;
+               });
+    QVERIFY(QStringEncoder(charset.constData()).isValid());
+    if (byExchange)
+        f->failFreshDownloadOnce();
+
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(n)), AddOutcome::Added);
+    QCOMPARE(f->itemRequests().size(), byExchange ? 2 : 1);
+    QCOMPARE(f->items[1].Title, title);
+    QCOMPARE(f->items[1].EndTime, runningEndText);
+    QCOMPARE(f->items[1].HighBidder, QStringLiteral("a"));
+    QCOMPARE(f->fileBytes(QStringLiteral("Saved Items/5005.html")), Win1252::fromUnicode(served) + "\r\n");
 }
 
 void TestAddItem::adultItems_data()

@@ -266,28 +266,39 @@ void TestEndTimeReader::titleBesideAContentFreeBlock()
     QCOMPARE(r.ItemEndTime, QStringLiteral("Jul-14-06  19:45:00"));
 }
 
-// A broken or hostile page's title line: read in one pass, and the title cut to MaxTitleLength.
+// A broken or hostile page's title line: read in one pass, and the title cut to MaxTitleLength. A body
+// title as long, and alike but for one letter, is looked for in the title line in one pass too (a plain
+// search takes hours on such a pair) and decided as on any page.
 void TestEndTimeReader::longTitles_data()
 {
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body"); // the body title; "" for none
     QTest::addColumn<QString>("expected");
     QTest::addColumn<qsizetype>("cutFrom");
 
     const QString lamps = QStringLiteral("Brass-Lamp ").repeated(100000).trimmed();
-    QTest::newRow("a title of 1 MB") << lamps << lamps.left(MaxTitleLength) << lamps.size();
+    QTest::newRow("a title of 1 MB") << lamps << QString() << lamps.left(MaxTitleLength) << lamps.size();
     // The blanks after "(item" are not the site's "(item N end time" that closes the line.
     const QString blanks = QStringLiteral("Lamp (item") + QString(1000000, QLatin1Char(' ')) + QStringLiteral("x)");
-    QTest::newRow("a run of blanks after (item") << blanks << "Lamp (item" << blanks.size();
+    QTest::newRow("a run of blanks after (item") << blanks << QString() << "Lamp (item" << blanks.size();
     const QString astral = QString(MaxTitleLength - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600b");
     QTest::newRow("a character outside the basic plane at the cut")
-        << astral << QString(MaxTitleLength - 1, QLatin1Char('a')) << astral.size();
+        << astral << QString() << QString(MaxTitleLength - 1, QLatin1Char('a')) << astral.size();
     const QString longest = QString(MaxTitleLength, QLatin1Char('a'));
-    QTest::newRow("the longest title is kept") << longest << longest << qsizetype(0);
+    QTest::newRow("the longest title is kept") << longest << QString() << longest << qsizetype(0);
+
+    const QString run = QString(1000000, QLatin1Char('a'));
+    const QString nearly = QLatin1Char('b') + run.left(run.size() / 2 - 1);
+    QTest::newRow("a long body title nearly alike, not in the title line: the title line's")
+        << run << nearly << run.left(MaxTitleLength) << run.size();
+    QTest::newRow("a long body title nearly alike, at the title line's end: the body's")
+        << run + nearly << nearly << nearly.left(MaxTitleLength) << nearly.size();
 }
 
 void TestEndTimeReader::longTitles()
 {
     QFETCH(QString, title);
+    QFETCH(QString, body);
     QFETCH(QString, expected);
     QFETCH(qsizetype, cutFrom);
     ReaderValues v;
@@ -295,7 +306,9 @@ void TestEndTimeReader::longTitles()
     ParseResults r;
     const QString html = titleLine(QStringLiteral("eBay: ") + title
                                    + QStringLiteral(" (item 4512345678 end time Mar-12-05 18:30:00 PST)"));
-    QCOMPARE(GetItemDateTitle(html, PageText::ParseHTML(html).text, v, r), EndTimeRead::Read);
+    const QString text = body.isEmpty() ? PageText::ParseHTML(html).text
+                                        : QStringLiteral("Listed in category: A\r\n\r\n") + body + QStringLiteral("\r\n");
+    QCOMPARE(GetItemDateTitle(html, text, v, r), EndTimeRead::Read);
     QCOMPARE(r.ItemTitle, expected);
     QCOMPARE(r.titleCutFrom, cutFrom);
     QCOMPARE(r.ItemEndTime, QStringLiteral("Mar-12-05  18:30:00"));

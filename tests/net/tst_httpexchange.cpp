@@ -12,6 +12,7 @@
 #include "net/HttpLog.h"
 #include "net/InetErrors.h"
 #include "net/SiteHosts.h"
+#include "pagetext/PageCharset.h"
 #include "sandbox/Site.h"
 
 #include <QDir>
@@ -640,6 +641,14 @@ void TestHttpExchange::charsetDecoding()
     const HttpResult r = QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), 6));
     QCOMPARE(r.body, QByteArray::fromHex(hex));
     QCOMPARE(r.PageHTML, text);
+
+    // Its bytes and Content-Type only, for a caller that decodes them elsewhere: they decode the same.
+    const int bytesOnly = HttpFlags::FollowRedirects | HttpFlags::ReadBody | HttpFlags::BytesOnly;
+    const HttpResult bytes = QCoro::waitFor(f->exchange.Http_Request(url, QStringLiteral("GET"), QStringLiteral("bob"), bytesOnly));
+    QCOMPARE(bytes.body, QByteArray::fromHex(hex));
+    QCOMPARE(bytes.contentType, contentType.toLatin1());
+    QVERIFY(bytes.PageHTML.isEmpty());
+    QCOMPARE(PageCharset::decode(bytes.body, bytes.contentType), text);
 }
 
 void TestHttpExchange::nestedExchangesKeepTheirOwnResults()
