@@ -255,11 +255,9 @@ int run(QApplication &app)
     };
     QObject::connect(&window, &MainWindow::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&endSignals, &EndSignals::endRequested, &window, &MainWindow::endWithoutQuestion);
-    // The end of the desktop session ends the run as the window's own exit would.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
-        if (!window.isUnloaded())
-            window.endWithoutQuestion();
-    });
+    // A main loop that ends without the window's exit (a quit of the desktop session's own) ends the run
+    // as the window's exit would, with nothing left to wait in.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &MainWindow::endAsTheLoopEnds);
     if (!window.Form_Load())
         return 0;
     const int status = app.exec();
