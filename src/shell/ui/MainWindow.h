@@ -208,6 +208,8 @@ private:
     // itself once that is done.
     bool waitsForTakenWork(bool mayAsk);
     QCoro::Task<> endOnceTakenWorkEnds();
+    // The end's last steps once the work taken is done or dropped (whole: none was dropped).
+    void unloadAfterTakenWork(bool whole, bool mayAsk);
     void buildMenus();
     // The window a prompt of the port belongs to: the window that asks, whichever of the program's
     // windows is open over this one (a modal window, the feedback window, the Setup dialog: they stay

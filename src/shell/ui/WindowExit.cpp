@@ -77,10 +77,15 @@ QCoro::Task<> MainWindow::endOnceTakenWorkEnds()
     const bool whole = co_await m_core.takenWork().finish(within);
     if (!self || m_unloaded)
         co_return;
+    unloadAfterTakenWork(whole, m_endMayAsk);
+}
+
+void MainWindow::unloadAfterTakenWork(bool whole, bool mayAsk)
+{
     m_waitingForTakenWork = false;
     if (!whole)
         m_exitStatus = ExitCheck::DroppedWorkExitStatus;
-    keepUnsavedChanges(m_endMayAsk);
+    keepUnsavedChanges(mayAsk);
     Form_Unload();
     close();
 }
@@ -149,13 +154,8 @@ void MainWindow::endAsTheLoopEnds()
     if (m_unloaded)
         return;
     EndSignals::startExitDeadline();
-    m_waitingForTakenWork = false;
     m_core.intake().close();
-    if (!m_core.takenWork().logDropped())
-        m_exitStatus = ExitCheck::DroppedWorkExitStatus;
-    keepUnsavedChanges(false);
-    Form_Unload();
-    close();
+    unloadAfterTakenWork(m_core.takenWork().logDropped(), false);
 }
 
 void MainWindow::MnuExit_Click()
