@@ -142,22 +142,10 @@ Asked readCommandLine(int argc, char **argv)
     return Asked::Run;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The run, from the single-instance check to the end of the main loop; every part of it is gone when
+// it returns the status the run ends with.
+int run(QApplication &app)
 {
-    switch (readCommandLine(argc, argv)) {
-    case Asked::Done: return 0;
-    case Asked::Wrong: return 1;
-    case Asked::Run: break;
-    }
-    // The program's browser window (Qt WebEngine) shares the window system's drawing contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quillon"));
-    // The window may hide in the notification area and boxes come and go: only the unload ends the run.
-    QApplication::setQuitOnLastWindowClosed(false);
-
     const QStringList args = QApplication::arguments();
     const Paths paths = Paths::fromEnvironment(args);
 
@@ -266,13 +254,29 @@ int main(int argc, char **argv)
     };
     QObject::connect(&window, &MainWindow::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&endSignals, &EndSignals::endRequested, &window, &MainWindow::endWithoutQuestion);
-    // The end of the desktop session ends the run as the window's own exit would.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] {
-        if (!window.isUnloaded())
-            window.endWithoutQuestion();
-    });
+    // A main loop that ends without the window's exit (a quit of the desktop session's own) ends the run
+    // as the window's exit would, with nothing left to wait in.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &MainWindow::endAsTheLoopEnds);
     if (!window.Form_Load())
         return 0;
     const int status = app.exec();
     return status != 0 ? status : window.exitStatus();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    switch (readCommandLine(argc, argv)) {
+    case Asked::Done: return 0;
+    case Asked::Wrong: return 1;
+    case Asked::Run: break;
+    }
+    // The program's browser window (Qt WebEngine) shares the window system's drawing contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quillon"));
+    // The window may hide in the notification area and boxes come and go: only the unload ends the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+    return EndSignals::endProcess(run(app));
 }

@@ -48,6 +48,30 @@ public:
         m_stop = false;
     }
 
+    // The program's end: idle threads end; one still in a job is let go with the process. Stays
+    // stopped: nothing is started any more.
+    bool endWithoutWaiting()
+    {
+        std::deque<std::function<void()>> dropped;
+        std::vector<std::thread> threads;
+        bool working = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+            dropped.swap(m_jobs);
+            threads.swap(m_threads);
+            working = m_idle < threads.size();
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : threads) {
+            if (working)
+                thread.detach();
+            else
+                thread.join();
+        }
+        return !working;
+    }
+
 private:
     static void endAside();
 
@@ -94,4 +118,9 @@ void AsideThreads::endAside()
 void startAside(std::function<void()> job)
 {
     asideThreads().start(std::move(job));
+}
+
+bool endAside()
+{
+    return asideThreads().endWithoutWaiting();
 }

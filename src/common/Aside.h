@@ -18,6 +18,12 @@
 // Queues a job for the aside threads (runAside's own step).
 void startAside(std::function<void()> job);
 
+// The program's end, once nothing awaits the aside threads any more: jobs not yet started are dropped
+// and idle threads end. True when no job is running; otherwise the threads still in a job are left
+// to the process's end, which must then come without the static destructors a job may still use
+// (_exit). Without this call the application's end waits for a running job.
+bool endAside();
+
 // Runs work on an aside thread and resumes the caller from the main loop with its result, so that the
 // window, the clock and the snipes go on while it runs. The work takes what it needs by value and
 // touches nothing the main thread owns; whatever the caller holds may have changed by the time it is

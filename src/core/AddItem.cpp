@@ -41,6 +41,21 @@ bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
+
+// An add under way, in the adder's list from here to the add's end, whichever way it ends. Lives in
+// the add's frame, which ends only while the adder does (resumed from the main loop).
+class UnderWay
+{
+public:
+    UnderWay(QStringList &adding, const QString &n) : m_adding(adding), m_n(n) { m_adding.append(n); }
+    ~UnderWay() { m_adding.removeOne(m_n); }
+    UnderWay(const UnderWay &) = delete;
+    UnderWay &operator=(const UnderWay &) = delete;
+
+private:
+    QStringList &m_adding;
+    const QString m_n;
+};
 } // namespace
 
 ItemAdder::ItemAdder(AppState &state, ItemList &items, ItemOrder &order, HttpExchange &exchange,
@@ -157,6 +172,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
     // The page is fetched and read for the member and category of this moment, whatever the user
     // chooses while it comes in. Downloading is given back the value it had: work that had set it
     // before (and may still be waiting) keeps its busy flag.
+    const UnderWay underWay(m_adding, n);
     BusyFlag downloading(m_state.Downloading);
     const QString member = m_state.UserID;
     const QString category = m_state.CurrentCategory;
@@ -246,6 +262,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
         // by its number, from the site's page.
         if (SiteTable::isItemPageAddress(PageURL, n, &m_state.settings)) {
             // Read for the member and category of this moment, whatever the user chooses meanwhile.
+            const UnderWay underWay(m_adding, n);
             const QString member = m_state.UserID;
             const QString category = m_state.CurrentCategory;
             const ReaderValues values = ReaderValues::fromState(m_state);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 
 class HttpExchange;
@@ -52,6 +53,10 @@ public:
     // Downloading only on the download road.
     QCoro::Task<Outcome> Add_Auction_Item_Direct(QString IEText, QString PageURL);
 
+    // The numbers of the adds under way (from the moment the number was found addable until the add
+    // has ended), in the order they began.
+    const QStringList &adding() const { return m_adding; }
+
     // Status, balloon and log texts.
     static const QString NoUserText;
     static const QString InvalidNumberText;
@@ -92,4 +97,5 @@ private:
     SignIn &m_signIn;
     ItemNumberBox &m_numberBox;
     Questions &m_questions;
+    QStringList m_adding;
 };

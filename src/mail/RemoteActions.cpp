@@ -16,6 +16,8 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <algorithm>
+
 const QString RemoteActions::ReplySubject = QStringLiteral("QLII Remote Reply");
 
 namespace {
@@ -67,6 +69,10 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
     QString text;
     m_state.log(QStringLiteral("Processing Remote Request From ") + queue.first().sender);
     const int pause = m_smtp.timings.betweenMailsMs;
+    // One mail for all owes it from the start; otherwise each request owes its own once taken up.
+    const QString &combinedTo = queue.first().sender;
+    if (combined && std::any_of(queue.cbegin(), queue.cend(), [](const auto &r) { return !r.isCommand(); }))
+        m_owed.append(combinedTo);
 
     for (const RemoteRequests::Request &r : queue) {
         if (!self)
@@ -75,6 +81,8 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             co_await Process_Remote_Cmd(r.sender, r.member, r.value);
             continue;
         }
+        if (!combined)
+            m_owed.append(r.sender);
         const bool cancel = r.value.toUpper() == QLatin1String("CANCEL");
         const QString date = dateText();
         QString entry;
@@ -126,8 +134,10 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
                     co_await reply(r.sender, ReplySubject, text);
                     if (!self)
                         co_return;
-                    if (!combined)
+                    if (!combined) {
+                        m_owed.removeOne(r.sender);
                         text.clear();
+                    }
                     co_await pauseMs(pause);
                     continue;
                 }
@@ -177,12 +187,17 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             co_await reply(r.sender, ReplySubject, text);
             if (!self)
                 co_return;
+            m_owed.removeOne(r.sender);
             text.clear();
             co_await pauseMs(pause);
         }
     }
-    if (self && combined && !text.isEmpty())
-        co_await reply(queue.first().sender, ReplySubject, text);
+    if (!self || !combined)
+        co_return;
+    if (!text.isEmpty())
+        co_await reply(combinedTo, ReplySubject, text);
+    if (self)
+        m_owed.removeOne(combinedTo);
 }
 
 QString RemoteActions::listBlock(int i) const
@@ -209,6 +224,7 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
         for (int i = 1; i <= m_items.ItemCount(); ++i)
             body += listBlock(i);
         m_state.log(QStringLiteral("Remote List Command Requested By ") + User);
+        m_owed.append(EOrg);
         co_await reply(EOrg, QStringLiteral("QLII Item List"), body);
     } else if (command == QLatin1String("LISTCAT")) {
         const QString category = m_state.CurrentCategory;
@@ -220,11 +236,13 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
                 ++count;
             }
         m_state.log(QStringLiteral("Remote List Category Command Requested By ") + User);
+        m_owed.append(EOrg);
         co_await reply(EOrg, QStringLiteral("QLII Category List"),
                        QStringLiteral("Listings For Category \"") + category + QStringLiteral("\" - ")
                            + QString::number(count) + QStringLiteral(" Items") + CrLf + CrLf + blocks);
     } else if (command == QLatin1String("SHUTDOWN")) {
         m_state.log(QStringLiteral("Remote Shutdown Command Initiated By ") + User);
+        m_owed.append(EOrg);
         co_await reply(EOrg, QStringLiteral("Quillon Shutdown Response"),
                        QStringLiteral("Windows Shutdown Command Initiated At ")
                            + QLocale::system().toString(m_state.now().time(), QLocale::LongFormat));
@@ -240,6 +258,7 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
         if (lookup == ExeFiles::Lookup::NotTrusted)
             m_state.log(QStringLiteral("Remote EXE Command Refused - ExeFiles.ini Is Not The User's Own Or Others May Write It"));
         const bool started = lookup == ExeFiles::Lookup::Found && ExeFiles::open(path);
+        m_owed.append(EOrg);
         co_await pauseMs(m_smtp.timings.exeMs);
         if (!self)
             co_return;
@@ -251,5 +270,8 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
         co_await reply(EOrg, subject, body);
     } else {
         m_state.log(QStringLiteral("Remote Command Unknown - ") + RemCmd + QStringLiteral(" - Requested By ") + User);
+        co_return;
     }
+    if (self)
+        m_owed.removeOne(EOrg);
 }

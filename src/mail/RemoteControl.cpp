@@ -288,6 +288,7 @@ QCoro::Task<> RemoteControl::runCheck()
             resume();
             co_return;
         }
+        const RemoteActions::CarryingOut carrying(m_actions);
         co_await pauseMs(pause);
         if (!self)
             co_return;

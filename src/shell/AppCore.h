@@ -54,6 +54,7 @@ class SignIn;
 class Keyring;
 class SmtpClient;
 class SnipeEngine;
+class TakenWork;
 class Sounds;
 class TimeZoneWatch;
 
@@ -92,6 +93,8 @@ public:
     ClipboardIntake &intake() { return *m_intake; }
     // Many items at once from the boxes ticked on a listing page.
     GroupAdd &groupAdd() { return *m_groupAdd; }
+    // What the run's end lets finish first: items handed over, adds, remote replies.
+    TakenWork &takenWork() { return *m_takenWork; }
 
     // The item grid and the list commands around it.
     RemainingTimeText &remainingText() { return *m_remainingText; }
@@ -205,4 +208,5 @@ private:
     std::unique_ptr<ResultMails> m_resultMails;
     std::unique_ptr<RemoteControl> m_remote;
     std::unique_ptr<MailTest> m_mailTest;
+    std::unique_ptr<TakenWork> m_takenWork;
 };

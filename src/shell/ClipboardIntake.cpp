@@ -17,6 +17,15 @@ constexpr int HeadLength = 10;
 constexpr int MaxCopiedLength = 30;
 // Shorter digit runs are prices, dates and the like, not item numbers.
 constexpr int MinNumberDigits = 9;
+
+// The item number a hand-over names, as its add takes it ("" when it names none).
+QString handedOverItem(const QString &text)
+{
+    if (text.startsWith(ClipboardIntake::NumberPrefix))
+        return text.mid(HeadLength).trimmed();
+    const QString named = ItemAdder::handedOverNumber(text);
+    return named.isEmpty() ? ItemAdder::titleNumber(text) : named;
+}
 } // namespace
 
 ClipboardIntake::ClipboardIntake(AppState &state, ShellState &shell, ItemNumberBox &numberBox, ItemAdder &adder,
@@ -52,9 +61,25 @@ void ClipboardIntake::open()
         takeHandOver(handOver);
 }
 
+void ClipboardIntake::close()
+{
+    m_closed = true;
+}
+
+QStringList ClipboardIntake::handOversUnderWay() const
+{
+    QStringList numbers;
+    if (m_addingPages)
+        numbers.append(m_pageAdding);
+    for (const QList<HandOver> *waiting : {&m_pages, &m_held})
+        for (const HandOver &handOver : *waiting)
+            numbers.append(handedOverItem(handOver.text));
+    return numbers;
+}
+
 ClipboardIntake::Outcome ClipboardIntake::take(const QString &text, const QString &address)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || m_closed)
         return Outcome::Left;
 
     if (text.startsWith(NumberPrefix) || text.startsWith(PagePrefix)) {
@@ -111,11 +136,13 @@ QCoro::Task<> ClipboardIntake::addPages()
     m_addingPages = true;
     while (!m_pages.isEmpty()) {
         const HandOver page = m_pages.takeFirst();
+        m_pageAdding = handedOverItem(page.text);
         co_await m_adder.Add_Auction_Item_Direct(page.text, page.address);
         if (!self)
             co_return;
     }
     m_addingPages = false;
+    m_pageAdding.clear();
 }
 
 void ClipboardIntake::requestAdd(const QString &number)

@@ -40,6 +40,13 @@ public:
     Outcome take(const QString &text, const QString &address = {});
     // The list is loaded and the window's tick runs: held hand-overs are taken now, in order.
     void open();
+    // The run ends: from here nothing more is taken (the socket answers that it was not, the clipboard
+    // keeps its text).
+    void close();
+    // The item numbers of the hand-overs taken whose add has not yet begun or is under way: held since
+    // the start, or pages waiting for their turn or being added ("" for a page that names none). The
+    // numbers waiting for the scheduler's add are in AppState::AddQueue.
+    QStringList handOversUnderWay() const;
 
     static inline const QString NumberPrefix = QStringLiteral("QLAUCNUM");
     static inline const QString PagePrefix = QStringLiteral("QLAUCDOC");
@@ -75,7 +82,10 @@ private:
     ItemNumberBox &m_numberBox;
     ItemAdder &m_adder;
     bool m_open = false;
+    bool m_closed = false;
     QList<HandOver> m_held;
     QList<HandOver> m_pages;
     bool m_addingPages = false;
+    // The page being added.
+    QString m_pageAdding;
 };

@@ -1,5 +1,6 @@
 #include "shell/EndSignals.h"
 
+#include "common/Aside.h"
 #include "common/OpLog.h"
 #include "common/Win1252.h"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -25,19 +27,20 @@ namespace {
 // What a signal handler may reach: set once, before the handlers are installed, and never freed (a
 // handler can run on any thread until the process ends). Not otherwise state of the program.
 int g_endPipe[2] = {-1, -1};
-// To the deadline's thread: kArm starts the count, kDisarm ends it.
+// To the deadline's thread: kArm starts the count.
 int g_deadlinePipe[2] = {-1, -1};
 std::atomic<int> g_endSignal{0};
 // Every signal received so far, one bit each.
 std::atomic<unsigned> g_received{0};
 // When the first signal came, on the monotonic clock (0 until its handler has noted it).
 std::atomic<long long> g_firstAtNs{0};
+// When the exit's deadline began to count, on the monotonic clock (0 while it doesn't).
+std::atomic<long long> g_armedAtNs{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free flag");
 static_assert(std::atomic<unsigned>::is_always_lock_free, "the handler needs a lock-free set");
 static_assert(std::atomic<long long>::is_always_lock_free, "the handler needs a lock-free time");
 
 constexpr char kArm = 'A';
-constexpr char kDisarm = 'D';
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 static_assert(SIGTERM < 32 && SIGHUP < 32 && SIGINT < 32, "one bit each in g_received");
 
@@ -73,6 +76,8 @@ extern "C" void onEndSignal(int number)
     int first = 0;
     if (g_endSignal.compare_exchange_strong(first, number)) {
         g_firstAtNs.store(now);
+        long long notArmed = 0;
+        g_armedAtNs.compare_exchange_strong(notArmed, now);
         writeTo(g_endPipe[1], char(number));
         writeTo(g_deadlinePipe[1], kArm);
     } else {
@@ -116,7 +121,7 @@ extern "C" void onEndSignal(int number)
     _exit(1);
 }
 
-// The deadline's thread: counts from the first kArm to ExitDeadline, unless a kDisarm comes first.
+// The deadline's thread: counts from the first kArm to ExitDeadline.
 void watchExit()
 {
     using Clock = std::chrono::steady_clock;
@@ -145,8 +150,6 @@ void watchExit()
             if (bytes[i] == kArm && !counting) {
                 counting = true;
                 due = Clock::now() + EndSignals::ExitDeadline;
-            } else if (bytes[i] == kDisarm) {
-                counting = false;
             }
         }
     }
@@ -194,11 +197,8 @@ EndSignals::EndSignals(const QString &logPath, QObject *parent)
         sigaction(number, &action, nullptr);
 }
 
-EndSignals::~EndSignals()
-{
-    // The run is over: what is left of the process ends by itself.
-    writeTo(g_deadlinePipe[1], kDisarm);
-}
+// The deadline goes on counting: the process has not ended yet.
+EndSignals::~EndSignals() = default;
 
 int EndSignals::received()
 {
@@ -207,7 +207,30 @@ int EndSignals::received()
 
 void EndSignals::startExitDeadline()
 {
+    if (g_deadlinePipe[1] < 0)
+        return;
+    long long notArmed = 0;
+    g_armedAtNs.compare_exchange_strong(notArmed, monotonicNs());
     writeTo(g_deadlinePipe[1], kArm);
+}
+
+std::chrono::milliseconds EndSignals::exitTimeLeft()
+{
+    const long long armedAt = g_armedAtNs.load();
+    if (armedAt == 0)
+        return ExitDeadline;
+    const auto passed = std::chrono::nanoseconds(monotonicNs() - armedAt);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ExitDeadline - passed);
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
+int EndSignals::endProcess(int status)
+{
+    if (endAside())
+        return status;
+    // What the run wrote is on disk; only what stdio still holds is to be written out.
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 void EndSignals::readPipe()

@@ -25,8 +25,9 @@ class QSocketNotifier;
 //
 // One object at a time; its handlers stay installed to the end of the process once it was made, so
 // that a signal that comes while the run winds down (after this object is gone) is still a first one
-// that changes nothing, and a later one still ends it. The object's end (the run's end, done) ends the
-// deadline's count.
+// that changes nothing, and a later one still ends it. Once started, the deadline counts until the
+// process has ended, whatever holds it up after the run (the object's end, the application's end, a
+// thread it waits for).
 class EndSignals : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,15 @@ public:
     static int received();
     // Starts the exit's deadline unless it runs already; nothing without an EndSignals object.
     static void startExitDeadline();
+    // What is left of the exit's deadline, counted from the first signal or the first
+    // startExitDeadline() (ExitDeadline while neither came, or without an EndSignals object; never
+    // below zero).
+    static std::chrono::milliseconds exitTimeLeft();
+    // The last step of main(), once every part of the run is gone and before the application object
+    // goes: the aside threads end. A job still running on one of them (a long page reading whose
+    // result nobody waits for any more) doesn't keep the process: it ends here with status, without
+    // the static destructors that job may still be using. Returns status when none runs.
+    static int endProcess(int status);
 
 signals:
     // The first of the signals came (its number); later ones never reach the main thread.

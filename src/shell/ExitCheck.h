@@ -23,6 +23,9 @@ inline const QString RetryButton = QStringLiteral("Retry");
 inline const QString ExitAnywayButton = QStringLiteral("Exit Anyway");
 inline const QString UnsavedLog = QStringLiteral("Item File Not Saved At Exit - Changes Since The Last Save Lost - ");
 constexpr int UnsavedExitStatus = 1;
+// An exit that drops work the program had taken (an item handed over, a remote reply: TakenWork) logs
+// each and ends with this status too.
+constexpr int DroppedWorkExitStatus = UnsavedExitStatus;
 
 // Whether the exit may ask the user: not when the program ends the run itself.
 bool mayAsk(const ShellState &shell);

@@ -5,7 +5,10 @@
 // the signal, or another one after the grace, ends it at once, even while it is stuck on its way out:
 // here its operation log is a pipe the test stops reading, so writing "Program Ended" blocks. Left
 // alone, a stuck exit ends at its deadline. An item file the disk no longer takes (a file size limit
-// makes the save fail part-way) is logged as lost and ends the run with a status that says so.
+// makes the save fail part-way) is logged as lost and ends the run with a status that says so. Work
+// taken just before the signal (an item handed over and answered "OK", a remote-control reply mail) is
+// done before the end, or named in the log as dropped when it can't be within the exit's deadline.
+#include "support/MailPeers.h"
 #include "support/RowShard.h"
 #include "support/SandboxProcess.h"
 
@@ -16,8 +19,10 @@
 #include "shell/EndSignals.h"
 #include "shell/ExitCheck.h"
 #include "core/ItemList.h"
+#include "net/PasswordStore.h"
 #include "shell/AppCore.h"
 #include "shell/SingleInstance.h"
+#include "shell/TakenWork.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,6 +30,7 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,7 +70,8 @@ struct ProgramProcess : QProcess
 class SignalledRun
 {
 public:
-    bool prepare()
+    // fillers: items added to the demo's list.
+    bool prepare(int fillers = kListItems)
     {
         if (!m_dir.isValid())
             return false;
@@ -103,7 +110,7 @@ public:
         if (first <= 0)
             return false;
         const AuctionItem model = list[first];
-        for (int i = 0; i < kListItems; ++i) {
+        for (int i = 0; i < fillers; ++i) {
             AuctionItem filler = model;
             filler.ItemNumber = QString::number(160000000000LL + i);
             filler.Title = QStringLiteral("Filler %1").arg(i);
@@ -192,6 +199,37 @@ public:
 
     void signal(int number) { ::kill(pid_t(m_program.processId()), number); }
 
+    // The program ended on its own within the exit's deadline (generously waited for, on a loaded machine
+    // and under the sanitizers), not at the deadline.
+    bool endedByItself()
+    {
+        const int deadlineMs = int(std::chrono::milliseconds(EndSignals::ExitDeadline).count());
+        return m_program.waitForFinished(deadlineMs + 60000) && m_program.exitStatus() == QProcess::NormalExit
+               && !errors().contains(EndSignals::DeadlineLog.toLatin1());
+    }
+
+    QByteArray log() const
+    {
+        QFile f(data(QStringLiteral("OperationLog.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Once the operation log holds the text.
+    bool logged(const QByteArray &text, int timeoutMs = 120000) const
+    {
+        const auto there = [this, &text] { return log().contains(text); };
+        return QCoro::waitFor(waitUntil(timeoutMs, there));
+    }
+
+    // The simulated site's answer to the item page of number: its head, then nothing more.
+    bool stallPageOf(const QString &number)
+    {
+        const QJsonObject set = m_site.command({{QStringLiteral("cmd"), QStringLiteral("knob")},
+                                                {QStringLiteral("host"), QStringLiteral("item")},
+                                                {QStringLiteral("item"), number},
+                                                {QStringLiteral("stallAfter"), 0}});
+        return set.value(QLatin1String("ok")).toBool();
+    }
+
     ProgramProcess &program() { return m_program; }
 
 private:
@@ -267,6 +305,10 @@ private slots:
     void laterSignalEndsAtOnce();
     void stuckExitEndsAtItsDeadline();
     void unsavedListLoggedAndSaidByTheStatus();
+    void handOverJustBeforeTheEnd_data();
+    void handOverJustBeforeTheEnd();
+    void remoteReplyUnderWayAtTheEnd_data();
+    void remoteReplyUnderWayAtTheEnd();
 };
 
 void TestE2eSignals::endsAsFileExitDoes_data()
@@ -404,6 +446,134 @@ void TestE2eSignals::unsavedListLoggedAndSaidByTheStatus()
     core.items().Load_Auction_Items();
     QCOMPARE(core.items().indexOf(kItem), 0);
     QCOMPARE(core.items().ItemCount(), 1 + kListItems);
+}
+
+// An item handed over and answered "OK" an instant before SIGTERM: during the start-up, when its add
+// waits for the clock's sync, or once the program runs. Its add ends before the program does, or, when
+// its page never comes, the end names it in the log once it can wait no longer, and says so by its
+// status, before the deadline would have ended it.
+void TestE2eSignals::handOverJustBeforeTheEnd_data()
+{
+    QTest::addColumn<bool>("started"); // the start-up's duties done (the clock synced) before the hand-over
+    QTest::addColumn<bool>("pageStalls");
+    QTest::newRow("during the start-up, the add waiting for the clock") << false << false;
+    QTest::newRow("once started") << true << false;
+    QTest::newRow("its page never comes") << true << true;
+}
+
+void TestE2eSignals::handOverJustBeforeTheEnd()
+{
+    QFETCH(bool, started);
+    QFETCH(bool, pageStalls);
+    SignalledRun run;
+    QVERIFY(run.prepare(100));
+    if (pageStalls)
+        QVERIFY(run.stallPageOf(kItem));
+    run.keepErrors();
+    QVERIFY(run.start());
+    if (started)
+        QVERIFY(run.logged(" Clock Sync "));
+    QVERIFY(run.handOver());
+    run.signal(SIGTERM);
+
+    QVERIFY2(run.endedByItself(), run.errors().right(400).constData());
+    const QByteArray logged = run.log();
+    const qsizetype ended = logged.lastIndexOf(" - Program Ended\r\n");
+    QVERIFY2(ended > 0, logged.right(600).constData());
+    const qsizetype dropped = logged.indexOf(" - " + TakenWork::notAddedLine(kItem).toLatin1() + "\r\n");
+    AppCore core(run.paths());
+    core.items().Load_Auction_Items();
+    if (pageStalls) {
+        QCOMPARE(run.program().exitCode(), ExitCheck::DroppedWorkExitStatus);
+        QVERIFY2(dropped > 0 && dropped < ended, logged.right(600).constData());
+        QCOMPARE(core.items().indexOf(kItem), 0);
+    } else {
+        QCOMPARE(run.program().exitCode(), 0);
+        QVERIFY2(dropped < 0, logged.right(600).constData());
+        QVERIFY(core.items().indexOf(kItem) > 0);
+    }
+}
+
+namespace {
+const QString kMailAccount = QStringLiteral("quillon@home.test");
+const QString kMailPassword = QStringLiteral("mail-pw");
+const QString kRequester = QStringLiteral("bob@home.test");
+const QString kRemotePassword = QStringLiteral("r3mote");
+const QString kRemoteSubject = QStringLiteral("Quillon Remote");
+} // namespace
+
+// A remote-control request changes a listed item's bid, and SIGTERM comes the moment the log says so:
+// the reply mail, due a pause later, reaches the outgoing server before the program ends, or, when the
+// server never answers, the end names it in the log as not sent.
+void TestE2eSignals::remoteReplyUnderWayAtTheEnd_data()
+{
+    QTest::addColumn<bool>("serverAnswers");
+    const std::pair<const char *, bool> rows[] = {{"the server takes the reply", true}, {"the server never answers", false}};
+    RowShard shard;
+    for (const auto &[name, answers] : rows)
+        if (shard.takes())
+            QTest::newRow(name) << answers;
+}
+
+void TestE2eSignals::remoteReplyUnderWayAtTheEnd()
+{
+    QFETCH(bool, serverAnswers);
+    MailPeers peers;
+    QVERIFY(peers.start(kMailAccount, kMailPassword));
+    // Takes connections and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+
+    SignalledRun run;
+    QVERIFY(run.prepare(100));
+    {
+        AppCore core(run.paths());
+        IniFile &s = core.settings();
+        namespace R = Keys::Remote;
+        R::ActName.set(s, kMailAccount);
+        PasswordStore(core.paths(), &s).store(R::ActPass, kMailPassword);
+        R::ActPOP3Server.set(s, QStringLiteral("127.0.0.1"));
+        R::ActPOP3Port.set(s, QString::number(peers.pop3.port));
+        R::ActSMTPServer.set(s, QStringLiteral("127.0.0.1"));
+        R::ActSMTPPort.set(s, QString::number(serverAnswers ? peers.smtp.port : silent.serverPort()));
+        R::AllowPlainAuth.set(s, true);
+        R::EnableRem.set(s, true);
+        // The first look into the mailbox comes a minute after the start.
+        R::EmailChkInterval.set(s, QStringLiteral("1"));
+        R::RemSubject.set(s, kRemoteSubject);
+        const QString member = Keys::Options::LastUser.get(s);
+        QVERIFY(!member.isEmpty());
+        Keys::Member::Email(0).of(member).set(s, kRequester);
+        PasswordStore(core.paths(), &s).store(Keys::Member::RemPass.of(member), kRemotePassword);
+        peers.pop3.deliver((QStringLiteral("From: Bob <") + kRequester + QStringLiteral(">\r\nTo: ") + kMailAccount
+                            + QStringLiteral("\r\nSubject: ") + kRemoteSubject + QStringLiteral("\r\n\r\nPass: ")
+                            + kRemotePassword + QStringLiteral("\r\nUser: ") + member + QStringLiteral("\r\nItem: ")
+                            + kFirst + QStringLiteral("\r\nBid: 50\r\nEnd:\r\n"))
+                               .toUtf8());
+    }
+    run.keepErrors();
+    QVERIFY(run.start());
+    QVERIFY2(run.logged(" - Remote Bid Changed - " + kFirst.toLatin1(), 180000), run.log().right(600).constData());
+    run.signal(SIGTERM);
+
+    QVERIFY2(run.endedByItself(), run.errors().right(400).constData());
+    const QByteArray logged = run.log();
+    const qsizetype ended = logged.lastIndexOf(" - Program Ended\r\n");
+    QVERIFY2(ended > 0, logged.right(600).constData());
+    const qsizetype notSent = logged.indexOf(" - " + TakenWork::notSentLine(kRequester).toLatin1() + "\r\n");
+    if (serverAnswers) {
+        QCOMPARE(run.program().exitCode(), 0);
+        QVERIFY2(notSent < 0, logged.right(600).constData());
+        QVERIFY(peers.smtp.waitForMails(1));
+        const QStringList mails = peers.smtp.mails();
+        QCOMPARE(mails.size(), 1);
+        QVERIFY2(mails.first().contains(QStringLiteral("Subject: QLII Remote Reply")), qPrintable(mails.first()));
+        QVERIFY2(mails.first().contains(QStringLiteral("Item ") + kFirst + QStringLiteral(" Bid Changed")),
+                 qPrintable(mails.first()));
+    } else {
+        QCOMPARE(run.program().exitCode(), ExitCheck::DroppedWorkExitStatus);
+        QVERIFY2(notSent > 0 && notSent < ended, logged.right(600).constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestE2eSignals)

@@ -60,6 +60,7 @@ private slots:
     void pageHandOverAddsAtOnce();
     void handOversWaitForTheLoadedList();
     void handOversCloseTogetherEachWait();
+    void closedAtTheEndWithItsHandOversUnderWay();
 };
 
 void TestClipboardIntake::texts_data()
@@ -189,6 +190,33 @@ void TestClipboardIntake::handOversCloseTogetherEachWait()
     QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.items.ItemCount() == 2; })));
     QVERIFY(f.items.indexOf(QStringLiteral("4512345674")) > 0);
     QVERIFY(f.items.indexOf(QStringLiteral("4512345675")) > 0);
+}
+
+// The run's end: the hand-overs taken are named until their adds have ended (held ones too, the
+// numbers then waiting in the add queue), and nothing more is taken from the close on.
+void TestClipboardIntake::closedAtTheEndWithItsHandOversUnderWay()
+{
+    Fixture f;
+    ClipboardIntake early(f.state, f.shell, f.port, f.adder);
+    const QString number = QStringLiteral("4512345678");
+    const QString page = QStringLiteral("4512345679");
+    QCOMPARE(early.take(QStringLiteral("QLAUCNUM-N") + number), ClipboardIntake::Outcome::Taken);
+    QCOMPARE(early.take(pageHandOver(QStringLiteral("-N"), page), itemPageOf(page)), ClipboardIntake::Outcome::Taken);
+    QCOMPARE(early.handOversUnderWay(), (QStringList{number, page}));
+
+    early.open();
+    early.close();
+    QCOMPARE(f.state.AddQueue, QStringList{number});
+    QCOMPARE(early.handOversUnderWay(), QStringList{page});
+    f.shell.AutoAddOn = true;
+    for (const QString &text : {QStringLiteral("QLAUCNUM-N4512345670"), pageHandOver(QStringLiteral("-N"), QStringLiteral("4512345670")),
+                                QStringLiteral("4512345670")})
+        QCOMPARE(early.take(text, itemPageOf(QStringLiteral("4512345670"))), ClipboardIntake::Outcome::Left);
+
+    const auto added = [&] { return early.handOversUnderWay().isEmpty(); };
+    QVERIFY(QCoro::waitFor(waitUntil(5000, added)));
+    QVERIFY(f.items.indexOf(page) > 0);
+    QCOMPARE(f.state.AddQueue, QStringList{number});
 }
 
 QTEST_GUILESS_MAIN(TestClipboardIntake)

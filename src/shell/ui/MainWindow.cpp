@@ -430,7 +430,9 @@ void MainWindow::setItemNumBox(const QString &text)
 
 void MainWindow::addComment(const QString &itemNumber)
 {
-    if (m_hooks.comment)
+    // Not for an add the end let finish: the window would open as the program goes, and empty the
+    // clipboard, where a hand-over refused meanwhile waits for the next start.
+    if (m_hooks.comment && !m_waitingForTakenWork && !m_unloaded)
         m_hooks.comment(itemNumber);
 }
 

@@ -59,11 +59,18 @@ public:
     void Form_Unload();
     bool isUnloaded() const { return m_unloaded; }
     // The status the run ends with: 0, or ExitCheck::UnsavedExitStatus when it went without changes
-    // that could not be saved.
+    // that could not be saved or work it had taken (ExitCheck::DroppedWorkExitStatus).
     int exitStatus() const { return m_exitStatus; }
     // The end File > Exit takes, without its question (the desktop or the user asked by a signal).
     // Before the load is done, whatever it waits in (the login dialog) ends, and so does the load.
+    // Every end first lets the work the program has taken finish (TakenWork), within the exit's
+    // deadline; the window goes once it has.
     void endWithoutQuestion();
+    // The main loop has ended without the window's exit: nothing can be waited for any more, so the work
+    // still under way is logged as dropped and the run ends.
+    void endAsTheLoopEnds();
+    // The end waits for work the program has taken.
+    bool isEnding() const { return m_waitingForTakenWork; }
     void ResizeWindow() override;
 
     // ---- Window state and the notification-area icon ----
@@ -199,6 +206,12 @@ private:
     void buildWidgets();
     // Before the window goes: the item list on disk as it stands, or its loss asked about or logged.
     void keepUnsavedChanges(bool mayAsk);
+    // The end begins (its deadline starts); true when it waits for work taken, and then ends the run
+    // itself once that is done.
+    bool waitsForTakenWork(bool mayAsk);
+    QCoro::Task<> endOnceTakenWorkEnds();
+    // The end's last steps once the work taken is done or dropped (whole: none was dropped).
+    void unloadAfterTakenWork(bool whole, bool mayAsk);
     void buildMenus();
     // The window a prompt of the port belongs to: the window that asks, whichever of the program's
     // windows is open over this one (a modal window, the feedback window, the Setup dialog: they stay
@@ -298,6 +311,10 @@ private:
     bool m_endAsked = false;
     bool m_showAfterLoad = false; // another start asked to see the window during the load
     bool m_unloaded = false;
+    // The end under way waits for the work taken; then it saves and unloads, asking only when
+    // m_endMayAsk (no signal came meanwhile).
+    bool m_waitingForTakenWork = false;
+    bool m_endMayAsk = false;
     int m_exitStatus = 0;
     bool m_inTick = false;
     // Last, so it is destroyed first: the core stops reporting here before any part of the window goes.

@@ -1,19 +1,23 @@
-// The end of the run: the question about pending snipes, the item list's last save, then the window's
-// place, the log and the scheduler.
+// The end of the run: the question about pending snipes, the work taken let finish, the item list's
+// last save, then the window's place, the log and the scheduler.
 #include "shell/ui/MainWindow.h"
 
 #include "common/IniFile.h"
 #include "common/OpLog.h"
 #include "core/ItemList.h"
 #include "shell/AppCore.h"
+#include "shell/ClipboardIntake.h"
 #include "shell/EndSignals.h"
 #include "shell/ExitCheck.h"
+#include "shell/TakenWork.h"
 #include "shell/ui/Tray.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <chrono>
 
 bool MainWindow::Form_QueryUnload()
 {
@@ -50,12 +54,48 @@ void MainWindow::keepUnsavedChanges(bool mayAsk)
     }
 }
 
+bool MainWindow::waitsForTakenWork(bool mayAsk)
+{
+    // From here the run ends whatever holds it up (an add, a disk that stopped answering), within the
+    // deadline.
+    EndSignals::startExitDeadline();
+    TakenWork &work = m_core.takenWork();
+    work.begin();
+    if (!work.underWay())
+        return false;
+    m_waitingForTakenWork = true;
+    m_endMayAsk = mayAsk;
+    QCoro::connect(endOnceTakenWorkEnds(), this, [] {});
+    return true;
+}
+
+QCoro::Task<> MainWindow::endOnceTakenWorkEnds()
+{
+    const QPointer<MainWindow> self(this);
+    // What is left of the deadline then is the end's own.
+    const std::chrono::milliseconds within = EndSignals::exitTimeLeft() - TakenWork::LeftForTheEnd;
+    const bool whole = co_await m_core.takenWork().finish(within);
+    if (!self || m_unloaded)
+        co_return;
+    unloadAfterTakenWork(whole, m_endMayAsk);
+}
+
+void MainWindow::unloadAfterTakenWork(bool whole, bool mayAsk)
+{
+    m_waitingForTakenWork = false;
+    if (!whole)
+        m_exitStatus = ExitCheck::DroppedWorkExitStatus;
+    keepUnsavedChanges(mayAsk);
+    Form_Unload();
+    close();
+}
+
 void MainWindow::Form_Unload()
 {
     if (m_unloaded)
         return;
     m_unloaded = true;
-    // From here the run ends whatever holds it up (a disk that stopped answering), within the deadline.
+    // Started as the end began, unless it began here.
     EndSignals::startExitDeadline();
     m_displayTime.stop();
     // A minimised or maximised window keeps the normal place stored before.
@@ -74,11 +114,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!Form_QueryUnload()) {
+    // The end under way closes the window itself once the work taken is done.
+    if (m_waitingForTakenWork || !Form_QueryUnload()) {
         event->ignore();
         return;
     }
-    keepUnsavedChanges(ExitCheck::mayAsk(m_profile.shell));
+    const bool mayAsk = ExitCheck::mayAsk(m_profile.shell);
+    if (waitsForTakenWork(mayAsk)) {
+        event->ignore();
+        return;
+    }
+    keepUnsavedChanges(mayAsk);
     Form_Unload();
     event->accept();
 }
@@ -91,9 +137,25 @@ void MainWindow::endWithoutQuestion()
         QCoreApplication::exit(0);
         return;
     }
+    if (m_waitingForTakenWork) {
+        // The end under way goes on, and now asks nothing.
+        m_endMayAsk = false;
+        return;
+    }
+    if (waitsForTakenWork(false))
+        return;
     keepUnsavedChanges(false);
     Form_Unload();
     close();
+}
+
+void MainWindow::endAsTheLoopEnds()
+{
+    if (m_unloaded)
+        return;
+    EndSignals::startExitDeadline();
+    m_core.intake().close();
+    unloadAfterTakenWork(m_core.takenWork().logDropped(), false);
 }
 
 void MainWindow::MnuExit_Click()

@@ -13,6 +13,7 @@
 #include "itemlist/ui/ItemGridView.h"
 #include "net/PasswordStore.h"
 #include "net/SiteTable.h"
+#include "shell/ClipboardIntake.h"
 #include "shell/SingleInstance.h"
 #include "shell/ui/BrowserWindow.h"
 #include "shell/ui/MessageBox.h"
@@ -69,6 +70,7 @@ private slots:
     void exitAsksWhileSnipesArePending();
     void exitWithAnUnsavedList_data();
     void exitWithAnUnsavedList();
+    void exitLetsAHandOverBeAdded();
     void timedBoxesAnswerOnlyTheirOwnCaller();
     void okCancelQuestions_data();
     void okCancelQuestions();
@@ -783,6 +785,37 @@ void TestMainWindow::okCancelQuestions()
     QCOMPARE(box.icon, shown);
     QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(box.defaultButton, QMessageBox::Ok);
+}
+
+// File > Exit an instant after the browser handed an item's page over: the window goes once the page
+// has been read and the item added, and the item is in the item file.
+void TestMainWindow::exitLetsAHandOverBeAdded()
+{
+    QVERIFY(f.load());
+    f.core->state().UserID = QStringLiteral("bob");
+    const QString n = QStringLiteral("4512345678");
+    const QString page = QStringLiteral("QLAUCDOC-N<title>eBay: Brass Lamp (item ") + n
+                         + QStringLiteral(" end time Jan-15-30 18:30:00 PST)</title>\r\nBrass Lamp Item number: ") + n
+                         + QStringLiteral("\r\nCurrent bid: US $12.50\r\nEnd time: Jan-15-30 18:30:00 PST\r\n");
+    ClipboardIntake &intake = f.core->intake();
+    intake.open();
+    QCOMPARE(intake.take(page, QStringLiteral("https://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=") + n),
+             ClipboardIntake::Outcome::Taken);
+    MainWindow &w = *f.window;
+
+    QVERIFY(!w.close());
+    QVERIFY(w.isEnding());
+    // A hand-over that comes now is not taken: the browser keeps it for the next start.
+    QCOMPARE(intake.take(QStringLiteral("QLAUCNUM-N4512345679")), ClipboardIntake::Outcome::Left);
+    const auto unloaded = [&w] { return w.isUnloaded(); };
+    QVERIFY(QCoro::waitFor(waitUntil(20000, unloaded)));
+    QCOMPARE(w.exitStatus(), 0);
+    const QStringList lines = opLogLines(f.logPath());
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.last(), QStringLiteral("Program Ended"));
+    AppCore next(f.core->paths());
+    next.items().Load_Auction_Items();
+    QVERIFY(next.items().indexOf(n) > 0);
 }
 
 void TestMainWindow::timedBoxesAnswerOnlyTheirOwnCaller()

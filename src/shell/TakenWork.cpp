@@ -1,0 +1,73 @@
+#include "shell/TakenWork.h"
+
+#include "common/AppState.h"
+#include "common/Wait.h"
+#include "core/AddItem.h"
+#include "mail/RemoteActions.h"
+#include "shell/ClipboardIntake.h"
+
+#include <algorithm>
+#include <climits>
+
+TakenWork::TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteActions &remote)
+    : m_state(state), m_intake(intake), m_adder(adder), m_remote(remote)
+{
+}
+
+QString TakenWork::notAddedLine(const QString &itemNumber)
+{
+    return QStringLiteral("Item ") + itemNumber + QStringLiteral(" Not Added - Program Ended");
+}
+
+QString TakenWork::notSentLine(const QString &address)
+{
+    return QStringLiteral("Remote Reply Not Sent - ") + address + QStringLiteral(" - Program Ended");
+}
+
+void TakenWork::begin()
+{
+    m_intake.open();
+    m_intake.close();
+    // As the tray icon's right click does: the items of the group already added stay.
+    m_state.AddingItems = false;
+}
+
+QStringList TakenWork::itemsUnderWay() const
+{
+    QStringList numbers;
+    const auto note = [&numbers](const QStringList &more) {
+        for (const QString &n : more) {
+            const QString number = n.trimmed();
+            if (!number.isEmpty() && !numbers.contains(number))
+                numbers.append(number);
+        }
+    };
+    note(m_adder.adding());
+    note(m_intake.handOversUnderWay());
+    note(m_state.AddQueue);
+    return numbers;
+}
+
+bool TakenWork::underWay() const
+{
+    return !itemsUnderWay().isEmpty() || m_remote.underWay();
+}
+
+QCoro::Task<bool> TakenWork::finish(std::chrono::milliseconds within)
+{
+    const auto done = [this] { return !underWay(); };
+    const int ms = int(std::clamp<qint64>(within.count(), 0, INT_MAX));
+    co_await waitUntil(ms, done);
+    co_return logDropped();
+}
+
+bool TakenWork::logDropped()
+{
+    const QStringList items = itemsUnderWay();
+    for (const QString &n : items)
+        m_state.log(notAddedLine(n));
+    const QStringList replies = m_remote.owedReplies();
+    for (const QString &to : replies)
+        m_state.log(notSentLine(to));
+    return items.isEmpty() && replies.isEmpty();
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QStringList>
+
+#include <chrono>
+
+class ClipboardIntake;
+class ItemAdder;
+class RemoteActions;
+struct AppState;
+
+// What the program has taken on and not yet done when its run ends: items handed over (answered "OK"
+// on the single-instance socket, or taken from the clipboard) whose add has not ended, any add under
+// way, and the requests of a remote-control check with the reply mails they owe. The exit lets them
+// finish, within its deadline, and names in the operation log each one it still drops, before
+// "Program Ended":
+//   "Item <number> Not Added - Program Ended"
+//   "Remote Reply Not Sent - <address> - Program Ended"
+class TakenWork
+{
+public:
+    TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteActions &remote);
+
+    // What the exit keeps of its deadline for its own steps once the wait is over (the item list's
+    // last save, the settings, the log).
+    static constexpr std::chrono::seconds LeftForTheEnd{10};
+
+    // The run's end begins: hand-overs held since the start go to their adds, nothing more is taken, and
+    // a group add ends before its next item.
+    void begin();
+    // Something taken is still under way.
+    bool underWay() const;
+    // Waits, with the main loop running, until nothing taken is under way or the time is over, then logs
+    // what is dropped. True when nothing was.
+    QCoro::Task<bool> finish(std::chrono::milliseconds within);
+    // Logs each item and reply still under way as dropped; true when there was none. For an end that
+    // can wait for nothing (the main loop is over).
+    bool logDropped();
+
+    // The item numbers still to be added, each once, in the order their adds would end.
+    QStringList itemsUnderWay() const;
+
+    static QString notAddedLine(const QString &itemNumber);
+    static QString notSentLine(const QString &address);
+
+private:
+    AppState &m_state;
+    ClipboardIntake &m_intake;
+    ItemAdder &m_adder;
+    RemoteActions &m_remote;
+};
