@@ -10,6 +10,7 @@
 #include "sandbox/Site.h"
 #include "support/WebEngineTestMain.h"
 
+#include <QCoro/QCoroTask>
 #include <QFile>
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -45,8 +46,8 @@ void TestArchivedPages::savedPageOpensInABrowserWindow()
 {
     QVERIFY(f.load());
     MainWindow &w = *f.window;
-    QVERIFY(saveItemPage(f.core->state(), QStringLiteral("4500000001"),
-                         QStringLiteral("<html><title>Saved Lamp</title><body>Saved Lamp</body></html>")));
+    QVERIFY(QCoro::waitFor(saveItemPage(f.core->state(), QStringLiteral("4500000001"),
+                                        QStringLiteral("<html><title>Saved Lamp</title><body>Saved Lamp</body></html>"))));
     w.itemNumBoxWidget()->setText(QStringLiteral("4500000001"));
     w.setStatus(QString());
     w.listFiles()->MnuTitleShowItem_Click();
@@ -79,12 +80,12 @@ void TestArchivedPages::savedPageReachesNothing()
 
     QVERIFY(f.load());
     MainWindow &w = *f.window;
-    QVERIFY(saveItemPage(f.core->state(), QStringLiteral("4500000001"),
-                         QStringLiteral("<html><head><title>Saved Lamp</title></head><body>Saved Lamp"
+    const QString page = QStringLiteral("<html><head><title>Saved Lamp</title></head><body>Saved Lamp"
                                         "<img src=\"%1/beacon.gif\">"
                                         "<script>document.title = 'script ran'; document.title = %2;</script>"
                                         "</body></html>")
-                             .arg(site.url(QStringLiteral("item")), readScript)));
+                             .arg(site.url(QStringLiteral("item")), readScript);
+    QVERIFY(QCoro::waitFor(saveItemPage(f.core->state(), QStringLiteral("4500000001"), page)));
     w.itemNumBoxWidget()->setText(QStringLiteral("4500000001"));
     w.listFiles()->MnuTitleShowItem_Click();
     BrowserWindow *browser = w.browserWindow();
