@@ -10,11 +10,16 @@
 //    holds the X clipboard (the bench's own Xvfb), never hands it over and takes it again every 2 s, watched
 //    by the program's clipboard watch. Meanwhile a quick timer measures the main thread's longest gap
 //    (max_gap_ms); the bench blocks nothing itself in this phase.
+//  - A second check: `new_mails` more small mails are delivered to the box, and a check that finds them
+//    records them on a seen list that already holds the whole box, as every check after the first does.
+//    The main thread's longest gap while each check runs is printed on its own (first_check_gap_ms,
+//    second_check_gap_ms).
 //
 // Usage: bench_stall [count=24] [per_moment=4] [block_ms=1500] [load_snipes=8] [mails=200000]
-//                    [big_mails=20] [big_mb=15]
+//                    [big_mails=20] [big_mb=15] [new_mails=100]
 // It starts Xvfb and runs on the X11 platform whatever QT_QPA_PLATFORM says (the clipboard load is X11's).
-// Last line: "stall: snipes=... blocked_ms=... placed_on_time=... late=... missed=... max_gap_ms=..."
+// Last line: "stall: snipes=... blocked_ms=... placed_on_time=... late=... missed=... max_gap_ms=...
+// first_check_gap_ms=... second_check_gap_ms=..."
 #include "../tests/support/ClipboardOwner.h"
 #include "../tests/support/MailPeers.h"
 #include "../tests/support/SandboxProcess.h"
@@ -48,6 +53,8 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 const QString kMember = QStringLiteral("bob");
@@ -80,30 +87,63 @@ Tally judge(const std::map<QString, qint64> &dueMs, const std::map<QString, qint
     return t;
 }
 
-// The longest time the main thread went without turning while it runs, seen by a quick precise timer.
+// The main thread's gaps between turns while it runs, seen by a quick precise timer: each gap with the
+// moment it ended, so that the longest within any stretch (a check) can be told apart.
 struct GapMeter
 {
     QTimer timer;
-    QElapsedTimer since;
-    qint64 longestMs = 0;
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    std::vector<std::pair<qint64, qint64>> gaps; // (ended at, length), ms since start()
 
     GapMeter()
     {
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { longestMs = qMax(longestMs, since.restart()); });
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { tick(); });
     }
     void start()
     {
-        since.start();
+        clock.start();
+        lastTick = 0;
         timer.start();
     }
     void stop()
     {
-        longestMs = qMax(longestMs, since.elapsed());
+        tick();
         timer.stop();
     }
+    qint64 nowMs() const { return clock.elapsed(); }
+    // The longest gap that overlaps [fromMs, toMs]: work done as a stretch ends (what it lets go of) counts
+    // with it.
+    qint64 longestWithin(qint64 fromMs, qint64 toMs) const
+    {
+        qint64 longest = 0;
+        for (const auto &[endedAt, length] : gaps)
+            if (endedAt > fromMs && endedAt - length < toMs)
+                longest = qMax(longest, length);
+        return longest;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = clock.elapsed();
+        gaps.emplace_back(now, now - lastTick);
+        lastTick = now;
+    }
 };
+
+// Small mails that are not requests, numbered from `from` on, into dovecot's Maildir.
+void deliverSmall(Pop3Peer &peer, int from, int count)
+{
+    for (int k = from; k < from + count; ++k)
+        peer.deliver(QStringLiteral("From: someone%1@else.test\r\nTo: %2\r\nSubject: Newsletter %1\r\n"
+                                    "Message-ID: <news%1@else.test>\r\n\r\nHello %1.\r\n")
+                         .arg(k)
+                         .arg(kAccount)
+                         .toUtf8());
+}
 
 // The mailbox written straight into dovecot's Maildir before it starts: `mails` small mails that are not
 // requests, then `bigMails` mails with the request subject of about `bigBytes` each, from an address no
@@ -112,12 +152,7 @@ void fillMailbox(Pop3Peer &peer, int mails, int bigMails, qsizetype bigBytes)
 {
     for (const char *sub : {"/new", "/cur", "/tmp"})
         QDir().mkpath(peer.maildir() + QLatin1String(sub));
-    for (int k = 0; k < mails; ++k)
-        peer.deliver(QStringLiteral("From: someone%1@else.test\r\nTo: %2\r\nSubject: Newsletter %1\r\n"
-                                    "Message-ID: <news%1@else.test>\r\n\r\nHello %1.\r\n")
-                         .arg(k)
-                         .arg(kAccount)
-                         .toUtf8());
+    deliverSmall(peer, 0, mails);
     QByteArray filler;
     const QByteArray line = QByteArray(74, 'x') + "\r\n";
     while (filler.size() < bigBytes)
@@ -172,10 +207,13 @@ int main(int argc, char **argv)
     const int mails = arg(5, 200000);
     const int bigMails = arg(6, 20);
     const int bigMb = arg(7, 15);
-    if (count < 1 || perMoment < 1 || blockMs < 100 || loadSnipes < 1 || mails < 0 || bigMails < 0 || bigMb < 1) {
+    const int newMails = arg(8, 100);
+    if (count < 1 || perMoment < 1 || blockMs < 100 || loadSnipes < 1 || mails < 0 || bigMails < 0 || bigMb < 1
+        || newMails < 0) {
         std::fprintf(stderr, "usage: bench_stall [count>=1] [per_moment>=1] [block_ms>=100] [load_snipes>=1] "
-                             "[mails>=0] [big_mails>=0] [big_mb>=1]\n"
-                             "  snipes through main-thread blocks, then through loads (mail, clipboard)\n");
+                             "[mails>=0] [big_mails>=0] [big_mb>=1] [new_mails>=0]\n"
+                             "  snipes through main-thread blocks, then through loads (mail, clipboard), then a "
+                             "second check with new mail\n");
         return 2;
     }
     qputenv("TZ", "UTC");
@@ -190,8 +228,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     std::printf("stall under blocks (%d snipes, %d ms each), then under loads: mail (%d mails, %d request "
-                "mails of %d MB), clipboard (hung owner taking it every 2 s)\n",
-                count, blockMs, mails, bigMails, bigMb);
+                "mails of %d MB), clipboard (hung owner taking it every 2 s); then a check finding %d new mails\n",
+                count, blockMs, mails, bigMails, bigMb, newMails);
     std::fflush(stdout);
 
     // The mailbox, written and indexed before anything is measured.
@@ -310,20 +348,40 @@ int main(int argc, char **argv)
     const int takes = int((lastLoadEnd - t0) / 2000) + 600;
     owner.command(QStringLiteral("every 2000 %1").arg(takes));
     bool checked = false;
-    QElapsedTimer checkTime;
-    checkTime.start();
-    qint64 checkMs = -1;
-    QCoro::connect(remote.runCheck(), &remote, [&checked, &checkMs, &checkTime] {
+    const qint64 firstCheckFrom = gaps.nowMs();
+    qint64 firstCheckTo = -1;
+    QCoro::connect(remote.runCheck(), &remote, [&checked, &gaps, &firstCheckTo] {
         checked = true;
-        checkMs = checkTime.elapsed();
+        firstCheckTo = gaps.nowMs();
     });
     const auto loadsDone = [&checked, allLoadsSettled = settled(dueLoads)] { return checked && allLoadsSettled(); };
     const int loadDeadlineMs = int(lastLoadEnd + 20 * 60 * 1000 - home.clock.nowMs());
     if (!QCoro::waitFor(waitUntil(loadDeadlineMs, loadsDone)))
         std::fprintf(stderr, "bench: the check or the loaded snipes had not ended by the deadline\n");
+    const qint64 loadsTo = gaps.nowMs();
+
+    // The second check, the clipboard load still on. The mails are delivered by the bench on the main
+    // thread, between turns measured on neither side of it.
+    QCoro::waitFor(waitUntil(200, [] { return false; }));
+    deliverSmall(peer, mails, newMails);
+    QCoro::waitFor(waitUntil(200, [] { return false; }));
+    checked = false;
+    const qint64 secondCheckFrom = gaps.nowMs();
+    qint64 secondCheckTo = -1;
+    QCoro::connect(remote.runCheck(), &remote, [&checked, &gaps, &secondCheckTo] {
+        checked = true;
+        secondCheckTo = gaps.nowMs();
+    });
+    if (!QCoro::waitFor(waitUntil(20 * 60 * 1000, [&checked] { return checked; })))
+        std::fprintf(stderr, "bench: the second check had not ended by the deadline\n");
+    // A turn or two after it, so that what the check lets go of as it ends is measured with it.
+    QCoro::waitFor(waitUntil(200, [] { return false; }));
     gaps.stop();
     windowTick.stop();
     home.engine.scheduler().stop();
+    const qint64 firstCheckGap = firstCheckTo < 0 ? -1 : gaps.longestWithin(firstCheckFrom, firstCheckTo);
+    const qint64 secondCheckGap = secondCheckTo < 0 ? -1 : gaps.longestWithin(secondCheckFrom, secondCheckTo);
+    const qint64 maxGap = qMax(gaps.longestWithin(0, loadsTo), secondCheckGap);
 
     std::map<QString, qint64> firstUs;
     const QJsonArray placements =
@@ -337,10 +395,15 @@ int main(int argc, char **argv)
     }
     const Tally b = judge(dueBlocks, firstUs), l = judge(dueLoads, firstUs);
     std::printf("  blocks: snipes=%d placed_on_time=%d late=%d missed=%d\n", count, b.onTime, b.late, b.missed);
+    const qint64 firstCheckMs = firstCheckTo < 0 ? -1 : firstCheckTo - firstCheckFrom;
+    const qint64 secondCheckMs = secondCheckTo < 0 ? -1 : secondCheckTo - secondCheckFrom;
     std::printf("  loads: snipes=%d placed_on_time=%d late=%d missed=%d check_ms=%lld clipboard_requests=%d\n",
-                loadSnipes, l.onTime, l.late, l.missed, static_cast<long long>(checkMs), owner.requests());
-    std::printf("stall: snipes=%d blocked_ms=%lld placed_on_time=%d late=%d missed=%d max_gap_ms=%lld\n",
+                loadSnipes, l.onTime, l.late, l.missed, static_cast<long long>(firstCheckMs), owner.requests());
+    std::printf("  second check: new_mails=%d check_ms=%lld\n", newMails, static_cast<long long>(secondCheckMs));
+    std::printf("stall: snipes=%d blocked_ms=%lld placed_on_time=%d late=%d missed=%d max_gap_ms=%lld "
+                "first_check_gap_ms=%lld second_check_gap_ms=%lld\n",
                 count + loadSnipes, static_cast<long long>(blocked), b.onTime + l.onTime, b.late + l.late,
-                b.missed + l.missed, static_cast<long long>(gaps.longestMs));
+                b.missed + l.missed, static_cast<long long>(maxGap), static_cast<long long>(firstCheckGap),
+                static_cast<long long>(secondCheckGap));
     return 0;
 }

@@ -8,10 +8,6 @@
 #include <vector>
 
 namespace {
-// Two threads: a refresh and an add may each be reading a page at once, and a run of big pages never
-// takes more than that from the rest of the machine.
-constexpr std::size_t AsideThreadCount = 2;
-
 class AsideThreads
 {
 public:

@@ -15,6 +15,10 @@
 // the program's aside threads, away from the main thread. Jobs are handed over, and results back, under
 // locks of the program's own.
 
+// How many aside threads there are at most. Two: a refresh and an add may each be reading a page at
+// once, and a run of big pages never takes more than that from the rest of the machine.
+inline constexpr std::size_t AsideThreadCount = 2;
+
 // Queues a job for the aside threads (runAside's own step).
 void startAside(std::function<void()> job);
 
@@ -23,6 +27,16 @@ void startAside(std::function<void()> job);
 // to the process's end, which must then come without the static destructors a job may still use
 // (_exit). Without this call the application's end waits for a running job.
 bool endAside();
+
+// Lets go of a value on an aside thread. The last hold on a set or list of hundreds of thousands of
+// entries frees each of them, a large part of a second on a busy machine; handed over, it costs the main
+// loop nothing. Copies held elsewhere are not touched (they share the entries, and whichever holder is
+// last frees them), so the value may still be shared with the main thread's own.
+template<typename T>
+void letGoAside(T value)
+{
+    startAside([held = std::move(value)]() mutable { [[maybe_unused]] const T gone = std::move(held); });
+}
 
 // Runs work on an aside thread and resumes the caller from the main loop with its result, so that the
 // window, the clock and the snipes go on while it runs. The work takes what it needs by value and

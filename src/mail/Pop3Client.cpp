@@ -1,6 +1,7 @@
 #include "mail/Pop3Client.h"
 
 #include "common/AppState.h"
+#include "common/Aside.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
@@ -447,6 +448,8 @@ QCoro::Task<> Pop3Dialogue::run()
             co_await quit();
         break;
     }
+    // The new mails of a first look are the whole box: let go aside, as the listing is.
+    letGoAside(std::make_pair(std::exchange(m_fresh, {}), std::exchange(m_freshUids, {})));
 }
 } // namespace
 

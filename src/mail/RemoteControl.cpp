@@ -1,6 +1,7 @@
 #include "mail/RemoteControl.h"
 
 #include "common/AppState.h"
+#include "common/Aside.h"
 #include "common/IniFile.h"
 #include "common/Paths.h"
 #include "common/SettingKeys.h"
@@ -220,7 +221,7 @@ QCoro::Task<> RemoteControl::runCheck()
         }
         taken.append(std::move(t));
     };
-    const Pop3Client::Result r = co_await m_pop3.check(m_seen, takeRequest);
+    Pop3Client::Result r = co_await m_pop3.check(m_seen, takeRequest);
     if (!self)
         co_return;
     const int pause = m_smtp.timings.betweenMailsMs;
@@ -229,17 +230,20 @@ QCoro::Task<> RemoteControl::runCheck()
     if (catchingUp) {
         // The seen list was lost: any mail in the box may have been carried out already, so this
         // look only records what is there.
-        QStringList uids = r.others;
+        QStringList uids = std::move(r.others);
         QStringList ids;
         for (const TakenRequest &t : taken) {
             uids.append(t.uid);
             ids.append(t.messageId);
         }
+        const qsizetype marked = uids.size();
         bool written = true;
         if (!uids.isEmpty()) {
-            written = co_await m_seen.record(uids, r.listing, ids);
+            written = co_await m_seen.record(std::move(uids), std::move(r.listing), ids);
             if (!self)
                 co_return;
+        } else {
+            letGoAside(std::move(r.listing));
         }
         if (!written) {
             // Not on disk, so not seen: the list goes on catching up at the next look.
@@ -247,7 +251,7 @@ QCoro::Task<> RemoteControl::runCheck()
             m_state.status(notWritten);
         } else if (r.end == Pop3Client::Result::End::Done) {
             m_seen.caughtUp();
-            m_state.log(QStringLiteral("Remote Access eMail Check - Seen List Rebuilt - ") + QString::number(uids.size())
+            m_state.log(QStringLiteral("Remote Access eMail Check - Seen List Rebuilt - ") + QString::number(marked)
                         + QStringLiteral(" New Messages Marked As Seen, None Carried Out"));
             m_state.status(QStringLiteral("No Remote Messages..."));
         }
@@ -261,7 +265,7 @@ QCoro::Task<> RemoteControl::runCheck()
     // every mail is on the seen list, on disk, before anything it asks is done, so a program ended
     // halfway through never carries out a mail a second time.
     const bool carryOut = r.end == Pop3Client::Result::End::Done && !taken.isEmpty() && !a.members.isEmpty();
-    QStringList handled = r.others;
+    QStringList handled = std::move(r.others);
     QStringList ids;
     if (carryOut)
         for (const TakenRequest &t : taken) {
@@ -269,11 +273,15 @@ QCoro::Task<> RemoteControl::runCheck()
             if (!t.repeated)
                 ids.append(t.messageId);
         }
+    // The listing (the whole box) goes to the record, which lets go of it aside; with nothing to record,
+    // it is let go of here the same way.
     bool written = true;
     if (!handled.isEmpty()) {
-        written = co_await m_seen.record(handled, r.listing, ids);
+        written = co_await m_seen.record(std::move(handled), std::move(r.listing), ids);
         if (!self)
             co_return;
+    } else {
+        letGoAside(std::move(r.listing));
     }
     if (r.end == Pop3Client::Result::End::Done && taken.isEmpty()) {
         m_state.status(QStringLiteral("No Remote Messages..."));

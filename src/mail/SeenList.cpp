@@ -126,16 +126,22 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
         return std::move(job);
     };
     Job done = co_await runAside(std::move(work));
+    const bool written = done.written;
+    if (self) {
+        m_writing = false;
+        if (written) {
+            m_uids = std::move(done.newUids);
+            m_idOrder = std::move(done.newIdOrder);
+            m_ids = std::move(done.newIds);
+        }
+    }
+    // The job is now the last to hold the list it started from (once replaced) and the listing it was
+    // given: for a large mailbox, hundreds of thousands of identifiers each.
+    letGoAside(std::move(done));
     if (!self)
         co_return false;
-    m_writing = false;
-    if (done.written) {
-        m_uids = std::move(done.newUids);
-        m_idOrder = std::move(done.newIdOrder);
-        m_ids = std::move(done.newIds);
-    }
-    emit recorded(done.written);
-    co_return done.written;
+    emit recorded(written);
+    co_return written;
 }
 
 void SeenList::write(Job &job)

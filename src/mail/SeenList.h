@@ -31,9 +31,10 @@
 //
 // The file is written on an aside thread, so that a record costs the main thread only handing over
 // what it records: the new list (a few hundred thousand identifiers for a large mailbox) is made and
-// written there, atomically. The list in memory is always the list on disk: a record changes it only
-// once its file is written, so a record that can't be written leaves every mail it held new at the next
-// look. Records are made one after the other, each from the list the one before left.
+// written there, atomically, and the list it replaces is let go there. The list in memory is always the
+// list on disk: a record changes it only once its file is written, so a record that can't be written
+// leaves every mail it held new at the next look. Records are made one after the other, each from the
+// list the one before left.
 class SeenList : public QObject
 {
     Q_OBJECT
@@ -60,7 +61,8 @@ public:
     // Records handled mails (and the Message-IDs of handled requests) and writes the file; listing is the
     // mailbox's latest UIDL listing (the numbers written, the mails it no longer lists dropped). Resumes
     // once the file is written (true, and the list holds the record) or could not be (false, and the list
-    // is as it was). False too when the list is gone meanwhile.
+    // is as it was). False too when the list is gone meanwhile. The list it replaces and the listing are
+    // let go on an aside thread: the caller hands its listing over rather than keeping a copy.
     QCoro::Task<bool> record(QStringList uids, QVector<Listed> listing, QStringList messageIds = {});
 
     bool catchingUp() const { return m_catchUp; }

@@ -4,8 +4,13 @@
 // listings dovecot never sends (one identifier twice, identifiers holding tabs and form feeds).
 #include "mail/RemoteFixture.h"
 
+#include "common/Aside.h"
+#include "mail/SeenList.h"
+
 #include <QDir>
+#include <QSemaphore>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -415,6 +420,41 @@ private slots:
         QCoro::waitFor(restarted.runCheck());
         QCOMPARE(changes(p), 1);
         QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 3 - No New Messages")));
+    }
+
+    // A record lets go of the list it replaced and of the listing it was given (for a large mailbox,
+    // hundreds of thousands of identifiers each) on an aside thread, not on the main loop: with every
+    // aside thread held once the file is written, the record resumes its caller with both still held by
+    // its job, and they are let go once a thread is free.
+    void recordLetsGoOfTheOldListAside()
+    {
+        QTemporaryDir dir;
+        SeenList seen(dir.filePath(QStringLiteral("POPList.txt")));
+        seen.load();
+        const QString a = QStringLiteral("uid-a"), b = QStringLiteral("uid-b");
+        QVERIFY(QCoro::waitFor(seen.record({a}, {{QStringLiteral("1"), a}})));
+        // Copies that share what the record holds: each is the last holder once the record let go.
+        const QSet<QString> old = seen.uids();
+        QVector<SeenList::Listed> listing{{QStringLiteral("1"), a}, {QStringLiteral("2"), b}};
+        const QVector<SeenList::Listed> given = listing;
+
+        const auto held = std::make_shared<QSemaphore>();
+        const struct Free
+        {
+            std::shared_ptr<QSemaphore> held;
+            ~Free() { held->release(int(AsideThreadCount)); }
+        } freeAtTheEnd{held};
+        QCoro::Task<bool> recording = seen.record({b}, std::move(listing));
+        // After the write (queued first), every aside thread waits.
+        for (std::size_t k = 0; k < AsideThreadCount; ++k)
+            startAside([held] { held->acquire(); });
+        QVERIFY(QCoro::waitFor(std::move(recording)));
+        QCOMPARE(seen.uids(), (QSet<QString>{a, b}));
+        QVERIFY(!old.isDetached());
+        QVERIFY(!given.isDetached());
+
+        held->release(int(AsideThreadCount));
+        QTRY_VERIFY_WITH_TIMEOUT(old.isDetached() && given.isDetached(), 30000);
     }
 
 private:
