@@ -56,9 +56,9 @@ void MainWindow::keepUnsavedChanges(bool mayAsk)
 
 bool MainWindow::waitsForTakenWork(bool mayAsk)
 {
-    // From here the run ends whatever holds it up (an add, a disk that stopped answering), within the
-    // deadline.
-    EndSignals::startExitDeadline();
+    // The deadline is not started here: a user's exit may still ask about an unsaved list, and the user
+    // takes the time the answer needs. The wait below is bounded all the same (what a signal's deadline
+    // leaves of itself, or the whole of it).
     TakenWork &work = m_core.takenWork();
     work.begin();
     if (!work.underWay())
@@ -95,7 +95,8 @@ void MainWindow::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    // Started as the end began, unless it began here.
+    // From here the run ends whatever holds it up (a disk that stopped answering), within the deadline;
+    // a signal started it already.
     EndSignals::startExitDeadline();
     m_displayTime.stop();
     // A minimised or maximised window keeps the normal place stored before.
