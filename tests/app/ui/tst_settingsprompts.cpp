@@ -231,6 +231,10 @@ void TestSettingsPrompts::emptiedAccountStopsTheChecks()
     QCOMPARE(R::EnableRem.text(s), QStringLiteral("1"));
     QVERIFY(remote.timerActive());
     QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return m_peers.pop3.logins() > logins; })));
+    // The check that logged in ends before the window does, or its frame would be left waiting.
+    tab->chkEnableRem()->click();
+    QVERIFY(!remote.timerActive());
+    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return !remote.checking(); })));
 }
 
 QUILLON_WEBENGINE_TEST_MAIN(TestSettingsPrompts)
