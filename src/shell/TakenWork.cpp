@@ -69,5 +69,9 @@ bool TakenWork::logDropped()
     const QStringList replies = m_remote.owedReplies();
     for (const QString &to : replies)
         m_state.log(notSentLine(to));
-    return items.isEmpty() && replies.isEmpty();
+    // A check whose mails are recorded as handled, its requests not yet taken up, owes no reply by name
+    // yet; they are dropped all the same, and never looked at again.
+    if (replies.isEmpty() && m_remote.underWay())
+        m_state.log(NotCarriedOutLine);
+    return items.isEmpty() && !m_remote.underWay();
 }

@@ -16,6 +16,7 @@ struct AppState;
 // "Program Ended":
 //   "Item <number> Not Added - Program Ended"
 //   "Remote Reply Not Sent - <address> - Program Ended"
+//   "Remote Requests Not Carried Out - Program Ended" (a check's requests not yet taken up)
 class TakenWork
 {
 public:
@@ -42,6 +43,7 @@ public:
 
     static QString notAddedLine(const QString &itemNumber);
     static QString notSentLine(const QString &address);
+    static inline const QString NotCarriedOutLine = QStringLiteral("Remote Requests Not Carried Out - Program Ended");
 
 private:
     AppState &m_state;
