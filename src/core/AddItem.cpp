@@ -221,8 +221,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
         co_return failEnd();
     }
 
-    const EndResult added = co_await addRecord(n, member, category, r, page.PageHTML);
-    switch (added) {
+    switch (addRecord(n, member, category, r)) {
     case EndResult::Duplicate:
         duplicate(n);
         co_return failEnd();
@@ -234,6 +233,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
     }
     downloading.release();
     finishAdd(n);
+    co_await keepPageCopy(n, std::move(page.PageHTML));
     co_return Outcome::Added;
 }
 
@@ -268,8 +268,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
             const ReaderValues values = ReaderValues::fromState(m_state);
             const ItemPageReading reading = co_await readItemFacts(IEText, IEText, values);
             if (reading.read == EndTimeRead::Read) {
-                const EndResult added = co_await addRecord(n, member, category, reading.results, IEText);
-                switch (added) {
+                switch (addRecord(n, member, category, reading.results)) {
                 case EndResult::Duplicate:
                     duplicate(n);
                     co_return failEnd();
@@ -278,6 +277,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
                     co_return Outcome::Failed;
                 case EndResult::Added:
                     finishAdd(n);
+                    co_await keepPageCopy(n, std::move(IEText));
                     co_return Outcome::Added;
                 }
             }
@@ -296,8 +296,8 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
     co_return co_await Add_Auction_Item(n);
 }
 
-QCoro::Task<ItemAdder::EndResult> ItemAdder::addRecord(QString n, QString member, QString category, ParseResults r,
-                                                      QString page)
+ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &member, const QString &category,
+                                          const ParseResults &r)
 {
     AuctionItem rec;
     rec.ItemNumber = n;
@@ -315,9 +315,9 @@ QCoro::Task<ItemAdder::EndResult> ItemAdder::addRecord(QString n, QString member
 
     // The list may have changed while the page came in.
     if (m_items.indexOf(n) > 0)
-        co_return EndResult::Duplicate;
+        return EndResult::Duplicate;
     if (!m_items.append(rec))
-        co_return EndResult::ListFull;
+        return EndResult::ListFull;
 
     // From here on the item is in the list; what follows can fail without undoing it, and the list is
     // sorted and saved whatever happens to the history or the saved page.
@@ -331,12 +331,14 @@ QCoro::Task<ItemAdder::EndResult> ItemAdder::addRecord(QString n, QString member
 
     m_order.Sort_Auction_Items();
     m_items.Save_Auction_Items(true);
+    return EndResult::Added;
+}
 
-    // The page's copy last: its write may take a while, and the list is saved before it.
+QCoro::Task<> ItemAdder::keepPageCopy(QString n, QString page)
+{
     const bool saved = co_await saveItemPage(m_state, n, std::move(page));
     if (!saved)
         m_state.log(QStringLiteral("Error! Item Page Not Saved - ") + n);
-    co_return EndResult::Added;
 }
 
 void ItemAdder::finishAdd(const QString &n)

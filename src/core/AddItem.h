@@ -77,11 +77,13 @@ public:
 private:
     enum class EndResult { Added, Duplicate, ListFull };
 
-    // The common success end: record, history, status, sound, sort and save, then the saved page (written
-    // aside: its end is awaited).
-    QCoro::Task<EndResult> addRecord(QString n, QString member, QString category, ParseResults r, QString page);
+    // The common success end: record, history, status, sound, sort and save.
+    EndResult addRecord(const QString &n, const QString &member, const QString &category, const ParseResults &r);
     // After a successful add: grid, balloon time, comment window.
     void finishAdd(const QString &n);
+    // The add's last step, once the item shows: the page's copy, written aside (a long page's write
+    // takes a while, and the item is in the grid and the saved list before it).
+    QCoro::Task<> keepPageCopy(QString n, QString page);
     void duplicate(const QString &n);
     void listFull(const QString &n);
     Outcome failEnd();

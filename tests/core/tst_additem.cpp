@@ -140,6 +140,7 @@ private slots:
     void failuresAddNothing();
     void fullListAddsNothing();
     void savedPageFailureStillSortsAndSaves();
+    void itemShowsBeforeItsPageIsKept();
     void longTitleIsCut();
     void keepsListInEndOrder();
     void soundsCommentsAndGroupAdds();
@@ -612,6 +613,20 @@ void TestAddItem::savedPageFailureStillSortsAndSaves()
     QVERIFY(f->opLogLines().contains(QStringLiteral("Error! Item Page Not Saved - 3003")));
     QCOMPARE(f->reloaded()->ItemCount(), 1);
     QCOMPARE(f->historyLines().size(), 1);
+}
+
+// The page's copy is written last, aside: the grid is told of the item before that write starts, so a
+// slow disk never keeps an added item out of the window.
+void TestAddItem::itemShowsBeforeItsPageIsKept()
+{
+    f->auction(QStringLiteral("3005"));
+    const QString saved = f->paths.data(QStringLiteral("Saved Items/3005.html"));
+    QList<bool> keptWhenShown;
+    connect(&f->items, &ItemList::changed, this, [&] { keptWhenShown.append(QFile::exists(saved)); });
+
+    QCOMPARE(QCoro::waitFor(f->adder.Add_Auction_Item(QStringLiteral("3005"))), AddOutcome::Added);
+    QCOMPARE(keptWhenShown, QList<bool>{false});
+    QVERIFY(QFile::exists(saved));
 }
 
 // A broken page's title of 1 MB: the record, the item file and the history take it cut, and the log
