@@ -18,7 +18,7 @@ public:
             m_jobs.push_back(std::move(job));
             if (m_idle == 0 && m_threads.size() < AsideThreadCount) {
                 if (m_threads.empty())
-                    qAddPostRoutine(endAside);
+                    qAddPostRoutine(joinAtApplicationEnd);
                 m_threads.emplace_back([this] { run(); });
             }
         }
@@ -27,7 +27,7 @@ public:
 
     // The application is closing: jobs not yet started are dropped, a job under way (a page being read)
     // is let finish while the event machinery it reports to still stands.
-    void end()
+    void joinAll()
     {
         std::deque<std::function<void()>> dropped;
         std::vector<std::thread> threads;
@@ -46,7 +46,7 @@ public:
 
     // The program's end: idle threads end; one still in a job is let go with the process. Stays
     // stopped: nothing is started any more.
-    bool endWithoutWaiting()
+    bool abandon()
     {
         std::deque<std::function<void()>> dropped;
         std::vector<std::thread> threads;
@@ -69,7 +69,8 @@ public:
     }
 
 private:
-    static void endAside();
+    // The application's own end (a post routine): waits for a job still running.
+    static void joinAtApplicationEnd();
 
     void run()
     {
@@ -105,9 +106,9 @@ AsideThreads &asideThreads()
     return *threads;
 }
 
-void AsideThreads::endAside()
+void AsideThreads::joinAtApplicationEnd()
 {
-    asideThreads().end();
+    asideThreads().joinAll();
 }
 } // namespace
 
@@ -116,7 +117,7 @@ void startAside(std::function<void()> job)
     asideThreads().start(std::move(job));
 }
 
-bool endAside()
+bool abandonAsideThreads()
 {
-    return asideThreads().endWithoutWaiting();
+    return asideThreads().abandon();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 // Long work on values of its own (decoding and reading a big page, writing its copy to the disk) runs on
 // the program's aside threads, away from the main thread. Jobs are handed over, and results back, under
@@ -23,17 +24,20 @@ inline constexpr std::size_t AsideThreadCount = 2;
 void startAside(std::function<void()> job);
 
 // The program's end, once nothing awaits the aside threads any more: jobs not yet started are dropped
-// and idle threads end. True when no job is running; otherwise the threads still in a job are left
-// to the process's end, which must then come without the static destructors a job may still use
-// (_exit). Without this call the application's end waits for a running job.
-bool endAside();
+// and idle threads end, without waiting for a job still running. True when no job is running;
+// otherwise the threads still in a job are left to the process's end, which must then come without the
+// static destructors a job may still use (_exit). Without this call the application's end joins the
+// threads, and so waits for a running job.
+bool abandonAsideThreads();
 
 // Lets go of a value on an aside thread. The last hold on a set or list of hundreds of thousands of
 // entries frees each of them, a large part of a second on a busy machine; handed over, it costs the main
 // loop nothing. Copies held elsewhere are not touched (they share the entries, and whichever holder is
-// last frees them), so the value may still be shared with the main thread's own.
+// last frees them), so the value may still be shared with the main thread's own. The value is moved in:
+// a caller that still names it must say std::move, as a copy would leave the last hold here.
 template<typename T>
-void letGoAside(T value)
+    requires(!std::is_lvalue_reference_v<T>)
+void letGoAside(T &&value)
 {
     startAside([held = std::move(value)]() mutable { [[maybe_unused]] const T gone = std::move(held); });
 }

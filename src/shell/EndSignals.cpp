@@ -226,7 +226,7 @@ std::chrono::milliseconds EndSignals::exitTimeLeft()
 
 int EndSignals::endProcess(int status)
 {
-    if (endAside())
+    if (abandonAsideThreads())
         return status;
     // What the run wrote is on disk; only what stdio still holds is to be written out.
     std::fflush(nullptr);

@@ -6,7 +6,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <utility>
 
 class TestAside : public QObject
 {
@@ -14,7 +17,12 @@ class TestAside : public QObject
 private slots:
     void workRunsOffTheMainLoop();
     void readingsAtOnceEachGetTheirOwn();
+    void lettingGoFreesAside();
 };
+
+// Whether a value of this kind can be handed to letGoAside as it stands (a named value is an lvalue).
+template<typename V>
+concept CanLetGo = requires(V &&value) { letGoAside(std::forward<V>(value)); };
 
 // The work runs on a thread of its own while the main loop goes on: here it can only finish once a
 // timer of the main loop has fired, so work done on the main thread (or a main loop held meanwhile)
@@ -48,6 +56,24 @@ void TestAside::readingsAtOnceEachGetTheirOwn()
     QTRY_COMPARE_WITH_TIMEOUT(done, int(got.size()), 30000);
     for (int k = 0; k < got.size(); ++k)
         QCOMPARE(got[k], QString(100000 + k, QLatin1Char('a' + k)));
+}
+
+// The last hold is freed on an aside thread. A named value is taken only when moved: a copy would
+// leave the caller holding it, so its freeing would come on the main thread and nothing would say so.
+void TestAside::lettingGoFreesAside()
+{
+    static_assert(CanLetGo<std::shared_ptr<int>>);
+    static_assert(!CanLetGo<std::shared_ptr<int> &>);
+    static_assert(!CanLetGo<const std::shared_ptr<int> &>);
+
+    std::atomic<QThread *> freedOn{nullptr};
+    std::shared_ptr<int> value(new int(1), [&freedOn](int *p) {
+        delete p;
+        freedOn = QThread::currentThread();
+    });
+    letGoAside(std::move(value));
+    QTRY_VERIFY_WITH_TIMEOUT(freedOn.load() != nullptr, 30000);
+    QVERIFY(freedOn.load() != QThread::currentThread());
 }
 
 QTEST_GUILESS_MAIN(TestAside)
