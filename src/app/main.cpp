@@ -1,7 +1,6 @@
 #include "common/AppState.h"
 #include "common/Paths.h"
 #include "common/Version.h"
-#include "common/ui/WindowHelpers.h"
 #include "engine/Scheduler.h"
 #include "itemlist/ItemAlarms.h"
 #include "itemlist/ui/AlarmDialog.h"
@@ -44,8 +43,7 @@ void showSettingsEffects(SetupEffects &effects, MainWindow &window)
     QObject::connect(&effects, &SetupEffects::captionChanged, &window, &QWidget::setWindowTitle);
     QObject::connect(&effects, &SetupEffects::soundIconChanged, &window,
                      [&window](bool on) { window.statusLine()->showSound(on); });
-    QObject::connect(&effects, &SetupEffects::taskbarButtonChanged, &window,
-                     [&window](bool shown) { Set_Taskbar_Button(&window, shown); });
+    QObject::connect(&effects, &SetupEffects::taskbarButtonChanged, &window, &MainWindow::showTaskbarButton);
     QObject::connect(&effects, &SetupEffects::gridColoursChanged, &window, [&window] {
         window.applyGridColours();
         window.reloadGrid();

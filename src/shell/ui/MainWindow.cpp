@@ -268,6 +268,11 @@ bool MainWindow::hidesWhenMinimised() const
     return !Keys::Options::Taskbar.get(m_profile.settings);
 }
 
+void MainWindow::showTaskbarButton(bool wanted)
+{
+    Set_Taskbar_Button(this, wanted || !m_tray->isAdded());
+}
+
 void MainWindow::hideToTray()
 {
     if (m_tray->isAdded())

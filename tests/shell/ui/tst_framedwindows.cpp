@@ -70,6 +70,23 @@ QString where(const QWidget &w)
         .arg(m.top());
 }
 
+// Where the X server has the window's own area: what the screen shows.
+QPoint ownAreaOnScreen(const QWidget &w)
+{
+    QPoint at(-1, -1);
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(x)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        const auto cookie = xcb_translate_coordinates(x, xcb_window_t(w.winId()), root, 0, 0);
+        if (xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(x, cookie, nullptr)) {
+            at = QPoint(reply->dst_x, reply->dst_y);
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(x);
+    return at;
+}
+
 // A panel along the bottom of the screen, as a desktop's task bar: a dock window on a connection of its
 // own, whose strut the window manager keeps free of other windows. The screen's available area leaves it
 // out once made, and is as before once it is gone.
@@ -155,6 +172,7 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void mainWindowKeepsItsPlace();
+    void taskbarButtonChangeKeepsThePlace();
     void commentWindowKeepsItsPlace_data();
     void commentWindowKeepsItsPlace();
     void frameCornerPlaced_data();
@@ -190,6 +208,43 @@ void TestFramedWindows::mainWindowKeepsItsPlace()
         f.window.reset();
         f.core.reset();
         f.makeCore();
+    }
+}
+
+// "Show in Taskbar" cleared and ticked again while the window shows, long after the load has placed it:
+// the window is made anew each time, its frame's corner where it was and its size the same.
+void TestFramedWindows::taskbarButtonChangeKeepsThePlace()
+{
+    const QPoint corner(100, 166);
+    using namespace Keys::Options;
+    NormalLeft.set(f.settings(), twips(corner.x()));
+    NormalTop.set(f.settings(), twips(corner.y()));
+    NormalWidth.set(f.settings(), twips(600));
+    NormalHeight.set(f.settings(), twips(400));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    // Framed, and the window's own check of its frame ended.
+    const auto settled = [&w] {
+        return QCoro::waitFor(waitUntil(20000, [&w] {
+            return framed(w) && !w.findChild<QObject *>(QStringLiteral("quillon-frame-check"), Qt::FindDirectChildrenOnly);
+        }));
+    };
+    QVERIFY2(settled() && frameComesTo(w, corner), qPrintable(where(w)));
+    for (const bool button : {false, true}) {
+        Set_Taskbar_Button(&w, button);
+        QCOMPARE(w.windowType(), button ? Qt::Window : Qt::Tool);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY2(settled(), qPrintable(where(w)));
+        QVERIFY2(frameComesTo(w, corner), qPrintable(QStringLiteral("button %1: %2").arg(button).arg(where(w))));
+        // And there on the screen, which the toolkit's own idea of the place can lag behind.
+        const QMargins m = w.windowHandle()->frameMargins();
+        const QPoint inside = corner + QPoint(m.left(), m.top());
+        QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return ownAreaOnScreen(w) == inside; })),
+                 qPrintable(QStringLiteral("button %1: own area on the screen at %2,%3")
+                                .arg(button)
+                                .arg(ownAreaOnScreen(w).x())
+                                .arg(ownAreaOnScreen(w).y())));
+        QCOMPARE(w.size(), QSize(600, 400));
     }
 }
 

@@ -1,6 +1,7 @@
 // The main window on a real X display (Xvfb) whose desktop has a notification area: a small program
 // (Tk) owns the notification area's selection, as a panel does. The window hides there when minimised,
-// an item's alarm brings it back, and the tray menu's entries are the icon's alone.
+// an item's alarm brings it back, and the tray menu's entries are the icon's alone; the window has a
+// taskbar button from its load on only when one is wanted.
 #include "shell/ui/MainWindowFixture.h"
 
 #include "common/Wait.h"
@@ -50,6 +51,8 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void trayMenuOnlyInTheTray();
+    void taskbarButtonHoldsOverARestart_data();
+    void taskbarButtonHoldsOverARestart();
     void alarmBringsTheWindowBack_data();
     void alarmBringsTheWindowBack();
 
@@ -65,6 +68,36 @@ void TestTrayWindow::trayMenuOnlyInTheTray()
     QVERIFY(f.window->tray()->isAdded());
     for (QAction *a : f.window->menuBar()->actions())
         QVERIFY2(a->menu() != f.window->tray()->menu(), qPrintable(a->text()));
+}
+
+void TestTrayWindow::taskbarButtonHoldsOverARestart_data()
+{
+    QTest::addColumn<QString>("stored"); // Options\Taskbar as "Show in Taskbar" stored it; null: never
+    QTest::addColumn<bool>("button");
+    QTest::newRow("ticked") << QStringLiteral("1") << true;
+    QTest::newRow("cleared") << QStringLiteral("0") << false;
+    QTest::newRow("never set") << QString() << false;
+}
+
+// The window starts with a taskbar button only when "Show in Taskbar" is ticked (without one it is a tool
+// window to the window manager), shown all the same, and so again after an exit and a new start.
+void TestTrayWindow::taskbarButtonHoldsOverARestart()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, button);
+    if (!stored.isNull())
+        f.settings().setValue(QStringLiteral("Options"), QStringLiteral("Taskbar"), stored);
+    for (int start = 1; start <= 2; ++start) {
+        QVERIFY(f.load());
+        QVERIFY(f.window->tray()->isAdded());
+        QVERIFY(f.window->isVisible());
+        QVERIFY2(f.window->windowType() == (button ? Qt::Window : Qt::Tool), qPrintable(QString::number(start)));
+        f.window->fileMenu()->findChild<QAction *>(QStringLiteral("MnuExit"))->trigger();
+        QVERIFY(f.window->isUnloaded());
+        f.window.reset();
+        f.core.reset();
+        f.makeCore();
+    }
 }
 
 void TestTrayWindow::alarmBringsTheWindowBack_data()
