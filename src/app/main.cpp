@@ -1,6 +1,7 @@
 #include "common/AppState.h"
 #include "common/Paths.h"
 #include "common/Version.h"
+#include "common/ui/ProgramIcon.h"
 #include "engine/Scheduler.h"
 #include "itemlist/ItemAlarms.h"
 #include "itemlist/ui/AlarmDialog.h"
@@ -274,6 +275,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon"));
+    // Every window and the notification area's icon carry the program's icon.
+    useProgramIcon();
     // The window may hide in the notification area and boxes come and go: only the unload ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
     return EndSignals::endProcess(run(app));

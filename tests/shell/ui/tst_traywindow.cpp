@@ -1,17 +1,20 @@
 // The main window on a real X display (Xvfb) whose desktop has a notification area: a small program
 // (Tk) owns the notification area's selection, as a panel does. The window hides there when minimised,
 // an item's alarm brings it back, and the tray menu's entries are the icon's alone; the window has a
-// taskbar button from its load on only when one is wanted.
+// taskbar button from its load on only when one is wanted; the program's icon is on every window and in
+// the notification area.
 #include "shell/ui/MainWindowFixture.h"
 
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "itemlist/ItemAlarms.h"
+#include "shell/ui/BrowserWindow.h"
 #include "shell/ui/Tray.h"
 #include "support/WebEngineTestMain.h"
 #include "support/Xvfb.h"
 
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 
 using namespace fixture;
@@ -51,6 +54,7 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void trayMenuOnlyInTheTray();
+    void windowsCarryTheProgramsIcon();
     void taskbarButtonHoldsOverARestart_data();
     void taskbarButtonHoldsOverARestart();
     void alarmBringsTheWindowBack_data();
@@ -68,6 +72,27 @@ void TestTrayWindow::trayMenuOnlyInTheTray()
     QVERIFY(f.window->tray()->isAdded());
     for (QAction *a : f.window->menuBar()->actions())
         QVERIFY2(a->menu() != f.window->tray()->menu(), qPrintable(a->text()));
+}
+
+// The program's icon (a blue disc, where the style's computer icon is not blue) on the main window, in the
+// notification area, and on the windows the program opens: a message box, the browser window.
+void TestTrayWindow::windowsCarryTheProgramsIcon()
+{
+    const auto programs = [](const QIcon &icon) {
+        const QImage image = icon.pixmap(QSize(64, 64)).toImage();
+        // Inside the disc, above its ring.
+        return !image.isNull() && image.pixelColor(32, 5) == QColor(0x1f, 0x5f, 0xa8);
+    };
+    QVERIFY(f.load());
+    QVERIFY(programs(f.window->windowIcon()));
+    QVERIFY(f.window->tray()->isAdded());
+    QVERIFY(programs(f.window->tray()->icon()));
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Quillon II"), QStringLiteral("text"), QMessageBox::Ok,
+                    f.window.get());
+    QVERIFY(programs(box.windowIcon()));
+    QVERIFY(f.window->openBrowserWindow(QStringLiteral("about:blank")));
+    QVERIFY(f.window->browserWindow());
+    QVERIFY(programs(f.window->browserWindow()->windowIcon()));
 }
 
 void TestTrayWindow::taskbarButtonHoldsOverARestart_data()
