@@ -37,6 +37,14 @@ bool framed(const QWidget &w)
     return m.top() > 0 && m.left() >= 0;
 }
 
+// Waits until the window is framed and its own check of its frame (the program's) has ended.
+bool frameSettled(const QWidget &w)
+{
+    return QCoro::waitFor(waitUntil(20000, [&w] {
+        return framed(w) && !w.findChild<QObject *>(QStringLiteral("quillon-frame-check"), Qt::FindDirectChildrenOnly);
+    }));
+}
+
 // Waits for the window manager's answer: the window framed, its frame's corner at `corner` (asked again at
 // each look, as it may depend on the frame's size) and its own area inside the frame.
 bool frameComesTo(const QWidget &w, const std::function<QPoint()> &corner)
@@ -179,6 +187,16 @@ private slots:
     void frameCornerPlaced();
 
 private:
+    // The main window's place as the exit stores it: its frame's corner and its own area's size.
+    void storeMainWindowPlace(const QPoint &corner, const QSize &size)
+    {
+        using namespace Keys::Options;
+        NormalLeft.set(f.settings(), twips(corner.x()));
+        NormalTop.set(f.settings(), twips(corner.y()));
+        NormalWidth.set(f.settings(), twips(size.width()));
+        NormalHeight.set(f.settings(), twips(size.height()));
+    }
+
     WindowFixture f;
 };
 
@@ -187,11 +205,8 @@ private:
 void TestFramedWindows::mainWindowKeepsItsPlace()
 {
     const QPoint corner(100, 166);
+    storeMainWindowPlace(corner, QSize(600, 400));
     using namespace Keys::Options;
-    NormalLeft.set(f.settings(), twips(corner.x()));
-    NormalTop.set(f.settings(), twips(corner.y()));
-    NormalWidth.set(f.settings(), twips(600));
-    NormalHeight.set(f.settings(), twips(400));
     for (int start = 1; start <= 5; ++start) {
         QVERIFY(f.load());
         MainWindow &w = *f.window;
@@ -216,25 +231,15 @@ void TestFramedWindows::mainWindowKeepsItsPlace()
 void TestFramedWindows::taskbarButtonChangeKeepsThePlace()
 {
     const QPoint corner(100, 166);
-    using namespace Keys::Options;
-    NormalLeft.set(f.settings(), twips(corner.x()));
-    NormalTop.set(f.settings(), twips(corner.y()));
-    NormalWidth.set(f.settings(), twips(600));
-    NormalHeight.set(f.settings(), twips(400));
+    storeMainWindowPlace(corner, QSize(600, 400));
     QVERIFY(f.load());
     MainWindow &w = *f.window;
-    // Framed, and the window's own check of its frame ended.
-    const auto settled = [&w] {
-        return QCoro::waitFor(waitUntil(20000, [&w] {
-            return framed(w) && !w.findChild<QObject *>(QStringLiteral("quillon-frame-check"), Qt::FindDirectChildrenOnly);
-        }));
-    };
-    QVERIFY2(settled() && frameComesTo(w, corner), qPrintable(where(w)));
+    QVERIFY2(frameSettled(w) && frameComesTo(w, corner), qPrintable(where(w)));
     for (const bool button : {false, true}) {
         Set_Taskbar_Button(&w, button);
         QCOMPARE(w.windowType(), button ? Qt::Window : Qt::Tool);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY2(settled(), qPrintable(where(w)));
+        QVERIFY2(frameSettled(w), qPrintable(where(w)));
         QVERIFY2(frameComesTo(w, corner), qPrintable(QStringLiteral("button %1: %2").arg(button).arg(where(w))));
         // And there on the screen, which the toolkit's own idea of the place can lag behind.
         const QMargins m = w.windowHandle()->frameMargins();
@@ -298,11 +303,7 @@ void TestFramedWindows::commentWindowKeepsItsPlace()
         comment->Add_Comment(QStringLiteral("100000001"));
         // While the window manager frames the window, X11 can tell of a frame with some of its borders
         // missing: the place is judged once the window's own check of its frame has ended.
-        const bool settled = QCoro::waitFor(waitUntil(20000, [&] {
-            return framed(*comment)
-                   && !comment->findChild<QObject *>(QStringLiteral("quillon-frame-check"), Qt::FindDirectChildrenOnly);
-        }));
-        QVERIFY2(settled, qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(where(*comment))));
+        QVERIFY2(frameSettled(*comment), qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(where(*comment))));
         QVERIFY2(frameComesTo(*comment, expected),
                  qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(where(*comment))));
         QVERIFY2(free.contains(frame()), qPrintable(where(*comment)));
