@@ -38,7 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # clipboard).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio-utils | pipewire-bin | alsa-utils, xdg-utils")
 # QtKeychain reaches the desktop's Secret Service through libsecret, which it loads at run time (so the
-# library scan does not see it).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6keychain1, libsecret-1-0")
+# library scan does not see it); Qt draws the program's icon (an SVG) through the SVG plugins of
+# libqt6svg6, which it loads at run time too.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6keychain1, libsecret-1-0, libqt6svg6")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -1,7 +1,7 @@
 #include "common/AppState.h"
 #include "common/Paths.h"
 #include "common/Version.h"
-#include "common/ui/WindowHelpers.h"
+#include "common/ui/ProgramIcon.h"
 #include "engine/Scheduler.h"
 #include "itemlist/ItemAlarms.h"
 #include "itemlist/ui/AlarmDialog.h"
@@ -44,8 +44,7 @@ void showSettingsEffects(SetupEffects &effects, MainWindow &window)
     QObject::connect(&effects, &SetupEffects::captionChanged, &window, &QWidget::setWindowTitle);
     QObject::connect(&effects, &SetupEffects::soundIconChanged, &window,
                      [&window](bool on) { window.statusLine()->showSound(on); });
-    QObject::connect(&effects, &SetupEffects::taskbarButtonChanged, &window,
-                     [&window](bool shown) { Set_Taskbar_Button(&window, shown); });
+    QObject::connect(&effects, &SetupEffects::taskbarButtonChanged, &window, &MainWindow::showTaskbarButton);
     QObject::connect(&effects, &SetupEffects::gridColoursChanged, &window, [&window] {
         window.applyGridColours();
         window.reloadGrid();
@@ -276,6 +275,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon"));
+    // Every window and the notification area's icon carry the program's icon.
+    useProgramIcon();
     // The window may hide in the notification area and boxes come and go: only the unload ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
     return EndSignals::endProcess(run(app));

@@ -33,6 +33,8 @@ ItemGridData::ItemGridData(AppState &state, ItemList &items, const RemainingTime
 {
     m_cells.resize((m_rows - 1) * Columns);
     colors.load(&state.settings);
+    // The word the grid shows, and so the one its widest cells are measured in.
+    m_dayWord = m_times.dayWord();
     m_showEndTime = Keys::Options::AEType.get(state.settings) == 1 ? 1 : 0;
 }
 
@@ -69,7 +71,7 @@ QList<ItemGridData::WidestCell> ItemGridData::widestCells(int column) const
         // longest, and the closed texts.
         QList<WidestCell> cells;
         for (const qint64 s : {10 * 86400 + 23 * 3600, 23 * 3600 + 59 * 60, 59 * 60, 2 * 60 + 59})
-            cells.append({digitsAsZero(RemainingTimeText::format(s, QString(), m_times.dayWord()))});
+            cells.append({digitsAsZero(RemainingTimeText::format(s, QString(), m_dayWord))});
         cells.append({RemainingTimeText::Closed});
         cells.append({RemainingTimeText::FinalClosing});
         return cells;
@@ -314,6 +316,9 @@ int ItemGridData::redrawItem(const ItemKey &key)
 void ItemGridData::rebuild(const QString &categoryName)
 {
     emit aboutToRebuild();
+    // The window's load reads the site's word for days after the view has measured the grid in the
+    // default one.
+    const bool newDayWord = m_dayWord != m_times.dayWord();
     m_dayWord = m_times.dayWord();
     m_timeSlots.clear();
     m_map.resize(1);
@@ -333,6 +338,8 @@ void ItemGridData::rebuild(const QString &categoryName)
     m_rebuilding = false;
     clampCursor();
     emit rebuilt();
+    if (newDayWord)
+        emit widestCellsChanged();
     emit scrolledToTop();
 }
 

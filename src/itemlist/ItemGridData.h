@@ -85,7 +85,7 @@ public:
         qint16 picture = NoPicture;
     };
     // The widest cells a column can show in the program's current settings: a twelve-digit item number;
-    // each form of the remaining time at its longest, in the site's word for days; a count in the
+    // each form of the remaining time at its longest, in the word for days the grid shows; a count in the
     // hundreds; a maximum bid under a million in the user's separators (the bid set-up takes more, but a
     // column for ten digits leaves the title none at the window's least size); a price in the thousands;
     // "See Listing" and a shipping amount in the hundreds with the home currency. None for the alarm and

@@ -48,21 +48,13 @@ QRect fittedFrame(const QWidget *window, const QPoint &corner, const QSize &size
     return WindowPlacement::fitFrame(QRect(corner, size.grownBy(frameMargins(window))), availableAreas());
 }
 
-void putFrame(QWidget *window, const QRect &frame)
+// A window the window manager has framed: its own area inside the frame, by the frame the window manager
+// reported last (the widget's own idea of its frame can lag behind that).
+void putFramed(QWidget *window, const QRect &frame)
 {
-    if (frameKnown(window)) {
-        // The window's own area inside the frame, by the frame the window manager reported last: the
-        // widget's own idea of its frame can lag behind that.
-        const QRect inside = frame.marginsRemoved(frameMargins(window));
-        if (window->geometry() != inside)
-            window->setGeometry(inside);
-        return;
-    }
-    window->resize(frame.size());
-    // A top-level's position is its frame's corner: before its native window exists, the window manager
-    // is asked to put the frame's corner there. One made already has its own area put there; the frame
-    // check mends that once the frame is known.
-    window->move(frame.topLeft());
+    const QRect inside = frame.marginsRemoved(frameMargins(window));
+    if (window->geometry() != inside)
+        window->setGeometry(inside);
 }
 
 // Waits for the window manager's frame and places the window once more with it: a window whose native
@@ -170,6 +162,22 @@ private:
     int m_still = 0;
     int m_puts = 0;
 };
+
+// A window whose frame is not known yet (not shown, or its native window about to be made anew): placed
+// as far as it can be without the frame, and again once the window manager has framed it.
+void placeBeforeFraming(QWidget *window, const QPoint &corner, const QSize &size)
+{
+    const QRect frame = WindowPlacement::fitFrame(QRect(corner, size), availableAreas());
+    window->resize(frame.size());
+    // A top-level's position is its frame's corner: before its native window exists, the window manager
+    // is asked to put the frame's corner there. One made already has its own area put there; the frame
+    // check mends that once the frame is known.
+    window->move(frame.topLeft());
+    if (QObject *check = window->findChild<QObject *>(FrameCheck::Name, Qt::FindDirectChildrenOnly))
+        static_cast<FrameCheck *>(check)->want(corner);
+    else
+        new FrameCheck(window, corner);
+}
 } // namespace
 
 void Set_Topmost(QWidget *window, bool onTop)
@@ -191,10 +199,17 @@ void Set_Taskbar_Button(QWidget *mainWindow, bool show)
     if (mainWindow->windowType() == wanted)
         return;
     const bool wasVisible = mainWindow->isVisible();
-    const QRect geometry = mainWindow->geometry();
+    // The frame's corner stays where it is: the new native window given the old one's own area would have
+    // its title bar above it, on the screen. A window not shown has the corner it was last framed at, or
+    // was asked to be.
+    const QMargins frame = frameMargins(mainWindow);
+    const QPoint corner = frameKnown(mainWindow) ? mainWindow->geometry().topLeft() - QPoint(frame.left(), frame.top())
+                                                 : mainWindow->pos();
+    const QSize size = mainWindow->size();
     mainWindow->hide();
     mainWindow->setWindowFlags((mainWindow->windowFlags() & ~Qt::WindowType_Mask) | wanted);
-    mainWindow->setGeometry(geometry);
+    // Until the window manager has seen the new native window, the old one's frame still seems known.
+    placeBeforeFraming(mainWindow, corner, size);
     // The window was hidden and shown around the change; one that was hidden stays hidden.
     if (wasVisible)
         mainWindow->show();
@@ -211,14 +226,10 @@ void placeOnScreen(QWidget *window, const QPoint &corner, const QSize &size)
         return;
     // The native window is not made here: on X11 one made before the window is shown would have its own
     // area, not its frame, put at the corner.
-    const bool known = frameKnown(window);
-    putFrame(window, fittedFrame(window, corner, size));
-    if (known)
-        return;
-    if (QObject *check = window->findChild<QObject *>(FrameCheck::Name, Qt::FindDirectChildrenOnly))
-        static_cast<FrameCheck *>(check)->want(corner);
+    if (frameKnown(window))
+        putFramed(window, fittedFrame(window, corner, size));
     else
-        new FrameCheck(window, corner);
+        placeBeforeFraming(window, corner, size);
 }
 
 QColor inkOn(const QColor &background)

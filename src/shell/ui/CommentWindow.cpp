@@ -94,10 +94,10 @@ void CommentWindow::Form_Load()
     m_open = true;
     // Nothing copied before the window opened goes into the note.
     QApplication::clipboard()->clear(QClipboard::Clipboard);
-    placeOnScreen();
+    moveToStoredPlace();
 }
 
-void CommentWindow::placeOnScreen()
+void CommentWindow::moveToStoredPlace()
 {
     const QScreen *screen = this->screen() ? this->screen() : QApplication::primaryScreen();
     const QRect whole = screen->geometry();
@@ -117,7 +117,7 @@ void CommentWindow::placeOnScreen()
     // buttons included, shows.
     const QPoint corner(left ? whole.left() + WindowGeometry::toPixels(*left, dpiX) : centred.left(),
                         top ? whole.top() + WindowGeometry::toPixels(*top, dpiY) : centred.top());
-    ::placeOnScreen(this, corner, size());
+    placeOnScreen(this, corner, size());
 }
 
 void CommentWindow::appendCaptured(const QString &text)

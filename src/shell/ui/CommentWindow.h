@@ -49,7 +49,8 @@ protected:
 
 private:
     void Form_Load();
-    void placeOnScreen();
+    // Puts the window where it was when it last closed (centred the first time), whole on a screen.
+    void moveToStoredPlace();
     void storeComment(const QString &text);
 
     AppCore &m_core;

@@ -58,5 +58,10 @@ DownLoaderWindow::DownLoaderWindow(UpdateDownload &download, QWidget *parent)
 void DownLoaderWindow::Update_Click()
 {
     m_update->setEnabled(false);
-    m_download.Update_Click();
+    QCoro::connect(m_download.Update_Click(), this, [this](UpdateDownload::Outcome outcome) {
+        // A failed refresh of the updater is the one end that leaves the window open (the others close it
+        // or end the run): Update may be tried again.
+        if (outcome == UpdateDownload::Outcome::UpdaterRefreshFailed)
+            m_update->setEnabled(true);
+    });
 }

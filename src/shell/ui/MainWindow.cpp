@@ -7,6 +7,7 @@
 #include "common/SettingKeys.h"
 #include "common/Version.h"
 #include "common/WindowPlacement.h"
+#include "common/ui/ProgramIcon.h"
 #include "common/ui/WindowHelpers.h"
 #include "core/ItemList.h"
 #include "engine/AutoDial.h"
@@ -54,7 +55,10 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent)
     , m_services{core.sounds(), core.remoteControl(), core.clockSync(), core.autoUpdate(), core.autoDial()}
 {
     setWindowTitle(Product::Name);
-    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    // main() gives the application the program's icon before any window shows; a window built without
+    // it (a test's) takes it here. This window has no icon of its own, so that it and the notification
+    // area's icon carry the application's.
+    useProgramIcon();
     m_tray = new Tray(this);
     connect(m_tray, &Tray::leftClick, this, &MainWindow::trayLeftClick);
     connect(m_tray, &Tray::menuRequested, this, &MainWindow::trayMenuRequested);
@@ -266,6 +270,11 @@ bool MainWindow::hidesWhenMinimised() const
     if (!m_tray->isAdded())
         return false;
     return !Keys::Options::Taskbar.get(m_profile.settings);
+}
+
+void MainWindow::showTaskbarButton(bool wanted)
+{
+    Set_Taskbar_Button(this, wanted || !m_tray->isAdded());
 }
 
 void MainWindow::hideToTray()

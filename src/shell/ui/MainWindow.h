@@ -87,6 +87,9 @@ public:
     // The window is hidden when minimised (no taskbar button wanted and a notification area to
     // bring it back from).
     bool hidesWhenMinimised() const;
+    // Options\Taskbar's choice, as the load and Setup's "Show in Taskbar" apply it: the window keeps a
+    // taskbar button where no notification area holds its icon, so that it can always be brought back.
+    void showTaskbarButton(bool wanted);
 
     // ---- Commands ----
     void Toolbar1_ButtonClick(const QString &Key);

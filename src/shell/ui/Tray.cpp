@@ -47,6 +47,11 @@ bool Tray::isAdded() const
     return m_icon != nullptr;
 }
 
+QIcon Tray::icon() const
+{
+    return m_icon ? m_icon->icon() : QIcon();
+}
+
 void Tray::Tray_Show_Balloon(const QString &Text, const QString &Title, int icon, int flags)
 {
     if (flags != BalloonFlag) {

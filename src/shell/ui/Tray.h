@@ -23,6 +23,8 @@ public:
     void Tray_Add_Icon(const QIcon &icon);
     void Tray_Remove_Icon();
     bool isAdded() const;
+    // The icon shown; none before it is added.
+    QIcon icon() const;
 
     // Flags 16: a balloon with the title (up to 64 characters), the text (up to 256) and the icon
     // (0 none, 1 information, 3 error); empty texts remove the balloon. Other flags: the tooltip

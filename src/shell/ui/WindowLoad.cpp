@@ -105,8 +105,7 @@ bool MainWindow::Form_Load()
                               QStringLiteral("This Program Requires Internet Explorer Version 5.5 or Later with 128 "
                                              "bit encryption."));
 
-    if (Keys::Options::Taskbar.get(s))
-        Set_Taskbar_Button(this, true);
+    showTaskbarButton(Keys::Options::Taskbar.get(s));
 
     updateCommandStates();
     applyWindowState();

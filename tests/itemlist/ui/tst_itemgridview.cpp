@@ -403,15 +403,20 @@ private slots:
     void numbersAndPicturesShowWhole_data()
     {
         QTest::addColumn<QFont>("font");
-        QTest::newRow("the grid's own font") << QFont();
-        QTest::newRow("bigger") << QFont(QStringLiteral("DejaVu Sans"), 16);
+        // The grid measured in the desktop's font while the word for days is still the default, and
+        // filled once the window's load has read the site's word, as the window loads.
+        QTest::addColumn<bool>("dayWordLate");
+        QTest::newRow("the grid's own font") << QFont() << false;
+        QTest::newRow("bigger") << QFont(QStringLiteral("DejaVu Sans"), 16) << false;
         QFont wide(QStringLiteral("DejaVu Serif"), 11, QFont::Bold);
         wide.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-        QTest::newRow("wider") << wide;
+        QTest::newRow("wider") << wide << false;
+        QTest::newRow("13 pt, the day word read as the window loads") << QFont(QStringLiteral("DejaVu Sans"), 13) << true;
     }
     void numbersAndPicturesShowWhole()
     {
         QFETCH(QFont, font);
+        QFETCH(bool, dayWordLate);
         CellRecorder style; // outlives the view
         Screen s;
         s.rec(1).ItemNumber = QStringLiteral("110000000001");
@@ -430,11 +435,17 @@ private slots:
         // The longest remaining times of each form.
         for (const qint64 left : {10 * 86400 + 23 * 3600 + 59 * 60, 23 * 3600 + 59 * 60 + 59, 59 * 60 + 59, 2 * 60 + 59})
             s.w.items->append(item(QString::number(left), QStringLiteral("General"), left));
+        if (dayWordLate)
+            s.w.state.DayWord = QStringLiteral("Day"); // the default, before the load reads the site's
         s.w.interaction->Load_ItemGrid();
         s.view.setStyle(&style);
         s.view.horizontalHeader()->setStyle(&style);
         if (font != QFont())
             s.view.setFont(font);
+        if (dayWordLate) {
+            s.w.state.DayWord = QStringLiteral("Days");
+            s.w.interaction->Load_ItemGrid();
+        }
         s.view.resize(2400, 500);
         s.view.grab();
         QStringList times;

@@ -37,6 +37,14 @@ bool framed(const QWidget &w)
     return m.top() > 0 && m.left() >= 0;
 }
 
+// Waits until the window is framed and its own check of its frame (the program's) has ended.
+bool frameSettled(const QWidget &w)
+{
+    return QCoro::waitFor(waitUntil(20000, [&w] {
+        return framed(w) && !w.findChild<QObject *>(QStringLiteral("quillon-frame-check"), Qt::FindDirectChildrenOnly);
+    }));
+}
+
 // Waits for the window manager's answer: the window framed, its frame's corner at `corner` (asked again at
 // each look, as it may depend on the frame's size) and its own area inside the frame.
 bool frameComesTo(const QWidget &w, const std::function<QPoint()> &corner)
@@ -68,6 +76,23 @@ QString where(const QWidget &w)
         .arg(g.y())
         .arg(m.left())
         .arg(m.top());
+}
+
+// Where the X server has the window's own area: what the screen shows.
+QPoint ownAreaOnScreen(const QWidget &w)
+{
+    QPoint at(-1, -1);
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(x)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        const auto cookie = xcb_translate_coordinates(x, xcb_window_t(w.winId()), root, 0, 0);
+        if (xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(x, cookie, nullptr)) {
+            at = QPoint(reply->dst_x, reply->dst_y);
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(x);
+    return at;
 }
 
 // A panel along the bottom of the screen, as a desktop's task bar: a dock window on a connection of its
@@ -155,12 +180,23 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void mainWindowKeepsItsPlace();
+    void taskbarButtonChangeKeepsThePlace();
     void commentWindowKeepsItsPlace_data();
     void commentWindowKeepsItsPlace();
     void frameCornerPlaced_data();
     void frameCornerPlaced();
 
 private:
+    // The main window's place as the exit stores it: its frame's corner and its own area's size.
+    void storeMainWindowPlace(const QPoint &corner, const QSize &size)
+    {
+        using namespace Keys::Options;
+        NormalLeft.set(f.settings(), twips(corner.x()));
+        NormalTop.set(f.settings(), twips(corner.y()));
+        NormalWidth.set(f.settings(), twips(size.width()));
+        NormalHeight.set(f.settings(), twips(size.height()));
+    }
+
     WindowFixture f;
 };
 
@@ -169,11 +205,8 @@ private:
 void TestFramedWindows::mainWindowKeepsItsPlace()
 {
     const QPoint corner(100, 166);
+    storeMainWindowPlace(corner, QSize(600, 400));
     using namespace Keys::Options;
-    NormalLeft.set(f.settings(), twips(corner.x()));
-    NormalTop.set(f.settings(), twips(corner.y()));
-    NormalWidth.set(f.settings(), twips(600));
-    NormalHeight.set(f.settings(), twips(400));
     for (int start = 1; start <= 5; ++start) {
         QVERIFY(f.load());
         MainWindow &w = *f.window;
@@ -190,6 +223,33 @@ void TestFramedWindows::mainWindowKeepsItsPlace()
         f.window.reset();
         f.core.reset();
         f.makeCore();
+    }
+}
+
+// "Show in Taskbar" cleared and ticked again while the window shows, long after the load has placed it:
+// the window is made anew each time, its frame's corner where it was and its size the same.
+void TestFramedWindows::taskbarButtonChangeKeepsThePlace()
+{
+    const QPoint corner(100, 166);
+    storeMainWindowPlace(corner, QSize(600, 400));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    QVERIFY2(frameSettled(w) && frameComesTo(w, corner), qPrintable(where(w)));
+    for (const bool button : {false, true}) {
+        Set_Taskbar_Button(&w, button);
+        QCOMPARE(w.windowType(), button ? Qt::Window : Qt::Tool);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY2(frameSettled(w), qPrintable(where(w)));
+        QVERIFY2(frameComesTo(w, corner), qPrintable(QStringLiteral("button %1: %2").arg(button).arg(where(w))));
+        // And there on the screen, which the toolkit's own idea of the place can lag behind.
+        const QMargins m = w.windowHandle()->frameMargins();
+        const QPoint inside = corner + QPoint(m.left(), m.top());
+        QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return ownAreaOnScreen(w) == inside; })),
+                 qPrintable(QStringLiteral("button %1: own area on the screen at %2,%3")
+                                .arg(button)
+                                .arg(ownAreaOnScreen(w).x())
+                                .arg(ownAreaOnScreen(w).y())));
+        QCOMPARE(w.size(), QSize(600, 400));
     }
 }
 
@@ -243,11 +303,7 @@ void TestFramedWindows::commentWindowKeepsItsPlace()
         comment->Add_Comment(QStringLiteral("100000001"));
         // While the window manager frames the window, X11 can tell of a frame with some of its borders
         // missing: the place is judged once the window's own check of its frame has ended.
-        const bool settled = QCoro::waitFor(waitUntil(20000, [&] {
-            return framed(*comment)
-                   && !comment->findChild<QObject *>(QStringLiteral("quillon-frame-check"), Qt::FindDirectChildrenOnly);
-        }));
-        QVERIFY2(settled, qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(where(*comment))));
+        QVERIFY2(frameSettled(*comment), qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(where(*comment))));
         QVERIFY2(frameComesTo(*comment, expected),
                  qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(where(*comment))));
         QVERIFY2(free.contains(frame()), qPrintable(where(*comment)));

@@ -79,6 +79,7 @@ private slots:
     void bidSetupMailBoxFollowsTheAccount_data();
     void bidSetupMailBoxFollowsTheAccount();
     void anotherStartShowsTheWindow();
+    void taskbarButtonKeptWithoutANotificationArea();
     void anotherStartDuringTheLoginWaitsForTheLoad();
     void highBidderLabelAndNumberBox();
     void userColoursReadOnADarkTheme();
@@ -966,6 +967,19 @@ void TestMainWindow::anotherStartShowsTheWindow()
     QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return f.window->isMinimized(); })));
     f.window->showFromOtherStart();
     QVERIFY(QCoro::waitFor(waitUntil(2000, [&] { return !f.window->isMinimized(); })));
+    QVERIFY(f.window->isVisible());
+}
+
+// With no notification area to bring the window back from, "Show in Taskbar" cleared takes the taskbar
+// button away neither at the load nor at once.
+void TestMainWindow::taskbarButtonKeptWithoutANotificationArea()
+{
+    Keys::Options::Taskbar.set(f.settings(), false);
+    QVERIFY(f.load());
+    QVERIFY(!f.window->tray()->isAdded());
+    QCOMPARE(f.window->windowType(), Qt::Window);
+    f.window->showTaskbarButton(false);
+    QCOMPARE(f.window->windowType(), Qt::Window);
     QVERIFY(f.window->isVisible());
 }
 

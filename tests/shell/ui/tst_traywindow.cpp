@@ -1,16 +1,20 @@
 // The main window on a real X display (Xvfb) whose desktop has a notification area: a small program
 // (Tk) owns the notification area's selection, as a panel does. The window hides there when minimised,
-// an item's alarm brings it back, and the tray menu's entries are the icon's alone.
+// an item's alarm brings it back, and the tray menu's entries are the icon's alone; the window has a
+// taskbar button from its load on only when one is wanted; the program's icon is on every window and in
+// the notification area.
 #include "shell/ui/MainWindowFixture.h"
 
 #include "common/Wait.h"
 #include "core/ItemList.h"
 #include "itemlist/ItemAlarms.h"
+#include "shell/ui/BrowserWindow.h"
 #include "shell/ui/Tray.h"
 #include "support/WebEngineTestMain.h"
 #include "support/Xvfb.h"
 
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 
 using namespace fixture;
@@ -50,6 +54,9 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void trayMenuOnlyInTheTray();
+    void windowsCarryTheProgramsIcon();
+    void taskbarButtonHoldsOverARestart_data();
+    void taskbarButtonHoldsOverARestart();
     void alarmBringsTheWindowBack_data();
     void alarmBringsTheWindowBack();
 
@@ -65,6 +72,57 @@ void TestTrayWindow::trayMenuOnlyInTheTray()
     QVERIFY(f.window->tray()->isAdded());
     for (QAction *a : f.window->menuBar()->actions())
         QVERIFY2(a->menu() != f.window->tray()->menu(), qPrintable(a->text()));
+}
+
+// The program's icon (a blue disc, where the style's computer icon is not blue) on the main window, in the
+// notification area, and on the windows the program opens: a message box, the browser window.
+void TestTrayWindow::windowsCarryTheProgramsIcon()
+{
+    const auto programs = [](const QIcon &icon) {
+        const QImage image = icon.pixmap(QSize(64, 64)).toImage();
+        // Inside the disc, above its ring.
+        return !image.isNull() && image.pixelColor(32, 5) == QColor(0x1f, 0x5f, 0xa8);
+    };
+    QVERIFY(f.load());
+    QVERIFY(programs(f.window->windowIcon()));
+    QVERIFY(f.window->tray()->isAdded());
+    QVERIFY(programs(f.window->tray()->icon()));
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Quillon II"), QStringLiteral("text"), QMessageBox::Ok,
+                    f.window.get());
+    QVERIFY(programs(box.windowIcon()));
+    QVERIFY(f.window->openBrowserWindow(QStringLiteral("about:blank")));
+    QVERIFY(f.window->browserWindow());
+    QVERIFY(programs(f.window->browserWindow()->windowIcon()));
+}
+
+void TestTrayWindow::taskbarButtonHoldsOverARestart_data()
+{
+    QTest::addColumn<QString>("stored"); // Options\Taskbar as "Show in Taskbar" stored it; null: never
+    QTest::addColumn<bool>("button");
+    QTest::newRow("ticked") << QStringLiteral("1") << true;
+    QTest::newRow("cleared") << QStringLiteral("0") << false;
+    QTest::newRow("never set") << QString() << false;
+}
+
+// The window starts with a taskbar button only when "Show in Taskbar" is ticked (without one it is a tool
+// window to the window manager), shown all the same, and so again after an exit and a new start.
+void TestTrayWindow::taskbarButtonHoldsOverARestart()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, button);
+    if (!stored.isNull())
+        f.settings().setValue(QStringLiteral("Options"), QStringLiteral("Taskbar"), stored);
+    for (int start = 1; start <= 2; ++start) {
+        QVERIFY(f.load());
+        QVERIFY(f.window->tray()->isAdded());
+        QVERIFY(f.window->isVisible());
+        QVERIFY2(f.window->windowType() == (button ? Qt::Window : Qt::Tool), qPrintable(QString::number(start)));
+        f.window->fileMenu()->findChild<QAction *>(QStringLiteral("MnuExit"))->trigger();
+        QVERIFY(f.window->isUnloaded());
+        f.window.reset();
+        f.core.reset();
+        f.makeCore();
+    }
 }
 
 void TestTrayWindow::alarmBringsTheWindowBack_data()

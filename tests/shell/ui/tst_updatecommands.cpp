@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace fixture;
@@ -25,6 +26,7 @@ private slots:
     void init();
     void cleanup();
     void checkForUpdatesOpensTheDownloadWindow();
+    void failedUpdaterRefreshLetsUpdateBePressedAgain();
     void firstTickAsksAboutANewerVersion();
     void installationIsRecordedOnce();
 
@@ -101,6 +103,40 @@ void TestUpdateCommands::checkForUpdatesOpensTheDownloadWindow()
     d->updateButton()->click();
     QVERIFY(QCoro::waitFor(waitUntil(10000, [this] { return downloader() == nullptr; })));
     QCOMPARE(box.text, QStringLiteral("Error! Update File \"/nonexistent/quillon-updater\" Missing."));
+}
+
+// The update brings a fresh updater that the server can't give: said, and the window stays open with its
+// Update button to be pressed again, not only Cancel.
+void TestUpdateCommands::failedUpdaterRefreshLetsUpdateBePressedAgain()
+{
+    const QString updater = f.dir->filePath(QStringLiteral("quillon-updater"));
+    QFile file(updater);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    const auto keys = sandbox::UpdateHost::newKeyPair();
+    host->publish({QStringLiteral("2.0.0.31"), QStringLiteral("What the update brings"), {}, {}, "#!/bin/sh\n"}, keys.second);
+    f.settings().setValue(QStringLiteral("Options"), QStringLiteral("UpdatePublicKey"), keys.first);
+    sandbox::Knob missing;
+    missing.host = QStringLiteral("update");
+    missing.pathPrefix = sandbox::UpdateHost::UpdaterPath;
+    missing.status = 404;
+    site->addKnob(missing);
+    auto *updates = new UpdateCommands(*f.window, {updater, f.dir->filePath(QStringLiteral("quillon")), f.dir->path(), {},
+                                                   false, [](const QString &) { return true; }});
+    updates->checkForUpdates()->trigger();
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [this] { return downloader() != nullptr; })));
+    const QPointer<DownLoaderWindow> d = downloader();
+    BoxAnswerer box;
+    for (int press = 1; press <= 2; ++press) {
+        box.arm(QMessageBox::Ok);
+        d->updateButton()->click();
+        QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return box.seen == press; })));
+        QCOMPARE(box.text, QStringLiteral("Error Downloading Program Updater..."));
+        QVERIFY2(QCoro::waitFor(waitUntil(10000, [&] { return d && d->updateButton()->isEnabled(); })),
+                 qPrintable(QStringLiteral("press %1").arg(press)));
+        QCOMPARE(downloader(), d.data());
+    }
 }
 
 void TestUpdateCommands::firstTickAsksAboutANewerVersion()
