@@ -110,7 +110,8 @@ SyncReadings readAsASync(const ReadingPath &path, int phaseMs, int heldReading, 
         const int i = readings.count();
         const qint64 sent = readings.nextSendMs(now) + wavers(i, 29, path.lateMs);
         const qint64 stamped = sent + path.sendMs + wavers(i, 37, path.jitterMs);
-        const qint64 received = stamped + path.answerMs + wavers(i, 53, path.jitterMs) + (i + 1 == heldReading ? path.heldMs : 0);
+        const qint64 held = i + 1 == heldReading ? path.heldMs : 0;
+        const qint64 received = stamped + path.answerMs + wavers(i, 53, path.jitterMs) + held;
         readings.add(sent, received, Clock::floorDiv(stamped + offsetAt(i + 1), 1000) * 1000);
         read.lastStampedMs = stamped;
         now = received + 3;
@@ -227,7 +228,8 @@ void TestClockAccuracy::readingsThroughAStep_data()
                 for (int phase : {100, 500, 900})
                     QTest::addRow("step %lld ms after reading %d, path %d+%d ms, held %d ms, late %d ms, jitter %d ms, "
                                   "phase %d",
-                                  step, after, path.sendMs, path.answerMs, path.heldMs, path.lateMs, path.jitterMs, phase)
+                                  step, after, path.sendMs, path.answerMs, path.heldMs, path.lateMs, path.jitterMs,
+                                  phase)
                         << step << after << path.sendMs << path.answerMs << path.heldMs << path.lateMs << path.jitterMs
                         << phase;
             }
@@ -310,8 +312,8 @@ void TestClockAccuracy::readingsThroughTwoChanges_data()
     for (const ReadingPath &path : readingPaths) {
         for (const qint64 first : changes) {
             for (const qint64 second : changes)
-                QTest::addRow("%lld ms, then %lld ms, path %d+%d ms, held %d ms, late %d ms, jitter %d ms", first, second,
-                              path.sendMs, path.answerMs, path.heldMs, path.lateMs, path.jitterMs)
+                QTest::addRow("%lld ms, then %lld ms, path %d+%d ms, held %d ms, late %d ms, jitter %d ms", first,
+                              second, path.sendMs, path.answerMs, path.heldMs, path.lateMs, path.jitterMs)
                     << first << second << path.sendMs << path.answerMs << path.heldMs << path.lateMs << path.jitterMs;
         }
     }
@@ -338,16 +340,16 @@ void TestClockAccuracy::readingsThroughTwoChanges()
                 const ClockReadings readings =
                     readAsASync(path, phase, first + 1, [&](int n) { return clocks[clockAt(n)]; }).readings;
                 // Either the readings show that they can't all be true, or the clock ends within what is
-                // stated of one of the clocks the source had: none of them may lie outside it while
-                // the readings meet only where no clock of the source's was.
+                // stated of one of the clocks the source had during them.
                 if (readings.disagree())
                     continue;
                 const qint64 c = readings.correction();
                 const qint64 u = readings.uncertaintyAfter(c);
                 const int had = clockAt(readings.count());
-                const bool withinOne = std::any_of(clocks, clocks + had + 1, [&](qint64 x) { return qAbs(x - c) <= u; });
-                QVERIFY2(withinOne, qPrintable(QStringLiteral("changed after readings %1 and %2, phase %3: %4 readings, "
-                                                              "correction %5, uncertainty %6")
+                const auto within = [&](qint64 clock) { return qAbs(clock - c) <= u; };
+                const bool withinOne = std::any_of(clocks, clocks + had + 1, within);
+                QVERIFY2(withinOne, qPrintable(QStringLiteral("changed after readings %1 and %2, phase %3: "
+                                                              "%4 readings, correction %5, uncertainty %6")
                                                    .arg(first)
                                                    .arg(second)
                                                    .arg(phase)
