@@ -188,11 +188,63 @@ ClockReadings::Bounds ClockReadings::standingBounds() const
     return {std::min(last.lo, before.lo), std::max(last.hi, before.hi)};
 }
 
+qint64 ClockReadings::standingUncertainty(qint64 correction) const
+{
+    // What an earlier reading adds may be of a clock that has since stepped.
+    const Bounds standing = standingBounds();
+    return std::max(qAbs(standing.lo - correction), qAbs(standing.hi - correction));
+}
+
+bool ClockReadings::oneClockPinned(qint64 correction, qint64 withinMs) const
+{
+    // A run of readings that pins one edge at most may be of a clock beyond the other. Readings that
+    // pin the same edge, and those between them that pin none, make one such run; so the readings
+    // split into MostClockChanges + 1 such runs or fewer exactly when the edge they pin, in the order
+    // they were taken, changes no more than MostClockChanges times. A reading that pins both edges
+    // pins its own clock, whatever run it is in.
+    enum class Edge { None, Lower, Upper };
+    Edge previous = Edge::None;
+    int runs = 0;
+    for (int i = 0; i < count(); ++i) {
+        const Bounds r = boundsOf(i);
+        const bool lower = r.lo >= correction - withinMs;
+        const bool upper = r.hi <= correction + withinMs;
+        if (lower && upper)
+            return true;
+        const Edge edge = lower ? Edge::Lower : upper ? Edge::Upper : Edge::None;
+        if (edge != Edge::None && edge != previous) {
+            ++runs;
+            previous = edge;
+        }
+    }
+    return runs > MostClockChanges + 1;
+}
+
+qint64 ClockReadings::oneClockWithinMs(qint64 correction) const
+{
+    // The least width that does is one at which a reading's edge comes within it.
+    qint64 least = -1;
+    for (int i = 0; i < count(); ++i) {
+        const Bounds r = boundsOf(i);
+        for (const qint64 reach : {correction - r.lo, r.hi - correction}) {
+            if (reach >= 0 && (least < 0 || reach < least) && oneClockPinned(correction, reach))
+                least = reach;
+        }
+    }
+    return std::max<qint64>(least, 0);
+}
+
 qint64 ClockReadings::uncertaintyAfter(qint64 correction) const
 {
     if (bounds().isEmpty())
         return 0;
-    // What an earlier reading adds may be of a clock that has since stepped.
-    const Bounds standing = standingBounds();
-    return std::max(qAbs(standing.lo - correction), qAbs(standing.hi - correction));
+    return std::max(standingUncertainty(correction), oneClockWithinMs(correction));
+}
+
+bool ClockReadings::settled() const
+{
+    if (!narrowEnough() || !confirmed())
+        return false;
+    const qint64 c = correction();
+    return oneClockPinned(c, standingUncertainty(c));
 }

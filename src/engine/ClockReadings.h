@@ -38,14 +38,31 @@
 // The uncertainty then spans both what the readings before it leave (the source before such a step)
 // and what the last reading alone leaves (the source after it).
 //
+// A source may change clocks more than once in one sync: a clock that steps twice, or a time page
+// served by two hosts whose clocks differ, the second answering for a while. The readings of each
+// clock are true of it, and as long as the clocks are less than a second apart, readings that narrow
+// what is left never disagree: those of the clock above the middle cut the lower part, those of the
+// clock below it the upper part, and the readings close in on a sliver between the two where neither
+// clock is. A confirming reading tests one edge only, so a pair whose first came from the lower clock
+// and whose second from the upper one passes too. Readings pin a clock only where they share it: one
+// that pins the lower edge of the stated range and one that pins its upper edge, with no change of
+// clock between them. So a range is claimed only when however the readings are split into runs at
+// MostClockChanges changes of clock, one run still pins both its edges: then one of the source's clocks
+// is within it. Otherwise the sync reads on, confirming the edges in turn, and one that runs out states
+// the least range that holds one of the source's clocks that way. A source that changes clocks at
+// every reading can't be told from one clock between its two: no count of readings shows it.
+//
 // The correction taken is only one the readings support: none while they still allow the clock to be
 // right, and never one that could leave it further off than it was.
 class ClockReadings
 {
 public:
-    // The most readings one setting of the clock takes: those that narrow what is left, and the two
-    // that confirm it.
+    // The most readings one setting of the clock takes: those that narrow what is left, and those that
+    // confirm it.
     static constexpr int MaxReadings = 10;
+    // The most changes of clock (a step, another host answering) within one sync that the uncertainty
+    // stated holds against.
+    static constexpr int MostClockChanges = 2;
 
     struct Bounds
     {
@@ -80,8 +97,9 @@ public:
     // Whether the last two readings, both taken since the readings became narrow enough, confirm both
     // edges of what is left.
     bool confirmed() const;
-    // Narrow enough and confirmed: more readings would gain nothing.
-    bool settled() const { return narrowEnough() && confirmed(); }
+    // Narrow enough, confirmed, and what the last two leave holds one of the source's clocks however
+    // it changed clocks: more readings would gain nothing.
+    bool settled() const;
     // The program-clock moment to send the next reading at, no earlier than earliestMs. While the
     // readings narrow, the source's next second begins halfway through the exchange if the offset is
     // the middle of what is left; once they are narrow, the exchange ends just before the source's
@@ -95,7 +113,8 @@ public:
     qint64 correction() const;
     // After adding the correction, the most the program clock can be off the source as it stands at
     // the last reading (as it stood before a step just before that reading which left it stating the
-    // same second): reckoned from standingBounds().
+    // same second): reckoned from standingBounds(); and at least as much as holds one of the source's
+    // clocks however it changed clocks, MostClockChanges times at most (oneClockWithinMs()).
     qint64 uncertaintyAfter(qint64 correction) const;
     // The intersection of the last two readings, each as it is, kept or not (the one reading alone
     // while there is only one).
@@ -122,6 +141,14 @@ private:
     // before the last: recentBounds() when the last reading cut nothing; otherwise every offset from
     // the lowest to the highest that the kept readings before the last, or the last alone, allow.
     Bounds standingBounds() const;
+    // What standingBounds() leaves unknown after adding the correction.
+    qint64 standingUncertainty(qint64 correction) const;
+    // Whether, however the readings are split into at most MostClockChanges + 1 runs of one clock each,
+    // one run pins its clock within withinMs of the correction: some reading of it shows the clock no
+    // lower than that, and some reading of it no higher.
+    bool oneClockPinned(qint64 correction, qint64 withinMs) const;
+    // The least withinMs for which oneClockPinned() holds.
+    qint64 oneClockWithinMs(qint64 correction) const;
     // Whether the reading at index was taken after the readings became narrow enough.
     bool confirming(int index) const;
     // Whether r reaches as close to the upper (lower) edge of what is left as a reading just outside

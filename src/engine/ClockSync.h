@@ -24,8 +24,10 @@ class Questions;
 // source is read several times instead, each reading timed so that the source's second would begin
 // halfway through its exchange if the clock were off by the middle of what the readings so far allow;
 // together they pin where the source's second begins (ClockReadings). The readings stop once that is
-// known to about one round trip and the last two readings have confirmed both its edges (a site
-// whose clock stepped before them shows it), after MaxReadings, or after ReadingSpanMs. A daytime
+// known to about one round trip, the last two readings have confirmed both its edges (a site whose
+// clock stepped before them shows it) and the readings pin one of the source's clocks however it
+// changed clocks during them, twice at most (a second step, another host answering), after
+// MaxReadings, or after ReadingSpanMs. A daytime
 // server is asked no more than once every four seconds, as the public servers require, so the readings
 // go to the listed servers in turn; a single server gives fewer readings in the span. The clock is
 // corrected only as far as the readings support; readings that disagree leave it as it was and the run

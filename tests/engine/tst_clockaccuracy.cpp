@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using sandbox::DaytimeServer;
@@ -66,6 +67,58 @@ void holdAnswer(sandbox::Site &site, int fetch, int heldMs)
     });
 }
 
+
+// A path a sync's readings take: sendMs to the source and answerMs back; the answer to one reading may
+// be held up heldMs more (a reading left out for its round trip, where a confirmation has to be taken
+// again). Each reading may go out up to lateMs after the moment it was timed for (a loaded machine) and
+// take up to jitterMs more each way: the readings then often run out unsettled, ending on one that
+// still narrows what is left.
+struct ReadingPath
+{
+    int sendMs;
+    int answerMs;
+    int heldMs;
+    int lateMs;
+    int jitterMs;
+};
+
+// Even, one way only (either way: the round trip can't tell them apart), with an answer held up, and
+// the even and one-way paths again with readings sent late, then also wavering.
+const ReadingPath readingPaths[] = {{1, 1, 0, 0, 0},    {20, 20, 0, 0, 0},   {0, 80, 0, 0, 0},  {80, 0, 0, 0, 0},
+                                    {1, 1, 400, 0, 0},  {20, 20, 100, 0, 0}, {20, 20, 0, 30, 0}, {0, 80, 0, 30, 0},
+                                    {80, 0, 0, 30, 0},  {20, 20, 0, 30, 40}, {0, 40, 0, 20, 60}, {40, 0, 0, 20, 60}};
+
+struct SyncReadings
+{
+    ClockReadings readings;
+    // The program-clock moment the source stamped the last reading at.
+    qint64 lastStampedMs = 0;
+};
+
+// The readings a sync takes, as ClockSync takes them, of a source whose offset at reading n (counted
+// from 1) is offsetAt(n): the first reading's stamp falls phaseMs into the source's second, and the
+// answer to reading heldReading is held up. What the path adds wavers the same from run to run.
+template<typename OffsetAt>
+SyncReadings readAsASync(const ReadingPath &path, int phaseMs, int heldReading, OffsetAt offsetAt)
+{
+    // Up to most ms more for reading i, the same from run to run.
+    const auto wavers = [&](int i, int factor, int most) { return (i * factor + phaseMs / 7) % (most + 1); };
+    SyncReadings read;
+    ClockReadings &readings = read.readings;
+    qint64 now = 1'780'000'000'000 + phaseMs - offsetAt(1) - path.sendMs;
+    do {
+        const int i = readings.count();
+        const qint64 sent = readings.nextSendMs(now) + wavers(i, 29, path.lateMs);
+        const qint64 stamped = sent + path.sendMs + wavers(i, 37, path.jitterMs);
+        const qint64 held = i + 1 == heldReading ? path.heldMs : 0;
+        const qint64 received = stamped + path.answerMs + wavers(i, 53, path.jitterMs) + held;
+        readings.add(sent, received, Clock::floorDiv(stamped + offsetAt(i + 1), 1000) * 1000);
+        read.lastStampedMs = stamped;
+        now = received + 3;
+    } while (readings.count() < ClockReadings::MaxReadings && !readings.disagree() && !readings.settled());
+    return read;
+}
+
 } // namespace
 
 class TestClockAccuracy : public QObject
@@ -76,8 +129,10 @@ private slots:
     void readingsPinTheSecond();
     void readingsThroughAStep_data();
     void readingsThroughAStep();
-    void unsettledReadingsOverAStep_data();
-    void unsettledReadingsOverAStep();
+    void readingsThroughTwoChanges_data();
+    void readingsThroughTwoChanges();
+    void unsettledReadingsOfTwoClocks_data();
+    void unsettledReadingsOfTwoClocks();
     void syncWithinItsUncertainty_data();
     void syncWithinItsUncertainty();
     void syncThroughASiteClockStep_data();
@@ -155,13 +210,9 @@ void TestClockAccuracy::readingsPinTheSecond()
 void TestClockAccuracy::readingsThroughAStep_data()
 {
     // A source whose clock jumps stepMs after reading afterReading (any of them but the last the
-    // readings may take), read over a path of sendMs to the source and answerMs back; the answer to
-    // the first reading after the step may be held up heldMs more (a reading left out for its round
-    // trip, where a confirmation has to be taken again). Each reading may go out up to lateMs after
-    // the moment it was timed for (a loaded machine) and take up to jitterMs more each way: the
-    // readings then often run out unsettled, ending on one that still narrows what is left. The
-    // source's second's phase at the first reading puts that reading near the edge the step leaves it
-    // by, where the readings after the step are clipped to that edge.
+    // readings may take), read over each of the paths; an answer held up is the first after the step.
+    // The source's second's phase at the first reading puts that reading near the edge the step leaves
+    // it by, where the readings after the step are clipped to that edge.
     QTest::addColumn<qint64>("stepMs");
     QTest::addColumn<int>("afterReading");
     QTest::addColumn<int>("sendMs");
@@ -171,20 +222,16 @@ void TestClockAccuracy::readingsThroughAStep_data()
     QTest::addColumn<int>("jitterMs");
     QTest::addColumn<int>("phaseMs");
 
-    struct Path { int send; int answer; int held; int late; int jitter; };
-    // Even, one way only (either way: the round trip can't tell them apart), with the answer after the
-    // step held up, and the even and one-way paths again with readings sent late, then also wavering.
-    const Path paths[] = {{1, 1, 0, 0, 0},   {20, 20, 0, 0, 0},  {0, 80, 0, 0, 0},   {80, 0, 0, 0, 0},
-                          {1, 1, 400, 0, 0}, {20, 20, 100, 0, 0}, {20, 20, 0, 30, 0}, {0, 80, 0, 30, 0},
-                          {80, 0, 0, 30, 0}, {20, 20, 0, 30, 40}, {0, 40, 0, 20, 60}, {40, 0, 0, 20, 60}};
-    for (const Path path : paths) {
+    for (const ReadingPath &path : readingPaths) {
         for (qint64 step : {60, -60, 300, -300, 700, -700}) {
             for (int after = 1; after < ClockReadings::MaxReadings; ++after) {
                 for (int phase : {100, 500, 900})
                     QTest::addRow("step %lld ms after reading %d, path %d+%d ms, held %d ms, late %d ms, jitter %d ms, "
                                   "phase %d",
-                                  step, after, path.send, path.answer, path.held, path.late, path.jitter, phase)
-                        << step << after << path.send << path.answer << path.held << path.late << path.jitter << phase;
+                                  step, after, path.sendMs, path.answerMs, path.heldMs, path.lateMs, path.jitterMs,
+                                  phase)
+                        << step << after << path.sendMs << path.answerMs << path.heldMs << path.lateMs << path.jitterMs
+                        << phase;
             }
         }
     }
@@ -202,30 +249,14 @@ void TestClockAccuracy::readingsThroughAStep()
     QFETCH(int, phaseMs);
 
     const qint64 before = 1500;
+    const ReadingPath path{sendMs, answerMs, heldMs, lateMs, jitterMs};
     // The source's offset at reading n (counted from 1) when it steps after reading `after`.
     const auto offsetAt = [&](int n, int after) { return n <= after ? before : before + stepMs; };
-    // Up to most ms more for reading i, the same from run to run.
-    const auto wavers = [&](int i, int factor, int most) { return (i * factor + phaseMs / 7) % (most + 1); };
-    // Whether the last reading stated the second it would have stated had the source not stepped.
-    bool lastAsBefore = true;
-    // The readings a sync takes, as ClockSync takes them.
     const auto read = [&](int after) {
-        // The first reading's stamp falls phaseMs into the source's second.
-        qint64 now = 1'780'000'000'000 + phaseMs - before - sendMs;
-        ClockReadings readings;
-        do {
-            const int i = readings.count();
-            const qint64 sent = readings.nextSendMs(now) + wavers(i, 29, lateMs);
-            const qint64 stamped = sent + sendMs + wavers(i, 37, jitterMs);
-            const qint64 received = stamped + answerMs + wavers(i, 53, jitterMs) + (i == afterReading ? heldMs : 0);
-            const qint64 offset = offsetAt(i + 1, after);
-            readings.add(sent, received, Clock::floorDiv(stamped + offset, 1000) * 1000);
-            lastAsBefore = Clock::floorDiv(stamped + offset, 1000) == Clock::floorDiv(stamped + before, 1000);
-            now = received + 3;
-        } while (readings.count() < ClockReadings::MaxReadings && !readings.disagree() && !readings.settled());
-        return readings;
+        return readAsASync(path, phaseMs, afterReading + 1, [&](int n) { return offsetAt(n, after); });
     };
-    const ClockReadings readings = read(afterReading);
+    const SyncReadings taken = read(afterReading);
+    const ClockReadings &readings = taken.readings;
 
     // Either the readings show that they can't all be true, or the clock ends within what is stated
     // to be left unknown of the source's clock as it stands at the last reading.
@@ -234,6 +265,9 @@ void TestClockAccuracy::readingsThroughAStep()
     const qint64 c = readings.correction();
     const qint64 u = readings.uncertaintyAfter(c);
     const int n = readings.count();
+    // Whether the last reading stated the second it would have stated had the source not stepped.
+    const bool lastAsBefore = Clock::floorDiv(taken.lastStampedMs + offsetAt(n, afterReading), 1000)
+        == Clock::floorDiv(taken.lastStampedMs + before, 1000);
     const QString settled = readings.settled() ? QStringLiteral("settled") : QStringLiteral("unsettled");
     const QString last = lastAsBefore ? QStringLiteral("last as before the step") : QStringLiteral("last moved");
     const QString result = QStringLiteral("%1 after %2 readings, %3: correction %4, uncertainty %5")
@@ -247,7 +281,7 @@ void TestClockAccuracy::readingsThroughAStep()
     // sync ends exactly as it would have, right about the source before the step.
     const bool betweenLastTwo = n - 1 == afterReading;
     if (betweenLastTwo && lastAsBefore) {
-        const ClockReadings steady = read(ClockReadings::MaxReadings);
+        const ClockReadings steady = read(ClockReadings::MaxReadings).readings;
         QCOMPARE(steady.count(), n);
         QCOMPARE(steady.correction(), c);
         QCOMPARE(steady.uncertaintyAfter(c), u);
@@ -260,49 +294,121 @@ void TestClockAccuracy::readingsThroughAStep()
                  qPrintable(QStringLiteral("off the source before the step by %1, ").arg(before - c) + result));
 }
 
-void TestClockAccuracy::unsettledReadingsOverAStep_data()
+void TestClockAccuracy::readingsThroughTwoChanges_data()
 {
-    // Ten readings taken as a sync takes them, each sent up to 30 ms late, that run out unsettled; the
-    // source's clock stepped between the last two, which moved the second the last one states without
-    // the two disagreeing. Moments are program-clock milliseconds from an even second, the seconds
-    // those the source stated.
+    // A source that changes clocks twice during the readings, by firstMs and then by secondMs: a clock
+    // that steps twice, or (secondMs = -firstMs) a second host that answers for a while, read over each
+    // of the paths; an answer held up is the first after the first change. Each row takes every pair
+    // of readings the changes may follow and the phases of the source's second at the first reading.
+    QTest::addColumn<qint64>("firstMs");
+    QTest::addColumn<qint64>("secondMs");
+    QTest::addColumn<int>("sendMs");
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<int>("jitterMs");
+
+    const qint64 changes[] = {60, -60, 300, -300, 700, -700};
+    for (const ReadingPath &path : readingPaths) {
+        for (const qint64 first : changes) {
+            for (const qint64 second : changes)
+                QTest::addRow("%lld ms, then %lld ms, path %d+%d ms, held %d ms, late %d ms, jitter %d ms", first,
+                              second, path.sendMs, path.answerMs, path.heldMs, path.lateMs, path.jitterMs)
+                    << first << second << path.sendMs << path.answerMs << path.heldMs << path.lateMs << path.jitterMs;
+        }
+    }
+}
+
+void TestClockAccuracy::readingsThroughTwoChanges()
+{
+    QFETCH(qint64, firstMs);
+    QFETCH(qint64, secondMs);
+    QFETCH(int, sendMs);
+    QFETCH(int, answerMs);
+    QFETCH(int, heldMs);
+    QFETCH(int, lateMs);
+    QFETCH(int, jitterMs);
+
+    const ReadingPath path{sendMs, answerMs, heldMs, lateMs, jitterMs};
+    const qint64 clocks[] = {1500, 1500 + firstMs, 1500 + firstMs + secondMs};
+    for (int first = 1; first < ClockReadings::MaxReadings - 1; ++first) {
+        for (int second = first + 1; second < ClockReadings::MaxReadings; ++second) {
+            // The source's clock at reading n (counted from 1): it changes after readings `first` and
+            // `second`.
+            const auto clockAt = [&](int n) { return n <= first ? 0 : n <= second ? 1 : 2; };
+            for (int phase : {100, 300, 500, 700, 900}) {
+                const ClockReadings readings =
+                    readAsASync(path, phase, first + 1, [&](int n) { return clocks[clockAt(n)]; }).readings;
+                // Either the readings show that they can't all be true, or the clock ends within what is
+                // stated of one of the clocks the source had during them.
+                if (readings.disagree())
+                    continue;
+                const qint64 c = readings.correction();
+                const qint64 u = readings.uncertaintyAfter(c);
+                const int had = clockAt(readings.count());
+                const auto within = [&](qint64 clock) { return qAbs(clock - c) <= u; };
+                const bool withinOne = std::any_of(clocks, clocks + had + 1, within);
+                QVERIFY2(withinOne, qPrintable(QStringLiteral("changed after readings %1 and %2, phase %3: "
+                                                              "%4 readings, correction %5, uncertainty %6")
+                                                   .arg(first)
+                                                   .arg(second)
+                                                   .arg(phase)
+                                                   .arg(readings.count())
+                                                   .arg(c)
+                                                   .arg(u)));
+            }
+        }
+    }
+}
+
+void TestClockAccuracy::unsettledReadingsOfTwoClocks_data()
+{
+    // Readings taken as a sync takes them, of a source that had more than one clock during them, that
+    // don't settle and still don't disagree. Moments are program-clock milliseconds from an even
+    // second, the seconds those the source stated; clocksMs are the offsets the source had.
     QTest::addColumn<QList<qint64>>("sentMs");
     QTest::addColumn<int>("roundTripMs");
     QTest::addColumn<QList<qint64>>("secondsMs");
-    QTest::addColumn<qint64>("beforeMs");
-    QTest::addColumn<qint64>("afterMs");
+    QTest::addColumn<QList<qint64>>("clocksMs");
 
+    // Ten readings, each sent up to 30 ms late, that run out unsettled; the source's clock stepped
+    // between the last two, which moved the second the last one states.
     QTest::newRow("even path, 300 ms back")
         << QList<qint64>{-1294, -770, -510, -382, 572, 1547, 2533, 3524, 4517, 5512} << 10
-        << QList<qint64>{0, 0, 0, 1000, 2000, 3000, 4000, 5000, 6000, 6000} << qint64(1500) << qint64(1200);
+        << QList<qint64>{0, 0, 0, 1000, 2000, 3000, 4000, 5000, 6000, 6000} << QList<qint64>{1500, 1200};
     QTest::newRow("one way, 300 ms ahead")
         << QList<qint64>{-1457, -954, -704, -550, 525, 1514, 2506, 3500, 4495, 5425} << 80
-        << QList<qint64>{0, 0, 0, 0, 2000, 3000, 4000, 5000, 5000, 7000} << qint64(1500) << qint64(1800);
+        << QList<qint64>{0, 0, 0, 0, 2000, 3000, 4000, 5000, 5000, 7000} << QList<qint64>{1500, 1800};
+    // Two hosts 986 ms apart: the first answers the first reading and the last, the second those
+    // between. The one pins only the lower edge of what is left, the other only the upper, and the
+    // confirming pair is one of each, so the readings meet only in a sliver between the two clocks.
+    QTest::newRow("two hosts, the second answering for a while")
+        << QList<qint64>{55, 555, 805, 930, 993, 1024, 1040, 2030, 2065} << 2
+        << QList<qint64>{-1000, -1000, -1000, -1000, -1000, -1000, -1000, 0, 1000} << QList<qint64>{-556, -1542};
 }
 
-void TestClockAccuracy::unsettledReadingsOverAStep()
+void TestClockAccuracy::unsettledReadingsOfTwoClocks()
 {
     QFETCH(QList<qint64>, sentMs);
     QFETCH(int, roundTripMs);
     QFETCH(QList<qint64>, secondsMs);
-    QFETCH(qint64, beforeMs);
-    QFETCH(qint64, afterMs);
+    QFETCH(QList<qint64>, clocksMs);
 
     constexpr qint64 base = 1'780'000'000'000;
     ClockReadings readings;
     for (int i = 0; i < sentMs.size(); ++i)
         readings.add(base + sentMs.at(i), base + sentMs.at(i) + roundTripMs, base + secondsMs.at(i));
-    QCOMPARE(readings.count(), ClockReadings::MaxReadings);
     QVERIFY(!readings.settled());
     QVERIFY(!readings.disagree());
 
-    // The readings can't tell which side of the step the source is on: the clock ends within what is
-    // stated of either.
+    // The readings can't tell which of its clocks the source has now: the clock ends within what is
+    // stated of each.
     const qint64 c = readings.correction();
     const qint64 u = readings.uncertaintyAfter(c);
-    QVERIFY2(qAbs(afterMs - c) <= u, qPrintable(QStringLiteral("off by %1, uncertainty %2").arg(afterMs - c).arg(u)));
-    QVERIFY2(qAbs(beforeMs - c) <= u, qPrintable(QStringLiteral("off the source before the step by %1, uncertainty %2")
-                                                     .arg(beforeMs - c)
+    for (const qint64 clock : clocksMs)
+        QVERIFY2(qAbs(clock - c) <= u, qPrintable(QStringLiteral("off the source's clock %1 by %2, uncertainty %3")
+                                                     .arg(clock)
+                                                     .arg(clock - c)
                                                      .arg(u)));
 }
 
