@@ -26,8 +26,7 @@ QString TakenWork::notSentLine(const QString &address)
 
 void TakenWork::begin()
 {
-    m_intake.open();
-    m_intake.close();
+    m_intake.releaseHeldAndClose();
     // As the tray icon's right click does: the items of the group already added stay.
     m_state.AddingItems = false;
 }
