@@ -229,7 +229,7 @@ void TestClipboardIntake::numbersTakenWhileASnipeIsImminentAreAddedAfterIt()
         for (const QString &n : std::as_const(numbers))
             if (program.items.indexOf(n) <= 0)
                 return false;
-        return program.state.AddQueue.isEmpty() && program.adder.adding().isEmpty();
+        return program.state.AddQueue.isEmpty() && program.adder.pageCopies().isEmpty();
     };
     QVERIFY(QCoro::waitFor(waitUntil(30000, allAdded)));
     QVERIFY(!program.state.BidImminent);
