@@ -21,6 +21,7 @@
 #include "net/SiteHosts.h"
 #include "net/SiteTable.h"
 
+#include <utility>
 
 const QString ItemAdder::NoUserText = QStringLiteral("No User is Selected! Can not Add Item!");
 const QString ItemAdder::InvalidNumberText = QStringLiteral("Invalid Auction Item Number!");
@@ -42,19 +43,27 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// An add under way, in the adder's list from here to the add's end, whichever way it ends. Lives in
-// the add's frame, which ends only while the adder does (resumed from the main loop).
+// An add (or a page copy) under way, in the adder's list from here to its end, whichever way it ends,
+// or until release(). Lives in the add's frame, which ends only while the adder does (resumed from the
+// main loop).
 class UnderWay
 {
 public:
     UnderWay(QStringList &adding, const QString &n) : m_adding(adding), m_n(n) { m_adding.append(n); }
-    ~UnderWay() { m_adding.removeOne(m_n); }
+    ~UnderWay() { release(); }
     UnderWay(const UnderWay &) = delete;
     UnderWay &operator=(const UnderWay &) = delete;
+
+    void release()
+    {
+        if (std::exchange(m_listed, false))
+            m_adding.removeOne(m_n);
+    }
 
 private:
     QStringList &m_adding;
     const QString m_n;
+    bool m_listed = true;
 };
 } // namespace
 
@@ -172,7 +181,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
     // The page is fetched and read for the member and category of this moment, whatever the user
     // chooses while it comes in. Downloading is given back the value it had: work that had set it
     // before (and may still be waiting) keeps its busy flag.
-    const UnderWay underWay(m_adding, n);
+    UnderWay underWay(m_adding, n);
     BusyFlag downloading(m_state.Downloading);
     const QString member = m_state.UserID;
     const QString category = m_state.CurrentCategory;
@@ -232,6 +241,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
         break;
     }
     downloading.release();
+    underWay.release();
     finishAdd(n);
     co_await keepPageCopy(n, std::move(page.PageHTML));
     co_return Outcome::Added;
@@ -262,7 +272,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
         // by its number, from the site's page.
         if (SiteTable::isItemPageAddress(PageURL, n, &m_state.settings)) {
             // Read for the member and category of this moment, whatever the user chooses meanwhile.
-            const UnderWay underWay(m_adding, n);
+            UnderWay underWay(m_adding, n);
             const QString member = m_state.UserID;
             const QString category = m_state.CurrentCategory;
             const ReaderValues values = ReaderValues::fromState(m_state);
@@ -276,6 +286,7 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
                     listFull(n);
                     co_return Outcome::Failed;
                 case EndResult::Added:
+                    underWay.release();
                     finishAdd(n);
                     co_await keepPageCopy(n, std::move(IEText));
                     co_return Outcome::Added;
@@ -334,11 +345,17 @@ ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &membe
     return EndResult::Added;
 }
 
+QString ItemAdder::pageNotSavedLine(const QString &n)
+{
+    return QStringLiteral("Error! Item Page Not Saved - ") + n;
+}
+
 QCoro::Task<> ItemAdder::keepPageCopy(QString n, QString page)
 {
+    const UnderWay writing(m_pageCopies, n);
     const bool saved = co_await saveItemPage(m_state, n, std::move(page));
     if (!saved)
-        m_state.log(QStringLiteral("Error! Item Page Not Saved - ") + n);
+        m_state.log(pageNotSavedLine(n));
 }
 
 void ItemAdder::finishAdd(const QString &n)

@@ -53,9 +53,11 @@ public:
     // Downloading only on the download road.
     QCoro::Task<Outcome> Add_Auction_Item_Direct(QString IEText, QString PageURL);
 
-    // The numbers of the adds under way (from the moment the number was found addable until the add
-    // has ended), in the order they began.
+    // The numbers of the adds under way (from the moment the number was found addable until the item is
+    // listed and saved, or the add has failed), in the order they began.
     const QStringList &adding() const { return m_adding; }
+    // The numbers of the items added whose page copy is still being written (the add's last step).
+    const QStringList &pageCopies() const { return m_pageCopies; }
 
     // Status, balloon and log texts.
     static const QString NoUserText;
@@ -66,6 +68,8 @@ public:
     static const QString AdultDownloadFailedText;
     static const QString NotValidPageText;
     static const QString BalloonTitle; // "Quillon II"
+    // The log's line for an added item whose page copy was not written.
+    static QString pageNotSavedLine(const QString &n);
 
     // The number after "Item Number:" in a hand-over (digits, blanks between them skipped); "" when
     // the text names none.
@@ -100,4 +104,5 @@ private:
     ItemNumberBox &m_numberBox;
     Questions &m_questions;
     QStringList m_adding;
+    QStringList m_pageCopies;
 };

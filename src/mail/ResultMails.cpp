@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 const QString ResultMails::WarningText = QStringLiteral("Warning! A Bid Notification Email Will Be Sent In:");
 const QString ResultMails::ResultSubject = QStringLiteral("Quillon Bid Notification");
@@ -76,6 +77,69 @@ QCoro::Task<bool> ResultMails::warned()
     co_return box->MsgBoxOK();
 }
 
+QCoro::Task<ResultMails::Go> ResultMails::mayGo(bool queued)
+{
+    if (!queued)
+        co_return Go::Cancel;
+    if (m_ended)
+        co_return Go::Hold;
+    QPointer<ResultMails> self(this);
+    const bool confirmed = co_await warned();
+    if (!self || !confirmed)
+        co_return Go::Cancel;
+    co_return m_ended ? Go::Hold : Go::Send;
+}
+
+void ResultMails::endRuns()
+{
+    m_ended = true;
+    m_queues.stopSendBidResultsTimer();
+    m_queues.stopSendOutbidTimer();
+}
+
+void ResultMails::noteOwed(QStringList &items, const MailQueues::Entry &entry, int addressSlots) const
+{
+    if (findItem(m_items, entry.item) == 0)
+        return;
+    for (int j = 0; j < 3; ++j) {
+        if ((addressSlots & (1 << j)) && Keys::Member::EmailEn(j).of(entry.item.member).get(m_state.settings)) {
+            items.append(entry.item.number);
+            return;
+        }
+    }
+}
+
+QStringList ResultMails::resultsOwed() const
+{
+    QStringList items;
+    for (const MailQueues::Entry &e : m_resultsAgain)
+        noteOwed(items, e, m_retrySlots.value(tryKey(e.item, -1)));
+    // The entries a run has not yet done with, the one it sends first.
+    const QVector<MailQueues::Entry> &queue = m_queues.bidResults();
+    for (qsizetype k = qMin(m_resultsDone, queue.size()); k < queue.size(); ++k) {
+        const MailQueues::Entry &e = queue[k];
+        const bool inProgress = k == m_resultsDone && m_slotsLeft;
+        noteOwed(items, e, inProgress ? *m_slotsLeft : m_retrySlots.value(tryKey(e.item, -1), 0b111));
+    }
+    return items;
+}
+
+QStringList ResultMails::outbidsOwed() const
+{
+    const auto retrySlots = [this](const MailQueues::Entry &e, int otherwise) {
+        return m_retrySlots.value(QStringLiteral("outbid|") + e.item.member, otherwise);
+    };
+    QStringList items;
+    for (const MailQueues::Entry &e : m_outbidsAgain)
+        noteOwed(items, e, retrySlots(e, 0));
+    for (const MailQueues::Entry &e : m_outbidsSending)
+        noteOwed(items, e, m_slotsLeft.value_or(0));
+    for (const MailQueues::Entry &e : m_queues.outbids())
+        if (e.member != MailQueues::Handled)
+            noteOwed(items, e, retrySlots(e, 0b111));
+    return items;
+}
+
 QString ResultMails::tryKey(const ItemKey &key, int slot)
 {
     return key.number + QLatin1Char('|') + key.member + QLatin1Char('|') + QString::number(slot);
@@ -103,25 +167,27 @@ QCoro::Task<> ResultMails::SendBidResults()
     if (!acquired)
         co_return;
     QPointer<ResultMails> self(this);
-    bool confirmed = false;
-    if (!m_queues.bidResultsEmpty())
-        confirmed = co_await warned();
-    if (!confirmed) {
-        if (self) {
+    const Go go = co_await mayGo(!m_queues.bidResultsEmpty());
+    if (!self)
+        co_return;
+    if (go != Go::Send) {
+        if (go == Go::Cancel)
             m_queues.clearBidResults();
-            m_running = false;
-        }
+        m_running = false;
         co_return;
     }
+    m_sending = true;
     // This run's entries; what the engine queues meanwhile waits for the next run.
     const QVector<MailQueues::Entry> run = m_queues.bidResults();
-    QVector<MailQueues::Entry> again;
+    m_resultsDone = 0;
+    m_resultsAgain.clear();
     IniFile &s = m_state.settings;
     for (const MailQueues::Entry &e : run) {
         const QString entryKey = tryKey(e.item, -1);
         // A retried entry sends only the slotMask that failed before.
         const int slotMask = m_retrySlots.value(entryKey, 0b111);
         m_retrySlots.remove(entryKey);
+        m_slotsLeft = slotMask;
         int failed = 0;
         for (int j = 0; j < 3; ++j) {
             if (!(slotMask & (1 << j)) || !Keys::Member::EmailEn(j).of(e.item.member).get(s))
@@ -143,23 +209,30 @@ QCoro::Task<> ResultMails::SendBidResults()
             else if (retryAllowed(key, QStringLiteral("Bid Notification Email For Item ") + e.item.number
                                            + QStringLiteral(" To ") + to))
                 failed |= 1 << j;
+            if (!(failed & (1 << j)))
+                *m_slotsLeft &= ~(1 << j);
             co_await pauseMs(m_smtp.timings.betweenMailsMs);
             if (!self)
                 co_return;
         }
+        m_slotsLeft.reset();
         if (failed) {
             m_retrySlots.insert(entryKey, failed);
-            again.append(e);
+            m_resultsAgain.append(e);
         }
+        ++m_resultsDone;
     }
     // Take this run's entries off the front; the ones to try again go first, then the newer ones.
     const QVector<MailQueues::Entry> rest = m_queues.bidResults().mid(qMin(run.size(), m_queues.bidResults().size()));
+    const QVector<MailQueues::Entry> again = std::exchange(m_resultsAgain, {});
+    m_resultsDone = 0;
     m_queues.clearBidResults();
     for (const MailQueues::Entry &e : again + rest)
         m_queues.queueBidResult(e.index, e.item);
-    if (!again.isEmpty())
+    if (!again.isEmpty() && !m_ended)
         m_queues.restartSendBidResultsTimer();
     m_running = false;
+    m_sending = false;
 }
 
 QCoro::Task<> ResultMails::SendOutBidNotification()
@@ -170,18 +243,18 @@ QCoro::Task<> ResultMails::SendOutBidNotification()
     if (!acquired)
         co_return;
     QPointer<ResultMails> self(this);
-    bool confirmed = false;
-    if (!m_queues.outbidsEmpty())
-        confirmed = co_await warned();
-    if (!confirmed) {
-        if (self) {
+    const Go go = co_await mayGo(!m_queues.outbidsEmpty());
+    if (!self)
+        co_return;
+    if (go != Go::Send) {
+        if (go == Go::Cancel)
             m_queues.clearOutbids();
-            m_running = false;
-        }
+        m_running = false;
         co_return;
     }
+    m_sending = true;
     IniFile &s = m_state.settings;
-    QVector<MailQueues::Entry> again;
+    m_outbidsAgain.clear();
     for (;;) {
         // The member of this pass: the first one not yet mailed, in queue order.
         const QVector<MailQueues::Entry> &queue = m_queues.outbids();
@@ -203,9 +276,11 @@ QCoro::Task<> ResultMails::SendOutBidNotification()
                             + QStringLiteral(" Is No Longer Listed"));
         }
         m_queues.markOutbidsHandled(member);
+        m_outbidsSending = mine;
         const QString memberKey = QStringLiteral("outbid|") + member;
         const int slotMask = m_retrySlots.value(memberKey, 0b111);
         m_retrySlots.remove(memberKey);
+        m_slotsLeft = slotMask;
         int failed = 0;
         for (int j = 0; j < 3; ++j) {
             if ((slotMask & (1 << j)) && !body.isEmpty() && Keys::Member::EmailEn(j).of(member).get(s)) {
@@ -218,20 +293,26 @@ QCoro::Task<> ResultMails::SendOutBidNotification()
                     m_failures.remove(key);
                 else if (retryAllowed(key, QStringLiteral("Outbid Notice For ") + member + QStringLiteral(" To ") + to))
                     failed |= 1 << j;
+                if (!(failed & (1 << j)))
+                    *m_slotsLeft &= ~(1 << j);
             }
             co_await pauseMs(m_smtp.timings.betweenMailsMs);
             if (!self)
                 co_return;
         }
+        m_slotsLeft.reset();
+        m_outbidsSending.clear();
         if (failed) {
             m_retrySlots.insert(memberKey, failed);
-            again += mine;
+            m_outbidsAgain += mine;
         }
     }
+    const QVector<MailQueues::Entry> again = std::exchange(m_outbidsAgain, {});
     m_queues.clearOutbids();
     for (const MailQueues::Entry &e : again)
         m_queues.queueOutbid(e.index, e.item);
-    if (!again.isEmpty())
+    if (!again.isEmpty() && !m_ended)
         m_queues.restartSendOutbidTimer();
     m_running = false;
+    m_sending = false;
 }

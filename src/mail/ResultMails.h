@@ -1,13 +1,17 @@
 #pragma once
 #include "core/ListChangeGuard.h"
+#include "engine/MailQueues.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
 
 class ItemList;
-class MailQueues;
 class Questions;
 class SmtpClient;
 struct AppState;
@@ -23,6 +27,9 @@ struct AuctionItem;
 // take stays queued: it is tried again when the timer next runs out (the timer is started again), up to
 // MaxTries times in all, and the last failure is logged with the item; nothing is dropped silently.
 // One run at a time, and one warning at a time: the senders wait for each other.
+//
+// At the run's end (endRuns) a run that sends goes on to its end; none begins to send from there, and
+// what is still queued is named by the exit (resultsOwed, outbidsOwed).
 class ResultMails : public QObject
 {
     Q_OBJECT
@@ -35,6 +42,16 @@ public:
     QCoro::Task<> SendBidResults();
     QCoro::Task<> SendOutBidNotification();
     bool running() const { return m_running; }
+    // A run is past its warning and sends.
+    bool sending() const { return m_sending; }
+    // The run's end has begun: the timers stop, and a run that has not yet begun to send never does (its
+    // mails stay queued).
+    void endRuns();
+    // The items of the mails not yet sent: each queued entry whose mails have not all gone (a run that
+    // sends has sent some), once, in queue order, when its item is still listed and its member has an
+    // address switched on for a mail still to go. Entries that would send nothing are not named.
+    QStringList resultsOwed() const;
+    QStringList outbidsOwed() const;
 
     static QString bidResultBody(const AuctionItem &item, bool shortForm);
     static QString outbidLine(const AuctionItem &item);
@@ -43,9 +60,20 @@ public:
     static const QString OutbidSubject;
 
 private:
+    // What a run does once it has its turn.
+    enum class Go {
+        Send,
+        Cancel, // the warning was cancelled (or there is nothing to send): the queue is emptied
+        Hold,   // the run's end has begun: the queue stays as it is
+    };
     QCoro::Task<bool> acquire();
     // Shows the warning and waits for its answer: true to send, false after Cancel.
     QCoro::Task<bool> warned();
+    // The warning, unless the run's end has begun: whether the run sends.
+    QCoro::Task<Go> mayGo(bool queued);
+    // Notes the entry's item when it is listed and its member has an address on among addressSlots
+    // (bits 0-2): a mail of it is still to go.
+    void noteOwed(QStringList &items, const MailQueues::Entry &entry, int addressSlots) const;
     static QString tryKey(const ItemKey &key, int slot);
     // Counts a failed try of a mail; true when it may be tried again.
     bool retryAllowed(const QString &key, const QString &what);
@@ -56,6 +84,17 @@ private:
     SmtpClient &m_smtp;
     Questions &m_questions;
     bool m_running = false;
+    bool m_sending = false;
+    bool m_ended = false;
     QHash<QString, int> m_failures;   // mail (item or member, slot) -> failed tries so far
     QHash<QString, int> m_retrySlots; // entry -> the address slots (bits 0-2) still to send
+    // While a result run sends: how many of its entries (the queue's first) are done with, and those of
+    // them to be tried again.
+    qsizetype m_resultsDone = 0;
+    QVector<MailQueues::Entry> m_resultsAgain;
+    // While an outbid run sends: the entries of the member being mailed, and those to be tried again.
+    QVector<MailQueues::Entry> m_outbidsSending;
+    QVector<MailQueues::Entry> m_outbidsAgain;
+    // The address slots of the entry (or member) being mailed that have not yet gone; none between them.
+    std::optional<int> m_slotsLeft;
 };

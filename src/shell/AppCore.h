@@ -93,7 +93,8 @@ public:
     ClipboardIntake &intake() { return *m_intake; }
     // Many items at once from the boxes ticked on a listing page.
     GroupAdd &groupAdd() { return *m_groupAdd; }
-    // What the run's end lets finish first: items handed over, adds, remote replies.
+    // What the run's end lets finish first: items handed over, adds and their page copies, remote
+    // replies, result and outbid mails being sent.
     TakenWork &takenWork() { return *m_takenWork; }
 
     // The item grid and the list commands around it.

@@ -66,6 +66,12 @@ void ClipboardIntake::close()
     m_closed = true;
 }
 
+void ClipboardIntake::releaseHeldAndClose()
+{
+    open();
+    close();
+}
+
 QStringList ClipboardIntake::handOversUnderWay() const
 {
     QStringList numbers;
@@ -149,9 +155,12 @@ void ClipboardIntake::requestAdd(const QString &number)
 {
     m_state.playEventSound(QStringLiteral("AddItem"));
     if (m_state.BidImminent) {
-        // The add would hold up the snipe: the number waits in the box for the user.
+        // An add now would hold up the snipe: the sound says it waits. The scheduler starts no add while
+        // a snipe is imminent, so the number waits its turn in the queue and is added once none is; each
+        // one handed over meanwhile keeps its own place. A text cut short names nothing to keep.
         m_state.playEventSound(QStringLiteral("Alert"));
-        return;
+        if (number.isEmpty())
+            return;
     }
     // Each number waits for its own add: one handed over before the last is added is not lost.
     if (!number.isEmpty())

@@ -17,10 +17,11 @@ struct ShellState;
 // be read: X11 clipboards die with their writer, Wayland hides them from background programs).
 //
 // The mode "-M" says the extension has just started the program: the window is minimised. A number is
-// put into the item-number box and queued for the scheduler's add, unless a snipe is imminent (then the
-// number waits in the box and the Alert sound plays); a page is added at once, or after the pages
-// handed over before it. Hand-overs close together are each added (or refused with their own message),
-// in the order they came.
+// put into the item-number box and queued for the scheduler's add; while a snipe is imminent the Alert
+// sound says that it is not added now (the scheduler adds nothing then): it keeps its place in the
+// queue and is added once no snipe is imminent. A page is added at once, or after the pages handed over
+// before it. Hand-overs close together are each added (or refused with their own message), in the order
+// they came.
 class ClipboardIntake : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,9 @@ public:
     // The run ends: from here nothing more is taken (the socket answers that it was not, the clipboard
     // keeps its text).
     void close();
+    // The run's end begins while the main loop still runs: the hand-overs held until now (answered "OK")
+    // go to their adds, in order, and nothing more is taken.
+    void releaseHeldAndClose();
     // The item numbers of the hand-overs taken whose add has not yet begun or is under way: held since
     // the start, or pages waiting for their turn or being added ("" for a page that names none). The
     // numbers waiting for the scheduler's add are in AppState::AddQueue.

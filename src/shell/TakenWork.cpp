@@ -4,13 +4,15 @@
 #include "common/Wait.h"
 #include "core/AddItem.h"
 #include "mail/RemoteActions.h"
+#include "mail/ResultMails.h"
 #include "shell/ClipboardIntake.h"
 
 #include <algorithm>
 #include <climits>
 
-TakenWork::TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteActions &remote)
-    : m_state(state), m_intake(intake), m_adder(adder), m_remote(remote)
+TakenWork::TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteActions &remote,
+                     ResultMails &mails)
+    : m_state(state), m_intake(intake), m_adder(adder), m_remote(remote), m_mails(mails)
 {
 }
 
@@ -24,21 +26,33 @@ QString TakenWork::notSentLine(const QString &address)
     return QStringLiteral("Remote Reply Not Sent - ") + address + QStringLiteral(" - Program Ended");
 }
 
+QString TakenWork::resultNotSentLine(const QString &itemNumber)
+{
+    return QStringLiteral("Bid Notification Email Not Sent - Item ") + itemNumber + QStringLiteral(" - Program Ended");
+}
+
+QString TakenWork::outbidNotSentLine(const QString &itemNumber)
+{
+    return QStringLiteral("Outbid Notice Not Sent - Item ") + itemNumber + QStringLiteral(" - Program Ended");
+}
+
 void TakenWork::begin()
 {
-    m_intake.open();
-    m_intake.close();
+    m_intake.releaseHeldAndClose();
     // As the tray icon's right click does: the items of the group already added stay.
     m_state.AddingItems = false;
+    m_mails.endRuns();
 }
 
 QStringList TakenWork::itemsUnderWay() const
 {
     QStringList numbers;
-    const auto note = [&numbers](const QStringList &more) {
+    // An item whose page copy is being written is listed and saved: its hand-over is done.
+    const QStringList &copying = m_adder.pageCopies();
+    const auto note = [&numbers, &copying](const QStringList &more) {
         for (const QString &n : more) {
             const QString number = n.trimmed();
-            if (!number.isEmpty() && !numbers.contains(number))
+            if (!number.isEmpty() && !numbers.contains(number) && !copying.contains(number))
                 numbers.append(number);
         }
     };
@@ -50,6 +64,8 @@ QStringList TakenWork::itemsUnderWay() const
 
 bool TakenWork::underWay() const
 {
+    if (!m_adder.pageCopies().isEmpty() || m_mails.sending())
+        return true;
     return !itemsUnderWay().isEmpty() || m_remote.underWay();
 }
 
@@ -73,5 +89,20 @@ bool TakenWork::logDropped()
     // yet; they are dropped all the same, and never looked at again.
     if (replies.isEmpty() && m_remote.underWay())
         m_state.log(NotCarriedOutLine);
-    return items.isEmpty() && !m_remote.underWay();
+    const bool noCopyOrMailDropped = logDroppedCopiesAndMails();
+    return items.isEmpty() && !m_remote.underWay() && noCopyOrMailDropped;
+}
+
+bool TakenWork::logDroppedCopiesAndMails()
+{
+    const QStringList copies = m_adder.pageCopies();
+    for (const QString &n : copies)
+        m_state.log(ItemAdder::pageNotSavedLine(n));
+    const QStringList results = m_mails.resultsOwed();
+    for (const QString &n : results)
+        m_state.log(resultNotSentLine(n));
+    const QStringList outbids = m_mails.outbidsOwed();
+    for (const QString &n : outbids)
+        m_state.log(outbidNotSentLine(n));
+    return copies.isEmpty() && results.isEmpty() && outbids.isEmpty();
 }

@@ -7,27 +7,32 @@
 class ClipboardIntake;
 class ItemAdder;
 class RemoteActions;
+class ResultMails;
 struct AppState;
 
 // What the program has taken on and not yet done when its run ends: items handed over (answered "OK"
 // on the single-instance socket, or taken from the clipboard) whose add has not ended, any add under
-// way, and the requests of a remote-control check with the reply mails they owe. The exit lets them
-// finish, within its deadline, and names in the operation log each one it still drops, before
-// "Program Ended":
+// way and the page copy an add writes last, the requests of a remote-control check with the reply
+// mails they owe, and the result and outbid mails still queued. The exit lets them finish, within its
+// deadline (a mail run only when it already sends: none starts from the end on), and names in the
+// operation log each one it still drops, before "Program Ended":
 //   "Item <number> Not Added - Program Ended"
+//   "Error! Item Page Not Saved - <number>" (an item listed and saved whose page copy was not written)
 //   "Remote Reply Not Sent - <address> - Program Ended"
 //   "Remote Requests Not Carried Out - Program Ended" (a check's requests not yet taken up)
+//   "Bid Notification Email Not Sent - Item <number> - Program Ended"
+//   "Outbid Notice Not Sent - Item <number> - Program Ended"
 class TakenWork
 {
 public:
-    TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteActions &remote);
+    TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteActions &remote, ResultMails &mails);
 
     // What the exit keeps of its deadline for its own steps once the wait is over (the item list's
     // last save, the settings, the log).
     static constexpr std::chrono::seconds LeftForTheEnd{10};
 
-    // The run's end begins: hand-overs held since the start go to their adds, nothing more is taken, and
-    // a group add ends before its next item.
+    // The run's end begins: hand-overs held since the start go to their adds, nothing more is taken, a
+    // group add ends before its next item, and no mail run begins to send.
     void begin();
     // Something taken is still under way.
     bool underWay() const;
@@ -43,11 +48,17 @@ public:
 
     static QString notAddedLine(const QString &itemNumber);
     static QString notSentLine(const QString &address);
+    static QString resultNotSentLine(const QString &itemNumber);
+    static QString outbidNotSentLine(const QString &itemNumber);
     static inline const QString NotCarriedOutLine = QStringLiteral("Remote Requests Not Carried Out - Program Ended");
 
 private:
+    // Logs each page copy and mail still owed as dropped; true when there was none.
+    bool logDroppedCopiesAndMails();
+
     AppState &m_state;
     ClipboardIntake &m_intake;
     ItemAdder &m_adder;
     RemoteActions &m_remote;
+    ResultMails &m_mails;
 };

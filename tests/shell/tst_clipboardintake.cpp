@@ -1,12 +1,18 @@
+#include "support/HandOverPage.h"
+#include "support/ItemBuilder.h"
 #include "support/SiteProfile.h"
+#include "support/SiteProgram.h"
 #include "support/WithAdder.h"
 #include "support/WithItems.h"
 
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
+#include "core/EndTimeFormat.h"
+#include "core/ItemHistory.h"
 #include "shell/ClipboardIntake.h"
 #include "shell/ShellState.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,23 +35,6 @@ struct Fixture : WithAdder<WithItems<SiteProfile<Clock>>>
     }
 };
 
-// A page hand-over that holds number, end time and title: added without a download from the site's
-// item host (itemPage).
-QString pageHandOver(const QString &mode, const QString &item = QStringLiteral("4512345678"))
-{
-    return QStringLiteral("QLAUCDOC") + mode + QStringLiteral("<title>eBay: Brass Lamp (item ") + item
-           + QStringLiteral(" end time Jan-15-30 18:30:00 PST)</title>\r\n"
-                            "Listed in category: Lamps\r\n\r\nBrass Lamp Item number: ")
-           + item
-           + QStringLiteral("\r\nCurrent bid: US $12.50\r\nEnd time: Jan-15-30 18:30:00 PST\r\nHistory: 3 bids\r\n"
-                            "High bidder: alice ( 12 )\r\nSeller: lampseller ( 1 234 )\r\n");
-}
-
-// The item's page address: the site's item host as the settings name it by default.
-QString itemPageOf(const QString &item)
-{
-    return QStringLiteral("https://cgi.ebay.com/ws/eBayISAPI.dll?ViewItem&item=") + item;
-}
 const QString itemPage = itemPageOf(QStringLiteral("4512345678"));
 } // namespace
 
@@ -60,6 +49,7 @@ private slots:
     void pageHandOverAddsAtOnce();
     void handOversWaitForTheLoadedList();
     void handOversCloseTogetherEachWait();
+    void numbersTakenWhileASnipeIsImminentAreAddedAfterIt();
     void closedAtTheEndWithItsHandOversUnderWay();
 };
 
@@ -70,7 +60,7 @@ void TestClipboardIntake::texts_data()
     QTest::addColumn<QString>("busy");      // "", "imminent" (BidImminent) or "downloading"
     QTest::addColumn<bool>("taken");        // the clipboard is emptied
     QTest::addColumn<QString>("numBox");    // the item-number box after (it held "old")
-    QTest::addColumn<bool>("addRequested");
+    QTest::addColumn<bool>("addRequested"); // (while a snipe is imminent the scheduler holds it back)
     QTest::addColumn<QStringList>("sounds");
     QTest::addColumn<bool>("minimised");
 
@@ -80,7 +70,8 @@ void TestClipboardIntake::texts_data()
     //                                 text                            auto   busy           taken  box           add    sounds minimised
     QTest::newRow("number hand-over")  << "QLAUCNUM-N4512345678"     << false << ""          << true  << "4512345678" << true  << add   << false;
     QTest::newRow("started by it")     << "QLAUCNUM-M4512345678"     << false << ""          << true  << "4512345678" << true  << add   << true;
-    QTest::newRow("snipe imminent")    << "QLAUCNUM-N4512345678"     << false << "imminent"  << true  << "4512345678" << false << alert << false;
+    QTest::newRow("snipe imminent")    << "QLAUCNUM-N4512345678"     << false << "imminent"  << true  << "4512345678" << true  << alert << false;
+    QTest::newRow("cut short, imminent") << "QLAUCNUM-"              << false << "imminent"  << true  << "old"        << false << alert << false;
     QTest::newRow("while downloading") << "QLAUCNUM-N4512345678"     << false << "downloading" << true << "4512345678" << true << add   << false;
     QTest::newRow("cut short")         << "QLAUCNUM-"                << false << ""          << true  << "old"        << true  << add   << false;
     QTest::newRow("copied, auto on")   << "see 4512345678x"          << true  << ""          << true  << "4512345678" << true  << add   << false;
@@ -91,7 +82,7 @@ void TestClipboardIntake::texts_data()
     QTest::newRow("30 characters")     << "item 4512345678 ends tuesday!!" << true << ""      << false << "old"        << false << none  << false;
     QTest::newRow("first of two")      << "123456789 987654321"      << true  << ""          << true  << "123456789"  << true  << add   << false;
     QTest::newRow("short run first")   << "12 of 987654321"          << true  << ""          << false << "old"        << false << none  << false;
-    QTest::newRow("copied, imminent")  << "4512345678"               << true  << "imminent"  << true  << "4512345678" << false << alert << false;
+    QTest::newRow("copied, imminent")  << "4512345678"               << true  << "imminent"  << true  << "4512345678" << true  << alert << false;
     QTest::newRow("copied, downloading") << "4512345678"             << true  << "downloading" << false << "old"      << false << none  << false;
     QTest::newRow("empty")             << ""                         << true  << ""          << false << "old"        << false << none  << false;
 }
@@ -190,6 +181,64 @@ void TestClipboardIntake::handOversCloseTogetherEachWait()
     QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return f.items.ItemCount() == 2; })));
     QVERIFY(f.items.indexOf(QStringLiteral("4512345674")) > 0);
     QVERIFY(f.items.indexOf(QStringLiteral("4512345675")) > 0);
+}
+
+// Numbers handed over and copied while a snipe is imminent, with the scheduler running as the program
+// runs it: each is answered with the Alert and none is fetched while the snipe stays within two minutes
+// of its lead time; once it is not (its snipe cancelled), every one is added, in the order they came.
+void TestClipboardIntake::numbersTakenWhileASnipeIsImminentAreAddedAfterIt()
+{
+    SiteProgram<Clock> program(SitePages::Items);
+    program.state.CurrentCategory = QStringLiteral("General");
+    Keys::Options::Sound.set(program.settings, true);
+    ShellState shell;
+    shell.AutoAddOn = true;
+    ClipboardIntake intake(program.state, shell, program.port, program.adder);
+    intake.open();
+
+    // The snipe is 90 s before its lead time: within the two minutes, its validation still a minute off.
+    const qint64 endMs = (program.clock.nowMs() / 1000 + 3600) * 1000;
+    const QString sniped = QStringLiteral("4600000000");
+    AuctionItem snipe = ItemBuilder(sniped).title(QStringLiteral("Sniped")).category(QStringLiteral("General"))
+                            .itemUserID(QStringLiteral("bob")).myBid(QStringLiteral("25.00")).bidSecs(3510);
+    snipe.EndTime = formatEndTimeText(QDateTime::fromMSecsSinceEpoch(endMs), program.state.ShortDateFmt,
+                                      program.state.HourFormat);
+    program.items.append(snipe);
+    QStringList numbers;
+    for (int k = 1; k <= 6; ++k) {
+        numbers.append(QString::number(4600000000LL + k));
+        program.auction(numbers.last(), endMs + k * 1000, 1000);
+    }
+    program.engine.scheduler().start();
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return program.state.BidImminent; })));
+
+    program.port.sounds.clear();
+    for (const QString &n : std::as_const(numbers).first(5))
+        QCOMPARE(intake.take(QStringLiteral("QLAUCNUM-N") + n), ClipboardIntake::Outcome::Taken);
+    QCOMPARE(intake.take(numbers.last()), ClipboardIntake::Outcome::Taken);
+    QCOMPARE(program.port.numBox, numbers.last());
+    QCOMPARE(program.port.sounds.count(QStringLiteral("Alertx1")), 6);
+    // A second of scans while the snipe is imminent: nothing is fetched.
+    QCoro::waitFor(pauseMs(1000));
+    QVERIFY(program.state.BidImminent);
+    QVERIFY(program.site.requests(QStringLiteral("item"), sandbox::ItemPages::Path).isEmpty());
+
+    program.item(sniped).BidSecs = 0;
+    // (The last add ends with its page's copy, written while the adder is still there.)
+    const auto allAdded = [&] {
+        for (const QString &n : std::as_const(numbers))
+            if (program.items.indexOf(n) <= 0)
+                return false;
+        return program.state.AddQueue.isEmpty() && program.adder.pageCopies().isEmpty();
+    };
+    QVERIFY(QCoro::waitFor(waitUntil(30000, allAdded)));
+    QVERIFY(!program.state.BidImminent);
+    QFile history(ItemHistory::path(program.state));
+    QVERIFY(history.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList inHistory;
+    for (const QString &line : QString::fromLatin1(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        inHistory.append(line.split(QStringLiteral(" - ")).value(2));
+    QCOMPARE(inHistory, numbers);
 }
 
 // The run's end: the hand-overs taken are named until their adds have ended (held ones too, the

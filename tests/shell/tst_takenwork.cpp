@@ -1,24 +1,71 @@
 // What the end of the run names as dropped, with the program's parts as the program wires them: an add
 // still to come and a remote-control check whose requests were never taken up are both losses, logged
-// and never reported as a whole end.
+// and never reported as a whole end; so are numbers handed over while a snipe was imminent, a page copy
+// not written and result mails not sent (against a real SMTP server, aiosmtpd). An item listed and saved
+// is never called not added.
 #include "support/CoreProfile.h"
+#include "support/HandOverPage.h"
+#include "support/ItemBuilder.h"
+#include "support/MailPeers.h"
 #include "support/OpLogLines.h"
 
+#include "common/Aside.h"
 #include "common/OpLog.h"
+#include "common/SettingKeys.h"
+#include "common/Wait.h"
+#include "core/AddItem.h"
+#include "core/ItemList.h"
+#include "engine/MailQueues.h"
 #include "mail/RemoteActions.h"
 #include "mail/RemoteControl.h"
+#include "mail/ResultMails.h"
+#include "mail/SmtpClient.h"
+#include "net/PasswordStore.h"
+#include "shell/ClipboardIntake.h"
 #include "shell/TakenWork.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+
+namespace {
+const QString kAccount = QStringLiteral("quillon@home.test");
+const QString kAccountPassword = QStringLiteral("mail-pw");
+
+// The whole program with its operation log open, member "bob" current.
+struct Program : CoreProfile
+{
+    Program()
+    {
+        state().opLog.open(state().paths.data(QStringLiteral("OperationLog.txt")));
+        state().UserID = QStringLiteral("bob");
+        state().CurrentCategory = QStringLiteral("General");
+    }
+    QStringList logged() { return opLogLines(state().opLog.path()); }
+};
+} // namespace
 
 class TestTakenWork : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { QVERIFY(m_smtp.start(kAccount, kAccountPassword)); }
+    void init() { m_smtp.clear(); }
     void droppedWorkIsNamed_data();
     void droppedWorkIsNamed();
+    void numbersHeldForASnipeAreNamed();
+    void pageCopyAtTheEnd_data();
+    void pageCopyAtTheEnd();
+    void queuedMailsAtTheEnd_data();
+    void queuedMailsAtTheEnd();
+
+private:
+    SmtpPeer m_smtp;
 };
 
 void TestTakenWork::droppedWorkIsNamed_data()
@@ -51,6 +98,156 @@ void TestTakenWork::droppedWorkIsNamed()
     QCOMPARE(work.underWay(), !whole);
     QCOMPARE(work.logDropped(), whole);
     QCOMPARE(opLogLines(p.state().opLog.path()), logged);
+}
+
+// Numbers handed over while a snipe is imminent wait for their adds: an end that comes first names each.
+void TestTakenWork::numbersHeldForASnipeAreNamed()
+{
+    Program p;
+    ClipboardIntake &intake = p.core->intake();
+    intake.open();
+    p.state().BidImminent = true;
+    const QStringList numbers{QStringLiteral("4500000001"), QStringLiteral("4500000002")};
+    for (const QString &n : numbers)
+        QCOMPARE(intake.take(QStringLiteral("QLAUCNUM-N") + n), ClipboardIntake::Outcome::Taken);
+
+    TakenWork &work = p.core->takenWork();
+    work.begin();
+    QVERIFY(work.underWay());
+    QVERIFY(!work.logDropped());
+    QCOMPARE(p.logged(), (QStringList{TakenWork::notAddedLine(numbers[0]), TakenWork::notAddedLine(numbers[1])}));
+}
+
+// An item handed over is listed and saved, and the end comes while its page's copy is still being
+// written (the aside threads are busy): the end waits for the copy, and when it can wait no longer it
+// names the copy, never the item.
+void TestTakenWork::pageCopyAtTheEnd_data()
+{
+    QTest::addColumn<bool>("writtenDuringTheWait");
+    QTest::newRow("written while the end waits") << true;
+    QTest::newRow("not written within the wait") << false;
+}
+
+void TestTakenWork::pageCopyAtTheEnd()
+{
+    QFETCH(bool, writtenDuringTheWait);
+    Program p;
+    ClipboardIntake &intake = p.core->intake();
+    intake.open();
+    const QString n = QStringLiteral("4512345678");
+    // Once the item shows, every aside thread is held: the copy's write waits behind them.
+    const auto held = std::make_shared<QSemaphore>();
+    bool holding = false;
+    QObject::connect(&p.core->items(), &ItemList::changed, &p.core->items(), [&] {
+        if (std::exchange(holding, true))
+            return;
+        for (std::size_t k = 0; k < AsideThreadCount; ++k)
+            startAside([held] { held->acquire(); });
+    });
+    const auto letGo = [held] { held->release(int(AsideThreadCount)); };
+    TakenWork &work = p.core->takenWork();
+    // However the test ends, the aside threads are let go and the add ends while the program is there.
+    const auto addEnds = qScopeGuard([&] {
+        letGo();
+        QCoro::waitFor(waitUntil(5000, [&] { return !work.underWay() && intake.handOversUnderWay().isEmpty(); }));
+    });
+    QCOMPARE(intake.take(pageHandOver(QStringLiteral("-N"), n), itemPageOf(n)), ClipboardIntake::Outcome::Taken);
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return !p.core->adder().pageCopies().isEmpty(); })));
+    QVERIFY(p.core->items().indexOf(n) > 0);
+
+    work.begin();
+    QVERIFY(work.underWay());
+    if (writtenDuringTheWait)
+        QTimer::singleShot(0, letGo);
+    const std::chrono::milliseconds within(writtenDuringTheWait ? 20000 : 0);
+    QCOMPARE(QCoro::waitFor(work.finish(within)), writtenDuringTheWait);
+    QCOMPARE(p.logged(), writtenDuringTheWait ? QStringList() : QStringList{ItemAdder::pageNotSavedLine(n)});
+}
+
+// Two result mails (or outbid notices) for listed items of member alice. Queued and waiting for their
+// timer when the end comes, none is sent: each is named, and the timer stops. A run that already sends
+// when the end comes is let finish; one the end can't wait for names only the mails not yet gone.
+void TestTakenWork::queuedMailsAtTheEnd_data()
+{
+    QTest::addColumn<bool>("outbid");
+    QTest::addColumn<bool>("addressOn");
+    QTest::addColumn<int>("sentBeforeTheEnd"); // -1: the queue's timer still runs
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<int>("sent");
+    const QString first = QStringLiteral("4500000001"), second = QStringLiteral("4500000002");
+    const QStringList both{TakenWork::resultNotSentLine(first), TakenWork::resultNotSentLine(second)};
+    //                                                 outbid   address  sent before wait   logged    sent
+    QTest::newRow("result mails waiting for the timer")  << false << true  << -1 << 0     << both     << 0;
+    QTest::newRow("outbid notices waiting for the timer") << true << true  << -1 << 0
+        << QStringList{TakenWork::outbidNotSentLine(first), TakenWork::outbidNotSentLine(second)} << 0;
+    QTest::newRow("no address on for the member")        << false << false << -1 << 0     << QStringList() << 0;
+    QTest::newRow("being sent, let finish")              << false << true  << 0  << 20000 << QStringList() << 2;
+    QTest::newRow("being sent, the end after the first") << false << true  << 1  << 0
+        << QStringList{TakenWork::resultNotSentLine(second)} << 2;
+}
+
+void TestTakenWork::queuedMailsAtTheEnd()
+{
+    QFETCH(bool, outbid);
+    QFETCH(bool, addressOn);
+    QFETCH(int, sentBeforeTheEnd);
+    QFETCH(int, waitMs);
+    QFETCH(QStringList, logged);
+    QFETCH(int, sent);
+    Program p;
+    IniFile &s = p.settings();
+    namespace R = Keys::Remote;
+    R::ActName.set(s, kAccount);
+    PasswordStore(p.paths, &s).store(R::ActPass, kAccountPassword);
+    R::ActSMTPServer.set(s, QStringLiteral("127.0.0.1"));
+    R::ActSMTPPort.set(s, QString::number(m_smtp.port));
+    R::AllowPlainAuth.set(s, true);
+    const QString alice = QStringLiteral("alice");
+    Keys::Member::Email(0).of(alice).set(s, QStringLiteral("alice@work.test"));
+    Keys::Member::EmailEn(0).of(alice).set(s, addressOn);
+    SmtpClient &smtp = p.core->smtp();
+    smtp.timings.afterMailMs = 0;
+    // Long enough for the end to come after the first mail, before the second.
+    smtp.timings.betweenMailsMs = 1500;
+
+    MailQueues &queues = p.core->queues();
+    ResultMails &mails = p.core->resultMails();
+    for (const QString &n : {QStringLiteral("4500000001"), QStringLiteral("4500000002")}) {
+        p.core->items().append(ItemBuilder(n).title(QStringLiteral("Lamp")).itemUserID(alice));
+        const ItemKey key{n, alice};
+        if (outbid)
+            queues.queueOutbid(p.core->items().indexOf(n), key);
+        else
+            queues.queueBidResult(p.core->items().indexOf(n), key);
+    }
+    if (sentBeforeTheEnd >= 0)
+        queues.setSendDelayMs(0);
+    outbid ? queues.restartSendOutbidTimer() : queues.restartSendBidResultsTimer();
+    const QString sentLine = QStringLiteral("Email Sent To alice@work.test - ") + ResultMails::ResultSubject;
+    if (sentBeforeTheEnd >= 0)
+        QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return mails.sending(); })));
+    if (sentBeforeTheEnd > 0) {
+        // The run takes up the next mail as it logs one sent (then it pauses before that one).
+        const auto taken = [&] { return p.logged().count(sentLine) == sentBeforeTheEnd; };
+        QVERIFY(QCoro::waitFor(waitUntil(10000, taken)));
+    }
+
+    TakenWork &work = p.core->takenWork();
+    const qsizetype before = p.logged().size();
+    work.begin();
+    QVERIFY(!queues.sendBidResultsTimerActive() && !queues.sendOutbidTimerActive());
+    QCOMPARE(QCoro::waitFor(work.finish(std::chrono::milliseconds(waitMs))), logged.isEmpty());
+    // A whole end sends nothing more.
+    QVERIFY(!logged.isEmpty() || !mails.sending());
+    QStringList lines = p.logged().mid(before);
+    lines.removeAll(sentLine);
+    QCOMPARE(lines, logged);
+
+    // A run under way ends while the program is still there.
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !mails.running(); })));
+    QVERIFY(m_smtp.waitForMails(sent));
+    QCOMPARE(m_smtp.mails().size(), sent);
 }
 
 QTEST_GUILESS_MAIN(TestTakenWork)
