@@ -3,13 +3,13 @@
 #include "common/AppState.h"
 #include "common/Wait.h"
 #include "core/AddItem.h"
-#include "mail/RemoteActions.h"
+#include "mail/RemoteControl.h"
 #include "shell/ClipboardIntake.h"
 
 #include <algorithm>
 #include <climits>
 
-TakenWork::TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteActions &remote)
+TakenWork::TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteControl &remote)
     : m_state(state), m_intake(intake), m_adder(adder), m_remote(remote)
 {
 }
@@ -30,6 +30,7 @@ void TakenWork::begin()
     m_intake.close();
     // As the tray icon's right click does: the items of the group already added stay.
     m_state.AddingItems = false;
+    m_remote.runEnds();
 }
 
 QStringList TakenWork::itemsUnderWay() const
@@ -50,7 +51,7 @@ QStringList TakenWork::itemsUnderWay() const
 
 bool TakenWork::underWay() const
 {
-    return !itemsUnderWay().isEmpty() || m_remote.underWay();
+    return !itemsUnderWay().isEmpty() || m_remote.check() == RemoteControl::Check::Taken;
 }
 
 QCoro::Task<bool> TakenWork::finish(std::chrono::milliseconds within)
@@ -66,12 +67,14 @@ bool TakenWork::logDropped()
     const QStringList items = itemsUnderWay();
     for (const QString &n : items)
         m_state.log(notAddedLine(n));
-    const QStringList replies = m_remote.owedReplies();
+    const QStringList replies = m_remote.actions().owedReplies();
     for (const QString &to : replies)
         m_state.log(notSentLine(to));
-    // A check whose mails are recorded as handled, its requests not yet taken up, owes no reply by name
-    // yet; they are dropped all the same, and never looked at again.
-    if (replies.isEmpty() && m_remote.underWay())
+    // Requests whose mails are recorded as handled (or may be: the record may still land) and that are
+    // not yet taken up owe no reply by name yet; they are dropped all the same, and never looked at
+    // again. A check that has nothing more of them to do (its record of other mails) drops nothing.
+    const bool notCarriedOut = m_remote.requestsNotCarriedOut();
+    if (notCarriedOut)
         m_state.log(NotCarriedOutLine);
-    return items.isEmpty() && !m_remote.underWay();
+    return items.isEmpty() && replies.isEmpty() && !notCarriedOut;
 }

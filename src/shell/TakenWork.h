@@ -6,28 +6,29 @@
 
 class ClipboardIntake;
 class ItemAdder;
-class RemoteActions;
+class RemoteControl;
 struct AppState;
 
 // What the program has taken on and not yet done when its run ends: items handed over (answered "OK"
 // on the single-instance socket, or taken from the clipboard) whose add has not ended, any add under
-// way, and the requests of a remote-control check with the reply mails they owe. The exit lets them
-// finish, within its deadline, and names in the operation log each one it still drops, before
-// "Program Ended":
+// way, and a remote-control check from the moment it has read its mails (recorded as handled, they are
+// never looked at again) until its requests are carried out and their reply mails sent or failed. The
+// exit lets them finish, within its deadline, and names in the operation log each one it still drops,
+// before "Program Ended":
 //   "Item <number> Not Added - Program Ended"
 //   "Remote Reply Not Sent - <address> - Program Ended"
 //   "Remote Requests Not Carried Out - Program Ended" (a check's requests not yet taken up)
 class TakenWork
 {
 public:
-    TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteActions &remote);
+    TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteControl &remote);
 
     // What the exit keeps of its deadline for its own steps once the wait is over (the item list's
     // last save, the settings, the log).
     static constexpr std::chrono::seconds LeftForTheEnd{10};
 
-    // The run's end begins: hand-overs held since the start go to their adds, nothing more is taken, and
-    // a group add ends before its next item.
+    // The run's end begins: hand-overs held since the start go to their adds, nothing more is taken, a
+    // group add ends before its next item, and no remote-control check starts.
     void begin();
     // Something taken is still under way.
     bool underWay() const;
@@ -49,5 +50,5 @@ private:
     AppState &m_state;
     ClipboardIntake &m_intake;
     ItemAdder &m_adder;
-    RemoteActions &m_remote;
+    RemoteControl &m_remote;
 };

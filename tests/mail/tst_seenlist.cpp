@@ -242,7 +242,7 @@ private slots:
         saved.write(onDiskAtFirstChange);
         saved.close();
         SeenList atFirstChange(saved.fileName());
-        QCOMPARE(atFirstChange.load(), SeenList::Loaded::Read);
+        QCOMPARE(QCoro::waitFor(atFirstChange.load()), SeenList::Loaded::Read);
         QVERIFY(atFirstChange.handled(id));
         QVERIFY2(onDiskAtFirstChange.startsWith("1 "), onDiskAtFirstChange.constData());
 
@@ -284,6 +284,7 @@ private slots:
 
         RemoteControl restarted(p.state, p.items, p.adder, p.smtp);
         restarted.startPolling();
+        QCoro::waitFor(restarted.seen().whenRead());
         for (const QByteArray &uid : odd)
             QVERIFY2(restarted.seen().contains(QString::fromLatin1(uid)), uid.toPercentEncoding().constData());
         QCoro::waitFor(restarted.runCheck());
@@ -296,7 +297,7 @@ private slots:
         file.write("1 twice\r\n3 a\tb\r\n\r\n");
         file.close();
         SeenList earlier(file.fileName());
-        QCOMPARE(earlier.load(), SeenList::Loaded::Read);
+        QCOMPARE(QCoro::waitFor(earlier.load()), SeenList::Loaded::Read);
         QVERIFY(earlier.contains(QStringLiteral("twice")));
         QVERIFY(earlier.contains(QStringLiteral("a\tb")));
         QVERIFY(!earlier.contains(QStringLiteral("a")));
@@ -336,6 +337,7 @@ private slots:
         peers.pop3.deliver(withId(QStringLiteral("<old@home.test>"), QStringLiteral("30")));
 
         p.remote.startPolling();
+        QCoro::waitFor(p.remote.seen().whenRead());
         const QStringList log = p.opLogLines();
         const QString reported = folder ? QStringLiteral("Remote Access Seen List Not Readable - ") + path
                                         : QStringLiteral("Remote Access Seen List Damaged - ") + path;
@@ -430,7 +432,7 @@ private slots:
     {
         QTemporaryDir dir;
         SeenList seen(dir.filePath(QStringLiteral("POPList.txt")));
-        seen.load();
+        QCoro::waitFor(seen.load());
         const QString a = QStringLiteral("uid-a"), b = QStringLiteral("uid-b");
         QVERIFY(QCoro::waitFor(seen.record({a}, {{QStringLiteral("1"), a}})));
         // Copies that share what the record holds: each is the last holder once the record let go.
