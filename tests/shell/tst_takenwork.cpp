@@ -4,10 +4,10 @@
 // on disk at any moment after) the end waits for it, or names its requests as not carried out; a check
 // still looking into the mailbox records nothing, and none starts once the end has begun.
 #include "support/CoreProfile.h"
+#include "support/HeldAside.h"
 #include "support/MailPeers.h"
 #include "support/OpLogLines.h"
 
-#include "common/Aside.h"
 #include "common/OpLog.h"
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
@@ -17,7 +17,6 @@
 #include "shell/TakenWork.h"
 
 #include <QFile>
-#include <QSemaphore>
 #include <QTest>
 
 #include <chrono>
@@ -71,31 +70,6 @@ QByteArray listRequest()
             + QStringLiteral("\r\nCmd: LIST\r\nEnd:\r\n"))
         .toUtf8();
 }
-
-// Every aside thread held until release() (or the end of the scope): a job queued meanwhile, such as
-// the seen list's record, waits behind them.
-class HeldAside
-{
-public:
-    HeldAside()
-    {
-        for (std::size_t k = 0; k < AsideThreadCount; ++k)
-            startAside([held = m_held] { held->acquire(); });
-    }
-    ~HeldAside() { release(); }
-    HeldAside(const HeldAside &) = delete;
-    HeldAside &operator=(const HeldAside &) = delete;
-    void release()
-    {
-        if (!m_released)
-            m_held->release(int(AsideThreadCount));
-        m_released = true;
-    }
-
-private:
-    std::shared_ptr<QSemaphore> m_held = std::make_shared<QSemaphore>();
-    bool m_released = false;
-};
 
 } // namespace
 
