@@ -3,9 +3,9 @@
 // private dovecot and aiosmtpd: from the moment it has read its mails (their record as handled may land
 // on disk at any moment after) the end waits for it, or names its requests as not carried out; a check
 // still looking into the mailbox records nothing, and none starts once the end has begun.
+#include "mail/RemoteFixture.h"
 #include "support/CoreProfile.h"
 #include "support/HeldAside.h"
-#include "support/MailPeers.h"
 #include "support/OpLogLines.h"
 
 #include "common/OpLog.h"
@@ -24,37 +24,16 @@
 
 namespace {
 
-const QString kAccount = QStringLiteral("quillon@home.test");
-const QString kAccountPassword = QStringLiteral("mail-pw");
-const QString kMember = QStringLiteral("bob");
-const QString kRequester = QStringLiteral("bob@home.test");
-const QString kRemotePassword = QStringLiteral("r3mote");
-const QString kSubject = QStringLiteral("Quillon Remote");
-
 // The whole program over a fresh profile, with remote control on for the mailbox of peers and member
-// "bob" allowed to send requests from kRequester; its operation log open.
+// "bob" allowed to send requests; its operation log open.
 struct RemoteProfile : CoreProfile
 {
     explicit RemoteProfile(const MailPeers &peers)
     {
-        IniFile &s = settings();
-        namespace R = Keys::Remote;
-        R::ActName.set(s, kAccount);
-        PasswordStore(paths, &s).store(R::ActPass, kAccountPassword);
-        R::ActPOP3Server.set(s, QStringLiteral("127.0.0.1"));
-        R::ActPOP3Port.set(s, QString::number(peers.pop3.port));
-        R::ActSMTPServer.set(s, QStringLiteral("127.0.0.1"));
-        R::ActSMTPPort.set(s, QString::number(peers.smtp.port));
-        R::AllowPlainAuth.set(s, true);
-        R::EnableRem.set(s, true);
-        R::RemSubject.set(s, kSubject);
-        PasswordStore(paths, &s).store(Keys::Users[kMember], QStringLiteral("pw"));
-        Keys::Member::Email(0).of(kMember).set(s, kRequester);
-        PasswordStore(paths, &s).store(Keys::Member::RemPass.of(kMember), kRemotePassword);
-        MailTimings t;
-        t.replyMs = 5000;
-        t.afterMailMs = t.betweenMailsMs = t.afterAddMs = t.exeMs = 0;
-        core->remoteControl().setTimings(t);
+        setRemoteAccount(settings(), paths, peers.pop3.port, peers.smtp.port);
+        allowBobsRequests(settings(), paths);
+        PasswordStore(paths, &settings()).store(Keys::Users[kBob], QStringLiteral("pw"));
+        core->remoteControl().setTimings(quickMailTimings());
         state().opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
     }
     RemoteControl &remote() { return core->remoteControl(); }
@@ -65,10 +44,7 @@ struct RemoteProfile : CoreProfile
 // A request that asks for the item list: carried out, it is answered by a mail.
 QByteArray listRequest()
 {
-    return (QStringLiteral("From: Bob <") + kRequester + QStringLiteral(">\r\nTo: ") + kAccount + QStringLiteral("\r\nSubject: ")
-            + kSubject + QStringLiteral("\r\n\r\nPass: ") + kRemotePassword + QStringLiteral("\r\nUser: ") + kMember
-            + QStringLiteral("\r\nCmd: LIST\r\nEnd:\r\n"))
-        .toUtf8();
+    return requestMail(QStringLiteral("Bob <") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n")));
 }
 
 } // namespace
