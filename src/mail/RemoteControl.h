@@ -48,8 +48,9 @@ public:
     // Remote control is on (Remote\EnableRem) and the account complete: only then does the countdown
     // run and a check look into the mailbox.
     bool remoteOn() const;
-    // At start-up: with the account complete and remote control on, the seen list is read and the
-    // countdown starts (the first check comes one interval later).
+    // At start-up: with the account complete and remote control on, the seen list's reading begins
+    // (aside: the start goes on meanwhile) and the countdown starts (the first check comes one interval
+    // later).
     void startPolling();
     // The status-line switch: on/off without touching the countdown or the seen list.
     void EmailIcon_Click();
@@ -70,7 +71,7 @@ public:
     enum class Check
     {
         None,
-        Reading, // the seen list read, the mailbox looked into: nothing is taken on yet
+        Reading, // waiting for the seen list to be read, then looking into the mailbox: nothing taken on yet
         Taken,   // its mails read: recorded as handled, then refused, carried out and answered
     };
     Check check() const { return m_check; }
@@ -81,6 +82,7 @@ public:
     // The run's end has begun: the countdown stops, no check starts any more, and one still looking into
     // the mailbox records nothing.
     void runEnds();
+
     bool timerActive() const { return m_timer.isActive(); }
     int EmailChkCountdown = 0;
 
