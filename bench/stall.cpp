@@ -14,12 +14,15 @@
 //    records them on a seen list that already holds the whole box, as every check after the first does.
 //    The main thread's longest gap while each check runs is printed on its own (first_check_gap_ms,
 //    second_check_gap_ms).
+//  - A large seen list: "POPList.txt" of `seen` mails, read as the program starts remote control
+//    (seen_start_gap_ms) and as remote control is switched on (seen_switch_gap_ms), each time by a
+//    remote control of its own; the main thread's longest gap from the call until the list is read.
 //
 // Usage: bench_stall [count=24] [per_moment=4] [block_ms=1500] [load_snipes=8] [mails=200000]
-//                    [big_mails=20] [big_mb=15] [new_mails=100]
+//                    [big_mails=20] [big_mb=15] [new_mails=100] [seen=500000]
 // It starts Xvfb and runs on the X11 platform whatever QT_QPA_PLATFORM says (the clipboard load is X11's).
 // Last line: "stall: snipes=... blocked_ms=... placed_on_time=... late=... missed=... max_gap_ms=...
-// first_check_gap_ms=... second_check_gap_ms=..."
+// first_check_gap_ms=... second_check_gap_ms=... seen_start_gap_ms=... seen_switch_gap_ms=..."
 #include "../tests/support/ClipboardOwner.h"
 #include "../tests/support/MailPeers.h"
 #include "../tests/support/SandboxProcess.h"
@@ -166,6 +169,19 @@ void fillMailbox(Pop3Peer &peer, int mails, int bigMails, qsizetype bigBytes)
                      + filler + "End:\r\n");
 }
 
+// A seen list of `entries` mails at path, in the form the program writes it: "<number> <identifier>" lines
+// (identifiers as long as dovecot's), then the empty line.
+bool writeSeenList(const QString &path, int entries)
+{
+    QByteArray text;
+    text.reserve(qsizetype(entries) * 36 + 2);
+    for (int k = 1; k <= entries; ++k)
+        text += QByteArray::number(k) + ' ' + QByteArray::number(k, 16).rightJustified(8, '0') + "5f3c2a1b9d8e7f60\r\n";
+    text += "\r\n";
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
 // Has dovecot read the new mailbox once (it indexes every mail at the first session), so that the
 // program's check meets a box as a server that has held it for a while serves it. Before the measured
 // phase; waits here are the bench's own.
@@ -208,12 +224,14 @@ int main(int argc, char **argv)
     const int bigMails = arg(6, 20);
     const int bigMb = arg(7, 15);
     const int newMails = arg(8, 100);
+    const int seenEntries = arg(9, 500000);
     if (count < 1 || perMoment < 1 || blockMs < 100 || loadSnipes < 1 || mails < 0 || bigMails < 0 || bigMb < 1
-        || newMails < 0) {
+        || newMails < 0 || seenEntries < 0) {
         std::fprintf(stderr, "usage: bench_stall [count>=1] [per_moment>=1] [block_ms>=100] [load_snipes>=1] "
-                             "[mails>=0] [big_mails>=0] [big_mb>=1] [new_mails>=0]\n"
+                             "[mails>=0] [big_mails>=0] [big_mb>=1] [new_mails>=0] [seen>=0]\n"
                              "  snipes through main-thread blocks, then through loads (mail, clipboard), then a "
-                             "second check with new mail\n");
+                             "second check with new mail, then a large seen list read at the start and at a "
+                             "switch-on\n");
         return 2;
     }
     qputenv("TZ", "UTC");
@@ -383,6 +401,37 @@ int main(int argc, char **argv)
     const qint64 secondCheckGap = secondCheckTo < 0 ? -1 : gaps.longestWithin(secondCheckFrom, secondCheckTo);
     const qint64 maxGap = qMax(gaps.longestWithin(0, loadsTo), secondCheckGap);
 
+    // The large seen list, read by a remote control of its own as the program starts (remote control on)
+    // and as the user switches it on; from the call until the list is read, and a turn or two after it.
+    qint64 seenStartGap = -1, seenSwitchGap = -1;
+    if (!writeSeenList(home.paths.data(QStringLiteral("POPList.txt")), seenEntries)) {
+        std::fprintf(stderr, "bench: the seen list could not be written\n");
+    } else {
+        GapMeter seenGaps;
+        seenGaps.start();
+        const auto readGap = [&](bool switchedOn) {
+            Keys::Remote::EnableRem.set(home.settings, !switchedOn);
+            RemoteControl reading{home.state, items, home.adder, smtp};
+            if (switchedOn)
+                reading.startPolling(); // off: nothing is read yet
+            QCoro::waitFor(waitUntil(200, [] { return false; }));
+            const qint64 from = seenGaps.nowMs();
+            if (switchedOn)
+                reading.EmailIcon_Click();
+            else
+                reading.startPolling();
+            QCoro::waitFor(reading.seen().whenRead());
+            QCoro::waitFor(waitUntil(200, [] { return false; }));
+            if (reading.seen().uids().size() != seenEntries)
+                std::fprintf(stderr, "bench: the seen list read holds %lld mails\n",
+                             static_cast<long long>(reading.seen().uids().size()));
+            return seenGaps.longestWithin(from, seenGaps.nowMs());
+        };
+        seenStartGap = readGap(false);
+        seenSwitchGap = readGap(true);
+        seenGaps.stop();
+    }
+
     std::map<QString, qint64> firstUs;
     const QJsonArray placements =
         site.command({{QStringLiteral("cmd"), QStringLiteral("placements")}}).value(QLatin1String("placements")).toArray();
@@ -400,10 +449,13 @@ int main(int argc, char **argv)
     std::printf("  loads: snipes=%d placed_on_time=%d late=%d missed=%d check_ms=%lld clipboard_requests=%d\n",
                 loadSnipes, l.onTime, l.late, l.missed, static_cast<long long>(firstCheckMs), owner.requests());
     std::printf("  second check: new_mails=%d check_ms=%lld\n", newMails, static_cast<long long>(secondCheckMs));
+    std::printf("  seen list: mails=%d start_gap_ms=%lld switch_on_gap_ms=%lld\n", seenEntries,
+                static_cast<long long>(seenStartGap), static_cast<long long>(seenSwitchGap));
     std::printf("stall: snipes=%d blocked_ms=%lld placed_on_time=%d late=%d missed=%d max_gap_ms=%lld "
-                "first_check_gap_ms=%lld second_check_gap_ms=%lld\n",
+                "first_check_gap_ms=%lld second_check_gap_ms=%lld seen_start_gap_ms=%lld seen_switch_gap_ms=%lld\n",
                 count + loadSnipes, static_cast<long long>(blocked), b.onTime + l.onTime, b.late + l.late,
                 b.missed + l.missed, static_cast<long long>(maxGap), static_cast<long long>(firstCheckGap),
-                static_cast<long long>(secondCheckGap));
+                static_cast<long long>(secondCheckGap), static_cast<long long>(seenStartGap),
+                static_cast<long long>(seenSwitchGap));
     return 0;
 }

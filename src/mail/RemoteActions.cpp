@@ -58,8 +58,19 @@ QCoro::Task<> RemoteActions::reply(const QString &to, const QString &subject, co
     co_await m_smtp.SendSMTPMail(to, subject, body);
 }
 
+QCoro::Task<> RemoteActions::sendRefusal(QString to, QString subject, QString body)
+{
+    QPointer<RemoteActions> self(this);
+    m_owed.append(to);
+    co_await reply(to, subject, body);
+    if (self)
+        m_owed.removeOne(to);
+}
+
 QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
 {
+    // Taken over before the first wait: the check that hands the queue over counts it until then.
+    m_ahead = queue.size();
     if (queue.isEmpty())
         co_return;
     QPointer<RemoteActions> self(this);
@@ -77,6 +88,7 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
     for (const RemoteRequests::Request &r : queue) {
         if (!self)
             co_return;
+        --m_ahead;
         if (r.isCommand()) {
             co_await Process_Remote_Cmd(r.sender, r.member, r.value);
             continue;

@@ -82,16 +82,17 @@ void RemoteControl::startPolling()
 {
     if (!Check_Remote_Account() || !Keys::Remote::EnableRem.get(m_state.settings))
         return;
-    loadSeen();
+    QCoro::connect(loadSeen(), this, [] {});
     EmailChkCountdown = interval();
-    m_timer.start();
+    runCountdown();
 }
 
-void RemoteControl::loadSeen()
+QCoro::Task<> RemoteControl::loadSeen()
 {
-    const SeenList::Loaded loaded = m_seen.load();
-    if (loaded != SeenList::Loaded::Damaged && loaded != SeenList::Loaded::Unreadable)
-        return;
+    const QPointer<RemoteControl> self(this);
+    const SeenList::Loaded loaded = co_await m_seen.load();
+    if (!self || (loaded != SeenList::Loaded::Damaged && loaded != SeenList::Loaded::Unreadable))
+        co_return;
     const QString line = (loaded == SeenList::Loaded::Damaged ? QStringLiteral("Remote Access Seen List Damaged - ")
                                                               : QStringLiteral("Remote Access Seen List Not Readable - "))
                          + m_seen.path() + QStringLiteral(" - Copy: ")
@@ -115,11 +116,35 @@ void RemoteControl::switchChanged()
 void RemoteControl::startWatching()
 {
     if (!m_seen.loaded())
-        loadSeen();
+        QCoro::connect(loadSeen(), this, [] {});
     if (EmailChkCountdown <= 0)
         EmailChkCountdown = interval();
-    if (!m_checking)
+    if (!checking())
+        runCountdown();
+}
+
+void RemoteControl::runCountdown()
+{
+    if (!m_ending)
         m_timer.start();
+}
+
+void RemoteControl::runEnds()
+{
+    m_ending = true;
+    m_timer.stop();
+}
+
+bool RemoteControl::requestsNotCarriedOut() const
+{
+    return m_check == Check::Taken && (m_ahead > 0 || m_actions.requestsAhead() > 0);
+}
+
+void RemoteControl::checkEnded()
+{
+    m_check = Check::None;
+    m_ahead = 0;
+    resume();
 }
 
 void RemoteControl::EmailIcon_Click()
@@ -144,7 +169,7 @@ void RemoteControl::EmailCheckTimer_Timer()
         m_timer.stop();
         return;
     }
-    if (m_checking || m_state.BidImminent || m_state.UpdatingItems || m_state.Downloading)
+    if (checking() || m_state.BidImminent || m_state.UpdatingItems || m_state.Downloading)
         return;
     if (--EmailChkCountdown > 0)
         return;
@@ -154,7 +179,7 @@ void RemoteControl::EmailCheckTimer_Timer()
 void RemoteControl::resume()
 {
     if (Keys::Remote::EnableRem.get(m_state.settings) && Check_Remote_Account())
-        m_timer.start();
+        runCountdown();
 }
 
 RemoteRequests::Accounts RemoteControl::accounts() const
@@ -191,14 +216,23 @@ struct TakenRequest
 
 QCoro::Task<> RemoteControl::runCheck()
 {
-    // Switched off, or the account emptied in the Setup dialog: no login, so no password goes out.
-    if (m_checking || !remoteOn())
+    // Switched off, or the account emptied in the Setup dialog: no login, so no password goes out. Nor
+    // once the run's end has begun: nothing new is taken on.
+    if (checking() || m_ending || !remoteOn())
         co_return;
     QPointer<RemoteControl> self(this);
-    m_checking = true;
+    m_check = Check::Reading;
     EmailChkCountdown = interval();
     m_timer.stop();
     m_state.status(QStringLiteral("Checking for Remote Access Email..."));
+    // The look goes by the seen list as it was read (at the start, or when remote control was switched on).
+    co_await m_seen.whenRead();
+    if (!self)
+        co_return;
+    if (m_ending) {
+        m_check = Check::None;
+        co_return;
+    }
 
     // Each request mail is read as soon as it has come, and only what it asks is kept.
     const bool catchingUp = m_seen.catchingUp();
@@ -224,6 +258,17 @@ QCoro::Task<> RemoteControl::runCheck()
     Pop3Client::Result r = co_await m_pop3.check(m_seen, takeRequest);
     if (!self)
         co_return;
+    if (m_ending) {
+        // The run's end began while the box was looked into. Nothing of it is recorded: a mail recorded
+        // as handled would never be looked at again, and its requests could no longer be carried out.
+        // Each stays new for the next start, which carries it out; the end is not held up by the mailbox.
+        letGoAside(std::move(r.listing));
+        m_check = Check::None;
+        co_return;
+    }
+    // From here the check is work under way for the end of the run, until its requests are carried out
+    // and answered.
+    m_check = Check::Taken;
     const int pause = m_smtp.timings.betweenMailsMs;
     const QString notWritten = QStringLiteral("Remote Access Seen List Not Written - ") + m_seen.path()
                                + QStringLiteral(" - Requests Not Carried Out");
@@ -255,8 +300,7 @@ QCoro::Task<> RemoteControl::runCheck()
                         + QStringLiteral(" New Messages Marked As Seen, None Carried Out"));
             m_state.status(QStringLiteral("No Remote Messages..."));
         }
-        m_checking = false;
-        resume();
+        checkEnded();
         co_return;
     }
     // Mails that are not requests are handled by being looked at, also in a check that ended early: a
@@ -270,8 +314,13 @@ QCoro::Task<> RemoteControl::runCheck()
     if (carryOut)
         for (const TakenRequest &t : taken) {
             handled.append(t.uid);
-            if (!t.repeated)
-                ids.append(t.messageId);
+            if (t.repeated)
+                continue;
+            ids.append(t.messageId);
+            // Lost with the program from the moment the record may be on disk, until each is taken up.
+            m_ahead += t.parsed.requests.size();
+            if (RemoteRequests::listed(t.parsed.sender, a))
+                m_ahead += t.parsed.refusals.size();
         }
     // The listing (the whole box) goes to the record, which lets go of it aside; with nothing to record,
     // it is let go of here the same way.
@@ -292,11 +341,9 @@ QCoro::Task<> RemoteControl::runCheck()
             // out once it can record it.
             m_state.log(notWritten);
             m_state.status(notWritten);
-            m_checking = false;
-            resume();
+            checkEnded();
             co_return;
         }
-        const RemoteActions::CarryingOut carrying(m_actions);
         co_await pauseMs(pause);
         if (!self)
             co_return;
@@ -314,7 +361,8 @@ QCoro::Task<> RemoteControl::runCheck()
             for (const RemoteRequests::Refusal &refusal : p.refusals) {
                 if (!RemoteRequests::listed(p.sender, a))
                     continue;
-                co_await m_smtp.SendSMTPMail(p.sender, refusal.subject, refusal.body);
+                --m_ahead;
+                co_await m_actions.sendRefusal(p.sender, refusal.subject, refusal.body);
                 if (!self)
                     co_return;
             }
@@ -323,12 +371,13 @@ QCoro::Task<> RemoteControl::runCheck()
         co_await pauseMs(pause);
         if (!self)
             co_return;
+        // The actions take the queue over as they begin, before they first wait.
+        m_ahead = 0;
         co_await m_actions.ProcessRem(queue);
         if (!self)
             co_return;
     } else if (r.end == Pop3Client::Result::End::Done) {
         m_state.status(QString::number(taken.size()) + QStringLiteral(" Remote Message(s) Received..."));
     }
-    m_checking = false;
-    resume();
+    checkEnded();
 }

@@ -25,8 +25,13 @@ struct AppState;
 // list can't be written, nothing is carried out. A request whose Message-ID was handled before is
 // recorded and not carried out; while the seen list catches up after it could not be read, a check
 // records the box and carries out nothing. A check never waits synchronously: snipes and refreshes go on
-// during it. Whatever way a check ends, the countdown runs again while remote control is on and the
-// account complete.
+// during it; the seen list is read aside, and a check waits for it. Whatever way a check ends, the
+// countdown runs again while remote control is on and the account complete.
+//
+// The end of the run (runEnds()): no check starts any more. A check still looking into the mailbox
+// records nothing, so each of its mails stays new for the next start, which carries it out; a check that
+// has read its mails is work under way until its requests are carried out and answered, which the end
+// lets finish or names as dropped (check(), requestsNotCarriedOut()).
 class RemoteControl : public QObject
 {
     Q_OBJECT
@@ -43,8 +48,9 @@ public:
     // Remote control is on (Remote\EnableRem) and the account complete: only then does the countdown
     // run and a check look into the mailbox.
     bool remoteOn() const;
-    // At start-up: with the account complete and remote control on, the seen list is read and the
-    // countdown starts (the first check comes one interval later).
+    // At start-up: with the account complete and remote control on, the seen list's reading begins
+    // (aside: the start goes on meanwhile) and the countdown starts (the first check comes one interval
+    // later).
     void startPolling();
     // The status-line switch: on/off without touching the countdown or the seen list.
     void EmailIcon_Click();
@@ -57,10 +63,26 @@ public:
     // One minute of the countdown (the timer calls it; tests may too). While remote control is off it
     // stops the timer and leaves the count as it stands.
     void EmailCheckTimer_Timer();
-    // One check, now; nothing at all (no login) while remote control is off or the account incomplete.
+    // One check, now; nothing at all (no login) while remote control is off or the account incomplete, or
+    // once the run's end has begun.
     QCoro::Task<> runCheck();
 
-    bool checking() const { return m_checking; }
+    // Where the check under way is: the one state the countdown, the switch and the end of the run go by.
+    enum class Check
+    {
+        None,
+        Reading, // waiting for the seen list to be read, then looking into the mailbox: nothing taken on yet
+        Taken,   // its mails read: recorded as handled, then refused, carried out and answered
+    };
+    Check check() const { return m_check; }
+    bool checking() const { return m_check != Check::None; }
+    // The check has taken request mails whose requests (or refusals) are not all taken up yet: once its
+    // record is on disk they are never looked at again.
+    bool requestsNotCarriedOut() const;
+    // The run's end has begun: the countdown stops, no check starts any more, and one still looking into
+    // the mailbox records nothing.
+    void runEnds();
+
     bool timerActive() const { return m_timer.isActive(); }
     int EmailChkCountdown = 0;
 
@@ -79,10 +101,14 @@ private:
     RemoteRequests::Accounts accounts() const;
     // The timer runs again when remote control is still on and the account complete.
     void resume();
+    // The countdown's timer runs, unless the run is ending.
+    void runCountdown();
     // The seen list loaded, the count-down set and the timer running (unless a check runs now).
     void startWatching();
-    // Reads the seen list; one that can't be read is reported (log and status line).
-    void loadSeen();
+    // Reads the seen list, aside; one that can't be read is reported (log and status line).
+    QCoro::Task<> loadSeen();
+    // The check under way has ended; the countdown runs again.
+    void checkEnded();
 
     AppState &m_state;
     SmtpClient &m_smtp;
@@ -90,5 +116,8 @@ private:
     RemoteActions m_actions;
     SeenList m_seen;
     QTimer m_timer;
-    bool m_checking = false;
+    Check m_check = Check::None;
+    // The check's requests and refusals still to be taken up before it hands its queue to m_actions.
+    qsizetype m_ahead = 0;
+    bool m_ending = false;
 };

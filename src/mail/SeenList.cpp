@@ -34,7 +34,7 @@ SeenList::SeenList(QString path, QObject *parent)
 {
 }
 
-bool SeenList::parse(const QByteArray &bytes)
+bool SeenList::parse(const QByteArray &bytes, Read &into)
 {
     QSet<QString> uids;
     QStringList order;
@@ -69,41 +69,96 @@ bool SeenList::parse(const QByteArray &bytes)
     }
     if (!ended)
         return false;
-    m_uids = uids;
-    m_idOrder = order;
-    m_ids = QSet<QString>(order.begin(), order.end());
+    into.uids = std::move(uids);
+    into.ids = QSet<QString>(order.cbegin(), order.cend());
+    into.idOrder = std::move(order);
     return true;
 }
 
-SeenList::Loaded SeenList::load()
+SeenList::Read SeenList::read(const QString &path)
 {
-    m_uids.clear();
-    m_idOrder.clear();
-    m_ids.clear();
-    m_loaded = true;
-    m_copy.clear();
-    const QFileInfo info(m_path);
-    if (!info.exists())
-        return Loaded::Missing;
-    QFile f(m_path);
+    Read r;
+    r.done = true;
+    if (!QFileInfo::exists(path))
+        return r;
+    QFile f(path);
     QByteArray bytes;
     bool readable = f.open(QIODevice::ReadOnly);
     if (readable) {
         bytes = f.readAll();
         readable = f.error() == QFileDevice::NoError;
     }
-    if (readable && parse(bytes))
-        return Loaded::Read;
-
-    m_catchUp = true;
-    const QString base = m_path + QStringLiteral(".damaged-")
+    if (readable && parse(bytes, r)) {
+        r.loaded = Loaded::Read;
+        return r;
+    }
+    r.loaded = readable ? Loaded::Damaged : Loaded::Unreadable;
+    const QString base = path + QStringLiteral(".damaged-")
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString copy = base;
     for (int n = 2; QFileInfo::exists(copy); ++n)
         copy = base + QLatin1Char('-') + QString::number(n);
-    if (readable ? writeWholeFile(copy, bytes) : QFile::copy(m_path, copy))
-        m_copy = copy;
-    return readable ? Loaded::Damaged : Loaded::Unreadable;
+    if (readable ? writeWholeFile(copy, bytes) : QFile::copy(path, copy))
+        r.copy = copy;
+    return r;
+}
+
+QCoro::Task<bool> SeenList::takeTurn()
+{
+    QPointer<SeenList> self(this);
+    while (m_busy) {
+        SignalWait before;
+        before.on(this, &SeenList::settled);
+        co_await before.until(std::chrono::milliseconds(-1));
+        if (!self)
+            co_return false;
+    }
+    m_busy = true;
+    co_return true;
+}
+
+QCoro::Task<> SeenList::whenRead()
+{
+    QPointer<SeenList> self(this);
+    while (self && m_loads > 0) {
+        SignalWait read;
+        read.on(this, &SeenList::settled);
+        co_await read.until(std::chrono::milliseconds(-1));
+    }
+}
+
+QCoro::Task<SeenList::Loaded> SeenList::load()
+{
+    QPointer<SeenList> self(this);
+    m_loaded = true;
+    ++m_loads;
+    const bool turn = co_await takeTurn();
+    if (!turn)
+        co_return Loaded::Unreadable;
+    std::function<Read()> work = [path = m_path] { return read(path); };
+    Read r = co_await runAside(std::move(work));
+    if (!self) {
+        letGoAside(std::move(r));
+        co_return Loaded::Unreadable;
+    }
+    m_busy = false;
+    --m_loads;
+    const Loaded loaded = r.loaded;
+    if (!r.done) {
+        // Never read (the program is ending): asked for again by whoever needs it.
+        m_loaded = false;
+    } else {
+        // The list read takes the place of the one held (none, at the start), which is let go aside.
+        std::swap(m_uids, r.uids);
+        std::swap(m_idOrder, r.idOrder);
+        std::swap(m_ids, r.ids);
+        m_copy = r.copy;
+        if (loaded == Loaded::Damaged || loaded == Loaded::Unreadable)
+            m_catchUp = true;
+    }
+    letGoAside(std::move(r));
+    emit settled();
+    co_return loaded;
 }
 
 QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QStringList messageIds)
@@ -111,14 +166,9 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
     QPointer<SeenList> self(this);
     // Each record starts from what the one before left, on disk: a record that failed leaves nothing of
     // its own for a later one to write.
-    while (m_writing) {
-        SignalWait before;
-        before.on(this, &SeenList::recorded);
-        co_await before.until(std::chrono::milliseconds(-1));
-        if (!self)
-            co_return false;
-    }
-    m_writing = true;
+    const bool turn = co_await takeTurn();
+    if (!turn)
+        co_return false;
     // The job carries copies of all it needs: a list gone meanwhile leaves it to finish on its own.
     std::function<Job()> work = [job = Job{m_path, m_uids, m_idOrder, std::move(uids), std::move(listing),
                                            std::move(messageIds), {}, {}, {}, false}]() mutable {
@@ -128,7 +178,7 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
     Job done = co_await runAside(std::move(work));
     const bool written = done.written;
     if (self) {
-        m_writing = false;
+        m_busy = false;
         if (written) {
             m_uids = std::move(done.newUids);
             m_idOrder = std::move(done.newIdOrder);
@@ -140,7 +190,7 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
     letGoAside(std::move(done));
     if (!self)
         co_return false;
-    emit recorded(written);
+    emit settled();
     co_return written;
 }
 

@@ -29,12 +29,13 @@
 // in the box are recorded as seen without being carried out, since any of them may have been carried
 // out already.
 //
-// The file is written on an aside thread, so that a record costs the main thread only handing over
-// what it records: the new list (a few hundred thousand identifiers for a large mailbox) is made and
-// written there, atomically, and the list it replaces is let go there. The list in memory is always the
-// list on disk: a record changes it only once its file is written, so a record that can't be written
-// leaves every mail it held new at the next look. Records are made one after the other, each from the
-// list the one before left.
+// The file is read and written on an aside thread, so that neither costs the main thread more than
+// handing over: a list of a few hundred thousand identifiers takes a second or more to read or make. A
+// load takes in what it read once the whole file is read; a record's new list is made and written
+// there, atomically, and the list it replaces is let go there. The list in memory is always the list on
+// disk: a record changes it only once its file is written, so a record that can't be written leaves
+// every mail it held new at the next look. Loads and records are made one after the other, each from
+// the list the one before left.
 class SeenList : public QObject
 {
     Q_OBJECT
@@ -50,9 +51,14 @@ public:
 
     explicit SeenList(QString path = {}, QObject *parent = nullptr);
 
-    // Reads the file. A damaged or unreadable one is copied aside (copy()) and starts the catch-up.
-    Loaded load();
+    // Reads the file, aside, and resumes once the list holds what it read. A damaged or unreadable one is
+    // copied aside (copy()) and starts the catch-up.
+    QCoro::Task<Loaded> load();
+    // A load was asked for: the list is read, or being read.
     bool loaded() const { return m_loaded; }
+    // Resumes once no load is under way (at once when none is): a look into the mailbox goes by the list
+    // as it was read.
+    QCoro::Task<> whenRead();
     bool contains(const QString &uid) const { return m_uids.contains(uid); }
     // The identifiers on the list (a copy shares them until either side changes).
     const QSet<QString> &uids() const { return m_uids; }
@@ -74,11 +80,24 @@ public:
     const QString &path() const { return m_path; }
 
 signals:
-    // A record took its write's outcome in: the next may begin.
-    void recorded(bool written);
+    // A load or a record took its outcome in: the next may begin.
+    void settled();
 
 private:
-    bool parse(const QByteArray &bytes);
+    // What a load read, on an aside thread: the list, or why there is none and where the file was copied.
+    struct Read
+    {
+        bool done = false; // false: dropped unrun at the program's end
+        Loaded loaded = Loaded::Missing;
+        QSet<QString> uids;
+        QStringList idOrder;
+        QSet<QString> ids;
+        QString copy;
+    };
+    static Read read(const QString &path);
+    static bool parse(const QByteArray &bytes, Read &into);
+    // Resumes once no other load or record is under way (false when the list is gone meanwhile).
+    QCoro::Task<bool> takeTurn();
 
     // One record: the list it starts from and what it adds, given; the list it makes, and whether the
     // file took it, handed back.
@@ -104,9 +123,10 @@ private:
     QStringList m_idOrder; // oldest first
     QSet<QString> m_ids;
     bool m_loaded = false;
+    int m_loads = 0; // loads asked for and not yet taken in
     bool m_catchUp = false;
     QString m_copy;
-    bool m_writing = false; // a record is being written: the next waits for it
+    bool m_busy = false; // a load or a record is under way: the next waits for it
 };
 
 // Moved in memory as plain bytes (two strings): a listing of hundreds of thousands of mails grows

@@ -3,14 +3,14 @@
 #include "common/AppState.h"
 #include "common/Wait.h"
 #include "core/AddItem.h"
-#include "mail/RemoteActions.h"
+#include "mail/RemoteControl.h"
 #include "mail/ResultMails.h"
 #include "shell/ClipboardIntake.h"
 
 #include <algorithm>
 #include <climits>
 
-TakenWork::TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteActions &remote,
+TakenWork::TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteControl &remote,
                      ResultMails &mails)
     : m_state(state), m_intake(intake), m_adder(adder), m_remote(remote), m_mails(mails)
 {
@@ -42,6 +42,7 @@ void TakenWork::begin()
     // As the tray icon's right click does: the items of the group already added stay.
     m_state.AddingItems = false;
     m_mails.endRuns();
+    m_remote.runEnds();
 }
 
 QStringList TakenWork::itemsUnderWay() const
@@ -66,7 +67,7 @@ bool TakenWork::underWay() const
 {
     if (!m_adder.pageCopies().isEmpty() || m_mails.sending())
         return true;
-    return !itemsUnderWay().isEmpty() || m_remote.underWay();
+    return !itemsUnderWay().isEmpty() || m_remote.check() == RemoteControl::Check::Taken;
 }
 
 QCoro::Task<bool> TakenWork::finish(std::chrono::milliseconds within)
@@ -82,15 +83,17 @@ bool TakenWork::logDropped()
     const QStringList items = itemsUnderWay();
     for (const QString &n : items)
         m_state.log(notAddedLine(n));
-    const QStringList replies = m_remote.owedReplies();
+    const QStringList replies = m_remote.actions().owedReplies();
     for (const QString &to : replies)
         m_state.log(notSentLine(to));
-    // A check whose mails are recorded as handled, its requests not yet taken up, owes no reply by name
-    // yet; they are dropped all the same, and never looked at again.
-    if (replies.isEmpty() && m_remote.underWay())
+    // Requests whose mails are recorded as handled (or may be: the record may still land) and that are
+    // not yet taken up owe no reply by name yet; they are dropped all the same, and never looked at
+    // again. A check that has nothing more of them to do (its record of other mails) drops nothing.
+    const bool notCarriedOut = m_remote.requestsNotCarriedOut();
+    if (notCarriedOut)
         m_state.log(NotCarriedOutLine);
     const bool noCopyOrMailDropped = logDroppedCopiesAndMails();
-    return items.isEmpty() && !m_remote.underWay() && noCopyOrMailDropped;
+    return items.isEmpty() && replies.isEmpty() && !notCarriedOut && noCopyOrMailDropped;
 }
 
 bool TakenWork::logDroppedCopiesAndMails()

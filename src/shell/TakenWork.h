@@ -6,16 +6,17 @@
 
 class ClipboardIntake;
 class ItemAdder;
-class RemoteActions;
+class RemoteControl;
 class ResultMails;
 struct AppState;
 
 // What the program has taken on and not yet done when its run ends: items handed over (answered "OK"
 // on the single-instance socket, or taken from the clipboard) whose add has not ended, any add under
-// way and the page copy an add writes last, the requests of a remote-control check with the reply
-// mails they owe, and the result and outbid mails still queued. The exit lets them finish, within its
-// deadline (a mail run only when it already sends: none starts from the end on), and names in the
-// operation log each one it still drops, before "Program Ended":
+// way and the page copy an add writes last, a remote-control check from the moment it has read its
+// mails (recorded as handled, they are never looked at again) until its requests are carried out and
+// their reply mails sent or failed, and the result and outbid mails still queued. The exit lets them
+// finish, within its deadline (a mail run only when it already sends: none starts from the end on), and
+// names in the operation log each one it still drops, before "Program Ended":
 //   "Item <number> Not Added - Program Ended"
 //   "Error! Item Page Not Saved - <number>" (an item listed and saved whose page copy was not written)
 //   "Remote Reply Not Sent - <address> - Program Ended"
@@ -25,14 +26,14 @@ struct AppState;
 class TakenWork
 {
 public:
-    TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteActions &remote, ResultMails &mails);
+    TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteControl &remote, ResultMails &mails);
 
     // What the exit keeps of its deadline for its own steps once the wait is over (the item list's
     // last save, the settings, the log).
     static constexpr std::chrono::seconds LeftForTheEnd{10};
 
     // The run's end begins: hand-overs held since the start go to their adds, nothing more is taken, a
-    // group add ends before its next item, and no mail run begins to send.
+    // group add ends before its next item, no mail run begins to send, and no remote-control check starts.
     void begin();
     // Something taken is still under way.
     bool underWay() const;
@@ -59,6 +60,6 @@ private:
     AppState &m_state;
     ClipboardIntake &m_intake;
     ItemAdder &m_adder;
-    RemoteActions &m_remote;
+    RemoteControl &m_remote;
     ResultMails &m_mails;
 };

@@ -32,6 +32,37 @@ const QString kRemotePassword = QStringLiteral("r3mote");
 const QString kSubject = QStringLiteral("Quillon Remote");
 const QString kListed = QStringLiteral("4500000011");
 
+// Remote control on, for the account kAccount on the mail servers at the ports given.
+inline void setRemoteAccount(IniFile &settings, const Paths &paths, quint16 pop3Port, quint16 smtpPort)
+{
+    namespace R = Keys::Remote;
+    R::ActName.set(settings, kAccount);
+    PasswordStore(paths, &settings).store(R::ActPass, kAccountPassword);
+    R::ActPOP3Server.set(settings, QStringLiteral("127.0.0.1"));
+    R::ActPOP3Port.set(settings, QString::number(pop3Port));
+    R::ActSMTPServer.set(settings, QStringLiteral("127.0.0.1"));
+    R::ActSMTPPort.set(settings, QString::number(smtpPort));
+    R::AllowPlainAuth.set(settings, true);
+    R::EnableRem.set(settings, true);
+}
+
+// Member kBob may send requests from kBobAddress with kRemotePassword, under the subject kSubject.
+inline void allowBobsRequests(IniFile &settings, const Paths &paths)
+{
+    Keys::Member::Email(0).of(kBob).set(settings, kBobAddress);
+    PasswordStore(paths, &settings).store(Keys::Member::RemPass.of(kBob), kRemotePassword);
+    Keys::Remote::RemSubject.set(settings, kSubject);
+}
+
+// The mail waits of a check without their pauses, and a server's silence ended sooner.
+inline MailTimings quickMailTimings()
+{
+    MailTimings t;
+    t.replyMs = 5000;
+    t.afterMailMs = t.betweenMailsMs = t.afterAddMs = t.exeMs = 0;
+    return t;
+}
+
 struct Program : SiteProgram<Clock>
 {
     SmtpClient smtp{state};
@@ -42,27 +73,11 @@ struct Program : SiteProgram<Clock>
     {
         exchange.setRetryDelayMs(100);
         items.Load_Auction_Items();
-        MailTimings t;
-        t.replyMs = 5000;
-        t.afterMailMs = t.betweenMailsMs = t.afterAddMs = t.exeMs = 0;
-        remote.setTimings(t);
-        Keys::Member::Email(0).of(kBob).set(settings, kBobAddress);
-        PasswordStore(paths, &settings).store(Keys::Member::RemPass.of(kBob), kRemotePassword);
-        Keys::Remote::RemSubject.set(settings, kSubject);
+        remote.setTimings(quickMailTimings());
+        allowBobsRequests(settings, paths);
         Keys::Options::LastBidTime.set(settings, 4);
     }
-    void account(quint16 pop3Port, quint16 smtpPort)
-    {
-        namespace R = Keys::Remote;
-        R::ActName.set(settings, kAccount);
-        PasswordStore(paths, &settings).store(R::ActPass, kAccountPassword);
-        R::ActPOP3Server.set(settings, QStringLiteral("127.0.0.1"));
-        R::ActPOP3Port.set(settings, QString::number(pop3Port));
-        R::ActSMTPServer.set(settings, QStringLiteral("127.0.0.1"));
-        R::ActSMTPPort.set(settings, QString::number(smtpPort));
-        R::AllowPlainAuth.set(settings, true);
-        R::EnableRem.set(settings, true);
-    }
+    void account(quint16 pop3Port, quint16 smtpPort) { setRemoteAccount(settings, paths, pop3Port, smtpPort); }
     // A listed item with a snipe on it.
     void listed(const QString &n, qint64 endMs, const QString &myBid, int lead)
     {

@@ -303,7 +303,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("1 abc123\r\n\r\n"));
         SeenList again(path);
-        again.load();
+        QCoro::waitFor(again.load());
         QVERIFY(again.contains(QStringLiteral("abc123")));
         QVERIFY(!again.contains(QStringLiteral("abc")));  // a part of a seen identifier is new
         QVERIFY(!again.contains(QStringLiteral("zzz")));  // listed, not handled

@@ -3,12 +3,11 @@
 // list that can't be read must not run a request a second time. Against a private dovecot and aiosmtpd; a POP3 server of the test's own only for the
 // listings dovecot never sends (one identifier twice, identifiers holding tabs and form feeds).
 #include "mail/RemoteFixture.h"
+#include "support/HeldAside.h"
 
-#include "common/Aside.h"
 #include "mail/SeenList.h"
 
 #include <QDir>
-#include <QSemaphore>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -242,7 +241,7 @@ private slots:
         saved.write(onDiskAtFirstChange);
         saved.close();
         SeenList atFirstChange(saved.fileName());
-        QCOMPARE(atFirstChange.load(), SeenList::Loaded::Read);
+        QCOMPARE(QCoro::waitFor(atFirstChange.load()), SeenList::Loaded::Read);
         QVERIFY(atFirstChange.handled(id));
         QVERIFY2(onDiskAtFirstChange.startsWith("1 "), onDiskAtFirstChange.constData());
 
@@ -284,6 +283,7 @@ private slots:
 
         RemoteControl restarted(p.state, p.items, p.adder, p.smtp);
         restarted.startPolling();
+        QCoro::waitFor(restarted.seen().whenRead());
         for (const QByteArray &uid : odd)
             QVERIFY2(restarted.seen().contains(QString::fromLatin1(uid)), uid.toPercentEncoding().constData());
         QCoro::waitFor(restarted.runCheck());
@@ -296,7 +296,7 @@ private slots:
         file.write("1 twice\r\n3 a\tb\r\n\r\n");
         file.close();
         SeenList earlier(file.fileName());
-        QCOMPARE(earlier.load(), SeenList::Loaded::Read);
+        QCOMPARE(QCoro::waitFor(earlier.load()), SeenList::Loaded::Read);
         QVERIFY(earlier.contains(QStringLiteral("twice")));
         QVERIFY(earlier.contains(QStringLiteral("a\tb")));
         QVERIFY(!earlier.contains(QStringLiteral("a")));
@@ -336,6 +336,7 @@ private slots:
         peers.pop3.deliver(withId(QStringLiteral("<old@home.test>"), QStringLiteral("30")));
 
         p.remote.startPolling();
+        QCoro::waitFor(p.remote.seen().whenRead());
         const QStringList log = p.opLogLines();
         const QString reported = folder ? QStringLiteral("Remote Access Seen List Not Readable - ") + path
                                         : QStringLiteral("Remote Access Seen List Damaged - ") + path;
@@ -422,6 +423,54 @@ private slots:
         QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 3 - No New Messages")));
     }
 
+    // The seen list is read on an aside thread, at the start and when remote control is switched on: the
+    // main loop goes on while it is read (here it is held from being read at all), and a check that
+    // comes meanwhile waits for it before it logs in, then goes by it: the request handled before is not
+    // carried out again.
+    void seenListReadAside_data()
+    {
+        QTest::addColumn<bool>("switchedOn");
+        QTest::newRow("at the start") << false;
+        QTest::newRow("switched on") << true;
+    }
+    void seenListReadAside()
+    {
+        QFETCH(bool, switchedOn);
+        Program p;
+        p.account(peers.pop3.port, peers.smtp.port);
+        p.listed(kListed, wholeSecondsAhead(3600), QStringLiteral("10.00"), 5);
+        peers.pop3.deliver(withId(QStringLiteral("<aside@home.test>"), QStringLiteral("30")));
+        p.check();
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("30"));
+        p.item(kListed).MyBid = QStringLiteral("40.00");
+        const QSet<QString> recorded = p.remote.seen().uids();
+        QCOMPARE(recorded.size(), 1);
+
+        Keys::Remote::EnableRem.set(p.settings, !switchedOn);
+        RemoteControl restarted(p.state, p.items, p.adder, p.smtp);
+        restarted.setTimings(p.remote.pop3().timings);
+        auto held = std::make_unique<HeldAside>();
+        restarted.startPolling();
+        if (switchedOn) {
+            QVERIFY(!restarted.timerActive());
+            restarted.EmailIcon_Click();
+        }
+        QVERIFY(restarted.timerActive());
+        QVERIFY(restarted.seen().uids().isEmpty());
+        const int logins = peers.pop3.logins();
+        QCoro::Task<> checking = restarted.runCheck();
+        const auto loggedIn = [&] { return peers.pop3.logins() > logins; };
+        QVERIFY(!QCoro::waitFor(waitUntil(500, loggedIn)));
+        QVERIFY(restarted.seen().uids().isEmpty());
+
+        held.reset();
+        QCoro::waitFor(std::move(checking));
+        QCOMPARE(restarted.seen().uids(), recorded);
+        QCOMPARE(p.item(kListed).MyBid, QStringLiteral("40.00"));
+        QCOMPARE(changes(p), 1);
+        QVERIFY(p.opLogLines().contains(QStringLiteral("Remote Access eMail Check - Message Total 1 - No New Messages")));
+    }
+
     // A record lets go of the list it replaced and of the listing it was given (for a large mailbox,
     // hundreds of thousands of identifiers each) on an aside thread, not on the main loop: with every
     // aside thread held once the file is written, the record resumes its caller with both still held by
@@ -430,7 +479,7 @@ private slots:
     {
         QTemporaryDir dir;
         SeenList seen(dir.filePath(QStringLiteral("POPList.txt")));
-        seen.load();
+        QCoro::waitFor(seen.load());
         const QString a = QStringLiteral("uid-a"), b = QStringLiteral("uid-b");
         QVERIFY(QCoro::waitFor(seen.record({a}, {{QStringLiteral("1"), a}})));
         // Copies that share what the record holds: each is the last holder once the record let go.
@@ -438,22 +487,15 @@ private slots:
         QVector<SeenList::Listed> listing{{QStringLiteral("1"), a}, {QStringLiteral("2"), b}};
         const QVector<SeenList::Listed> given = listing;
 
-        const auto held = std::make_shared<QSemaphore>();
-        const struct Free
-        {
-            std::shared_ptr<QSemaphore> held;
-            ~Free() { held->release(int(AsideThreadCount)); }
-        } freeAtTheEnd{held};
         QCoro::Task<bool> recording = seen.record({b}, std::move(listing));
         // After the write (queued first), every aside thread waits.
-        for (std::size_t k = 0; k < AsideThreadCount; ++k)
-            startAside([held] { held->acquire(); });
+        HeldAside held;
         QVERIFY(QCoro::waitFor(std::move(recording)));
         QCOMPARE(seen.uids(), (QSet<QString>{a, b}));
         QVERIFY(!old.isDetached());
         QVERIFY(!given.isDetached());
 
-        held->release(int(AsideThreadCount));
+        held.release();
         QTRY_VERIFY_WITH_TIMEOUT(old.isDetached() && given.isDetached(), 30000);
     }
 

@@ -1,10 +1,15 @@
 // What the end of the run names as dropped, with the program's parts as the program wires them: an add
 // still to come and a remote-control check whose requests were never taken up are both losses, logged
 // and never reported as a whole end; so are numbers handed over while a snipe was imminent, a page copy
-// not written and result mails not sent (against a real SMTP server, aiosmtpd). An item listed and saved
-// is never called not added.
+// not written and result mails not sent. A remote-control check, against a private dovecot and aiosmtpd:
+// from the moment it has read its mails (their record as handled may land on disk at any moment after)
+// the end waits for it, or names its requests as not carried out; a check still looking into the
+// mailbox records nothing, and none starts once the end has begun. An item listed and saved is never
+// called not added.
+#include "mail/RemoteFixture.h"
 #include "support/CoreProfile.h"
 #include "support/HandOverPage.h"
+#include "support/HeldAside.h"
 #include "support/ItemBuilder.h"
 #include "support/MailPeers.h"
 #include "support/OpLogLines.h"
@@ -16,7 +21,6 @@
 #include "core/AddItem.h"
 #include "core/ItemList.h"
 #include "engine/MailQueues.h"
-#include "mail/RemoteActions.h"
 #include "mail/RemoteControl.h"
 #include "mail/ResultMails.h"
 #include "mail/SmtpClient.h"
@@ -24,6 +28,7 @@
 #include "shell/ClipboardIntake.h"
 #include "shell/TakenWork.h"
 
+#include <QFile>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
@@ -31,16 +36,39 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 namespace {
-const QString kAccount = QStringLiteral("quillon@home.test");
-const QString kAccountPassword = QStringLiteral("mail-pw");
 
-// The whole program with its operation log open, member "bob" current.
-struct Program : CoreProfile
+// The whole program over a fresh profile, with remote control on for the mailbox of peers and member
+// "bob" allowed to send requests; its operation log open.
+struct RemoteProfile : CoreProfile
 {
-    Program()
+    explicit RemoteProfile(const MailPeers &peers)
+    {
+        setRemoteAccount(settings(), paths, peers.pop3.port, peers.smtp.port);
+        allowBobsRequests(settings(), paths);
+        PasswordStore(paths, &settings()).store(Keys::Users[kBob], QStringLiteral("pw"));
+        core->remoteControl().setTimings(quickMailTimings());
+        state().opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
+    }
+    RemoteControl &remote() { return core->remoteControl(); }
+    TakenWork &work() { return core->takenWork(); }
+    QStringList log() { return opLogLines(state().opLog.path()); }
+};
+
+// A request that asks for the item list: carried out, it is answered by a mail.
+QByteArray listRequest()
+{
+    return requestMail(QStringLiteral("Bob <") + kBobAddress + QStringLiteral(">"), requestBody(QStringLiteral("Cmd: LIST\r\n")));
+}
+
+} // namespace
+
+namespace {
+// The whole program with its operation log open, member "bob" current.
+struct EndingProgram : CoreProfile
+{
+    EndingProgram()
     {
         state().opLog.open(state().paths.data(QStringLiteral("OperationLog.txt")));
         state().UserID = QStringLiteral("bob");
@@ -54,46 +82,42 @@ class TestTakenWork : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(m_smtp.start(kAccount, kAccountPassword)); }
-    void init() { m_smtp.clear(); }
-    void droppedWorkIsNamed_data();
-    void droppedWorkIsNamed();
+    void initTestCase() { QVERIFY(m_peers.start(kAccount, kAccountPassword)); }
+    void init() { m_peers.clear(); }
+
+    void droppedAddIsNamed_data();
+    void droppedAddIsNamed();
     void numbersHeldForASnipeAreNamed();
     void pageCopyAtTheEnd_data();
     void pageCopyAtTheEnd();
     void queuedMailsAtTheEnd_data();
     void queuedMailsAtTheEnd();
+    void checkThatReadItsMailsIsWaitedForOrNamed_data();
+    void checkThatReadItsMailsIsWaitedForOrNamed();
+    void checkStillReadingRecordsNothingAndNoneStarts();
 
 private:
-    SmtpPeer m_smtp;
+    MailPeers m_peers;
 };
 
-void TestTakenWork::droppedWorkIsNamed_data()
+void TestTakenWork::droppedAddIsNamed_data()
 {
     QTest::addColumn<QStringList>("queued");
-    QTest::addColumn<bool>("checkUnderWay");
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<bool>("whole");
     const QString item = QStringLiteral("4500000001");
-    QTest::newRow("nothing") << QStringList() << false << QStringList() << true;
-    QTest::newRow("an add still to come") << QStringList{item} << false
-                                          << QStringList{TakenWork::notAddedLine(item)} << false;
-    QTest::newRow("a check's requests not taken up") << QStringList() << true
-                                                     << QStringList{TakenWork::NotCarriedOutLine} << false;
+    QTest::newRow("nothing") << QStringList() << QStringList() << true;
+    QTest::newRow("an add still to come") << QStringList{item} << QStringList{TakenWork::notAddedLine(item)} << false;
 }
 
-void TestTakenWork::droppedWorkIsNamed()
+void TestTakenWork::droppedAddIsNamed()
 {
     QFETCH(QStringList, queued);
-    QFETCH(bool, checkUnderWay);
     QFETCH(QStringList, logged);
     QFETCH(bool, whole);
     CoreProfile p;
     p.state().opLog.open(p.state().paths.data(QStringLiteral("OperationLog.txt")));
     p.state().AddQueue = queued;
-    std::optional<RemoteActions::CarryingOut> carrying;
-    if (checkUnderWay)
-        carrying.emplace(p.core->remoteControl().actions());
     TakenWork &work = p.core->takenWork();
     QCOMPARE(work.underWay(), !whole);
     QCOMPARE(work.logDropped(), whole);
@@ -103,7 +127,7 @@ void TestTakenWork::droppedWorkIsNamed()
 // Numbers handed over while a snipe is imminent wait for their adds: an end that comes first names each.
 void TestTakenWork::numbersHeldForASnipeAreNamed()
 {
-    Program p;
+    EndingProgram p;
     ClipboardIntake &intake = p.core->intake();
     intake.open();
     p.state().BidImminent = true;
@@ -131,7 +155,7 @@ void TestTakenWork::pageCopyAtTheEnd_data()
 void TestTakenWork::pageCopyAtTheEnd()
 {
     QFETCH(bool, writtenDuringTheWait);
-    Program p;
+    EndingProgram p;
     ClipboardIntake &intake = p.core->intake();
     intake.open();
     const QString n = QStringLiteral("4512345678");
@@ -195,13 +219,13 @@ void TestTakenWork::queuedMailsAtTheEnd()
     QFETCH(int, waitMs);
     QFETCH(QStringList, logged);
     QFETCH(int, sent);
-    Program p;
+    EndingProgram p;
     IniFile &s = p.settings();
     namespace R = Keys::Remote;
     R::ActName.set(s, kAccount);
     PasswordStore(p.paths, &s).store(R::ActPass, kAccountPassword);
     R::ActSMTPServer.set(s, QStringLiteral("127.0.0.1"));
-    R::ActSMTPPort.set(s, QString::number(m_smtp.port));
+    R::ActSMTPPort.set(s, QString::number(m_peers.smtp.port));
     R::AllowPlainAuth.set(s, true);
     const QString alice = QStringLiteral("alice");
     Keys::Member::Email(0).of(alice).set(s, QStringLiteral("alice@work.test"));
@@ -246,8 +270,96 @@ void TestTakenWork::queuedMailsAtTheEnd()
 
     // A run under way ends while the program is still there.
     QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !mails.running(); })));
-    QVERIFY(m_smtp.waitForMails(sent));
-    QCOMPARE(m_smtp.mails().size(), sent);
+    QVERIFY(m_peers.smtp.waitForMails(sent));
+    QCOMPARE(m_peers.smtp.mails().size(), sent);
+}
+
+// The end begins while the check's record of its mails as handled is being written (held here: the aside
+// threads it is written on are kept busy). The end waits for the check, which carries the request out and
+// answers it; or, when the end's time runs out first, it names the request as not carried out and says
+// the end was not whole.
+void TestTakenWork::checkThatReadItsMailsIsWaitedForOrNamed_data()
+{
+    QTest::addColumn<bool>("timeRunsOut");
+    QTest::newRow("the check ends within the exit's time") << false;
+    QTest::newRow("the exit's time runs out first") << true;
+}
+
+void TestTakenWork::checkThatReadItsMailsIsWaitedForOrNamed()
+{
+    QFETCH(bool, timeRunsOut);
+    RemoteProfile p(m_peers);
+    m_peers.pop3.deliver(listRequest());
+    TakenWork &work = p.work();
+    auto held = std::make_unique<HeldAside>();
+    QCoro::Task<> checking = p.remote().runCheck();
+    const auto taken = [&work] { return work.underWay(); };
+    QVERIFY2(QCoro::waitFor(waitUntil(60000, taken)), qPrintable(p.log().join(QLatin1Char('\n'))));
+    QVERIFY(p.log().contains(QStringLiteral("Remote Access eMail Check - Message Total 1 - New Messages 1")));
+    work.begin();
+    QVERIFY(work.underWay());
+
+    if (timeRunsOut) {
+        QVERIFY(!QCoro::waitFor(work.finish(std::chrono::milliseconds(0))));
+        QVERIFY(p.log().contains(TakenWork::NotCarriedOutLine));
+        // Here the program would end. The test lets the check end before the profile goes.
+        held.reset();
+        QCoro::waitFor(std::move(checking));
+        return;
+    }
+    held.reset();
+    QVERIFY(QCoro::waitFor(work.finish(std::chrono::seconds(60))));
+    QVERIFY(!p.log().contains(TakenWork::NotCarriedOutLine));
+    QVERIFY(m_peers.smtp.waitForMails(1));
+    const QString reply = m_peers.smtp.mails().first();
+    QVERIFY2(reply.contains(QStringLiteral("Subject: QLII Item List")), qPrintable(reply));
+    QVERIFY(p.remote().seen().uids().size() == 1);
+    QCoro::waitFor(std::move(checking));
+}
+
+// A check that is still looking into the mailbox when the end begins is nothing the end waits for or
+// names: it records nothing and carries nothing out, so the request is new for the next start, which
+// carries it out. Once the end has begun no check starts, from the countdown or at all.
+void TestTakenWork::checkStillReadingRecordsNothingAndNoneStarts()
+{
+    RemoteProfile p(m_peers);
+    m_peers.pop3.deliver(listRequest());
+    RemoteControl &remote = p.remote();
+    TakenWork &work = p.work();
+    remote.startPolling();
+    QVERIFY(remote.timerActive());
+    QCoro::waitFor(remote.seen().whenRead());
+    // The list is read: the check goes straight to the mailbox and waits for its greeting.
+    QCoro::Task<> reading = remote.runCheck();
+    QCOMPARE(remote.check(), RemoteControl::Check::Reading);
+    work.begin();
+    QVERIFY(!work.underWay());
+    QVERIFY(!remote.timerActive());
+    QCoro::waitFor(std::move(reading));
+    QVERIFY(!remote.checking());
+    QVERIFY(work.logDropped());
+    QVERIFY(p.log().contains(QStringLiteral("Remote Access eMail Check - Message Total 1 - New Messages 1")));
+    QVERIFY(!QFile::exists(p.paths.data(QStringLiteral("POPList.txt"))));
+
+    const int logins = m_peers.pop3.logins();
+    remote.EmailChkCountdown = 1;
+    remote.EmailCheckTimer_Timer();
+    QVERIFY(!remote.checking());
+    remote.EmailIcon_Click();
+    remote.EmailIcon_Click();
+    QVERIFY(!remote.timerActive());
+    QCoro::waitFor(remote.runCheck());
+    QCOMPARE(m_peers.pop3.logins(), logins);
+    QVERIFY(m_peers.smtp.mails().isEmpty());
+
+    // The next start, on the same profile.
+    AppCore next(p.paths);
+    next.remoteControl().setTimings(remote.pop3().timings);
+    next.remoteControl().startPolling();
+    QCoro::waitFor(next.remoteControl().runCheck());
+    QVERIFY(m_peers.smtp.waitForMails(1));
+    QVERIFY2(m_peers.smtp.mails().first().contains(QStringLiteral("Subject: QLII Item List")),
+             qPrintable(m_peers.smtp.mails().first()));
 }
 
 QTEST_GUILESS_MAIN(TestTakenWork)

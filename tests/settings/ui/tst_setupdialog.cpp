@@ -692,6 +692,7 @@ void TestSetupDialog::remoteSwitchKeepsTheSeenList()
     }
     RemoteControl &remote = m_p->core->remoteControl();
     remote.startPolling();
+    QCoro::waitFor(remote.seen().whenRead());
     QVERIFY(remote.seen().contains(QStringLiteral("uid-one")));
     auto dialog = open();
     RemoteTab *tab = dialog->remoteTab();
