@@ -63,6 +63,11 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
     } else if (Key == QLatin1String("Search")) {
         m_menus->MnuSubeBaySearch_Click();
     } else if (Key == QLatin1String("Add")) {
+        // Numbers handed over while a snipe was imminent wait in turn, and each add puts the next of them
+        // in the box: a number typed meanwhile joins them, or they would overwrite it before its add.
+        const QString typed = m_itemNumBox->text().trimmed();
+        if (!state.AddQueue.isEmpty() && !typed.isEmpty() && !state.AddQueue.contains(typed))
+            state.AddQueue.append(typed);
         state.AddRequested = true;
     } else if (Key == QLatin1String("DeleteItem")) {
         m_list.deletion.Delete_Item(m_list.grid, *this);

@@ -882,6 +882,21 @@ void TestMainWindow::toolbarRefreshButtonsAndBusyGuard()
     state.UpdatingItems = false;
     w.toolbar()->button(QStringLiteral("Add"))->trigger();
     QVERIFY(state.AddRequested);
+
+    // Numbers handed over during a snipe wait for their adds, the last of them in the box: a number typed
+    // then takes its turn after them; the box's own is not asked for twice.
+    state.AddRequested = false;
+    const QStringList waiting{QStringLiteral("4500000001"), QStringLiteral("4500000002")};
+    state.AddQueue = waiting;
+    w.setItemNumBox(waiting.last());
+    w.toolbar()->button(QStringLiteral("Add"))->trigger();
+    QCOMPARE(state.AddQueue, waiting);
+    w.itemNumBoxWidget()->setText(QStringLiteral(" 4500000003 "));
+    w.toolbar()->button(QStringLiteral("Add"))->trigger();
+    QCOMPARE(state.AddQueue, waiting + QStringList{QStringLiteral("4500000003")});
+    QVERIFY(state.AddRequested);
+    state.AddQueue.clear();
+    state.AddRequested = false;
 }
 
 void TestMainWindow::bidSetupOnlyFromTitleOrBidColumn()
@@ -1225,11 +1240,14 @@ void TestMainWindow::damagedSeenListReportedInTheLog()
     file.close();
 
     QVERIFY(f.load());
-    const QStringList log = opLogLines(f.logPath());
     const QString reported = QStringLiteral("Remote Access Seen List Damaged - ") + seen + QStringLiteral(" - Copy: ")
                              + seen + QStringLiteral(".damaged-");
-    QVERIFY2(std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(reported); }),
-             qPrintable(log.join(QLatin1Char('\n'))));
+    // The list is read aside: the report comes once the reading ends.
+    const auto logged = [&] {
+        const QStringList log = opLogLines(f.logPath());
+        return std::any_of(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(reported); });
+    };
+    QVERIFY2(QCoro::waitFor(waitUntil(10000, logged)), qPrintable(opLogLines(f.logPath()).join(QLatin1Char('\n'))));
 }
 
 QUILLON_WEBENGINE_TEST_MAIN(TestMainWindow)
