@@ -12,16 +12,6 @@
 #include <QWindow>
 
 namespace {
-// Changing window flags re-creates the native window and hides it; put it back where it was.
-void changeFlags(QWidget *window, Qt::WindowFlags flags)
-{
-    const bool wasVisible = window->isVisible();
-    const QRect geometry = window->geometry();
-    window->setWindowFlags(flags);
-    if (wasVisible)
-        window->setGeometry(geometry);
-}
-
 QList<QRect> availableAreas()
 {
     QList<QRect> areas;
@@ -178,6 +168,26 @@ void placeBeforeFraming(QWidget *window, const QPoint &corner, const QSize &size
     else
         new FrameCheck(window, corner);
 }
+
+// Changing a window's flags makes its native window anew, hidden. The frame's corner stays where it is: the
+// new native window given the old one's own area would have its title bar above it, on the screen, or (under
+// IceWM) stand right while the toolkit is told of a place a title bar lower, where the next change or the
+// place stored at the exit would put it. A window not shown has the corner it was last framed at, or was
+// asked to be. One that was shown is shown again.
+void changeFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
+{
+    const bool wasVisible = window->isVisible();
+    const QMargins frame = frameMargins(window);
+    const QPoint corner = frameKnown(window) ? window->geometry().topLeft() - QPoint(frame.left(), frame.top())
+                                             : window->pos();
+    const QSize size = window->size();
+    window->hide();
+    window->setWindowFlags(flags);
+    // Until the window manager has seen the new native window, the old one's frame still seems known.
+    placeBeforeFraming(window, corner, size);
+    if (wasVisible)
+        window->show();
+}
 } // namespace
 
 void Set_Topmost(QWidget *window, bool onTop)
@@ -185,8 +195,14 @@ void Set_Topmost(QWidget *window, bool onTop)
     if (!window)
         return;
     Qt::WindowFlags flags = window->windowFlags();
-    if (flags.testFlag(Qt::WindowStaysOnTopHint) != onTop)
-        changeFlags(window, flags.setFlag(Qt::WindowStaysOnTopHint, onTop));
+    if (flags.testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+        // One not shown yet is left to be placed as it would have been (a dialog over its owner).
+        if (window->isVisible())
+            changeFlagsInPlace(window, flags);
+        else
+            window->setWindowFlags(flags);
+    }
     if (!window->isVisible())
         window->show();
 }
@@ -198,21 +214,8 @@ void Set_Taskbar_Button(QWidget *mainWindow, bool show)
     const Qt::WindowType wanted = show ? Qt::Window : Qt::Tool;
     if (mainWindow->windowType() == wanted)
         return;
-    const bool wasVisible = mainWindow->isVisible();
-    // The frame's corner stays where it is: the new native window given the old one's own area would have
-    // its title bar above it, on the screen. A window not shown has the corner it was last framed at, or
-    // was asked to be.
-    const QMargins frame = frameMargins(mainWindow);
-    const QPoint corner = frameKnown(mainWindow) ? mainWindow->geometry().topLeft() - QPoint(frame.left(), frame.top())
-                                                 : mainWindow->pos();
-    const QSize size = mainWindow->size();
-    mainWindow->hide();
-    mainWindow->setWindowFlags((mainWindow->windowFlags() & ~Qt::WindowType_Mask) | wanted);
-    // Until the window manager has seen the new native window, the old one's frame still seems known.
-    placeBeforeFraming(mainWindow, corner, size);
-    // The window was hidden and shown around the change; one that was hidden stays hidden.
-    if (wasVisible)
-        mainWindow->show();
+    // One that was hidden stays hidden.
+    changeFlagsInPlace(mainWindow, (mainWindow->windowFlags() & ~Qt::WindowType_Mask) | wanted);
 }
 
 QMargins frameMargins(const QWidget *window)

@@ -13,6 +13,7 @@
 #include "support/WindowManager.h"
 #include "support/Xvfb.h"
 
+#include <QDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QWindow>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
 using namespace fixture;
 
@@ -85,7 +87,8 @@ QPoint ownAreaOnScreen(const QWidget &w)
     xcb_connection_t *x = xcb_connect(nullptr, nullptr);
     if (!xcb_connection_has_error(x)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-        const auto cookie = xcb_translate_coordinates(x, xcb_window_t(w.winId()), root, 0, 0);
+        // The native window's own id: the widget's can still name the one a change of flags replaced.
+        const auto cookie = xcb_translate_coordinates(x, xcb_window_t(w.windowHandle()->winId()), root, 0, 0);
         if (xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(x, cookie, nullptr)) {
             at = QPoint(reply->dst_x, reply->dst_y);
             std::free(reply);
@@ -93,6 +96,23 @@ QPoint ownAreaOnScreen(const QWidget &w)
     }
     xcb_disconnect(x);
     return at;
+}
+
+// Waits until the window has stood still a while, as the toolkit has it and on the screen: the window
+// manager's word on a window made anew can come a moment after the window is shown and framed.
+bool standsStill(const QWidget &w)
+{
+    QRect inside;
+    QPoint onScreen;
+    int still = 0;
+    return QCoro::waitFor(waitUntil(20000, [&] {
+        const QRect nowInside = w.geometry();
+        const QPoint nowOnScreen = ownAreaOnScreen(w);
+        still = nowInside == inside && nowOnScreen == onScreen ? still + 1 : 0;
+        inside = nowInside;
+        onScreen = nowOnScreen;
+        return still >= 25;
+    }));
 }
 
 // A panel along the bottom of the screen, as a desktop's task bar: a dock window on a connection of its
@@ -180,7 +200,8 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void mainWindowKeepsItsPlace();
-    void taskbarButtonChangeKeepsThePlace();
+    void flagChangeKeepsThePlace_data();
+    void flagChangeKeepsThePlace();
     void commentWindowKeepsItsPlace_data();
     void commentWindowKeepsItsPlace();
     void frameCornerPlaced_data();
@@ -226,30 +247,73 @@ void TestFramedWindows::mainWindowKeepsItsPlace()
     }
 }
 
-// "Show in Taskbar" cleared and ticked again while the window shows, long after the load has placed it:
-// the window is made anew each time, its frame's corner where it was and its size the same.
-void TestFramedWindows::taskbarButtonChangeKeepsThePlace()
+void TestFramedWindows::flagChangeKeepsThePlace_data()
 {
+    QTest::addColumn<QString>("change");
+    // The main window's "Show in Taskbar" cleared and ticked again.
+    QTest::newRow("taskbar button") << QStringLiteral("taskbar");
+    // The main window's File > Keep On Top, and let go again before a question (as Add Category does).
+    QTest::newRow("main window kept on top") << QStringLiteral("main on top");
+    // A dialog shown and then kept on top (as About, the alarm and Add Link are), and let go again (as Setup
+    // is for its help window).
+    QTest::newRow("dialog kept on top") << QStringLiteral("dialog on top");
+}
+
+// A window's flags changed while it shows, long after it was placed: the window is made anew each time,
+// its frame's corner where it was and its size the same.
+void TestFramedWindows::flagChangeKeepsThePlace()
+{
+    QFETCH(QString, change);
     const QPoint corner(100, 166);
-    storeMainWindowPlace(corner, QSize(600, 400));
-    QVERIFY(f.load());
-    MainWindow &w = *f.window;
-    QVERIFY2(frameSettled(w) && frameComesTo(w, corner), qPrintable(where(w)));
-    for (const bool button : {false, true}) {
-        Set_Taskbar_Button(&w, button);
-        QCOMPARE(w.windowType(), button ? Qt::Window : Qt::Tool);
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY2(frameSettled(w), qPrintable(where(w)));
-        QVERIFY2(frameComesTo(w, corner), qPrintable(QStringLiteral("button %1: %2").arg(button).arg(where(w))));
+    const QSize size(600, 400);
+    QDialog dialog;
+    QWidget *w = &dialog;
+    std::vector<std::function<bool()>> steps; // each changes the flags and tells whether they are as wanted
+    if (change == QLatin1String("dialog on top")) {
+        placeOnScreen(&dialog, corner, size);
+        dialog.show();
+        for (const bool onTop : {true, false})
+            steps.emplace_back([&dialog, onTop] {
+                Set_Topmost(&dialog, onTop);
+                return dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop;
+            });
+    } else {
+        storeMainWindowPlace(corner, size);
+        QVERIFY(f.load());
+        MainWindow &window = *f.window;
+        w = &window;
+        if (change == QLatin1String("taskbar")) {
+            for (const bool button : {false, true})
+                steps.emplace_back([&window, button] {
+                    Set_Taskbar_Button(&window, button);
+                    return window.windowType() == (button ? Qt::Window : Qt::Tool);
+                });
+        } else {
+            steps.emplace_back([&window] {
+                window.fileMenu()->findChild<QAction *>(QStringLiteral("MnuTitleKOT"))->trigger();
+                return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            });
+            steps.emplace_back([&window] {
+                window.setTopmost(false);
+                return !window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            });
+        }
+    }
+    QVERIFY2(frameSettled(*w) && frameComesTo(*w, corner), qPrintable(where(*w)));
+    for (std::size_t step = 1; step <= steps.size(); ++step) {
+        QVERIFY(steps[step - 1]());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY2(frameSettled(*w) && standsStill(*w), qPrintable(where(*w)));
+        QVERIFY2(frameComesTo(*w, corner), qPrintable(QStringLiteral("change %1: %2").arg(step).arg(where(*w))));
         // And there on the screen, which the toolkit's own idea of the place can lag behind.
-        const QMargins m = w.windowHandle()->frameMargins();
+        const QMargins m = w->windowHandle()->frameMargins();
         const QPoint inside = corner + QPoint(m.left(), m.top());
-        QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return ownAreaOnScreen(w) == inside; })),
-                 qPrintable(QStringLiteral("button %1: own area on the screen at %2,%3")
-                                .arg(button)
-                                .arg(ownAreaOnScreen(w).x())
-                                .arg(ownAreaOnScreen(w).y())));
-        QCOMPARE(w.size(), QSize(600, 400));
+        QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return ownAreaOnScreen(*w) == inside; })),
+                 qPrintable(QStringLiteral("change %1: own area on the screen at %2,%3")
+                                .arg(step)
+                                .arg(ownAreaOnScreen(*w).x())
+                                .arg(ownAreaOnScreen(*w).y())));
+        QCOMPARE(w->size(), size);
     }
 }
 
