@@ -13,7 +13,8 @@ QColor inkOn(const QColor &background);
 // Gives a text box or list the user's background colour and the text colour that reads on it.
 void setUserBase(QWidget *widget, const QColor &background);
 
-// Keeps a window above all others (or not). The window keeps its place and size and is shown.
+// Keeps a window above all others (or not). The window keeps its size and its frame's corner (as
+// placeOnScreen puts it) and is shown.
 // Nothing changes when the window already has the wanted state, so a dialog may call this from its
 // activation without starting a loop of hides and shows.
 void Set_Topmost(QWidget *window, bool onTop);
