@@ -65,9 +65,8 @@ QStringList TakenWork::itemsUnderWay() const
 
 bool TakenWork::underWay() const
 {
-    if (!m_adder.pageCopies().isEmpty() || m_mails.sending())
-        return true;
-    return !itemsUnderWay().isEmpty() || m_remote.check() == RemoteControl::Check::Taken;
+    return !itemsUnderWay().isEmpty() || !m_adder.pageCopies().isEmpty() || m_mails.sending()
+           || m_remote.check() == RemoteControl::Check::Taken;
 }
 
 QCoro::Task<bool> TakenWork::finish(std::chrono::milliseconds within)

@@ -3,6 +3,7 @@
 // ends the check once and is gone past the next time, and servers of the test's own that never end a
 // reply (a byte now and then, or bytes without end) end the check at the reply's or the check's time, or
 // at the size cap.
+#include "mail/RemoteFixture.h"
 #include "support/MailPeers.h"
 #include "support/SiteProfile.h"
 #include "support/WithEngine.h"
@@ -22,10 +23,6 @@
 
 namespace {
 
-const QString kAccount = QStringLiteral("quillon@home.test");
-const QString kAccountPassword = QStringLiteral("mail-pw");
-const QString kSubject = QStringLiteral("Quillon Remote");
-
 struct Checker : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
 {
     SmtpClient smtp{state};
@@ -33,16 +30,8 @@ struct Checker : WithEngine<WithItems<SiteProfile<Clock, RecordingGridHost>>>
 
     Checker(quint16 pop3Port, MailTimings t = {})
     {
-        namespace R = Keys::Remote;
-        R::ActName.set(settings, kAccount);
-        PasswordStore(paths, &settings).store(R::ActPass, kAccountPassword);
-        R::ActPOP3Server.set(settings, QStringLiteral("127.0.0.1"));
-        R::ActPOP3Port.set(settings, QString::number(pop3Port));
-        R::ActSMTPServer.set(settings, QStringLiteral("127.0.0.1"));
-        R::ActSMTPPort.set(settings, QString::number(mailpeers::freePort()));
-        R::AllowPlainAuth.set(settings, true);
-        R::EnableRem.set(settings, true);
-        R::RemSubject.set(settings, kSubject);
+        setRemoteAccount(settings, paths, pop3Port, mailpeers::freePort());
+        Keys::Remote::RemSubject.set(settings, kSubject);
         t.afterMailMs = t.betweenMailsMs = t.afterAddMs = t.exeMs = 0;
         remote.setTimings(t);
     }
