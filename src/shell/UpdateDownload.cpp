@@ -90,44 +90,71 @@ void UpdateDownload::cancelUpdate()
 void UpdateDownload::CancelDL_Click()
 {
     cancelUpdate();
+    closeSoon();
+}
+
+void UpdateDownload::closeSoon()
+{
     QTimer::singleShot(50, this, [this] { emit closeRequested(); });
 }
 
-QCoro::Task<bool> UpdateDownload::fetchFile(QString url, QString name, qint64 size, QString crc, QString sha256,
-                                            QString target)
+void UpdateDownload::sayThen(const QString &title, const QString &text, std::function<void()> then)
+{
+    // Queued: the box's loop runs once the run's frame and the handlers that reach into it are gone, never
+    // under a reply's signal or a frame that the loop could end.
+    QMetaObject::invokeMethod(
+        this,
+        [this, title, text, then = std::move(then)] {
+            const QPointer<UpdateDownload> self(this);
+            if (!text.isEmpty())
+                emit errorBox(title, text);
+            // The window, and this with it, may have gone while the box was up.
+            if (self && then)
+                then();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<UpdateDownload::Fetched> UpdateDownload::fetchFile(QString url, QString name, qint64 size, QString crc,
+                                                               QString sha256, QString target)
 {
     const QString fileLine = QStringLiteral("Error! File - ") + name + CrLf;
     const QPointer<UpdateDownload> self(this);
     QNetworkReply *reply = m_server.start(url);
     if (!reply) {
         m_state.log(QStringLiteral("Update Refused - not an HTTPS address: ") + url);
-        emit errorBox(QStringLiteral("Address Error - Update Cancelled"), fileLine + QStringLiteral("The address is not secure: ") + url);
-        co_return false;
+        co_return Fetched{false, QStringLiteral("Address Error - Update Cancelled"),
+                          fileLine + QStringLiteral("The address is not secure: ") + url};
     }
     m_reply = reply;
+    // The handlers only take note of what they find: what it means is said once the transfer is over.
+    bool errorPage = false; // an HTTP error status: a failed download, whatever length its page has
     bool sizeError = false;
+    QString announced;
     QByteArray body;
     QElapsedTimer started;
     started.start();
     int pieces = 0;
     QString speed;
     const auto onHeaders = [&, reply] {
-        const QByteArray length = reply->rawHeader("Content-Length");
-        if (length.isEmpty())
+        if (errorPage || sizeError)
             return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray length = reply->rawHeader("Content-Length").trimmed();
         bool ok = false;
-        const qint64 announced = length.trimmed().toLongLong(&ok);
-        if (!ok || announced == 0 || announced != size) {
+        const qint64 bytes = length.toLongLong(&ok);
+        if (status < 200 || status >= 300)
+            errorPage = true;
+        else if (!length.isEmpty() && (!ok || bytes == 0 || bytes != size)) {
             sizeError = true;
-            emit errorBox(QStringLiteral("File Size Error - Update Cancelled"),
-                          fileLine + QStringLiteral("File Size - Expected: ") + QString::number(size)
-                              + QStringLiteral(" - Actual: ") + QString::fromLatin1(length.trimmed()));
-            // Not from inside the reply's own signal: the reply reports an abort there twice.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
+            announced = QString::fromLatin1(length);
+        } else
+            return;
+        // Not from inside the reply's own signal: the reply reports an abort there twice.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     };
     const auto onData = [&, reply] {
-        if (sizeError)
+        if (errorPage || sizeError)
             return;
         body += reply->readAll();
         if (body.size() > size) {
@@ -148,42 +175,47 @@ QCoro::Task<bool> UpdateDownload::fetchFile(QString url, QString name, qint64 si
         co_await qCoro(reply, &QNetworkReply::finished);
     reply->deleteLater();
     if (!self)
-        co_return false;
+        co_return Fetched{};
     QObject::disconnect(reply, nullptr, this, nullptr);
     m_reply = nullptr;
-    if (!sizeError && reply->bytesAvailable() > 0)
+    if (!sizeError && !errorPage && reply->bytesAvailable() > 0)
         onData();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool failed = reply->error() != QNetworkReply::NoError || status < 200 || status >= 300;
-    if (DLCancelled || sizeError)
-        co_return false;
+    const bool failed = errorPage || reply->error() != QNetworkReply::NoError || status < 200 || status >= 300;
+    if (DLCancelled)
+        co_return Fetched{};
+    if (sizeError) {
+        const QString what = QStringLiteral("File Size - Expected: ") + QString::number(size)
+                             + QStringLiteral(" - Actual: ") + announced;
+        m_state.log(QStringLiteral("Update Error - ") + name + QStringLiteral(" - ") + what);
+        co_return Fetched{false, QStringLiteral("File Size Error - Update Cancelled"), fileLine + what};
+    }
     if (failed || body.size() != size) {
         // What arrived before a deadline, an idle time-out or the size ended it is never the file.
         m_state.log(QStringLiteral("Update Error - ") + name + QStringLiteral(" - HTTP ") + QString::number(status)
                     + QStringLiteral(", ") + QString::number(body.size()) + QStringLiteral(" bytes")
                     + (UpdateServer::deadlinePassed(reply) ? QStringLiteral(", deadline passed") : QString()));
         m_state.status(QStringLiteral("Update Error! Update Cancelled!"));
-        co_return false;
+        co_return Fetched{};
     }
     if (!crc.isEmpty() && updateFileCrc(body) != crc) {
-        emit errorBox(QStringLiteral("Checksum Error - Update Cancelled"),
-                      fileLine + QStringLiteral("Checksum - Expected: ") + crc + QStringLiteral(" - Actual: ") + updateFileCrc(body));
-        co_return false;
+        const QString what = QStringLiteral("Checksum - Expected: ") + crc + QStringLiteral(" - Actual: ") + updateFileCrc(body);
+        m_state.log(QStringLiteral("Update Error - ") + name + QStringLiteral(" - ") + what);
+        co_return Fetched{false, QStringLiteral("Checksum Error - Update Cancelled"), fileLine + what};
     }
     if (sha256.size() != 64 || UpdateVerify::sha256Hex(body) != sha256) {
         m_state.log(QStringLiteral("Update Refused - ") + name + QStringLiteral(" does not match the signed update information"));
-        emit errorBox(QStringLiteral("Signature Error - Update Cancelled"),
-                      fileLine + QStringLiteral("The file is not the one the signed update information lists."));
-        co_return false;
+        co_return Fetched{false, QStringLiteral("Signature Error - Update Cancelled"),
+                          fileLine + QStringLiteral("The file is not the one the signed update information lists.")};
     }
     makePrivateFolder(QFileInfo(target).absolutePath());
     QString error;
     if (!writeWholeFile(target, body, &error, FileAccess::Shared)) {
         m_state.log(QStringLiteral("Update Error - ") + error);
         m_state.status(QStringLiteral("Update Error! Update Cancelled!"));
-        co_return false;
+        co_return Fetched{};
     }
-    co_return true;
+    co_return Fetched{true, {}, {}};
 }
 
 QStringList UpdateDownload::updaterArguments() const
@@ -216,23 +248,23 @@ QCoro::Task<UpdateDownload::Outcome> UpdateDownload::Update_Click()
 
     const QFileInfo updater(m_program.updater);
     if (!updater.isFile() || updater.size() == 0) {
-        emit errorBox(QString(), QStringLiteral("Error! Update File \"") + m_program.updater + QStringLiteral("\" Missing."));
-        emit closeRequested();
+        sayThen(QString(), QStringLiteral("Error! Update File \"") + m_program.updater + QStringLiteral("\" Missing."),
+                [this] { emit closeRequested(); });
         co_return Outcome::UpdaterMissing;
     }
 
     const QString dir = folder();
     if (const QString why = UpdateVerify::checkStoredInfo(dir, UpdateVerify::publicKey(m_state.settings)); !why.isEmpty()) {
         m_state.log(QStringLiteral("Update Refused - ") + why);
-        emit errorBox(QStringLiteral("Signature Error - Update Cancelled"), QStringLiteral("Error! ") + why + QLatin1Char('.'));
-        emit closeRequested();
+        sayThen(QStringLiteral("Signature Error - Update Cancelled"), QStringLiteral("Error! ") + why + QLatin1Char('.'),
+                [this] { emit closeRequested(); });
         co_return Outcome::Cancelled;
     }
     const UpdateVerify::Info info = UpdateVerify::Info::read(IniFile(dir + QLatin1Char('/') + UpdateVerify::InfoFile));
     if (const QString why = UpdateVerify::checkNewer(info, Product::Version, Product::Revision); !why.isEmpty()) {
         m_state.log(QStringLiteral("Update Refused - ") + why);
-        emit errorBox(QStringLiteral("Version Error - Update Cancelled"), QStringLiteral("Error! ") + why + QLatin1Char('.'));
-        emit closeRequested();
+        sayThen(QStringLiteral("Version Error - Update Cancelled"), QStringLiteral("Error! ") + why + QLatin1Char('.'),
+                [this] { emit closeRequested(); });
         co_return Outcome::Cancelled;
     }
 
@@ -243,10 +275,9 @@ QCoro::Task<UpdateDownload::Outcome> UpdateDownload::Update_Click()
         if (target.isEmpty() || target == dir + QLatin1Char('/') + UpdateVerify::InfoFile
             || target == dir + QLatin1Char('/') + UpdateVerify::SignatureFile) {
             m_state.log(QStringLiteral("Update Refused - the file name leaves the update folder: ") + e.FileName);
-            emit errorBox(QStringLiteral("File Name Error - Update Cancelled"),
-                          QStringLiteral("Error! File - ") + e.FileName + CrLf
-                              + QStringLiteral("The name leaves the update folder."));
-            emit closeRequested();
+            sayThen(QStringLiteral("File Name Error - Update Cancelled"),
+                    QStringLiteral("Error! File - ") + e.FileName + CrLf + QStringLiteral("The name leaves the update folder."),
+                    [this] { emit closeRequested(); });
             co_return Outcome::Cancelled;
         }
         targets.append(target);
@@ -255,15 +286,19 @@ QCoro::Task<UpdateDownload::Outcome> UpdateDownload::Update_Click()
     if (!info.UpdaterEXE.isEmpty()) {
         // The fresh updater goes beside the old one and replaces it only once it is the signed one.
         const QString staged = dir + QStringLiteral("/.updater");
-        const bool ok = co_await fetchFile(m_server.address(UpdateServer::UpdaterProgram), QFileInfo(m_program.updater).fileName(),
-                                           info.UpdaterSize, {}, info.updaterSha256, staged);
+        const Fetched fetched = co_await fetchFile(m_server.address(UpdateServer::UpdaterProgram),
+                                                   QFileInfo(m_program.updater).fileName(), info.UpdaterSize, {},
+                                                   info.updaterSha256, staged);
         if (!self)
             co_return Outcome::Cancelled;
         QFile::setPermissions(staged, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-        if (!ok || ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_program.updater).constData()) != 0) {
+        if (!fetched.written
+            || ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_program.updater).constData()) != 0) {
             QFile::remove(staged);
-            emit errorBox(QString(), QStringLiteral("Error Downloading Program Updater..."));
+            // One box for the refresh, whatever refused the file (the log has which); the window stays.
+            if (!DLCancelled)
+                sayThen(QString(), QStringLiteral("Error Downloading Program Updater..."), {});
             co_return Outcome::UpdaterRefreshFailed;
         }
     }
@@ -273,12 +308,14 @@ QCoro::Task<UpdateDownload::Outcome> UpdateDownload::Update_Click()
         const UpdateVerify::FileEntry &e = info.files.at(i);
         emit progress(0, QString());
         const QString url = filesBase + QString::fromLatin1(QUrl::toPercentEncoding(e.FileName, "/"));
-        const bool ok = co_await fetchFile(url, e.FileName, e.FileSize, e.FileCRC, e.sha256, targets.at(i));
+        const Fetched fetched = co_await fetchFile(url, e.FileName, e.FileSize, e.FileCRC, e.sha256, targets.at(i));
         if (!self)
             co_return Outcome::Cancelled;
-        if (!ok || DLCancelled) {
+        if (DLCancelled)
+            co_return Outcome::Cancelled; // the cancel closes the window itself
+        if (!fetched.written) {
             DLCancelled = true;
-            QTimer::singleShot(50, this, [this] { emit closeRequested(); });
+            sayThen(fetched.title, fetched.text, [this] { closeSoon(); });
             co_return Outcome::Cancelled;
         }
         co_await pauseMs(m_betweenFilesMs);
@@ -292,9 +329,11 @@ QCoro::Task<UpdateDownload::Outcome> UpdateDownload::Update_Click()
         co_return Outcome::Cancelled;
     const QStringList args = updaterArguments();
     const bool started = QProcess::startDetached(m_program.updater, args);
-    if (!started)
-        emit errorBox(QString(), QStringLiteral("Error! Can't Run Update Program!") + CrLf);
     m_shell.ShutdownInProgress = true;
+    if (!started) {
+        sayThen(QString(), QStringLiteral("Error! Can't Run Update Program!") + CrLf, [this] { emit endOfRunRequested(); });
+        co_return Outcome::StartFailed;
+    }
     emit endOfRunRequested();
-    co_return started ? Outcome::Started : Outcome::StartFailed;
+    co_return Outcome::Started;
 }

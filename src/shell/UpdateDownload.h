@@ -21,7 +21,10 @@ class UpdateServer;
 // gives for it. A file that is not whole when its deadline, its idle time or its size ends the
 // transfer is never written.
 //
-// The window shows the texts and boxes this announces as signals.
+// The window shows the texts and boxes this announces as signals. A run says what ended it in one box at
+// most, announced from the main loop once the transfer is over and the run's frame is gone (never from
+// within a reply's signals, where the box's own loop could end the transfer under the code around it);
+// the window closes, or the run ends, only after that box.
 class UpdateDownload : public QObject
 {
     Q_OBJECT
@@ -83,16 +86,28 @@ public:
 signals:
     // Progress of the current file: 0-100 and the window's text.
     void progress(int percent, const QString &text);
-    // A box the window shows: an error with a title ("" for none) and its text.
+    // A box the window shows: an error with a title ("" for none) and its text. Announced from the main
+    // loop, so the receiver may open it with a loop of its own.
     void errorBox(const QString &title, const QString &text);
-    // The window closes (50 ms after a cancel, at once when the updater is missing).
+    // The window closes (50 ms after a cancel, at once when the updater is missing; after the box).
     void closeRequested();
-    // The updater has been started (or could not be): the program ends.
+    // The updater has been started (or could not be, after the box that says so): the program ends.
     void endOfRunRequested();
 
 private:
-    QCoro::Task<bool> fetchFile(QString url, QString name, qint64 size, QString crc, QString sha256, QString target);
+    // How a file's fetch ended: written, or not, with the box that says why (no text: none, the status
+    // line or the user's cancel said it). Every refusal is in the log too.
+    struct Fetched
+    {
+        bool written = false;
+        QString title;
+        QString text;
+    };
+    QCoro::Task<Fetched> fetchFile(QString url, QString name, qint64 size, QString crc, QString sha256, QString target);
     void cancelUpdate();
+    // Shows the box (none without text) from the main loop, then does what follows it unless this is gone.
+    void sayThen(const QString &title, const QString &text, std::function<void()> then);
+    void closeSoon();
 
     AppState &m_state;
     ShellState &m_shell;

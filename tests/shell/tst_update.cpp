@@ -423,6 +423,7 @@ void TestUpdate::refusedDownloadsWriteNothing_data()
     QTest::newRow("wrong Content-Length") << "length" << "File Size Error - Update Cancelled";
     QTest::newRow("no Content-Length, short body") << "chunked short" << "";
     QTest::newRow("file missing on the server") << "404" << "";
+    QTest::newRow("the site's own 404 page, its own length") << "missing" << "";
     QTest::newRow("stored information changed") << "stored" << "Signature Error - Update Cancelled";
 }
 
@@ -438,6 +439,11 @@ void TestUpdate::refusedDownloadsWriteNothing()
         r.files[1].name = u.programDir.filePath(QStringLiteral("escaped"));
     u.host.setVersion("2.0.0.31");
     u.host.publish(r, u.keys.second);
+    if (fault == QLatin1String("missing")) { // listed and signed, not on the server: an error status is no size
+        const QByteArray info = sandbox::UpdateHost::infoFor(r);
+        u.host.publish({r.version, r.description, {}, {r.files[0]}, {}}, u.keys.second);
+        u.host.setInfo(info, sandbox::UpdateHost::sign(info, u.keys.second));
+    }
     QCOMPARE(QCoro::waitFor(u.check.MnuTitleUpdateFile_Click()), Check::Downloader);
     const QString second = r.files[1].name;
     // "icmp" for "help" keeps the Adler-32 sums (+1, -2, +1 on three bytes in a row): only the SHA-256 sees it.
@@ -467,9 +473,13 @@ void TestUpdate::refusedDownloadsWriteNothing()
     auto d = u.download();
     QSignalSpy boxes(d.get(), &UpdateDownload::errorBox);
     QSignalSpy ended(d.get(), &UpdateDownload::endOfRunRequested);
+    QSignalSpy closed(d.get(), &UpdateDownload::closeRequested);
     QCOMPARE(QCoro::waitFor(d->Update_Click()), Download::Cancelled);
+    // One box at most, said once the run is over; the window closes after it.
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !closed.isEmpty(); })));
     QCOMPARE(ended.size(), 0);
     QVERIFY(!u.shell.ShutdownInProgress);
+    QVERIFY(boxes.size() <= 1);
     QCOMPARE(boxes.isEmpty() ? QString() : boxes.first().at(0).toString(), box);
     if (box.isEmpty())
         QCOMPARE(u.port.status(), QStringLiteral("Update Error! Update Cancelled!"));
@@ -493,6 +503,8 @@ void TestUpdate::missingUpdaterClosesTheWindow()
     QSignalSpy boxes(d.get(), &UpdateDownload::errorBox);
     QSignalSpy closed(d.get(), &UpdateDownload::closeRequested);
     QCOMPARE(QCoro::waitFor(d->Update_Click()), Download::UpdaterMissing);
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !closed.isEmpty(); })));
+    QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().at(1).toString(), QStringLiteral("Error! Update File \"") + u.program.updater + QStringLiteral("\" Missing."));
     QCOMPARE(closed.size(), 1);
     QCOMPARE(u.host.fileFetches(), 0);
@@ -526,7 +538,14 @@ void TestUpdate::updaterIsRefreshedOnlyWhenSigned()
     const Download outcome = QCoro::waitFor(d->Update_Click());
     if (tampered) {
         QCOMPARE(outcome, Download::UpdaterRefreshFailed);
-        QCOMPARE(boxes.last().at(1).toString(), QStringLiteral("Error Downloading Program Updater..."));
+        // One box, whatever refused the file; the log says what did.
+        QVERIFY(boxes.wait(10000));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().at(1).toString(), QStringLiteral("Error Downloading Program Updater..."));
+        QVERIFY2(u.opLogLines().contains(QStringLiteral("Update Error - quillon-updater - File Size - Expected: %1 - Actual: %2")
+                                             .arg(r.updater.size())
+                                             .arg(r.updater.size() + 1)),
+                 qPrintable(u.opLogLines().join(QLatin1Char('|'))));
         QCOMPARE(fileBytes(u.program.updater), oldUpdater);
         QVERIFY(!QFile::exists(u.folder() + QStringLiteral("/quillon")));
     } else {
@@ -630,6 +649,7 @@ void TestUpdate::onlyANewerSignedReleaseIsTaken()
     auto d = u.download();
     QSignalSpy boxes(d.get(), &UpdateDownload::errorBox);
     QCOMPARE(QCoro::waitFor(d->Update_Click()), Download::Cancelled);
+    QVERIFY(boxes.wait(10000));
     QCOMPARE(boxes.value(0).value(0).toString(), QStringLiteral("Version Error - Update Cancelled"));
     QCOMPARE(u.host.fileFetches(), 0);
     QVERIFY(!QFile::exists(u.updaterArgs));

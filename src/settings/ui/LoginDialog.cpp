@@ -74,13 +74,14 @@ void LoginDialog::LoginCmd_Click()
         return;
     }
     // The keyring's first answers are still on their way: the check runs once they are in (the
-    // dialog stays live meanwhile).
+    // dialog stays live meanwhile). From the main loop: the end comes inside the keyring's answer, which
+    // the loop of a box the check may open must not hold open.
     if (state.secrets.loading()) {
         m_login->setEnabled(false);
         connect(&state.secrets, &SecretCache::loadEnded, this, [this] {
             m_login->setEnabled(true);
             LoginCmd_Click();
-        }, Qt::SingleShotConnection);
+        }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
         return;
     }
     const std::optional<QString> stored = m_accounts.password(member);

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,14 +16,14 @@ DownLoaderWindow::DownLoaderWindow(UpdateDownload &download, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Quillon II Updater"));
     setAttribute(Qt::WA_DeleteOnClose);
-    m_text = new QLabel(download.description(), this);
+    m_text = new QLabel(this);
     m_text->setWordWrap(true);
     m_text->setMinimumWidth(360);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
-    m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_percent = new QLabel(QStringLiteral("0%"), this);
+    m_percent = new QLabel(this);
+    showDescription();
     m_update = new QPushButton(QStringLiteral("Update"), this);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
 
@@ -46,13 +47,24 @@ DownLoaderWindow::DownLoaderWindow(UpdateDownload &download, QWidget *parent)
         if (!text.isEmpty())
             m_text->setText(text);
     });
+    // Announced from the main loop once the transfer is over; the window may go while the box is up, and
+    // the box with it.
     connect(&download, &UpdateDownload::errorBox, this, [this](const QString &title, const QString &text) {
-        QMessageBox box(QMessageBox::Critical, title.isEmpty() ? QStringLiteral("Quillon II") : title, text,
-                        QMessageBox::Ok, this);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.exec();
+        const QPointer<QMessageBox> box =
+            new QMessageBox(QMessageBox::Critical, title.isEmpty() ? QStringLiteral("Quillon II") : title, text,
+                            QMessageBox::Ok, this);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+        box->exec();
+        delete box.data();
     });
     connect(&download, &UpdateDownload::closeRequested, this, &QWidget::close);
+}
+
+void DownLoaderWindow::showDescription()
+{
+    m_progress->setValue(0);
+    m_percent->setText(QStringLiteral("0%"));
+    m_text->setText(m_download.description());
 }
 
 void DownLoaderWindow::Update_Click()
@@ -60,8 +72,10 @@ void DownLoaderWindow::Update_Click()
     m_update->setEnabled(false);
     QCoro::connect(m_download.Update_Click(), this, [this](UpdateDownload::Outcome outcome) {
         // A failed refresh of the updater is the one end that leaves the window open (the others close it
-        // or end the run): Update may be tried again.
-        if (outcome == UpdateDownload::Outcome::UpdaterRefreshFailed)
+        // or end the run): the window is as it opened, and Update may be tried again.
+        if (outcome == UpdateDownload::Outcome::UpdaterRefreshFailed) {
+            showDescription();
             m_update->setEnabled(true);
+        }
     });
 }

@@ -23,6 +23,8 @@ public:
 
 private:
     void Update_Click();
+    // The description, the bar and the percentage as the window opens.
+    void showDescription();
 
     UpdateDownload &m_download;
     QLabel *m_text = nullptr;

@@ -21,6 +21,7 @@ private slots:
     void init();
     void cleanup() { m_p.reset(); }
     void wrongPasswordIsRefused();
+    void passwordCheckedAfterTheKeyringAnswered();
     void unreadablePasswordMatchesNothing_data();
     void unreadablePasswordMatchesNothing();
     void memberWithoutPasswordIsTakenAtOnce();
@@ -74,6 +75,24 @@ void TestLoginDialog::wrongPasswordIsRefused()
     dialog.LoginCmd()->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(m_p->state().UserID, QStringLiteral("amy"));
+}
+
+// A Login pressed while the keyring's answers are still coming is checked once they are in, and its box
+// opens from the main loop, not inside the keyring's answer that ended the load.
+void TestLoginDialog::passwordCheckedAfterTheKeyringAnswered()
+{
+    LoginDialog dialog(*m_p->core, &m_prompts);
+    dialog.open();
+    SecretCache &secrets = m_p->state().secrets;
+    secrets.setLoading(true);
+    dialog.UsersPassBox()->setText(QStringLiteral("A1"));
+    dialog.LoginCmd()->click();
+    QVERIFY(!dialog.LoginCmd()->isEnabled());
+    secrets.setLoading(false);
+    QVERIFY(m_prompts.messages.isEmpty());
+    QTRY_COMPARE(m_prompts.messages, QStringList{QStringLiteral("Invalid Password|Invalid Password!")});
+    QVERIFY(dialog.LoginCmd()->isEnabled());
+    QVERIFY(dialog.isVisible());
 }
 
 void TestLoginDialog::unreadablePasswordMatchesNothing_data()

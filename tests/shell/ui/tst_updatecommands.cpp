@@ -5,6 +5,7 @@
 #include "sandbox/UpdateHost.h"
 #include "shell/Installation.h"
 #include "shell/ui/DownLoaderWindow.h"
+#include "shell/ui/StatusLine.h"
 #include "shell/ui/UpdateCommands.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 
 using namespace fixture;
@@ -26,7 +28,8 @@ private slots:
     void init();
     void cleanup();
     void checkForUpdatesOpensTheDownloadWindow();
-    void failedUpdaterRefreshLetsUpdateBePressedAgain();
+    void failedDownloadsAreSaidOnce_data();
+    void failedDownloadsAreSaidOnce();
     void firstTickAsksAboutANewerVersion();
     void installationIsRecordedOnce();
 
@@ -105,37 +108,121 @@ void TestUpdateCommands::checkForUpdatesOpensTheDownloadWindow()
     QCOMPARE(box.text, QStringLiteral("Error! Update File \"/nonexistent/quillon-updater\" Missing."));
 }
 
-// The update brings a fresh updater that the server can't give: said, and the window stays open with its
-// Update button to be pressed again, not only Cancel.
-void TestUpdateCommands::failedUpdaterRefreshLetsUpdateBePressedAgain()
+namespace {
+
+// Answers every message box as it comes, the upper one first, as a user does; keeps what each said.
+class EveryBox : public QObject
 {
+public:
+    QStringList texts;
+
+    EveryBox()
+    {
+        m_poll.setInterval(10);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                texts.append(box->text());
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        m_poll.start();
+    }
+
+private:
+    QTimer m_poll;
+};
+
+} // namespace
+
+void TestUpdateCommands::failedDownloadsAreSaidOnce_data()
+{
+    QTest::addColumn<QString>("what");  // "updater" (refreshed first) or "file"
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("box");   // the one box; "" none
+    QTest::addColumn<bool>("staysOpen");
+    const QString refresh = QStringLiteral("Error Downloading Program Updater...");
+    // The server's length, not the listed one, in the box: the site's own 404 page has its own.
+    QTest::newRow("updater: error status over the updater's bytes") << "updater" << "status" << refresh << true;
+    QTest::newRow("updater: the site's own 404 page") << "updater" << "missing" << refresh << true;
+    QTest::newRow("updater: a length other than the listed one") << "updater" << "length" << refresh << true;
+    QTest::newRow("file: the site's own 404 page") << "file" << "missing" << "" << false;
+    QTest::newRow("file: a length other than the listed one")
+        << "file" << "length" << "Error! File - quillon\r\nFile Size - Expected: 4 - Actual: 5" << false;
+}
+
+// A download that fails is said in one box at most, once the transfer is over, and the program lives on:
+// a failed refresh of the updater leaves the window open as it was, with Update to be pressed again; a
+// failed file closes the window.
+void TestUpdateCommands::failedDownloadsAreSaidOnce()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, fault);
+    QFETCH(QString, box);
+    QFETCH(bool, staysOpen);
     const QString updater = f.dir->filePath(QStringLiteral("quillon-updater"));
     QFile file(updater);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("#!/bin/sh\n");
     file.close();
-    const auto keys = sandbox::UpdateHost::newKeyPair();
-    host->publish({QStringLiteral("2.0.0.31"), QStringLiteral("What the update brings"), {}, {}, "#!/bin/sh\n"}, keys.second);
+    using Host = sandbox::UpdateHost;
+    Host::Release release{QStringLiteral("2.0.0.31"), QStringLiteral("What the update brings"), {}, {}, {}};
+    const QByteArray bytes = what == QLatin1String("updater") ? QByteArray("#!/bin/sh\n") : QByteArray("new\n");
+    if (what == QLatin1String("updater"))
+        release.updater = bytes;
+    else
+        release.files = {{QStringLiteral("quillon"), bytes}};
+    const auto keys = Host::newKeyPair();
     f.settings().setValue(QStringLiteral("Options"), QStringLiteral("UpdatePublicKey"), keys.first);
-    sandbox::Knob missing;
-    missing.host = QStringLiteral("update");
-    missing.pathPrefix = sandbox::UpdateHost::UpdaterPath;
-    missing.status = 404;
-    site->addKnob(missing);
+    const QByteArray path = what == QLatin1String("updater") ? Host::UpdaterPath : Host::FilesPath + "quillon";
+    if (fault == QLatin1String("missing")) {
+        // Listed and signed, but not on the server.
+        const QByteArray info = Host::infoFor(release);
+        host->publish({release.version, release.description, {}, {}, {}}, keys.second);
+        host->setInfo(info, Host::sign(info, keys.second));
+    } else {
+        host->publish(release, keys.second);
+    }
+    if (fault == QLatin1String("status")) {
+        sandbox::Knob k;
+        k.host = QStringLiteral("update");
+        k.pathPrefix = path;
+        k.status = 404;
+        site->addKnob(k);
+    }
+    if (fault == QLatin1String("length")) // a route added later answers first
+        site->on(QStringLiteral("update"), "GET", path, [bytes](const sandbox::Request &) -> std::optional<sandbox::Response> {
+            return sandbox::Response::text(bytes + "#");
+        });
     auto *updates = new UpdateCommands(*f.window, {updater, f.dir->filePath(QStringLiteral("quillon")), f.dir->path(), {},
                                                    false, [](const QString &) { return true; }});
     updates->checkForUpdates()->trigger();
     QVERIFY(QCoro::waitFor(waitUntil(10000, [this] { return downloader() != nullptr; })));
     const QPointer<DownLoaderWindow> d = downloader();
-    BoxAnswerer box;
-    for (int press = 1; press <= 2; ++press) {
-        box.arm(QMessageBox::Ok);
+    const QStringList boxes = box.isEmpty() ? QStringList() : QStringList{box};
+    EveryBox answers;
+    for (int press = 1; press <= (staysOpen ? 2 : 1); ++press) {
+        const QString at = QStringLiteral("press %1").arg(press);
         d->updateButton()->click();
-        QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return box.seen == press; })));
-        QCOMPARE(box.text, QStringLiteral("Error Downloading Program Updater..."));
-        QVERIFY2(QCoro::waitFor(waitUntil(10000, [&] { return d && d->updateButton()->isEnabled(); })),
-                 qPrintable(QStringLiteral("press %1").arg(press)));
+        if (!staysOpen) {
+            QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !d && !QApplication::activeModalWidget(); })));
+            QCOMPARE(answers.texts, boxes);
+            if (box.isEmpty())
+                QCOMPARE(f.window->statusLine()->MsgLab()->text(), QStringLiteral("Update Error! Update Cancelled!"));
+            break;
+        }
+        QVERIFY2(QCoro::waitFor(waitUntil(10000, [&] {
+                     return answers.texts.size() >= press && !QApplication::activeModalWidget() && d
+                            && d->updateButton()->isEnabled();
+                 })),
+                 qPrintable(at + QStringLiteral(": ") + answers.texts.join(QLatin1Char('|'))));
+        QCOMPARE(answers.texts, QStringList(boxes) << (press == 2 ? boxes : QStringList()));
         QCOMPARE(downloader(), d.data());
+        // As it opened: nothing of the failed transfer is left on it.
+        QCOMPARE(d->DLProgress()->value(), 0);
+        QCOMPARE(d->labPercent()->text(), QStringLiteral("0%"));
+        QCOMPARE(d->DLtxt()->text(), QStringLiteral("What the update brings"));
+        // Each press fetched the updater again.
+        QCOMPARE(site->requests(QStringLiteral("update"), path).size(), press);
     }
 }
 
