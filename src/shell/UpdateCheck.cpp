@@ -231,8 +231,10 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetchInfo(bool reinstallTest)
                          + CrLf + QStringLiteral("Step 2: Exit the program.") + CrLf
                          + QStringLiteral("Step 3: Remove (uninstall) this program.") + CrLf
                          + QStringLiteral("Step 4: Install the new program version.") + CrLf;
-    if (!m_questions.askOkCancel(text, QStringLiteral("Program Reinstall Required"),
-                                 Questions::OkCancelIcon::Information))
+    const bool proceed = m_questions.askOkCancel(text, QStringLiteral("Program Reinstall Required"),
+                                                 Questions::OkCancelIcon::Information);
+    // The box's loop runs the program on: the window, and this with it, may have gone meanwhile.
+    if (!self || !proceed)
         co_return Outcome::ReinstallCancelled;
     if (!UpdateServer::allowed(QUrl(url))) {
         m_state.log(QStringLiteral("Update Refused - the setup address is not HTTPS: ") + url);

@@ -258,7 +258,11 @@ void MainMenus::mnuToggleIEFS_Click()
 
 QCoro::Task<> MainMenus::MnuTitleContact_Click()
 {
+    const QPointer<MainMenus> self(this);
     const QString email = co_await m_contact.fetch();
+    // The window may have gone while the address was fetched.
+    if (!self)
+        co_return;
     if (email.isEmpty()) {
         QMessageBox::information(&m_window.frame(), Product::Name, QStringLiteral("Can't Retrieve Contact Email Address!"));
         co_return;
