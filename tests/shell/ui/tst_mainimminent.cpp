@@ -1,6 +1,7 @@
 #include "shell/ui/MainWindowFixture.h"
 
 #include "common/AppState.h"
+#include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "core/AddItem.h"
 #include "core/ItemHistory.h"
@@ -11,13 +12,18 @@
 #include "sandbox/Site.h"
 #include "shell/ClipboardIntake.h"
 #include "shell/TakenWork.h"
+#include "shell/ui/SoundPlayer.h"
+#include "shell/ui/StatusLine.h"
 #include "support/WebEngineTestMain.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace fixture;
 
 namespace {
+const QString Warning = QStringLiteral("WARNING! A BID WILL BE PLACED IN 2 MINUTES!");
+
 // A snipe of member "bob" 90 s before its lead time, with the scheduler running as the program runs it:
 // its two minutes have begun and stay so (the program's clock stands still) until the snipe is cancelled.
 AuctionItem imminentSnipe()
@@ -54,7 +60,7 @@ QStringList addedInHistory(const AppState &state)
 } // namespace
 
 // The main window while a snipe is within two minutes of its bid: what the user adds then waits its
-// turn with what is handed over.
+// turn with what is handed over, and the warning stays where the user looks.
 class TestMainImminent : public QObject
 {
     Q_OBJECT
@@ -65,6 +71,7 @@ private slots:
 
     void typedNumberKeepsItsTurn_data();
     void typedNumberKeepsItsTurn();
+    void warningKeepsTheStatusLineWithoutAPlayer();
 
 private:
     WindowFixture f;
@@ -123,6 +130,31 @@ void TestMainImminent::typedNumberKeepsItsTurn()
     };
     QVERIFY(QCoro::waitFor(waitUntil(30000, bothAdded)));
     QCOMPARE(addedInHistory(state), (QStringList{typed, handed}));
+}
+
+// Without a sound player the first sound says so in the log, once, and leaves the status line to the
+// two-minute warning that sounded it.
+void TestMainImminent::warningKeepsTheStatusLineWithoutAPlayer()
+{
+    QTemporaryDir noPlayers;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(noPlayers.path()));
+    const bool loaded = f.load();
+    qputenv("PATH", path);
+    QVERIFY(loaded);
+    Keys::Options::Sound.set(f.settings(), true);
+    const auto noticeLines = [this] { return opLogLines(f.logPath()).count(SoundPlayer::MissingPlayerText); };
+
+    QVERIFY(snipeImminent(f));
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return noticeLines() == 1; })));
+    QCOMPARE(f.window->statusLine()->MsgLab()->text(), Warning);
+
+    // Later sounds say nothing more.
+    Sounds &sounds = f.core->sounds();
+    sounds.SoundEffects(QStringLiteral("Alert"), 2);
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return !sounds.SoundPlaying(); })));
+    QCOMPARE(noticeLines(), 1);
+    QCOMPARE(f.window->statusLine()->MsgLab()->text(), Warning);
 }
 
 QUILLON_WEBENGINE_TEST_MAIN(TestMainImminent)
