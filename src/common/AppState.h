@@ -45,8 +45,8 @@ struct AppState
     bool AddingItems = false;
     bool BidImminent = false;
     bool AddRequested = false;
-    // Item numbers handed over or copied, each waiting in turn for the deferred add (AddRequested), which
-    // takes the first; the item-number box serves only when none waits.
+    // Item numbers handed over, copied or typed and added, each waiting in turn for the deferred add
+    // (AddRequested), which takes the first; the item-number box serves only when none waits.
     QStringList AddQueue;
     bool UpdateRequested = false;
     bool CancelDownload = false;

@@ -110,8 +110,8 @@ void SnipeEngine::Save_Auction_Items(bool BackUp)
 
 QCoro::Task<> SnipeEngine::Add_Auction_Item()
 {
-    // Numbers handed over close together each get their add, in the order they came; the box shows
-    // the one being added.
+    // Numbers handed over, copied or typed and added close together each get their add, in the order
+    // they came; the box shows the one being added.
     QString number = m_numberBox.itemNumBox();
     if (!m_state.AddQueue.isEmpty()) {
         number = m_state.AddQueue.takeFirst();

@@ -63,10 +63,12 @@ void MainWindow::Toolbar1_ButtonClick(const QString &Key)
     } else if (Key == QLatin1String("Search")) {
         m_menus->MnuSubeBaySearch_Click();
     } else if (Key == QLatin1String("Add")) {
-        // Numbers handed over while a snipe was imminent wait in turn, and each add puts the next of them
-        // in the box: a number typed meanwhile joins them, or they would overwrite it before its add.
+        // The number typed takes its turn in the queue, whatever waits there now: while adds are held back
+        // (a snipe imminent, a results reading under way) numbers handed over after it join the queue too,
+        // and each add puts the number it takes in the box, which would overwrite this one before its add.
+        // An empty box asks for the add of what the box holds when it comes.
         const QString typed = m_itemNumBox->text().trimmed();
-        if (!state.AddQueue.isEmpty() && !typed.isEmpty() && !state.AddQueue.contains(typed))
+        if (!typed.isEmpty() && !state.AddQueue.contains(typed))
             state.AddQueue.append(typed);
         state.AddRequested = true;
     } else if (Key == QLatin1String("DeleteItem")) {

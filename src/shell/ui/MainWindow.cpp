@@ -73,11 +73,9 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent)
     buildMenus();
 
     m_player = new SoundPlayer(this);
-    // Without a player program the sounds are silent: said once, where the user looks and in the log.
-    m_player->setMissingPlayerNotice([this] {
-        m_profile.state.log(SoundPlayer::MissingPlayerText);
-        setStatus(SoundPlayer::MissingPlayerText);
-    });
+    // Without a player program the sounds are silent: said once, in the log. The status line stays with
+    // what the sound came with, the two-minute warning of a bid among them.
+    m_player->setMissingPlayerNotice([this] { m_profile.state.log(SoundPlayer::MissingPlayerText); });
     m_services.sounds.setOutput(m_player);
 
     m_displayTime.setInterval(1000);
