@@ -13,7 +13,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error, FileAccess access)
+bool CommitGate::pass(const std::function<bool()> &replace)
+{
+    const std::lock_guard lock(m_lock);
+    if (m_shut)
+        return false;
+    m_landed = replace();
+    return m_landed;
+}
+
+bool CommitGate::shut()
+{
+    const std::lock_guard lock(m_lock);
+    m_shut = true;
+    return m_landed;
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error, FileAccess access, CommitGate *gate)
 {
     // Unbuffered: a buffered QSaveFile can commit a file that a short write cut off without noticing;
     // written straight through, a short write shows in the count and the old file stays.
@@ -38,7 +54,8 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
             break;
         written += more;
     }
-    if (written == bytes.size() && out.commit())
+    const auto replace = [&out] { return out.commit(); };
+    if (written == bytes.size() && (gate ? gate->pass(replace) : replace()))
         return true;
     if (error)
         *error = written >= 0 && written < bytes.size()

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <mutex>
 
 // Who may read a file the program writes. The profile's files (settings, the item file with every
 // maximum bid, logs, saved pages) are the user's alone, whatever the umask; a file the user asks for in
@@ -19,11 +20,29 @@ inline constexpr QFile::Permissions PrivateFileModes = QFile::ReadOwner | QFile:
 inline constexpr QFile::Permissions PrivateFolderModes = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 // Replaces a file whole or not at all: the old file stays when the new one cannot be written
-// completely. False on failure, with the reason in error when given. A private file is 0600 afterwards
+// completely (nor when gate, if given, was shut before it). False on failure, with the reason in error
+// when given. A private file is 0600 afterwards
 // (an older file of that name with wider modes too); a shared one keeps the older file's modes, less
 // group and others' writing when it is read-only to them.
+// What another thread knows of a write made aside, and how it keeps one from landing: the file is
+// replaced only by a write that passes the gate before the gate is shut. Once shut(), the outcome is
+// settled: the file was replaced (true) or never will be by that write.
+class CommitGate
+{
+public:
+    // The write's last step, the replacing of the file: runs unless the gate is shut; its result.
+    bool pass(const std::function<bool()> &replace);
+    // No write passes any more. True when one has replaced its file already.
+    bool shut();
+
+private:
+    std::mutex m_lock;
+    bool m_shut = false;
+    bool m_landed = false;
+};
+
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
-                    FileAccess access = FileAccess::Private);
+                    FileAccess access = FileAccess::Private, CommitGate *gate = nullptr);
 
 // Writes text as the program keeps its page copies: Windows-1252, followed by CR LF, replacing an
 // older file of that name whole or not at all; private to the user.

@@ -243,7 +243,7 @@ void Scheduler::phaseBidSteps(Walk &w)
 // Phase 2: one final-results request per scan, for the first ended item in list order.
 void Scheduler::phaseResults(Walk &w)
 {
-    if (m_state.Downloading || m_state.UpdatingItems || !m_requestCmd.isEmpty())
+    if (m_onlyAdds || m_state.Downloading || m_state.UpdatingItems || !m_requestCmd.isEmpty())
         return;
     eachItem(w, w.results, [&](int i) {
         const AuctionItem &item = std::as_const(m_items)[i];
@@ -387,7 +387,7 @@ void Scheduler::phaseRequests()
     if (m_state.AddRequested) {
         m_state.AddRequested = false;
         startRequest(DoAddItem);
-    } else if (m_state.UpdateRequested) {
+    } else if (m_state.UpdateRequested && !m_onlyAdds) {
         m_state.UpdatingItems = true;
         m_state.UpdateRequested = false;
         startRequest(DoUpdateItems);

@@ -40,6 +40,9 @@ public:
     void start();
     void stop();
     bool isRunning() const { return m_scanTimer.isActive(); }
+    // The run's end has begun: no refresh starts and no final results are read any more (an ended
+    // item's are read at the next start); the adds the end waits for still go, and so do the snipes.
+    void issueOnlyAdds() { m_onlyAdds = true; }
 
     // One scan: bid steps, results requests, auto-dial, deferred requests.
     void ScanItems_Timer();
@@ -114,4 +117,5 @@ private:
     QString m_resultsItem;
     QString m_resultsMember;
     qint64 m_nextDueMs = -1;
+    bool m_onlyAdds = false;
 };

@@ -49,22 +49,30 @@ QString RemoteActions::dateText() const
     return formatDatePicture(m_state.now().date(), m_state.ShortDateFmt);
 }
 
-QCoro::Task<> RemoteActions::reply(const QString &to, const QString &subject, const QString &body)
+QCoro::Task<> RemoteActions::reply(QString to, QString subject, QString body, Owed owed)
 {
+    QPointer<RemoteActions> self(this);
+    const bool settles = owed == Owed::Settled;
     if (mayMail && !mayMail(to)) {
         m_state.log(QStringLiteral("Remote Reply Not Sent - ") + to + QStringLiteral(" Is Not A Listed Address"));
+        if (settles)
+            m_owed.removeOne(to);
         co_return;
     }
-    co_await m_smtp.SendSMTPMail(to, subject, body);
+    // Owed no more the moment the server has the mail, not once its dialogue and pause are over.
+    std::function<void()> accepted = [self, to, settles] {
+        if (self && settles)
+            self->m_owed.removeOne(to);
+    };
+    const bool sent = co_await m_smtp.SendSMTPMail(to, subject, body, std::move(accepted));
+    if (self && settles && !sent)
+        m_owed.removeOne(to);
 }
 
 QCoro::Task<> RemoteActions::sendRefusal(QString to, QString subject, QString body)
 {
-    QPointer<RemoteActions> self(this);
     m_owed.append(to);
-    co_await reply(to, subject, body);
-    if (self)
-        m_owed.removeOne(to);
+    co_await reply(to, subject, body, Owed::Settled);
 }
 
 QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
@@ -130,7 +138,7 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             m_items.Save_Auction_Items(false);
             m_items.notifyChanged();
             m_state.log(QStringLiteral("Remote Bid Cancelled - ") + r.item + QStringLiteral(" - ") + r.member);
-            co_await pauseMs(pause);
+            co_await m_smtp.pace(pause);
             entry = QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Cancelled - ") + date + CrLf + CrLf;
         } else {
             const bool listed = i != 0;
@@ -143,14 +151,14 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
                     const QString why = added == ItemAdder::Outcome::Failed ? QStringLiteral("FAILED") : QString();
                     text += QStringLiteral("Error Adding Item ") + r.item + QStringLiteral(" - ") + date + CrLf
                             + QStringLiteral("Error: ") + why;
-                    co_await reply(r.sender, ReplySubject, text);
+                    // One mail for all is still owed after this one.
+                    const Owed owed = combined ? Owed::Kept : Owed::Settled;
+                    co_await reply(r.sender, ReplySubject, text, owed);
                     if (!self)
                         co_return;
-                    if (!combined) {
-                        m_owed.removeOne(r.sender);
+                    if (!combined)
                         text.clear();
-                    }
-                    co_await pauseMs(pause);
+                    co_await m_smtp.pace(pause);
                     continue;
                 }
             }
@@ -184,7 +192,7 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             m_items.Save_Auction_Items(false);
             m_items.notifyChanged();
             const int settle = listed ? pause : m_smtp.timings.afterAddMs;
-            co_await pauseMs(settle);
+            co_await m_smtp.pace(settle);
             entry = listed ? QStringLiteral("Item ") + r.item + QStringLiteral(" Bid Changed - ") + date + CrLf
                                  + QStringLiteral("User ID: ") + r.member + CrLf + QStringLiteral("Bid Set At: ")
                                  + amount + CrLf + warning + CrLf
@@ -196,19 +204,18 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             co_return;
         text += entry;
         if (!combined) {
-            co_await reply(r.sender, ReplySubject, text);
+            co_await reply(r.sender, ReplySubject, text, Owed::Settled);
             if (!self)
                 co_return;
-            m_owed.removeOne(r.sender);
             text.clear();
-            co_await pauseMs(pause);
+            co_await m_smtp.pace(pause);
         }
     }
     if (!self || !combined)
         co_return;
     if (!text.isEmpty())
-        co_await reply(combinedTo, ReplySubject, text);
-    if (self)
+        co_await reply(combinedTo, ReplySubject, text, Owed::Settled);
+    else
         m_owed.removeOne(combinedTo);
 }
 
@@ -237,7 +244,7 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
             body += listBlock(i);
         m_state.log(QStringLiteral("Remote List Command Requested By ") + User);
         m_owed.append(EOrg);
-        co_await reply(EOrg, QStringLiteral("QLII Item List"), body);
+        co_await reply(EOrg, QStringLiteral("QLII Item List"), body, Owed::Settled);
     } else if (command == QLatin1String("LISTCAT")) {
         const QString category = m_state.CurrentCategory;
         QString blocks;
@@ -251,13 +258,15 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
         m_owed.append(EOrg);
         co_await reply(EOrg, QStringLiteral("QLII Category List"),
                        QStringLiteral("Listings For Category \"") + category + QStringLiteral("\" - ")
-                           + QString::number(count) + QStringLiteral(" Items") + CrLf + CrLf + blocks);
+                           + QString::number(count) + QStringLiteral(" Items") + CrLf + CrLf + blocks,
+                       Owed::Settled);
     } else if (command == QLatin1String("SHUTDOWN")) {
         m_state.log(QStringLiteral("Remote Shutdown Command Initiated By ") + User);
         m_owed.append(EOrg);
         co_await reply(EOrg, QStringLiteral("Quillon Shutdown Response"),
                        QStringLiteral("Windows Shutdown Command Initiated At ")
-                           + QLocale::system().toString(m_state.now().time(), QLocale::LongFormat));
+                           + QLocale::system().toString(m_state.now().time(), QLocale::LongFormat),
+                       Owed::Settled);
         if (self)
             emit shutdownRequested();
     } else if (command == QLatin1String("EXE")) {
@@ -271,7 +280,7 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
             m_state.log(QStringLiteral("Remote EXE Command Refused - ExeFiles.ini Is Not The User's Own Or Others May Write It"));
         const bool started = lookup == ExeFiles::Lookup::Found && ExeFiles::open(path);
         m_owed.append(EOrg);
-        co_await pauseMs(m_smtp.timings.exeMs);
+        co_await m_smtp.pace(m_smtp.timings.exeMs);
         if (!self)
             co_return;
         m_state.log(QStringLiteral("Remote EXE Command Requested By ") + User);
@@ -279,11 +288,9 @@ QCoro::Task<> RemoteActions::Process_Remote_Cmd(QString EOrg, QString User, QStr
         const QString subject = started ? QStringLiteral("QLII EXE Command Succeeded") : QStringLiteral("QLII EXE Command Failed");
         const QString body = QStringLiteral("File referenced by ") + name
                              + (started ? QStringLiteral(" was executed....") : QStringLiteral(" was not executed...."));
-        co_await reply(EOrg, subject, body);
+        co_await reply(EOrg, subject, body, Owed::Settled);
     } else {
         m_state.log(QStringLiteral("Remote Command Unknown - ") + RemCmd + QStringLiteral(" - Requested By ") + User);
         co_return;
     }
-    if (self)
-        m_owed.removeOne(EOrg);
 }

@@ -129,7 +129,7 @@ void RemoteControl::runCountdown()
         m_timer.start();
 }
 
-void RemoteControl::runEnds()
+void RemoteControl::startNoMoreChecks()
 {
     m_ending = true;
     m_timer.stop();
@@ -140,10 +140,21 @@ bool RemoteControl::requestsNotCarriedOut() const
     return m_check == Check::Taken && (m_ahead > 0 || m_actions.requestsAhead() > 0);
 }
 
+RemoteControl::Dropped RemoteControl::dropRequests()
+{
+    if (!requestsNotCarriedOut())
+        return Dropped::None;
+    // The record's write may be done aside before the check hears of it.
+    if (!m_recorded && !m_seen.stopRecord())
+        return Dropped::ToNextStart;
+    return Dropped::ForGood;
+}
+
 void RemoteControl::checkEnded()
 {
     m_check = Check::None;
     m_ahead = 0;
+    m_recorded = false;
     resume();
 }
 
@@ -344,7 +355,8 @@ QCoro::Task<> RemoteControl::runCheck()
             checkEnded();
             co_return;
         }
-        co_await pauseMs(pause);
+        m_recorded = true;
+        co_await m_smtp.pace(pause);
         if (!self)
             co_return;
         QVector<RemoteRequests::Request> queue;
@@ -368,7 +380,7 @@ QCoro::Task<> RemoteControl::runCheck()
             }
             queue += p.requests;
         }
-        co_await pauseMs(pause);
+        co_await m_smtp.pace(pause);
         if (!self)
             co_return;
         // The actions take the queue over as they begin, before they first wait.

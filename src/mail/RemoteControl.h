@@ -28,10 +28,11 @@ struct AppState;
 // during it; the seen list is read aside, and a check waits for it. Whatever way a check ends, the
 // countdown runs again while remote control is on and the account complete.
 //
-// The end of the run (runEnds()): no check starts any more. A check still looking into the mailbox
-// records nothing, so each of its mails stays new for the next start, which carries it out; a check that
-// has read its mails is work under way until its requests are carried out and answered, which the end
-// lets finish or names as dropped (check(), requestsNotCarriedOut()).
+// The end of the run (startNoMoreChecks()): no check starts any more. A check still looking into the
+// mailbox records nothing, so each of its mails stays new for the next start, which carries it out; a
+// check that has read its mails is work under way until its requests are carried out and answered, which
+// the end lets finish or names as dropped (check(), dropRequests()): as left to the next start when the
+// record of its mails as handled never lands, as lost when it did.
 class RemoteControl : public QObject
 {
     Q_OBJECT
@@ -79,9 +80,19 @@ public:
     // The check has taken request mails whose requests (or refusals) are not all taken up yet: once its
     // record is on disk they are never looked at again.
     bool requestsNotCarriedOut() const;
+    // What becomes of those requests when the program ends now.
+    enum class Dropped
+    {
+        None,
+        ToNextStart, // the record of their mails as handled never lands: the next start carries them out
+        ForGood,     // the record is on disk: they are never carried out
+    };
+    // For an end that can wait no longer: a record of the mails still being written is kept from landing,
+    // so that the next start carries its requests out; what becomes of the requests not yet taken up.
+    Dropped dropRequests();
     // The run's end has begun: the countdown stops, no check starts any more, and one still looking into
     // the mailbox records nothing.
-    void runEnds();
+    void startNoMoreChecks();
 
     bool timerActive() const { return m_timer.isActive(); }
     int EmailChkCountdown = 0;
@@ -119,5 +130,7 @@ private:
     Check m_check = Check::None;
     // The check's requests and refusals still to be taken up before it hands its queue to m_actions.
     qsizetype m_ahead = 0;
+    // The check's record of its request mails as handled is on disk.
+    bool m_recorded = false;
     bool m_ending = false;
 };

@@ -68,13 +68,18 @@ QCoro::Task<bool> ResultMails::acquire()
 
 QCoro::Task<bool> ResultMails::warned()
 {
-    std::unique_ptr<TimedMessage> box = m_questions.DisplayMsg(WarningText, true, 15, 10, true);
-    if (!box)
+    // Kept by the senders, not by this frame: the run's end takes it down at once.
+    m_warning = m_questions.DisplayMsg(WarningText, true, 15, 10, true);
+    if (!m_warning)
         co_return true; // no window to ask: as when the count-down runs out
-    TimedMessage *b = box.get();
-    const auto answered = [b] { return b->MsgBoxOK() || b->MsgBoxCancel(); };
+    QPointer<ResultMails> self(this);
+    const auto answered = [self] { return !self || !self->m_warning || self->m_warning->answered(); };
     co_await waitUntil(-1, answered);
-    co_return box->MsgBoxOK();
+    if (!self)
+        co_return false;
+    const bool ok = m_warning && m_warning->MsgBoxOK();
+    m_warning.reset();
+    co_return ok;
 }
 
 QCoro::Task<ResultMails::Go> ResultMails::mayGo(bool queued)
@@ -85,28 +90,44 @@ QCoro::Task<ResultMails::Go> ResultMails::mayGo(bool queued)
         co_return Go::Hold;
     QPointer<ResultMails> self(this);
     const bool confirmed = co_await warned();
-    if (!self || !confirmed)
+    if (!self)
         co_return Go::Cancel;
-    co_return m_ended ? Go::Hold : Go::Send;
+    // A warning the run's end took down was answered by nobody: the queue stays.
+    if (m_ended)
+        co_return Go::Hold;
+    co_return confirmed ? Go::Send : Go::Cancel;
 }
 
-void ResultMails::endRuns()
+void ResultMails::holdQueues()
 {
     m_ended = true;
     m_queues.stopSendBidResultsTimer();
     m_queues.stopSendOutbidTimer();
+    m_warning.reset();
+}
+
+ResultMails::Owed ResultMails::owed(const ItemKey &item, int addressSlots) const
+{
+    Owed o;
+    for (int j = 0; j < 3; ++j)
+        if ((addressSlots & (1 << j)) && Keys::Member::EmailEn(j).of(item.member).get(m_state.settings))
+            o.addresses |= 1 << j;
+    o.listed = findItem(m_items, item) != 0;
+    return o;
 }
 
 void ResultMails::noteOwed(QStringList &items, const MailQueues::Entry &entry, int addressSlots) const
 {
-    if (findItem(m_items, entry.item) == 0)
-        return;
-    for (int j = 0; j < 3; ++j) {
-        if ((addressSlots & (1 << j)) && Keys::Member::EmailEn(j).of(entry.item.member).get(m_state.settings)) {
-            items.append(entry.item.number);
-            return;
-        }
-    }
+    if (owed(entry.item, addressSlots).any())
+        items.append(entry.item.number);
+}
+
+std::function<void()> ResultMails::slotGone(int slot)
+{
+    return [self = QPointer<ResultMails>(this), slot] {
+        if (self && self->m_slotsLeft)
+            *self->m_slotsLeft &= ~slot;
+    };
 }
 
 QStringList ResultMails::resultsOwed() const
@@ -190,17 +211,20 @@ QCoro::Task<> ResultMails::SendBidResults()
         m_slotsLeft = slotMask;
         int failed = 0;
         for (int j = 0; j < 3; ++j) {
-            if (!(slotMask & (1 << j)) || !Keys::Member::EmailEn(j).of(e.item.member).get(s))
+            const int slot = 1 << j;
+            const Owed now = owed(e.item, slotMask & slot);
+            if (now.addresses == 0)
                 continue;
-            const int i = findItem(m_items, e.item);
-            if (i == 0) {
+            if (!now.listed) {
                 m_state.log(QStringLiteral("Bid Notification Email Not Sent - Item ") + e.item.number
                             + QStringLiteral(" Is No Longer Listed"));
                 break;
             }
+            const int i = findItem(m_items, e.item);
             const QString body = bidResultBody(m_items[i], Keys::Member::EmailVer(j).of(e.item.member).get(s));
             const QString to = Keys::Member::Email(j).of(e.item.member).get(s);
-            const bool sent = co_await m_smtp.SendSMTPMail(to, ResultSubject, body);
+            std::function<void()> gone = slotGone(slot);
+            const bool sent = co_await m_smtp.SendSMTPMail(to, ResultSubject, body, std::move(gone));
             if (!self)
                 co_return;
             const QString key = tryKey(e.item, j);
@@ -208,10 +232,10 @@ QCoro::Task<> ResultMails::SendBidResults()
                 m_failures.remove(key);
             else if (retryAllowed(key, QStringLiteral("Bid Notification Email For Item ") + e.item.number
                                            + QStringLiteral(" To ") + to))
-                failed |= 1 << j;
-            if (!(failed & (1 << j)))
-                *m_slotsLeft &= ~(1 << j);
-            co_await pauseMs(m_smtp.timings.betweenMailsMs);
+                failed |= slot;
+            if (!(failed & slot))
+                *m_slotsLeft &= ~slot;
+            co_await m_smtp.pace(m_smtp.timings.betweenMailsMs);
             if (!self)
                 co_return;
         }
@@ -283,20 +307,23 @@ QCoro::Task<> ResultMails::SendOutBidNotification()
         m_slotsLeft = slotMask;
         int failed = 0;
         for (int j = 0; j < 3; ++j) {
-            if ((slotMask & (1 << j)) && !body.isEmpty() && Keys::Member::EmailEn(j).of(member).get(s)) {
+            const int slot = 1 << j;
+            // The member's slots are the same for each of its entries; the body holds the listed ones.
+            if (!body.isEmpty() && owed(mine.first().item, slotMask & slot).addresses != 0) {
                 const QString to = Keys::Member::Email(j).of(member).get(s);
-                const bool sent = co_await m_smtp.SendSMTPMail(to, OutbidSubject, body);
+                std::function<void()> gone = slotGone(slot);
+                const bool sent = co_await m_smtp.SendSMTPMail(to, OutbidSubject, body, std::move(gone));
                 if (!self)
                     co_return;
                 const QString key = memberKey + QLatin1Char('|') + QString::number(j);
                 if (sent)
                     m_failures.remove(key);
                 else if (retryAllowed(key, QStringLiteral("Outbid Notice For ") + member + QStringLiteral(" To ") + to))
-                    failed |= 1 << j;
-                if (!(failed & (1 << j)))
-                    *m_slotsLeft &= ~(1 << j);
+                    failed |= slot;
+                if (!(failed & slot))
+                    *m_slotsLeft &= ~slot;
             }
-            co_await pauseMs(m_smtp.timings.betweenMailsMs);
+            co_await m_smtp.pace(m_smtp.timings.betweenMailsMs);
             if (!self)
                 co_return;
         }

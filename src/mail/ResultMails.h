@@ -1,4 +1,5 @@
 #pragma once
+#include "common/WindowPort.h"
 #include "core/ListChangeGuard.h"
 #include "engine/MailQueues.h"
 
@@ -9,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class ItemList;
@@ -28,8 +31,9 @@ struct AuctionItem;
 // MaxTries times in all, and the last failure is logged with the item; nothing is dropped silently.
 // One run at a time, and one warning at a time: the senders wait for each other.
 //
-// At the run's end (endRuns) a run that sends goes on to its end; none begins to send from there, and
-// what is still queued is named by the exit (resultsOwed, outbidsOwed).
+// At the run's end (holdQueues) a run that sends goes on to its end, unpaced; none begins to send from
+// there, a warning that shows goes at once, and what is still queued is named by the exit (resultsOwed,
+// outbidsOwed). A mail is owed until the server has taken it.
 class ResultMails : public QObject
 {
     Q_OBJECT
@@ -44,9 +48,9 @@ public:
     bool running() const { return m_running; }
     // A run is past its warning and sends.
     bool sending() const { return m_sending; }
-    // The run's end has begun: the timers stop, and a run that has not yet begun to send never does (its
-    // mails stay queued).
-    void endRuns();
+    // The run's end has begun: the timers stop, a warning that shows goes, and a run that has not yet
+    // begun to send never does (its mails stay queued, for the exit to name). A run that sends goes on.
+    void holdQueues();
     // The items of the mails not yet sent: each queued entry whose mails have not all gone (a run that
     // sends has sent some), once, in queue order, when its item is still listed and its member has an
     // address switched on for a mail still to go. Entries that would send nothing are not named.
@@ -71,9 +75,20 @@ private:
     QCoro::Task<bool> warned();
     // The warning, unless the run's end has begun: whether the run sends.
     QCoro::Task<Go> mayGo(bool queued);
-    // Notes the entry's item when it is listed and its member has an address on among addressSlots
-    // (bits 0-2): a mail of it is still to go.
+    // What an entry still owes: of the address slots given (bits 0-2), those switched on for its member,
+    // and whether its item is still listed; a mail goes (and is owed) only then. The senders and the
+    // lists of what is owed both go by it.
+    struct Owed
+    {
+        int addresses = 0; // bits 0-2
+        bool listed = false;
+        bool any() const { return listed && addresses != 0; }
+    };
+    Owed owed(const ItemKey &item, int addressSlots) const;
+    // Notes the entry's item when it still owes a mail through one of addressSlots.
     void noteOwed(QStringList &items, const MailQueues::Entry &entry, int addressSlots) const;
+    // Marks the slot's mail of the entry (or member) being mailed as gone: the server has taken it.
+    std::function<void()> slotGone(int slot);
     static QString tryKey(const ItemKey &key, int slot);
     // Counts a failed try of a mail; true when it may be tried again.
     bool retryAllowed(const QString &key, const QString &what);
@@ -86,6 +101,8 @@ private:
     bool m_running = false;
     bool m_sending = false;
     bool m_ended = false;
+    // The warning of the run that has its turn, while it shows.
+    std::unique_ptr<TimedMessage> m_warning;
     QHash<QString, int> m_failures;   // mail (item or member, slot) -> failed tries so far
     QHash<QString, int> m_retrySlots; // entry -> the address slots (bits 0-2) still to send
     // While a result run sends: how many of its entries (the queue's first) are done with, and those of

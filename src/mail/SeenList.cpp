@@ -170,15 +170,18 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
     if (!turn)
         co_return false;
     // The job carries copies of all it needs: a list gone meanwhile leaves it to finish on its own.
+    m_recording = std::make_shared<CommitGate>();
     std::function<Job()> work = [job = Job{m_path, m_uids, m_idOrder, std::move(uids), std::move(listing),
-                                           std::move(messageIds), {}, {}, {}, false}]() mutable {
-        write(job);
+                                           std::move(messageIds), {}, {}, {}, false},
+                                 gate = m_recording]() mutable {
+        write(job, *gate);
         return std::move(job);
     };
     Job done = co_await runAside(std::move(work));
     const bool written = done.written;
     if (self) {
         m_busy = false;
+        m_recording.reset();
         if (written) {
             m_uids = std::move(done.newUids);
             m_idOrder = std::move(done.newIdOrder);
@@ -194,7 +197,12 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
     co_return written;
 }
 
-void SeenList::write(Job &job)
+bool SeenList::stopRecord()
+{
+    return m_recording && m_recording->shut();
+}
+
+void SeenList::write(Job &job, CommitGate &gate)
 {
     // Only the mails the box still lists stay; each in the box's order, with its number now.
     const QSet<QString> added(job.add.cbegin(), job.add.cend());
@@ -219,5 +227,5 @@ void SeenList::write(Job &job)
         job.newIds.remove(job.newIdOrder.takeFirst());
     for (const QString &id : std::as_const(job.newIdOrder))
         text += id.toUtf8().toPercentEncoding() + kLineEnd;
-    job.written = writeWholeFile(job.path, text);
+    job.written = writeWholeFile(job.path, text, nullptr, FileAccess::Private, &gate);
 }

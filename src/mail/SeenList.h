@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
+class CommitGate;
+
 // The mails of the remote-control mailbox that have been handled, kept in "POPList.txt" in the
 // program's folder.
 //
@@ -70,6 +74,9 @@ public:
     // is as it was). False too when the list is gone meanwhile. The list it replaces and the listing are
     // let go on an aside thread: the caller hands its listing over rather than keeping a copy.
     QCoro::Task<bool> record(QStringList uids, QVector<Listed> listing, QStringList messageIds = {});
+    // For an end that can wait no longer: the record under way, unless its file is written already, never
+    // is (it resumes false). True when it was written, false when it never will be or none is under way.
+    bool stopRecord();
 
     bool catchingUp() const { return m_catchUp; }
     // A check looked through the whole box and recorded it: the list is whole again.
@@ -116,7 +123,7 @@ private:
         bool written = false;
     };
     // On an aside thread: the new list, its file's bytes, the write.
-    static void write(Job &job);
+    static void write(Job &job, CommitGate &gate);
 
     QString m_path;
     QSet<QString> m_uids;
@@ -127,6 +134,8 @@ private:
     bool m_catchUp = false;
     QString m_copy;
     bool m_busy = false; // a load or a record is under way: the next waits for it
+    // The record under way's write, which the end may keep from landing.
+    std::shared_ptr<CommitGate> m_recording;
 };
 
 // Moved in memory as plain bytes (two strings): a listing of hundreds of thousands of mails grows

@@ -32,7 +32,7 @@ SmtpClient::SmtpClient(AppState &state, QObject *parent)
 {
 }
 
-QCoro::Task<bool> SmtpClient::SendSMTPMail(QString To, QString Subject, QString Body)
+QCoro::Task<bool> SmtpClient::SendSMTPMail(QString To, QString Subject, QString Body, std::function<void()> accepted)
 {
     // One dialogue at a time, in the order the mails were asked for.
     const quint64 ticket = m_next++;
@@ -44,7 +44,7 @@ QCoro::Task<bool> SmtpClient::SendSMTPMail(QString To, QString Subject, QString 
     }
     if (!self)
         co_return false;
-    const bool sent = co_await dialogue(To, Subject, Body);
+    const bool sent = co_await dialogue(To, Subject, Body, std::move(accepted));
     if (self) {
         ++m_serving;
         emit turnPassed();
@@ -55,6 +55,21 @@ QCoro::Task<bool> SmtpClient::SendSMTPMail(QString To, QString Subject, QString 
 void SmtpClient::fail(const QString &text)
 {
     m_reply = text;
+}
+
+QCoro::Task<> SmtpClient::pace(int ms)
+{
+    if (ms <= 0 || !m_paced)
+        co_return;
+    SignalWait ended;
+    ended.on(this, &SmtpClient::pacingEnded);
+    co_await ended.until(std::chrono::milliseconds(ms));
+}
+
+void SmtpClient::endPacing()
+{
+    m_paced = false;
+    emit pacingEnded();
 }
 
 QByteArray SmtpClient::headers(const QString &from, const QString &to, const QString &subject, const QDateTime &now)
@@ -109,7 +124,8 @@ public:
                                        &SmtpDialogue::authenticate, &SmtpDialogue::envelope, &SmtpDialogue::content,
                                        &SmtpDialogue::quit};
 
-    SmtpDialogue(AppState &state, const MailTimings &t, const QString &to, const QString &subject, const QString &body);
+    SmtpDialogue(AppState &state, const MailTimings &t, const QString &to, const QString &subject, const QString &body,
+                 std::function<void()> accepted);
     // The account's settings; false when one is missing or would not fit on a command line.
     bool readAccount();
     // Runs the steps until one ends the mail: "" when the server took it, else what ended it.
@@ -128,6 +144,8 @@ private:
     const QString m_to;
     const QString m_subject;
     const QString m_body;
+    // Told as soon as the server has taken the mail.
+    std::function<void()> m_accepted;
     QString m_name;
     QString m_password;
     QString m_server;
@@ -139,12 +157,13 @@ private:
 };
 
 SmtpDialogue::SmtpDialogue(AppState &state, const MailTimings &t, const QString &to, const QString &subject,
-                           const QString &body)
+                           const QString &body, std::function<void()> accepted)
     : m_state(state)
     , m_limits{t.replyMs, t.replyTotalMs}
     , m_to(to)
     , m_subject(subject)
     , m_body(body)
+    , m_accepted(std::move(accepted))
 {
 }
 
@@ -274,6 +293,9 @@ QCoro::Task<QString> SmtpDialogue::content()
     socket.send(MailReplies::dotStuffed(m_body.toUtf8()) + "\r\n");
     socket.send("\r\n.\r\n");
     const QString failure = co_await expect(QStringLiteral("250"));
+    // The mail is the server's from here, whatever becomes of the rest of the dialogue.
+    if (failure.isEmpty() && m_accepted)
+        m_accepted();
     co_return failure;
 }
 
@@ -301,9 +323,9 @@ QCoro::Task<QString> SmtpDialogue::run()
 }
 } // namespace
 
-QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body)
+QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body, std::function<void()> accepted)
 {
-    SmtpDialogue d(m_state, timings, To, Subject, Body);
+    SmtpDialogue d(m_state, timings, To, Subject, Body, std::move(accepted));
     if (!d.readAccount()) {
         fail(MissingSettingsText);
         m_state.status(MissingSettingsText);
@@ -321,11 +343,11 @@ QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body
         fail(failure);
         m_state.status(failure);
         m_state.log(failure);
-        co_await pauseMs(pauses.afterMailMs);
+        co_await pace(pauses.afterMailMs);
         co_return false;
     }
     m_state.status(SentText);
     m_state.log(QStringLiteral("Email Sent To ") + To + QStringLiteral(" - ") + MailAddress::oneLine(Subject));
-    co_await pauseMs(pauses.afterMailMs);
+    co_await pace(pauses.afterMailMs);
     co_return true;
 }

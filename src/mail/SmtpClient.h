@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 struct AppState;
 
 // The program's one way of sending a mail: one SMTP dialogue per mail with the outgoing server of the
@@ -21,8 +23,9 @@ struct AppState;
 // "451 Server Timeout"; a reply larger than MaxReplyBytes fails it with TooLargeText.
 //
 // The status line shows the progress; the log gets "Email Sent To <to> - <subject>" or the reply that
-// ended the dialogue. Every dialogue ends with a pause (afterMailMs). The password never reaches the
-// log or the status line.
+// ended the dialogue. Every dialogue ends with a pause (afterMailMs), and the senders pace their own
+// steps through pace(): from the run's end on (endPacing) no pause holds up the last mails. The password
+// never reaches the log or the status line.
 class SmtpClient : public QObject
 {
     Q_OBJECT
@@ -32,11 +35,18 @@ public:
     MailTimings timings;
 
     // Sends one mail to To; true when the server took it. SMTPReply then holds what ended a failed one.
-    QCoro::Task<bool> SendSMTPMail(QString To, QString Subject, QString Body);
+    // accepted, when given, is called the moment the server has taken the mail, before the dialogue's
+    // end and its pause: from then on nothing of the mail is owed.
+    QCoro::Task<bool> SendSMTPMail(QString To, QString Subject, QString Body, std::function<void()> accepted = {});
     const QString &SMTPReply() const { return m_reply; }
 
     // A dialogue runs, or waits for its turn.
     bool busy() const { return m_serving != m_next; }
+
+    // A pause between the steps of mail senders (ms), cut short by endPacing().
+    QCoro::Task<> pace(int ms);
+    // The run's end has begun: pauses under way end now, and no pause holds up a mail any more.
+    void endPacing();
 
     // The header block of a mail (each line ended by CR LF, then the empty line).
     static QByteArray headers(const QString &from, const QString &to, const QString &subject, const QDateTime &now);
@@ -54,13 +64,15 @@ public:
 signals:
     // A dialogue has ended and the next mail's turn has come.
     void turnPassed();
+    void pacingEnded();
 
 private:
-    QCoro::Task<bool> dialogue(QString To, QString Subject, QString Body);
+    QCoro::Task<bool> dialogue(QString To, QString Subject, QString Body, std::function<void()> accepted);
     void fail(const QString &text);
 
     AppState &m_state;
     QString m_reply;
     quint64 m_next = 0;
     quint64 m_serving = 0;
+    bool m_paced = true;
 };

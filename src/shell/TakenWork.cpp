@@ -3,16 +3,18 @@
 #include "common/AppState.h"
 #include "common/Wait.h"
 #include "core/AddItem.h"
+#include "core/ItemList.h"
+#include "engine/Scheduler.h"
 #include "mail/RemoteControl.h"
 #include "mail/ResultMails.h"
+#include "mail/SmtpClient.h"
 #include "shell/ClipboardIntake.h"
 
 #include <algorithm>
 #include <climits>
 
-TakenWork::TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteControl &remote,
-                     ResultMails &mails)
-    : m_state(state), m_intake(intake), m_adder(adder), m_remote(remote), m_mails(mails)
+TakenWork::TakenWork(AppState &state, const Parts &parts)
+    : m_state(state), m_parts(parts)
 {
 }
 
@@ -38,35 +40,38 @@ QString TakenWork::outbidNotSentLine(const QString &itemNumber)
 
 void TakenWork::begin()
 {
-    m_intake.releaseHeldAndClose();
+    m_parts.intake.releaseHeldAndClose();
     // As the tray icon's right click does: the items of the group already added stay.
     m_state.AddingItems = false;
-    m_mails.endRuns();
-    m_remote.runEnds();
+    m_parts.mails.holdQueues();
+    m_parts.remote.startNoMoreChecks();
+    m_parts.scheduler.issueOnlyAdds();
+    m_parts.smtp.endPacing();
 }
 
 QStringList TakenWork::itemsUnderWay() const
 {
     QStringList numbers;
-    // An item whose page copy is being written is listed and saved: its hand-over is done.
-    const QStringList &copying = m_adder.pageCopies();
-    const auto note = [&numbers, &copying](const QStringList &more) {
+    // A number listed already (an item whose page copy is being written is listed and saved) loses
+    // nothing: its add, if any is to come, would find it there.
+    const ItemList &items = m_parts.items;
+    const auto note = [&numbers, &items](const QStringList &more) {
         for (const QString &n : more) {
             const QString number = n.trimmed();
-            if (!number.isEmpty() && !numbers.contains(number) && !copying.contains(number))
+            if (!number.isEmpty() && !numbers.contains(number) && items.indexOf(number) == 0)
                 numbers.append(number);
         }
     };
-    note(m_adder.adding());
-    note(m_intake.handOversUnderWay());
+    note(m_parts.adder.adding());
+    note(m_parts.intake.handOversUnderWay());
     note(m_state.AddQueue);
     return numbers;
 }
 
 bool TakenWork::underWay() const
 {
-    return !itemsUnderWay().isEmpty() || !m_adder.pageCopies().isEmpty() || m_mails.sending()
-           || m_remote.check() == RemoteControl::Check::Taken;
+    return !itemsUnderWay().isEmpty() || !m_parts.adder.pageCopies().isEmpty() || m_parts.mails.sending()
+           || m_parts.remote.check() == RemoteControl::Check::Taken;
 }
 
 QCoro::Task<bool> TakenWork::finish(std::chrono::milliseconds within)
@@ -82,28 +87,32 @@ bool TakenWork::logDropped()
     const QStringList items = itemsUnderWay();
     for (const QString &n : items)
         m_state.log(notAddedLine(n));
-    const QStringList replies = m_remote.actions().owedReplies();
+    const QStringList replies = m_parts.remote.actions().owedReplies();
     for (const QString &to : replies)
         m_state.log(notSentLine(to));
-    // Requests whose mails are recorded as handled (or may be: the record may still land) and that are
-    // not yet taken up owe no reply by name yet; they are dropped all the same, and never looked at
-    // again. A check that has nothing more of them to do (its record of other mails) drops nothing.
-    const bool notCarriedOut = m_remote.requestsNotCarriedOut();
-    if (notCarriedOut)
+    // Requests not yet taken up owe no reply by name yet. Whether the user must send them again depends
+    // on whether their mails are recorded as handled; a record still being written is kept from landing,
+    // so that the next start carries them out. A check that has nothing more of them to do (its record
+    // of other mails) drops nothing.
+    const RemoteControl::Dropped requests = m_parts.remote.dropRequests();
+    if (requests == RemoteControl::Dropped::ForGood)
         m_state.log(NotCarriedOutLine);
+    else if (requests == RemoteControl::Dropped::ToNextStart)
+        m_state.log(LeftForNextStartLine);
+    const bool notCarriedOut = requests != RemoteControl::Dropped::None;
     const bool noCopyOrMailDropped = logDroppedCopiesAndMails();
     return items.isEmpty() && replies.isEmpty() && !notCarriedOut && noCopyOrMailDropped;
 }
 
 bool TakenWork::logDroppedCopiesAndMails()
 {
-    const QStringList copies = m_adder.pageCopies();
+    const QStringList copies = m_parts.adder.pageCopies();
     for (const QString &n : copies)
         m_state.log(ItemAdder::pageNotSavedLine(n));
-    const QStringList results = m_mails.resultsOwed();
+    const QStringList results = m_parts.mails.resultsOwed();
     for (const QString &n : results)
         m_state.log(resultNotSentLine(n));
-    const QStringList outbids = m_mails.outbidsOwed();
+    const QStringList outbids = m_parts.mails.outbidsOwed();
     for (const QString &n : outbids)
         m_state.log(outbidNotSentLine(n));
     return copies.isEmpty() && results.isEmpty() && outbids.isEmpty();

@@ -6,45 +6,66 @@
 
 class ClipboardIntake;
 class ItemAdder;
+class ItemList;
 class RemoteControl;
 class ResultMails;
+class Scheduler;
+class SmtpClient;
 struct AppState;
 
 // What the program has taken on and not yet done when its run ends: items handed over (answered "OK"
-// on the single-instance socket, or taken from the clipboard) whose add has not ended, any add under
-// way and the page copy an add writes last, a remote-control check from the moment it has read its
-// mails (recorded as handled, they are never looked at again) until its requests are carried out and
-// their reply mails sent or failed, and the result and outbid mails still queued. The exit lets them
-// finish, within its deadline (a mail run only when it already sends: none starts from the end on), and
-// names in the operation log each one it still drops, before "Program Ended":
+// on the single-instance socket, or taken from the clipboard) or queued for an add that is not yet
+// listed, any add under way and the page copy an add writes last, a remote-control check from the
+// moment it has read its mails (recorded as handled, they are never looked at again) until its requests
+// are carried out and their reply mails sent or failed, and the result and outbid mails still queued. A
+// mail is done with once the server has taken it.
+//
+// From the end's beginning nothing new starts: no mail run begins to send (a warning that shows goes,
+// and the queued mails stay queued), no remote-control check, no refresh and no read of final results;
+// no pause holds up the mails still being sent. The exit lets what is under way finish, within its
+// deadline, and names in the operation log each thing it still drops, before "Program Ended":
 //   "Item <number> Not Added - Program Ended"
 //   "Error! Item Page Not Saved - <number>" (an item listed and saved whose page copy was not written)
 //   "Remote Reply Not Sent - <address> - Program Ended"
-//   "Remote Requests Not Carried Out - Program Ended" (a check's requests not yet taken up)
+//   "Remote Requests Not Carried Out - Program Ended" (a check's requests not yet taken up, its mails
+//       recorded as handled: they are lost, to be sent again)
+//   "Remote Requests Left For The Next Start - Program Ended" (the same, the record of the mails never
+//       written: the next start carries them out)
 //   "Bid Notification Email Not Sent - Item <number> - Program Ended"
 //   "Outbid Notice Not Sent - Item <number> - Program Ended"
 class TakenWork
 {
 public:
-    TakenWork(AppState &state, ClipboardIntake &intake, ItemAdder &adder, RemoteControl &remote, ResultMails &mails);
+    struct Parts
+    {
+        ItemList &items;
+        ClipboardIntake &intake;
+        ItemAdder &adder;
+        RemoteControl &remote;
+        ResultMails &mails;
+        SmtpClient &smtp;
+        Scheduler &scheduler;
+    };
+    TakenWork(AppState &state, const Parts &parts);
 
     // What the exit keeps of its deadline for its own steps once the wait is over (the item list's
     // last save, the settings, the log).
     static constexpr std::chrono::seconds LeftForTheEnd{10};
 
     // The run's end begins: hand-overs held since the start go to their adds, nothing more is taken, a
-    // group add ends before its next item, no mail run begins to send, and no remote-control check starts.
+    // group add ends before its next item, and nothing new starts (above).
     void begin();
-    // Something taken is still under way.
+    // Something taken is still under way: the exit waits for it.
     bool underWay() const;
     // Waits, with the main loop running, until nothing taken is under way or the time is over, then logs
     // what is dropped. True when nothing was.
     QCoro::Task<bool> finish(std::chrono::milliseconds within);
-    // Logs each item and reply still under way as dropped; true when there was none. For an end that
-    // can wait for nothing (the main loop is over).
+    // Logs each thing taken and not done as dropped (the queued mails too, which nothing sends any more);
+    // true when there was none. For an end that waits no longer.
     bool logDropped();
 
-    // The item numbers still to be added, each once, in the order their adds would end.
+    // The item numbers still to be added, each once, in the order their adds would end; none that is
+    // listed already.
     QStringList itemsUnderWay() const;
 
     static QString notAddedLine(const QString &itemNumber);
@@ -52,14 +73,13 @@ public:
     static QString resultNotSentLine(const QString &itemNumber);
     static QString outbidNotSentLine(const QString &itemNumber);
     static inline const QString NotCarriedOutLine = QStringLiteral("Remote Requests Not Carried Out - Program Ended");
+    static inline const QString LeftForNextStartLine =
+        QStringLiteral("Remote Requests Left For The Next Start - Program Ended");
 
 private:
     // Logs each page copy and mail still owed as dropped; true when there was none.
     bool logDroppedCopiesAndMails();
 
     AppState &m_state;
-    ClipboardIntake &m_intake;
-    ItemAdder &m_adder;
-    RemoteControl &m_remote;
-    ResultMails &m_mails;
+    Parts m_parts;
 };

@@ -21,6 +21,7 @@
 #include "core/AddItem.h"
 #include "core/ItemList.h"
 #include "engine/MailQueues.h"
+#include "engine/Scheduler.h"
 #include "mail/RemoteControl.h"
 #include "mail/ResultMails.h"
 #include "mail/SmtpClient.h"
@@ -95,6 +96,8 @@ private slots:
     void checkThatReadItsMailsIsWaitedForOrNamed_data();
     void checkThatReadItsMailsIsWaitedForOrNamed();
     void checkStillReadingRecordsNothingAndNoneStarts();
+    void noRefreshOrResultsReadOnceTheEndBegins_data();
+    void noRefreshOrResultsReadOnceTheEndBegins();
 
 private:
     MailPeers m_peers;
@@ -103,20 +106,29 @@ private:
 void TestTakenWork::droppedAddIsNamed_data()
 {
     QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<bool>("whole");
-    const QString item = QStringLiteral("4500000001");
-    QTest::newRow("nothing") << QStringList() << QStringList() << true;
-    QTest::newRow("an add still to come") << QStringList{item} << QStringList{TakenWork::notAddedLine(item)} << false;
+    const QString item = QStringLiteral("4500000001"), other = QStringLiteral("4500000002");
+    QTest::newRow("nothing") << QStringList() << QStringList() << QStringList() << true;
+    QTest::newRow("an add still to come") << QStringList{item} << QStringList()
+                                          << QStringList{TakenWork::notAddedLine(item)} << false;
+    // Its add would find it listed: nothing of it is lost.
+    QTest::newRow("a number listed already") << QStringList{item} << QStringList{item} << QStringList() << true;
+    QTest::newRow("one listed, one still to come") << QStringList{item, other} << QStringList{item}
+                                                   << QStringList{TakenWork::notAddedLine(other)} << false;
 }
 
 void TestTakenWork::droppedAddIsNamed()
 {
     QFETCH(QStringList, queued);
+    QFETCH(QStringList, listed);
     QFETCH(QStringList, logged);
     QFETCH(bool, whole);
     CoreProfile p;
     p.state().opLog.open(p.state().paths.data(QStringLiteral("OperationLog.txt")));
+    for (const QString &n : listed)
+        p.core->items().append(ItemBuilder(n).title(QStringLiteral("Lamp")));
     p.state().AddQueue = queued;
     TakenWork &work = p.core->takenWork();
     QCOMPARE(work.underWay(), !whole);
@@ -196,19 +208,25 @@ void TestTakenWork::queuedMailsAtTheEnd_data()
     QTest::addColumn<bool>("outbid");
     QTest::addColumn<bool>("addressOn");
     QTest::addColumn<int>("sentBeforeTheEnd"); // -1: the queue's timer still runs
+    QTest::addColumn<int>("afterMailMs");      // the pause after each dialogue
     QTest::addColumn<int>("waitMs");
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<int>("sent");
     const QString first = QStringLiteral("4500000001"), second = QStringLiteral("4500000002");
     const QStringList both{TakenWork::resultNotSentLine(first), TakenWork::resultNotSentLine(second)};
-    //                                                 outbid   address  sent before wait   logged    sent
-    QTest::newRow("result mails waiting for the timer")  << false << true  << -1 << 0     << both     << 0;
-    QTest::newRow("outbid notices waiting for the timer") << true << true  << -1 << 0
+    //                                                 outbid   address  sent before pause  wait   logged    sent
+    QTest::newRow("result mails waiting for the timer")  << false << true  << -1 << 0 << 0     << both     << 0;
+    QTest::newRow("outbid notices waiting for the timer") << true << true  << -1 << 0 << 0
         << QStringList{TakenWork::outbidNotSentLine(first), TakenWork::outbidNotSentLine(second)} << 0;
-    QTest::newRow("no address on for the member")        << false << false << -1 << 0     << QStringList() << 0;
-    QTest::newRow("being sent, let finish")              << false << true  << 0  << 20000 << QStringList() << 2;
-    QTest::newRow("being sent, the end after the first") << false << true  << 1  << 0
+    QTest::newRow("no address on for the member")        << false << false << -1 << 0 << 0     << QStringList() << 0;
+    QTest::newRow("being sent, let finish")              << false << true  << 0  << 0 << 20000 << QStringList() << 2;
+    QTest::newRow("being sent, the end after the first") << false << true  << 1  << 0 << 0
         << QStringList{TakenWork::resultNotSentLine(second)} << 2;
+    // The server has the first mail; the dialogue's pause after it is not over when the end comes.
+    QTest::newRow("the first taken, in the pause after it") << false << true << 1 << 120000 << 0
+        << QStringList{TakenWork::resultNotSentLine(second)} << 2;
+    QTest::newRow("the outbid notice taken, in the pause") << true << true << 1 << 120000 << 20000
+        << QStringList() << 1;
 }
 
 void TestTakenWork::queuedMailsAtTheEnd()
@@ -216,6 +234,7 @@ void TestTakenWork::queuedMailsAtTheEnd()
     QFETCH(bool, outbid);
     QFETCH(bool, addressOn);
     QFETCH(int, sentBeforeTheEnd);
+    QFETCH(int, afterMailMs);
     QFETCH(int, waitMs);
     QFETCH(QStringList, logged);
     QFETCH(int, sent);
@@ -231,7 +250,7 @@ void TestTakenWork::queuedMailsAtTheEnd()
     Keys::Member::Email(0).of(alice).set(s, QStringLiteral("alice@work.test"));
     Keys::Member::EmailEn(0).of(alice).set(s, addressOn);
     SmtpClient &smtp = p.core->smtp();
-    smtp.timings.afterMailMs = 0;
+    smtp.timings.afterMailMs = afterMailMs;
     // Long enough for the end to come after the first mail, before the second.
     smtp.timings.betweenMailsMs = 1500;
 
@@ -248,7 +267,8 @@ void TestTakenWork::queuedMailsAtTheEnd()
     if (sentBeforeTheEnd >= 0)
         queues.setSendDelayMs(0);
     outbid ? queues.restartSendOutbidTimer() : queues.restartSendBidResultsTimer();
-    const QString sentLine = QStringLiteral("Email Sent To alice@work.test - ") + ResultMails::ResultSubject;
+    const QString sentLine = QStringLiteral("Email Sent To alice@work.test - ")
+                             + (outbid ? ResultMails::OutbidSubject : ResultMails::ResultSubject);
     if (sentBeforeTheEnd >= 0)
         QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return mails.sending(); })));
     if (sentBeforeTheEnd > 0) {
@@ -274,37 +294,83 @@ void TestTakenWork::queuedMailsAtTheEnd()
     QCOMPARE(m_peers.smtp.mails().size(), sent);
 }
 
-// The end begins while the check's record of its mails as handled is being written (held here: the aside
-// threads it is written on are kept busy). The end waits for the check, which carries the request out and
-// answers it; or, when the end's time runs out first, it names the request as not carried out and says
-// the end was not whole.
+// Where a check that has read its mails stands when the end begins.
+enum class CheckStage {
+    Recording, // its record of the mails as handled is being written (held: the aside threads are busy)
+    Recorded,  // the record is on disk; the requests wait for the pause before they are carried out
+    Answered,  // the server has taken the reply; the dialogue is in its pause after it
+};
+
+// The end waits for the check, which carries the request out and answers it; or, when the end's time
+// runs out first, it names what it drops and says the end was not whole: a request whose record it kept
+// from landing as left for the next start (which carries it out), one recorded as handled as not carried
+// out. A reply the server has taken is done with, whatever pause follows it.
 void TestTakenWork::checkThatReadItsMailsIsWaitedForOrNamed_data()
 {
+    QTest::addColumn<CheckStage>("stage");
     QTest::addColumn<bool>("timeRunsOut");
-    QTest::newRow("the check ends within the exit's time") << false;
-    QTest::newRow("the exit's time runs out first") << true;
+    QTest::addColumn<QString>("named");
+    QTest::newRow("the check ends within the exit's time") << CheckStage::Recording << false << QString();
+    QTest::newRow("time runs out, the record not written")
+        << CheckStage::Recording << true << TakenWork::LeftForNextStartLine;
+    QTest::newRow("time runs out, the record written") << CheckStage::Recorded << true << TakenWork::NotCarriedOutLine;
+    QTest::newRow("time runs out, the reply taken") << CheckStage::Answered << true << QString();
 }
 
 void TestTakenWork::checkThatReadItsMailsIsWaitedForOrNamed()
 {
+    QFETCH(CheckStage, stage);
     QFETCH(bool, timeRunsOut);
+    QFETCH(QString, named);
     RemoteProfile p(m_peers);
+    MailTimings timings = quickMailTimings();
+    // Pauses the end can't wait for: the steps after them are under way, or owed, when it comes.
+    if (stage == CheckStage::Recorded)
+        timings.betweenMailsMs = 120000;
+    if (stage == CheckStage::Answered)
+        timings.afterMailMs = 120000;
+    p.remote().setTimings(timings);
     m_peers.pop3.deliver(listRequest());
     TakenWork &work = p.work();
-    auto held = std::make_unique<HeldAside>();
+    std::unique_ptr<HeldAside> held;
+    if (stage == CheckStage::Recording)
+        held = std::make_unique<HeldAside>();
     QCoro::Task<> checking = p.remote().runCheck();
-    const auto taken = [&work] { return work.underWay(); };
-    QVERIFY2(QCoro::waitFor(waitUntil(60000, taken)), qPrintable(p.log().join(QLatin1Char('\n'))));
+    const auto reached = [&] {
+        switch (stage) {
+        case CheckStage::Recording: return work.underWay();
+        case CheckStage::Recorded: return p.remote().seen().uids().size() == 1;
+        // Logged once the dialogue is over, before its pause.
+        case CheckStage::Answered: return p.log().contains(QStringLiteral("Email Sent To ") + kBobAddress
+                                                           + QStringLiteral(" - QLII Item List"));
+        }
+        return false;
+    };
+    QVERIFY2(QCoro::waitFor(waitUntil(60000, reached)), qPrintable(p.log().join(QLatin1Char('\n'))));
     QVERIFY(p.log().contains(QStringLiteral("Remote Access eMail Check - Message Total 1 - New Messages 1")));
     work.begin();
     QVERIFY(work.underWay());
 
     if (timeRunsOut) {
-        QVERIFY(!QCoro::waitFor(work.finish(std::chrono::milliseconds(0))));
-        QVERIFY(p.log().contains(TakenWork::NotCarriedOutLine));
+        QCOMPARE(QCoro::waitFor(work.finish(std::chrono::milliseconds(0))), named.isEmpty());
+        const QStringList dropped{TakenWork::LeftForNextStartLine, TakenWork::NotCarriedOutLine,
+                                  TakenWork::notSentLine(kBobAddress)};
+        for (const QString &line : dropped)
+            QCOMPARE(p.log().contains(line), line == named);
         // Here the program would end. The test lets the check end before the profile goes.
         held.reset();
         QCoro::waitFor(std::move(checking));
+        if (named != TakenWork::LeftForNextStartLine)
+            return;
+        // The next start, on the same profile, finds the request new and carries it out.
+        QVERIFY(m_peers.smtp.mails().isEmpty());
+        QVERIFY(!QFile::exists(p.paths.data(QStringLiteral("POPList.txt"))));
+        AppCore next(p.paths);
+        next.remoteControl().setTimings(quickMailTimings());
+        next.remoteControl().startPolling();
+        QCoro::waitFor(next.remoteControl().runCheck());
+        QVERIFY(m_peers.smtp.waitForMails(1));
+        QVERIFY(m_peers.smtp.mails().first().contains(QStringLiteral("Subject: QLII Item List")));
         return;
     }
     held.reset();
@@ -360,6 +426,49 @@ void TestTakenWork::checkStillReadingRecordsNothingAndNoneStarts()
     QVERIFY(m_peers.smtp.waitForMails(1));
     QVERIFY2(m_peers.smtp.mails().first().contains(QStringLiteral("Subject: QLII Item List")),
              qPrintable(m_peers.smtp.mails().first()));
+}
+
+// A refresh asked for (the automatic one's countdown ran out) and the results of a snipe that has ended
+// are new work: once the end has begun the scan starts neither (the results are read at the next start,
+// the item keeps its status); the adds the end waits for still go.
+void TestTakenWork::noRefreshOrResultsReadOnceTheEndBegins_data()
+{
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<bool>("ending");
+    QTest::addColumn<QString>("started");
+    QTest::newRow("a refresh asked for, running") << false << false << Scheduler::DoUpdateItems;
+    QTest::newRow("a refresh asked for, the end begun") << false << true << QString();
+    QTest::newRow("a snipe ended, running") << true << false << Scheduler::DoUpdateBid;
+    QTest::newRow("a snipe ended, the end begun") << true << true << QString();
+}
+
+void TestTakenWork::noRefreshOrResultsReadOnceTheEndBegins()
+{
+    QFETCH(bool, results);
+    QFETCH(bool, ending);
+    QFETCH(QString, started);
+    EndingProgram p;
+    Scheduler &scheduler = p.core->scheduler();
+    // The date picture the end time is written in.
+    p.state().ShortDateFmt = QStringLiteral("mmm-dd-yy");
+    if (results)
+        p.core->items().append(ItemBuilder(QStringLiteral("4500000001"))
+                                   .title(QStringLiteral("Lamp"))
+                                   .itemUserID(QStringLiteral("bob"))
+                                   .endTime(QStringLiteral("Jan-15-20  18:30:00"))
+                                   .myBid(QStringLiteral("12.00"))
+                                   .bidStatus(SnipeStatus::BidPlaced));
+    else
+        p.state().UpdateRequested = true;
+    if (ending)
+        p.core->takenWork().begin();
+    scheduler.ScanItems_Timer();
+    QCOMPARE(scheduler.RequestCmd(), started);
+    if (!ending)
+        return;
+    p.state().AddRequested = true;
+    scheduler.ScanItems_Timer();
+    QCOMPARE(scheduler.RequestCmd(), Scheduler::DoAddItem);
 }
 
 QTEST_GUILESS_MAIN(TestTakenWork)

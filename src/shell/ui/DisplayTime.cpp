@@ -64,12 +64,15 @@ void MainWindow::DisplayTime_Timer()
             return;
     }
 
-    if (c.queues().takeShutdownDue() && m_hooks.shutdownCountdown)
-        m_hooks.shutdownCountdown();
+    // While the end waits for the work taken, nothing new starts: no shutdown, no re-timing refresh.
+    if (!m_waitingForTakenWork) {
+        if (c.queues().takeShutdownDue() && m_hooks.shutdownCountdown)
+            m_hooks.shutdownCountdown();
 
-    if (++shell.TZCheckTicks >= 3600) {
-        shell.TZCheckTicks = 0;
-        c.timeZoneWatch().Check_TZI();
+        if (++shell.TZCheckTicks >= 3600) {
+            shell.TZCheckTicks = 0;
+            c.timeZoneWatch().Check_TZI();
+        }
     }
 
     tickGrid();

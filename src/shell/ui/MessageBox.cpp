@@ -132,13 +132,20 @@ void TimedMessageBox::TimeRemaining_Timer()
 void TimedMessageBox::reject()
 {
     // Esc ends only a box that asks nothing.
-    if (m_layout == Layout::TextOnly)
+    if (m_layout == Layout::TextOnly || m_ended)
         QDialog::reject();
+}
+
+void TimedMessageBox::end()
+{
+    m_ended = true;
+    m_timeRemaining.stop();
+    close();
 }
 
 void TimedMessageBox::closeEvent(QCloseEvent *event)
 {
-    if (m_layout == Layout::TextOnly)
+    if (m_layout == Layout::TextOnly || m_ended)
         QDialog::closeEvent(event);
     else
         event->ignore();

@@ -10,7 +10,8 @@ class QPushButton;
 // The program's timed message box: a small fixed-size tool window, topmost and centred on the screen,
 // captioned "Quillon II", with a message and, when asked, OK and Cancel and a seconds count-down.
 // Each box answers only through its own flags. A box with buttons can be ended only by OK, Cancel or
-// its count-down (it has no close box and ignores Esc), so its caller always gets a real answer.
+// its count-down (it has no close box and ignores Esc), so its caller always gets a real answer; only
+// the run's end takes it down unanswered (end()).
 class TimedMessageBox : public QDialog, public TimedMessage
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ public:
     bool MsgBoxOK() const override { return m_ok; }
     bool MsgBoxCancel() const override { return m_cancel; }
     int SecsLeft() const { return m_secsLeft; }
+    // The run ends: the box goes without an answer, its count-down stops, and it is closed for good.
+    void end();
     Layout layout() const { return m_layout; }
 
     static Layout layoutFor(bool ShowButtons, int Seconds);
@@ -60,4 +63,5 @@ private:
     int m_secsLeft = 0;
     bool m_ok = false;
     bool m_cancel = false;
+    bool m_ended = false;
 };

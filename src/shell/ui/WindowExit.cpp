@@ -10,8 +10,10 @@
 #include "shell/EndSignals.h"
 #include "shell/ExitCheck.h"
 #include "shell/TakenWork.h"
+#include "shell/ui/MessageBox.h"
 #include "shell/ui/Tray.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -54,6 +56,18 @@ void MainWindow::keepUnsavedChanges(bool mayAsk)
     }
 }
 
+namespace {
+// The timed boxes go with the run's end, unanswered: none stays on screen, counts on, or holds the
+// application's end up (a box that asks refuses to be closed).
+void endTimedBoxes()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (auto *box = qobject_cast<TimedMessageBox *>(w))
+            box->end();
+}
+} // namespace
+
 bool MainWindow::waitsForTakenWork(bool mayAsk)
 {
     // The deadline is not started here: a user's exit may still ask about an unsaved list, and the user
@@ -61,8 +75,13 @@ bool MainWindow::waitsForTakenWork(bool mayAsk)
     // leaves of itself, or the whole of it).
     TakenWork &work = m_core.takenWork();
     work.begin();
-    if (!work.underWay())
+    endTimedBoxes();
+    if (!work.underWay()) {
+        // Nothing to wait for; what is only queued (mails no run sends any more) is named all the same.
+        if (!work.logDropped())
+            m_exitStatus = ExitCheck::DroppedWorkExitStatus;
         return false;
+    }
     m_waitingForTakenWork = true;
     m_endMayAsk = mayAsk;
     QCoro::connect(endOnceTakenWorkEnds(), this, [] {});
@@ -98,6 +117,7 @@ void MainWindow::Form_Unload()
     // From here the run ends whatever holds it up (a disk that stopped answering), within the deadline;
     // a signal started it already.
     EndSignals::startExitDeadline();
+    endTimedBoxes();
     m_displayTime.stop();
     // A minimised or maximised window keeps the normal place stored before.
     const int state = windowStateCode();

@@ -1,0 +1,163 @@
+// The end of the run, from the window (File > Exit) or by a signal, while result mails are queued for
+// member alice, against a private aiosmtpd: mails no run sends any more are named, and the end says it
+// was not whole; the warning before them goes with the window and never holds the application's end up;
+// a mail the server has taken is never named, and no pause holds the end up after it.
+#include "shell/ui/MainWindowFixture.h"
+#include "support/MailPeers.h"
+
+#include "common/AppState.h"
+#include "common/SettingKeys.h"
+#include "common/Wait.h"
+#include "core/ItemList.h"
+#include "engine/MailQueues.h"
+#include "mail/ResultMails.h"
+#include "mail/SmtpClient.h"
+#include "net/PasswordStore.h"
+#include "shell/TakenWork.h"
+#include "shell/ui/MessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+using namespace fixture;
+
+namespace {
+const QString kAccount = QStringLiteral("quillon@home.test");
+const QString kAccountPassword = QStringLiteral("mail-pw");
+const QString kAlice = QStringLiteral("alice");
+const QString kFirst = QStringLiteral("4500000001");
+const QString kSecond = QStringLiteral("4500000002");
+
+// The timed boxes on screen.
+QList<TimedMessageBox *> timedBoxesShown()
+{
+    QList<TimedMessageBox *> shown;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (auto *box = qobject_cast<TimedMessageBox *>(w); box && box->isVisible())
+            shown.append(box);
+    return shown;
+}
+} // namespace
+
+class TestExitMails : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        useUtcAndEnglish();
+        // As in the program: only the window's unload ends the run.
+        QApplication::setQuitOnLastWindowClosed(false);
+        QVERIFY(m_smtp.start(kAccount, kAccountPassword));
+    }
+    void init()
+    {
+        m_smtp.clear();
+        QVERIFY(f.init());
+    }
+    void cleanup() { f.cleanup(); }
+
+    void exitWithResultMailsQueued_data();
+    void exitWithResultMailsQueued();
+
+private:
+    SmtpPeer m_smtp;
+    WindowFixture f;
+};
+
+// Where the result mails stand when the end comes.
+enum class Stage {
+    Queued,   // waiting for their timer, nothing under way
+    Warning,  // the warning before them shows
+    Accepted, // the only one sent, the server's answer in, its dialogue in the pause after it
+};
+
+void TestExitMails::exitWithResultMailsQueued_data()
+{
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<bool>("bySignal");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<int>("sent");
+    const QStringList both{TakenWork::resultNotSentLine(kFirst), TakenWork::resultNotSentLine(kSecond)};
+    //                                                      stage             signal   named          sent
+    QTest::newRow("queued, File > Exit")              << Stage::Queued   << false << both          << 0;
+    QTest::newRow("queued, a signal")                 << Stage::Queued   << true  << both          << 0;
+    QTest::newRow("the warning showing, File > Exit") << Stage::Warning  << false << both          << 0;
+    QTest::newRow("the warning showing, a signal")    << Stage::Warning  << true  << both          << 0;
+    QTest::newRow("taken by the server, in the pause") << Stage::Accepted << false << QStringList() << 1;
+}
+
+void TestExitMails::exitWithResultMailsQueued()
+{
+    QFETCH(Stage, stage);
+    QFETCH(bool, bySignal);
+    QFETCH(QStringList, named);
+    QFETCH(int, sent);
+    IniFile &s = f.settings();
+    namespace R = Keys::Remote;
+    R::ActName.set(s, kAccount);
+    PasswordStore(f.core->paths(), &s).store(R::ActPass, kAccountPassword);
+    R::ActSMTPServer.set(s, QStringLiteral("127.0.0.1"));
+    R::ActSMTPPort.set(s, QString::number(m_smtp.port));
+    R::AllowPlainAuth.set(s, true);
+    Keys::Member::Email(0).of(kAlice).set(s, QStringLiteral("alice@work.test"));
+    Keys::Member::EmailEn(0).of(kAlice).set(s, true);
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    SmtpClient &smtp = f.core->smtp();
+    // A pause no end could wait for.
+    smtp.timings.afterMailMs = 120000;
+    smtp.timings.betweenMailsMs = 120000;
+
+    MailQueues &queues = f.core->queues();
+    const QStringList numbers = stage == Stage::Accepted ? QStringList{kFirst} : QStringList{kFirst, kSecond};
+    for (const QString &n : numbers) {
+        f.core->items().append(ItemBuilder(n).title(QStringLiteral("Lamp")).itemUserID(kAlice));
+        queues.queueBidResult(f.core->items().indexOf(n), ItemKey{n, kAlice});
+    }
+    if (stage != Stage::Queued)
+        queues.setSendDelayMs(0);
+    queues.restartSendBidResultsTimer();
+    const auto warningShows = [] { return timedBoxesShown().size() == 1; };
+    if (stage != Stage::Queued)
+        QVERIFY(QCoro::waitFor(waitUntil(5000, warningShows)));
+    const QString sentLine = QStringLiteral("Email Sent To alice@work.test - ") + ResultMails::ResultSubject;
+    if (stage == Stage::Accepted) {
+        timedBoxesShown().constFirst()->cmdOK()->click();
+        const auto taken = [&] { return opLogLines(f.logPath()).contains(sentLine); };
+        QVERIFY(QCoro::waitFor(waitUntil(20000, taken)));
+    }
+
+    const qsizetype before = opLogLines(f.logPath()).size();
+    if (bySignal)
+        w.endWithoutQuestion();
+    else
+        w.fileMenu()->findChild<QAction *>(QStringLiteral("MnuExit"))->trigger();
+    // Well before any pause of the mails' could end.
+    const auto unloaded = [&w] { return w.isUnloaded(); };
+    QVERIFY(QCoro::waitFor(waitUntil(10000, unloaded)));
+    QVERIFY(timedBoxesShown().isEmpty());
+    QStringList lines = opLogLines(f.logPath()).mid(before);
+    QCOMPARE(lines.takeLast(), QStringLiteral("Program Ended"));
+    lines.removeAll(sentLine);
+    QCOMPARE(lines, named);
+    QCOMPARE(w.exitStatus(), named.isEmpty() ? 0 : 1);
+
+    // The application's end, as main() asks for it once the window is unloaded, is not held up.
+    QTimer heldUp;
+    heldUp.setSingleShot(true);
+    connect(&heldUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+    heldUp.start(5000);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    const int status = QCoreApplication::exec();
+    heldUp.stop();
+    QCOMPARE(status, 0);
+    QVERIFY(m_smtp.waitForMails(sent, 5000));
+    QTest::qWait(500);
+    QCOMPARE(m_smtp.mails().size(), sent);
+}
+
+QTEST_MAIN(TestExitMails)
+#include "tst_exitmails.moc"
