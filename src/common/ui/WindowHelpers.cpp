@@ -1,6 +1,7 @@
 #include "common/ui/WindowHelpers.h"
 
 #include "common/WindowPlacement.h"
+#include "common/ui/X11Window.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -211,6 +212,8 @@ void Set_Taskbar_Button(QWidget *mainWindow, bool show)
 {
     if (!mainWindow)
         return;
+    // Before the change of flags, so that the window made anew is mapped with it.
+    keepOffTaskbar(mainWindow, !show);
     const Qt::WindowType wanted = show ? Qt::Window : Qt::Tool;
     if (mainWindow->windowType() == wanted)
         return;

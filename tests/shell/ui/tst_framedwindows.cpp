@@ -1,7 +1,9 @@
 // The windows that keep their place, on a real X display (Xvfb) under a real window manager (openbox, then
 // IceWM), which frames each window with a title bar and borders: the place stored is the frame's corner,
 // and the window comes back with its frame's corner there, start after start, its frame inside the area
-// the screen's panels leave free.
+// the screen's panels leave free; a window whose flags change (keep-on-top, the taskbar button) stays where
+// it stands. And the main window's taskbar button as "Show in Taskbar" says, as the taskbars read it from
+// the X server.
 #include "shell/ui/MainWindowFixture.h"
 
 #include "common/SettingKeys.h"
@@ -9,6 +11,7 @@
 #include "common/ui/WindowHelpers.h"
 #include "core/ItemList.h"
 #include "shell/ui/CommentWindow.h"
+#include "shell/ui/Tray.h"
 #include "support/WebEngineTestMain.h"
 #include "support/WindowManager.h"
 #include "support/Xvfb.h"
@@ -98,6 +101,41 @@ QPoint ownAreaOnScreen(const QWidget &w)
     return at;
 }
 
+// The window manager's states of the window (EWMH), as the X server holds them: what taskbars read.
+QStringList statesOnServer(const QWidget &w)
+{
+    QStringList names;
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(x)) {
+        const char name[] = "_NET_WM_STATE";
+        xcb_intern_atom_reply_t *states = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof name - 1, name), nullptr);
+        if (states) {
+            const auto cookie = xcb_get_property(x, 0, xcb_window_t(w.windowHandle()->winId()), states->atom, XCB_ATOM_ATOM, 0, 64);
+            if (xcb_get_property_reply_t *reply = xcb_get_property_reply(x, cookie, nullptr)) {
+                const auto *held = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+                for (int i = 0; i < xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)); ++i) {
+                    if (xcb_get_atom_name_reply_t *n = xcb_get_atom_name_reply(x, xcb_get_atom_name(x, held[i]), nullptr)) {
+                        names.append(QString::fromLatin1(xcb_get_atom_name_name(n), xcb_get_atom_name_name_length(n)));
+                        std::free(n);
+                    }
+                }
+                std::free(reply);
+            }
+            std::free(states);
+        }
+    }
+    xcb_disconnect(x);
+    return names;
+}
+
+// Waits until the X server has the window off the taskbars, or on them.
+bool offTaskbarOnServer(const QWidget &w, bool off)
+{
+    return QCoro::waitFor(waitUntil(20000, [&] {
+        return statesOnServer(w).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) == off;
+    }));
+}
+
 // Waits until the window has stood still a while, as the toolkit has it and on the screen: the window
 // manager's word on a window made anew can come a moment after the window is shown and framed.
 bool standsStill(const QWidget &w)
@@ -184,6 +222,9 @@ private:
     xcb_window_t m_window = 0;
 };
 
+// The window manager the functions run under: IceWM holds a notification area in its task bar, openbox none.
+WindowManager::Kind underWindowManager = WindowManager::Openbox;
+
 qint64 twips(int pixels)
 {
     // The test's display is counted at 96 dots per inch: 15 twips a pixel.
@@ -202,6 +243,8 @@ private slots:
     void mainWindowKeepsItsPlace();
     void flagChangeKeepsThePlace_data();
     void flagChangeKeepsThePlace();
+    void taskbarButtonAsTheBoxSays_data();
+    void taskbarButtonAsTheBoxSays();
     void commentWindowKeepsItsPlace_data();
     void commentWindowKeepsItsPlace();
     void frameCornerPlaced_data();
@@ -314,6 +357,41 @@ void TestFramedWindows::flagChangeKeepsThePlace()
                                 .arg(ownAreaOnScreen(*w).x())
                                 .arg(ownAreaOnScreen(*w).y())));
         QCOMPARE(w->size(), size);
+    }
+}
+
+void TestFramedWindows::taskbarButtonAsTheBoxSays_data()
+{
+    QTest::addColumn<bool>("ticked"); // "Show in Taskbar" as stored at the load
+    QTest::newRow("cleared at the load") << false;
+    QTest::newRow("ticked at the load") << true;
+}
+
+// "Show in Taskbar" cleared keeps the window off the taskbars (IceWM's included, which gives a tool window a
+// button of its own) from the load on, and a change of the box takes the button away or gives it back at
+// once; the window shown all the while. Where the desktop has no notification area (openbox here) the window
+// keeps its button whatever the box says.
+void TestFramedWindows::taskbarButtonAsTheBoxSays()
+{
+    QFETCH(bool, ticked);
+    Keys::Options::Taskbar.set(f.settings(), ticked);
+    // IceWM's notification area comes with its task bar, a moment after IceWM has taken the screen over.
+    if (underWindowManager == WindowManager::IceWM)
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [] { return Tray::available(); })));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    const bool trayHolds = w.tray()->isAdded();
+    QCOMPARE(trayHolds, underWindowManager == WindowManager::IceWM);
+    const auto buttonAsWanted = [&](bool button) {
+        const bool off = !button && trayHolds;
+        return QTest::qWaitForWindowExposed(&w) && w.windowType() == (off ? Qt::Tool : Qt::Window) && offTaskbarOnServer(w, off);
+    };
+    QVERIFY2(buttonAsWanted(ticked), qPrintable(statesOnServer(w).join(QLatin1Char(' '))));
+    for (const bool button : {!ticked, ticked}) {
+        w.showTaskbarButton(button);
+        QVERIFY2(buttonAsWanted(button), qPrintable(QStringLiteral("button %1, states on the server: %2")
+                                                        .arg(button)
+                                                        .arg(statesOnServer(w).join(QLatin1Char(' ')))));
     }
 }
 
@@ -436,6 +514,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "icewm did not start (scripts/bootstrap installs it)\n");
         return 1;
     }
+    underWindowManager = WindowManager::IceWM;
     failed += QTest::qExec(&test, argc, argv);
     return failed;
 }
