@@ -179,8 +179,10 @@ void changeFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
 {
     const bool wasVisible = window->isVisible();
     const QMargins frame = frameMargins(window);
-    const QPoint corner = frameKnown(window) ? window->geometry().topLeft() - QPoint(frame.left(), frame.top())
-                                             : window->pos();
+    // Where the window stands as the X server has it: the toolkit's idea of a window it did not place itself
+    // can be a title bar lower.
+    const QPoint inside = ownAreaOnServer(window).value_or(window->geometry().topLeft());
+    const QPoint corner = frameKnown(window) ? inside - QPoint(frame.left(), frame.top()) : window->pos();
     const QSize size = window->size();
     window->hide();
     window->setWindowFlags(flags);

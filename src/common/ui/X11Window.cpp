@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -135,3 +136,18 @@ void keepOffTaskbar(QWidget *window, bool off)
         apply(window, off, true);
 }
 
+std::optional<QPoint> ownAreaOnServer(const QWidget *window)
+{
+    xcb_connection_t *x = x11();
+    const auto id = window ? xcb_window_t(window->internalWinId()) : xcb_window_t(0);
+    if (!x || !id || !window->windowHandle() || window->windowHandle()->devicePixelRatio() != 1.0)
+        return std::nullopt;
+    const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, xcb_get_geometry(x, id), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    const XcbReply<xcb_translate_coordinates_reply_t> at(
+        xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, id, geometry->root, 0, 0), nullptr));
+    if (!at)
+        return std::nullopt;
+    return QPoint(at->dst_x, at->dst_y);
+}

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPoint>
+
+#include <optional>
+
 class QWidget;
 
 // What a window is on the X server itself, asked of it and told to it on the toolkit's own connection.
@@ -12,3 +16,8 @@ class QWidget;
 // shown again, also as a native window made anew.
 void keepOffTaskbar(QWidget *window, bool off);
 
+// Where the window's own area stands on the screen as the X server has it. The toolkit's idea can be a
+// title bar off from it: IceWM tells a window it did not place where asked (a dialog centred by the
+// toolkit) of a place one title bar lower than where it put it. None without a native window, off X11,
+// and on a scaled display (whose points the toolkit counts otherwise).
+std::optional<QPoint> ownAreaOnServer(const QWidget *window);

@@ -1,15 +1,18 @@
 // The windows that keep their place, on a real X display (Xvfb) under a real window manager (openbox, then
 // IceWM), which frames each window with a title bar and borders: the place stored is the frame's corner,
 // and the window comes back with its frame's corner there, start after start, its frame inside the area
-// the screen's panels leave free; a window whose flags change (keep-on-top, the taskbar button) stays where
-// it stands. And the main window's taskbar button as "Show in Taskbar" says, as the taskbars read it from
-// the X server.
+// the screen's panels leave free; a window whose flags change (keep-on-top, the taskbar button, the Setup
+// dialog's Help) stays where it stands. And the main window's taskbar button as "Show in Taskbar" says, as
+// the taskbars read it from the X server. Here with the Setup dialog beside the main window, as main() has
+// them.
 #include "shell/ui/MainWindowFixture.h"
 
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "common/ui/WindowHelpers.h"
 #include "core/ItemList.h"
+#include "settings/ui/SetupDialog.h"
+#include "shell/ui/BrowserWindow.h"
 #include "shell/ui/CommentWindow.h"
 #include "shell/ui/Tray.h"
 #include "support/WebEngineTestMain.h"
@@ -18,6 +21,7 @@
 
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -136,6 +140,31 @@ bool offTaskbarOnServer(const QWidget &w, bool off)
     }));
 }
 
+// Where the X server has the window's frame: the corner of the window manager's window that holds it (the
+// window's own one where nothing frames it).
+QPoint frameOnScreen(const QWidget &w)
+{
+    QPoint at(-1, -1);
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(x)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        xcb_window_t outer = xcb_window_t(w.windowHandle()->winId());
+        while (xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x, xcb_query_tree(x, outer), nullptr)) {
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == root || parent == XCB_WINDOW_NONE)
+                break;
+            outer = parent;
+        }
+        if (xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(x, xcb_get_geometry(x, outer), nullptr)) {
+            at = QPoint(geometry->x, geometry->y);
+            std::free(geometry);
+        }
+    }
+    xcb_disconnect(x);
+    return at;
+}
+
 // Waits until the window has stood still a while, as the toolkit has it and on the screen: the window
 // manager's word on a window made anew can come a moment after the window is shown and framed.
 bool standsStill(const QWidget &w)
@@ -243,6 +272,7 @@ private slots:
     void mainWindowKeepsItsPlace();
     void flagChangeKeepsThePlace_data();
     void flagChangeKeepsThePlace();
+    void setupStaysWhileHelpComes();
     void taskbarButtonAsTheBoxSays_data();
     void taskbarButtonAsTheBoxSays();
     void commentWindowKeepsItsPlace_data();
@@ -358,6 +388,42 @@ void TestFramedWindows::flagChangeKeepsThePlace()
                                 .arg(ownAreaOnScreen(*w).y())));
         QCOMPARE(w->size(), size);
     }
+}
+
+// The Setup dialog's Help takes the dialog out of keep-on-top and brings its page's window to the front,
+// topmost and at once normal again, each time it is clicked: the Setup dialog stays where it stood, as the
+// X server has its frame.
+void TestFramedWindows::setupStaysWhileHelpComes()
+{
+    QVERIFY(f.load());
+    const auto dialog = std::make_unique<SetupDialog>(*f.core);
+    SetupDialog *setup = dialog.get();
+    setup->setHelpOpener([this](const QUrl &page) { f.window->openBrowserWindow(page.toString()); });
+    f.window->setMainEnabled(false);
+    setup->show();
+    QVERIFY(QTest::qWaitForWindowExposed(setup));
+    QVERIFY2(frameSettled(*setup) && standsStill(*setup), qPrintable(where(*setup)));
+    const QPoint corner = frameOnScreen(*setup);
+    const QPoint inside = ownAreaOnScreen(*setup);
+    for (int help = 1; help <= 4; ++help) {
+        setup->SetupHelp()->click();
+        QVERIFY(!setup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        BrowserWindow *page = f.window->browserWindow();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QVERIFY2(frameSettled(*page) && standsStill(*page) && frameSettled(*setup) && standsStill(*setup),
+                 qPrintable(where(*setup)));
+        QVERIFY2(frameOnScreen(*setup) == corner && ownAreaOnScreen(*setup) == inside,
+                 qPrintable(QStringLiteral("help %1: frame on the screen at %2,%3 (was %4,%5); %6")
+                                .arg(help)
+                                .arg(frameOnScreen(*setup).x())
+                                .arg(frameOnScreen(*setup).y())
+                                .arg(corner.x())
+                                .arg(corner.y())
+                                .arg(where(*setup))));
+        page->close();
+    }
+    setup->close();
 }
 
 void TestFramedWindows::taskbarButtonAsTheBoxSays_data()
