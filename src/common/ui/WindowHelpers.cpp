@@ -1,6 +1,7 @@
 #include "common/ui/WindowHelpers.h"
 
 #include "common/WindowPlacement.h"
+#include "common/ui/X11Window.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -178,8 +179,10 @@ void changeFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
 {
     const bool wasVisible = window->isVisible();
     const QMargins frame = frameMargins(window);
-    const QPoint corner = frameKnown(window) ? window->geometry().topLeft() - QPoint(frame.left(), frame.top())
-                                             : window->pos();
+    // Where the window stands as the X server has it: the toolkit's idea of a window it did not place itself
+    // can be a title bar lower.
+    const QPoint inside = ownAreaOnServer(window).value_or(window->geometry().topLeft());
+    const QPoint corner = frameKnown(window) ? inside - QPoint(frame.left(), frame.top()) : window->pos();
     const QSize size = window->size();
     window->hide();
     window->setWindowFlags(flags);
@@ -211,6 +214,8 @@ void Set_Taskbar_Button(QWidget *mainWindow, bool show)
 {
     if (!mainWindow)
         return;
+    // Before the change of flags, so that the window made anew is mapped with it.
+    keepOffTaskbar(mainWindow, !show);
     const Qt::WindowType wanted = show ? Qt::Window : Qt::Tool;
     if (mainWindow->windowType() == wanted)
         return;

@@ -20,8 +20,8 @@ void setUserBase(QWidget *widget, const QColor &background);
 void Set_Topmost(QWidget *window, bool onTop);
 
 // Gives the main window a taskbar button, or takes it away (a window without one is a tool window
-// to the window manager). The window is hidden and shown again, keeping its size and its frame's corner
-// (as placeOnScreen puts it).
+// to the window manager, and kept off the taskbars: keepOffTaskbar). The window is hidden and shown again,
+// keeping its size and its frame's corner (as placeOnScreen puts it).
 void Set_Taskbar_Button(QWidget *mainWindow, bool show);
 
 // Puts the corner of a window's frame (the title bar and borders the window manager adds around the

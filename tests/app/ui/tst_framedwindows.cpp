@@ -1,20 +1,27 @@
 // The windows that keep their place, on a real X display (Xvfb) under a real window manager (openbox, then
 // IceWM), which frames each window with a title bar and borders: the place stored is the frame's corner,
 // and the window comes back with its frame's corner there, start after start, its frame inside the area
-// the screen's panels leave free.
+// the screen's panels leave free; a window whose flags change (keep-on-top, the taskbar button, the Setup
+// dialog's Help) stays where it stands. And the main window's taskbar button as "Show in Taskbar" says, as
+// the taskbars read it from the X server. Here with the Setup dialog beside the main window, as main() has
+// them.
 #include "shell/ui/MainWindowFixture.h"
 
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "common/ui/WindowHelpers.h"
 #include "core/ItemList.h"
+#include "settings/ui/SetupDialog.h"
+#include "shell/ui/BrowserWindow.h"
 #include "shell/ui/CommentWindow.h"
+#include "shell/ui/Tray.h"
 #include "support/WebEngineTestMain.h"
 #include "support/WindowManager.h"
 #include "support/Xvfb.h"
 
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -25,7 +32,11 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <dlfcn.h>
+#include <link.h>
 
 using namespace fixture;
 
@@ -92,6 +103,66 @@ QPoint ownAreaOnScreen(const QWidget &w)
         if (xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(x, cookie, nullptr)) {
             at = QPoint(reply->dst_x, reply->dst_y);
             std::free(reply);
+        }
+    }
+    xcb_disconnect(x);
+    return at;
+}
+
+// The window manager's states of the window (EWMH), as the X server holds them: what taskbars read.
+QStringList statesOnServer(const QWidget &w)
+{
+    QStringList names;
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(x)) {
+        const char name[] = "_NET_WM_STATE";
+        xcb_intern_atom_reply_t *states = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof name - 1, name), nullptr);
+        if (states) {
+            const auto cookie = xcb_get_property(x, 0, xcb_window_t(w.windowHandle()->winId()), states->atom, XCB_ATOM_ATOM, 0, 64);
+            if (xcb_get_property_reply_t *reply = xcb_get_property_reply(x, cookie, nullptr)) {
+                const auto *held = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+                for (int i = 0; i < xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)); ++i) {
+                    if (xcb_get_atom_name_reply_t *n = xcb_get_atom_name_reply(x, xcb_get_atom_name(x, held[i]), nullptr)) {
+                        names.append(QString::fromLatin1(xcb_get_atom_name_name(n), xcb_get_atom_name_name_length(n)));
+                        std::free(n);
+                    }
+                }
+                std::free(reply);
+            }
+            std::free(states);
+        }
+    }
+    xcb_disconnect(x);
+    return names;
+}
+
+// Waits until the X server has the window off the taskbars, or on them.
+bool offTaskbarOnServer(const QWidget &w, bool off)
+{
+    return QCoro::waitFor(waitUntil(20000, [&] {
+        return statesOnServer(w).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) == off;
+    }));
+}
+
+// Where the X server has the window's frame: the corner of the window manager's window that holds it (the
+// window's own one where nothing frames it).
+QPoint frameOnScreen(const QWidget &w)
+{
+    QPoint at(-1, -1);
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(x)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        xcb_window_t outer = xcb_window_t(w.windowHandle()->winId());
+        while (xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x, xcb_query_tree(x, outer), nullptr)) {
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == root || parent == XCB_WINDOW_NONE)
+                break;
+            outer = parent;
+        }
+        if (xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(x, xcb_get_geometry(x, outer), nullptr)) {
+            at = QPoint(geometry->x, geometry->y);
+            std::free(geometry);
         }
     }
     xcb_disconnect(x);
@@ -184,6 +255,23 @@ private:
     xcb_window_t m_window = 0;
 };
 
+// The window manager the functions run under: IceWM holds a notification area in its task bar, openbox none.
+WindowManager::Kind underWindowManager = WindowManager::Openbox;
+
+// Mesa's software GL driver, which the browser windows load on this display, is unloaded at the exit with
+// a few small blocks of its own still held: loaded here for good, they stay reachable, and the sanitizer's
+// leak check, which can name no frame of a library gone, does not count them as the test's own.
+void keepGlDriverLoaded()
+{
+    void *glx = ::dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    link_map *map = nullptr;
+    if (!glx || ::dlinfo(glx, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
+        return;
+    std::string driver = map->l_name;
+    driver = driver.substr(0, driver.rfind('/') + 1) + "dri/swrast_dri.so";
+    ::dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE);
+}
+
 qint64 twips(int pixels)
 {
     // The test's display is counted at 96 dots per inch: 15 twips a pixel.
@@ -202,6 +290,9 @@ private slots:
     void mainWindowKeepsItsPlace();
     void flagChangeKeepsThePlace_data();
     void flagChangeKeepsThePlace();
+    void setupStaysWhileHelpComes();
+    void taskbarButtonAsTheBoxSays_data();
+    void taskbarButtonAsTheBoxSays();
     void commentWindowKeepsItsPlace_data();
     void commentWindowKeepsItsPlace();
     void frameCornerPlaced_data();
@@ -317,6 +408,77 @@ void TestFramedWindows::flagChangeKeepsThePlace()
     }
 }
 
+// The Setup dialog's Help takes the dialog out of keep-on-top and brings its page's window to the front,
+// topmost and at once normal again, each time it is clicked: the Setup dialog stays where it stood, as the
+// X server has its frame.
+void TestFramedWindows::setupStaysWhileHelpComes()
+{
+    QVERIFY(f.load());
+    const auto dialog = std::make_unique<SetupDialog>(*f.core);
+    SetupDialog *setup = dialog.get();
+    setup->setHelpOpener([this](const QUrl &page) { f.window->openBrowserWindow(page.toString()); });
+    f.window->setMainEnabled(false);
+    setup->show();
+    QVERIFY(QTest::qWaitForWindowExposed(setup));
+    QVERIFY2(frameSettled(*setup) && standsStill(*setup), qPrintable(where(*setup)));
+    const QPoint corner = frameOnScreen(*setup);
+    const QPoint inside = ownAreaOnScreen(*setup);
+    for (int help = 1; help <= 4; ++help) {
+        setup->SetupHelp()->click();
+        QVERIFY(!setup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        BrowserWindow *page = f.window->browserWindow();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QVERIFY2(frameSettled(*page) && standsStill(*page) && frameSettled(*setup) && standsStill(*setup),
+                 qPrintable(where(*setup)));
+        QVERIFY2(frameOnScreen(*setup) == corner && ownAreaOnScreen(*setup) == inside,
+                 qPrintable(QStringLiteral("help %1: frame on the screen at %2,%3 (was %4,%5); %6")
+                                .arg(help)
+                                .arg(frameOnScreen(*setup).x())
+                                .arg(frameOnScreen(*setup).y())
+                                .arg(corner.x())
+                                .arg(corner.y())
+                                .arg(where(*setup))));
+        page->close();
+    }
+    setup->close();
+}
+
+void TestFramedWindows::taskbarButtonAsTheBoxSays_data()
+{
+    QTest::addColumn<bool>("ticked"); // "Show in Taskbar" as stored at the load
+    QTest::newRow("cleared at the load") << false;
+    QTest::newRow("ticked at the load") << true;
+}
+
+// "Show in Taskbar" cleared keeps the window off the taskbars (IceWM's included, which gives a tool window a
+// button of its own) from the load on, and a change of the box takes the button away or gives it back at
+// once; the window shown all the while. Where the desktop has no notification area (openbox here) the window
+// keeps its button whatever the box says.
+void TestFramedWindows::taskbarButtonAsTheBoxSays()
+{
+    QFETCH(bool, ticked);
+    Keys::Options::Taskbar.set(f.settings(), ticked);
+    // IceWM's notification area comes with its task bar, a moment after IceWM has taken the screen over.
+    if (underWindowManager == WindowManager::IceWM)
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [] { return Tray::available(); })));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    const bool trayHolds = w.tray()->isAdded();
+    QCOMPARE(trayHolds, underWindowManager == WindowManager::IceWM);
+    const auto buttonAsWanted = [&](bool button) {
+        const bool off = !button && trayHolds;
+        return QTest::qWaitForWindowExposed(&w) && w.windowType() == (off ? Qt::Tool : Qt::Window) && offTaskbarOnServer(w, off);
+    };
+    QVERIFY2(buttonAsWanted(ticked), qPrintable(statesOnServer(w).join(QLatin1Char(' '))));
+    for (const bool button : {!ticked, ticked}) {
+        w.showTaskbarButton(button);
+        QVERIFY2(buttonAsWanted(button), qPrintable(QStringLiteral("button %1, states on the server: %2")
+                                                        .arg(button)
+                                                        .arg(statesOnServer(w).join(QLatin1Char(' ')))));
+    }
+}
+
 void TestFramedWindows::commentWindowKeepsItsPlace_data()
 {
     QTest::addColumn<bool>("sameWindow");
@@ -423,6 +585,7 @@ int main(int argc, char **argv)
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("WAYLAND_DISPLAY");
+    keepGlDriverLoaded();
     webenginetest::prepare();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi);
@@ -436,6 +599,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "icewm did not start (scripts/bootstrap installs it)\n");
         return 1;
     }
+    underWindowManager = WindowManager::IceWM;
     failed += QTest::qExec(&test, argc, argv);
     return failed;
 }

@@ -1,0 +1,153 @@
+#include "common/ui/X11Window.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QList>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+struct FreeXcb
+{
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename Reply> using XcbReply = std::unique_ptr<Reply, FreeXcb>;
+
+// Qt's own connection to the X server: what is written here reaches the server before the map that
+// Qt's show sends after it. None off X11.
+xcb_connection_t *x11()
+{
+    const auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return app ? app->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *x, const char *name)
+{
+    const XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// A window not mapped carries the state it asks for as a property, which the window manager reads as it
+// maps the window; the rest of its states (Qt adds its own to the list) are kept.
+void writeBeforeMapping(xcb_connection_t *x, xcb_window_t window, xcb_atom_t states, xcb_atom_t skip, bool off)
+{
+    QList<xcb_atom_t> list;
+    const XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(x, xcb_get_property(x, 0, window, states, XCB_ATOM_ATOM, 0, 1024), nullptr));
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto *held = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+        list = QList<xcb_atom_t>(held, held + xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t)));
+    }
+    if (list.contains(skip) == off)
+        return;
+    if (off)
+        list.append(skip);
+    else
+        list.removeAll(skip);
+    if (list.isEmpty())
+        xcb_delete_property(x, window, states);
+    else
+        xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, states, XCB_ATOM_ATOM, 32, uint32_t(list.size()),
+                            list.constData());
+}
+
+// A mapped window's states are the window manager's: it is asked, by a message to the root window.
+void askWindowManager(xcb_connection_t *x, xcb_window_t window, xcb_atom_t states, xcb_atom_t skip, bool off)
+{
+    const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr));
+    if (!geometry)
+        return;
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = states;
+    message.data.data32[0] = off ? 1 : 0; // add, remove
+    message.data.data32[1] = skip;
+    message.data.data32[2] = 0;
+    message.data.data32[3] = 1; // asked by the program itself
+    xcb_send_event(x, 0, geometry->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+}
+
+void apply(const QWidget *window, bool off, bool mapped)
+{
+    xcb_connection_t *x = x11();
+    const auto id = xcb_window_t(window->internalWinId());
+    if (!x || !id)
+        return;
+    const xcb_atom_t states = atom(x, "_NET_WM_STATE");
+    const xcb_atom_t skip = atom(x, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (states == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
+        return;
+    if (mapped)
+        askWindowManager(x, id, states, skip, off);
+    else
+        writeBeforeMapping(x, id, states, skip, off);
+    xcb_flush(x);
+}
+
+// What the window wants, given again before each time it is mapped: a window manager drops a window's
+// states when it is hidden, and a change of flags gives the window a native window of its own anew.
+class TaskbarWish : public QObject
+{
+public:
+    // Found again by its name: it has no meta-object of its own, so a search by type would take any child.
+    static inline const QString Name = QStringLiteral("quillon-taskbar-state");
+
+    explicit TaskbarWish(QWidget *window)
+        : QObject(window)
+    {
+        setObjectName(Name);
+        window->installEventFilter(this);
+    }
+    bool off = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The widget hears of its show before its native window is mapped; a show the window system
+        // reports (a minimised window restored) comes when it is mapped already.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched == parent())
+            apply(static_cast<QWidget *>(watched), off, false);
+        return false;
+    }
+};
+} // namespace
+
+void keepOffTaskbar(QWidget *window, bool off)
+{
+    if (!window || !x11())
+        return;
+    auto *wish = static_cast<TaskbarWish *>(window->findChild<QObject *>(TaskbarWish::Name, Qt::FindDirectChildrenOnly));
+    if (!wish)
+        wish = new TaskbarWish(window);
+    wish->off = off;
+    if (window->isVisible())
+        apply(window, off, true);
+}
+
+std::optional<QPoint> ownAreaOnServer(const QWidget *window)
+{
+    xcb_connection_t *x = x11();
+    const auto id = window ? xcb_window_t(window->internalWinId()) : xcb_window_t(0);
+    if (!x || !id || !window->windowHandle() || window->windowHandle()->devicePixelRatio() != 1.0)
+        return std::nullopt;
+    const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, xcb_get_geometry(x, id), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    const XcbReply<xcb_translate_coordinates_reply_t> at(
+        xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, id, geometry->root, 0, 0), nullptr));
+    if (!at)
+        return std::nullopt;
+    return QPoint(at->dst_x, at->dst_y);
+}
