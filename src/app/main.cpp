@@ -185,8 +185,8 @@ int run(QApplication &app)
         core.state().log(QStringLiteral("Could Not Make Private - ") + path);
     core.shell().CmdLine = args.mid(1).join(QLatin1Char(' '));
     core.shell().FirstRun = core.isFirstRun();
-    // The first-start mode of scripts/run: the simulated site's hosts for the wizard, given outside the
-    // settings so that the start is still a first one.
+    // The first-start mode of scripts/run: the simulated site's hosts for the wizard, handed over in
+    // $QUILLON_HOSTS, taken at every start until the wizard has run to its Finish.
     if (core.shell().FirstRun)
         FirstRunSetup::takeHosts(core.settings(), qEnvironmentVariable("QUILLON_HOSTS"));
     recordInstallation(core.settings(), core.state().now());

@@ -56,14 +56,15 @@ struct Finished
 // refreshes of the current category, the alarm word 1284, a warning on exit while bids are pending, SMTP
 // sign-in, the update check, the installed version, every sound event with its own wave file); the
 // browser's context-menu entry when registerMenuExt is given and the account was set up; then the site of the locale (the current
-// one kept when the locale has none) with its row of section Locale.
+// one kept when the locale has none) with its row of section Locale. The installed version marks the
+// profile as set up: until it is stored, every start is a first one (AppCore::isFirstRun).
 Finished finish(AppState &state, const Choices &choices, const QLocale &locale,
                 const std::function<void()> &registerMenuExt = {});
 
-// The site hosts a first start is given from outside its settings, so that it stays a first start
-// (scripts/run's first-start mode puts the simulated site's in $QUILLON_HOSTS): the keys of section
-// Hosts of that INI file and its update server (Options\UpdateServer), copied into the settings.
-// Nothing without a file. The number of keys taken.
+// The site hosts a first start is given from outside its settings (scripts/run's first-start mode puts
+// the simulated site's in $QUILLON_HOSTS, for a profile made afresh): the keys of section Hosts of that
+// INI file and its update server (Options\UpdateServer), copied into the settings. Nothing without a
+// file. The number of keys taken.
 int takeHosts(IniFile &settings, const QString &file);
 
 } // namespace FirstRunSetup

@@ -2,6 +2,7 @@
 
 #include "common/IniFile.h"
 #include "common/OpLog.h"
+#include "common/SettingKeys.h"
 #include "core/AddItem.h"
 #include "core/ItemList.h"
 #include "core/ItemOrder.h"
@@ -49,7 +50,6 @@
 #include "shell/Sounds.h"
 #include "shell/TakenWork.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 #include <functional>
@@ -199,7 +199,10 @@ QCoro::Task<bool> AppCore::connectionStatus(QString *name)
 
 bool AppCore::isFirstRun() const
 {
-    return !QFileInfo::exists(m_paths.settingsFile);
+    // Every start writes the settings (the window's place and handle) before the first tick runs the
+    // wizard: only what the wizard's Finish stores tells a wizard that ran to its end from one closed
+    // before it, which must come again.
+    return Keys::Options::InstallVersion.get(*m_settings).isEmpty();
 }
 
 void AppCore::endRun()

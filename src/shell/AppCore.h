@@ -156,7 +156,8 @@ public:
     // The attached window (null without one).
     GridHost *window() const { return m_window.window(); }
 
-    // The program has never run for this user: there is no settings store yet.
+    // The program has not yet been set up for this user: the first-run wizard has never run to its
+    // Finish on this profile (no settings yet, or a wizard closed or ended before its Finish).
     bool isFirstRun() const;
 
     // The end of the run: "Program Ended" in the log, the log closed, the scheduler stopped.

@@ -2,7 +2,6 @@
 
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
-#include "common/Version.h"
 
 #include <QLocale>
 
@@ -11,7 +10,5 @@ bool recordInstallation(IniFile &settings, const QDateTime &now)
     if (!Keys::Options::Installed.get(settings).isEmpty())
         return false;
     Keys::Options::Installed.set(settings, QLocale::system().toString(now.toLocalTime().date(), QLocale::ShortFormat));
-    Keys::Options::InstallVersion.set(settings, Product::Version);
-    Keys::Options::InstallRevision.set(settings, Product::Revision);
     return true;
 }

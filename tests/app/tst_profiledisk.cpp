@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 #include "common/Wait.h"
+#include "support/SetUpProfile.h"
 #include "support/SmallDisk.h"
 #include "support/Xvfb.h"
 
@@ -45,12 +46,8 @@ private:
             return f.open(QIODevice::ReadOnly) && f.readAll().contains("Program Started");
         }));
     }
-    // A profile that has been through its first start (a fresh one opens the first-run wizard and waits).
-    static void setUp(const QString &settingsFile)
-    {
-        QDir().mkpath(QFileInfo(settingsFile).absolutePath());
-        IniFile(settingsFile).setValue(QStringLiteral("Options"), QStringLiteral("Refresh"), QStringLiteral("60"));
-    }
+    // A profile that has been set up (a fresh one opens the first-run wizard and waits).
+    static void setUp(const QString &settingsFile) { setUpProfile(settingsFile); }
 
     // The program started with the environment given and the umask 000.
     QProcess *startUnderAnOpenUmask(const QProcessEnvironment &e);

@@ -2,6 +2,7 @@
 #include "common/Paths.h"
 #include "common/Wait.h"
 #include "shell/SingleInstance.h"
+#include "support/SetUpProfile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,7 +48,7 @@ private:
     // runtime: the runtime folder the start finds ($XDG_RUNTIME_DIR), the test's own by default.
     QProcess *start(const QString &home, const QString &runtime = {});
     bool ended(QProcess *p) { return QCoro::waitFor(waitUntil(20000, [p] { return p->state() == QProcess::NotRunning; })); }
-    // A profile that has been through its first start (a fresh one opens the first-run wizard and waits).
+    // A profile that has been set up (a fresh one opens the first-run wizard and waits).
     static void setUp(const QString &home);
     QString logText(const QString &home) const;
 
@@ -97,8 +98,7 @@ QProcess *TestSingleInstance::start(const QString &home, const QString &runtime)
 
 void TestSingleInstance::setUp(const QString &home)
 {
-    IniFile(home + QStringLiteral("/QLRev12.ini")).setValue(QStringLiteral("Options"), QStringLiteral("Refresh"),
-                                                            QStringLiteral("60"));
+    setUpProfile(home + QStringLiteral("/QLRev12.ini"));
 }
 
 QString TestSingleInstance::logText(const QString &home) const

@@ -6,6 +6,7 @@
 #include "common/Paths.h"
 #include "common/Wait.h"
 #include "shell/MenuExt.h"
+#include "support/EntryFolder.h"
 #include "support/SandboxProcess.h"
 
 #include <QDir>
@@ -211,6 +212,8 @@ private:
     QString operationLog() const;
 
     QTemporaryDir m_dir;
+    // The host as a build installs it, beside its program: in a folder the browsers' entry may name.
+    EntryFolder m_installed{QStringLiteral("e2e-browser")};
     SandboxProcess m_site;
     Chromium m_chromium;
     QString m_worker;
@@ -220,13 +223,14 @@ private:
 void TestE2eBrowser::initTestCase()
 {
     QVERIFY2(QFileInfo(kChromium).isExecutable(), "Chromium is not installed (scripts/bootstrap installs it)");
-    // A build in the temporary folder, or below a folder any user can write, never gets a browsers'
-    // entry: what these tests set up would rightly be refused.
-    {
-        const QString refused = MenuExt::unsafePlace(QCoreApplication::applicationFilePath(), MenuExt::Folders::fromEnvironment());
-        if (!refused.isEmpty())
-            QSKIP(qPrintable(refused));
-    }
+    // The browsers' entry never names a program in the temporary folder, or below a folder any user can
+    // write, where the build may be: the host the entry starts is a copy in a folder of the test's own,
+    // and the program it starts when none runs is the built one, beside it as a link.
+    if (!m_installed.isValid())
+        QSKIP(qPrintable(m_installed.problem()));
+    const QString host = m_installed.filePath(QStringLiteral("quillon-browserhost"));
+    QVERIFY(QFile::copy(QStringLiteral(QUILLON_BROWSERHOST_BIN), host));
+    QVERIFY(QFile::link(QStringLiteral(QUILLON_BIN), m_installed.filePath(QStringLiteral("quillon"))));
     QVERIFY(m_dir.isValid());
     for (const char *sub : {"run", "home", "config", "profile"})
         QVERIFY(QDir().mkpath(m_dir.filePath(QLatin1String(sub))));
@@ -240,7 +244,7 @@ void TestE2eBrowser::initTestCase()
     const MenuExt::Folders folders{m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("home")),
                                    QStringLiteral("/"), QString()};
     QVERIFY(QDir().mkpath(folders.configHome + QStringLiteral("/chromium")));
-    QVERIFY(!MenuExt::Register_Menu_Ext({QStringLiteral(QUILLON_BROWSERHOST_BIN), {}, {}}, folders).written.isEmpty());
+    QVERIFY(!MenuExt::Register_Menu_Ext({host, {}, {}}, folders).written.isEmpty());
 
     // The extension as shipped, plus the right to read the simulated site's pages without a click on
     // the menu (a real click grants it for the page through "activeTab") and to see the tabs' addresses.

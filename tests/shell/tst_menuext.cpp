@@ -1,14 +1,13 @@
 #include "shell/MenuExt.h"
+#include "support/EntryFolder.h"
 #include "support/FileBytes.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -16,22 +15,12 @@
 // The browsers' host manifests in the user's folders: written when the user asks, for the browsers
 // present only, naming the profile; corrected when they name something else; left to the package's
 // own where that starts this host; removed by the uninstall; never naming a program in the temporary
-// folder or below a folder other users can write. The test's folders are beside the test program (the
-// system's temporary folder is such a folder).
+// folder or below a folder other users can write. The test's folders are in a folder of its own where
+// the entry may point (EntryFolder: the system's temporary folder is no such folder).
 class TestMenuExt : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        // A build in the temporary folder, or below a folder any user can write, never gets a browsers'
-        // entry: what these tests set up would rightly be refused.
-        {
-            const QString refused = MenuExt::unsafePlace(QCoreApplication::applicationFilePath(), MenuExt::Folders::fromEnvironment());
-            if (!refused.isEmpty())
-                QSKIP(qPrintable(refused));
-        }
-    }
     void init();
     void manifestOfEachBrowser_data();
     void manifestOfEachBrowser();
@@ -48,7 +37,7 @@ private:
     static void write(const QString &path, const QByteArray &bytes);
     // A browser present by its folder in the user's folders.
     void present(MenuExt::Browser browser);
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<EntryFolder> m_dir;
     MenuExt::Folders m_folders;
     QString m_host;
 };
@@ -74,8 +63,9 @@ void TestMenuExt::present(MenuExt::Browser browser)
 
 void TestMenuExt::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() + QStringLiteral("/menuext-XXXXXX"));
-    QVERIFY(m_dir->isValid());
+    m_dir = std::make_unique<EntryFolder>(QStringLiteral("menuext"));
+    if (!m_dir->isValid())
+        QSKIP(qPrintable(m_dir->problem()));
     m_folders = {m_dir->filePath(QStringLiteral("config")), m_dir->filePath(QStringLiteral("home")),
                  m_dir->filePath(QStringLiteral("root")), m_dir->filePath(QStringLiteral("bin")),
                  m_dir->filePath(QStringLiteral("tmp"))};

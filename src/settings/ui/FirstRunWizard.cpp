@@ -339,9 +339,9 @@ void FirstRunWizard::Finish_Click()
     }
     const Paths &paths = m_core.paths();
     QString menuExtRefused;
-    const auto registerMenuExt = [&paths, &menuExtRefused] {
-        menuExtRefused = MenuExt::Register_Menu_Ext({MenuExt::installedHost(), paths.home,
-                                                     paths.system(QStringLiteral("browserhost-launcher"))})
+    const QString host = m_browserHost.isEmpty() ? MenuExt::installedHost() : m_browserHost;
+    const auto registerMenuExt = [&paths, &host, &menuExtRefused] {
+        menuExtRefused = MenuExt::Register_Menu_Ext({host, paths.home, paths.system(QStringLiteral("browserhost-launcher"))})
                              .refused;
     };
     m_finished = FirstRunSetup::finish(m_core.state(), choices, m_locale, registerMenuExt);

@@ -35,6 +35,9 @@ public:
     // The user locale the site comes from (the system's by default); the page 3 labels follow it.
     void setLocale(const QLocale &locale);
     void setTestPauseMs(int ms) { m_pauseMs = ms; }
+    // The browsers' host Finish registers: the one beside the program (MenuExt::installedHost) unless
+    // another is given, as by a test whose build lies where no browsers' entry may point.
+    void setBrowserHost(const QString &path) { m_browserHost = path; }
 
     int page() const { return m_page; }
     static QString pageText(int page);
@@ -79,6 +82,7 @@ private:
     SetupPrompts &m_prompts;
     QLocale m_locale = QLocale::system();
     int m_pauseMs = TestPauseMs;
+    QString m_browserHost;
     int m_page = 0;
     int m_connection = FirstRunSetup::DslOrCable;
     quint32 m_confirmColour = 0;

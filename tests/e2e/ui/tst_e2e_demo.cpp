@@ -171,6 +171,8 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("Categories"), QStringLiteral("General")), QStringLiteral("1"));
 
         AppCore core(paths);
+        // The demo opens its main window, not the first-run wizard.
+        QVERIFY(!core.isFirstRun());
         // The start-up version check asks the site's update host, which answers the program's version:
         // the demo starts without a word of an update server it can't reach.
         QCOMPARE(settings.value(QStringLiteral("Options"), QStringLiteral("UpdateServer")),

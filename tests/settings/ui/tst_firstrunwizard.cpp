@@ -3,6 +3,7 @@
 // snipe the program places and wins on the simulated site, with nothing written into the settings by hand
 // but the site's addresses.
 #include "support/CoreProfile.h"
+#include "support/EntryFolder.h"
 
 #include "ScriptedPrompts.h"
 
@@ -25,7 +26,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +76,7 @@ private:
         auto w = std::make_unique<FirstRunWizard>(*m_p->core, &m_prompts);
         w->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         w->setTestPauseMs(0);
+        w->setBrowserHost(host());
         return w;
     }
     // The account typed on page 1.
@@ -90,20 +91,16 @@ private:
     ScriptedPrompts m_prompts;
     // The user's folders the browsers' manifests go to.
     QTemporaryDir m_user;
-    // The temporary folder of this test, where its profiles are: beside the test program, as the
-    // system's own is one that any user can write, where no entry is ever set up.
-    QTemporaryDir m_temp{QCoreApplication::applicationDirPath() + QStringLiteral("/firstrunwizard-XXXXXX")};
+    // The browsers' host the wizard registers: the test's own, in a folder the entry may name.
+    QString host() const { return m_temp.filePath(QStringLiteral("bin/quillon-browserhost")); }
+    // The temporary folder of this test, where its profiles are: one that the browsers' entry may name
+    // once the temporary folder is another (the system's own is one that any user can write, where no
+    // entry is ever set up; so may be the build's).
+    EntryFolder m_temp{QStringLiteral("firstrunwizard")};
 };
 
 void TestFirstRunWizard::initTestCase()
 {
-    // A build in the temporary folder, or below a folder any user can write, never gets a browsers'
-    // entry: what these tests set up would rightly be refused.
-    {
-        const QString refused = MenuExt::unsafePlace(QCoreApplication::applicationFilePath(), MenuExt::Folders::fromEnvironment());
-        if (!refused.isEmpty())
-            QSKIP(qPrintable(refused));
-    }
     qputenv("TZ", "America/New_York");
     tzset();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -111,8 +108,9 @@ void TestFirstRunWizard::initTestCase()
     qputenv("HOME", m_user.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", m_user.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("PATH", "/nonexistent");
-    QVERIFY(m_temp.isValid());
-    qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+    // Without such a folder the profiles stay in the system's: only the entry's registration is not tested.
+    if (m_temp.isValid())
+        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
 }
 
 void TestFirstRunWizard::init()
@@ -302,6 +300,8 @@ void TestFirstRunWizard::keyboardOnly()
 
 void TestFirstRunWizard::finishRegistersTheBrowsersForTheProfile()
 {
+    if (!m_temp.isValid())
+        QSKIP(qPrintable(m_temp.problem()));
     // Chromium is present for the user (its folder), Firefox and Chrome are not.
     const MenuExt::Folders folders = MenuExt::Folders::fromEnvironment();
     QVERIFY(QDir().mkpath(folders.configHome + QStringLiteral("/chromium")));
@@ -334,7 +334,8 @@ void TestFirstRunWizard::finishRegistersTheBrowsersForTheProfile()
     QCOMPARE(started, m_p->paths.system(QStringLiteral("browserhost-launcher")));
     QFile launcher(started);
     QVERIFY(launcher.open(QIODevice::ReadOnly));
-    QVERIFY(launcher.readAll().contains("QUILLON_HOME='" + QFile::encodeName(m_p->paths.dataDir) + "' exec "));
+    QVERIFY(launcher.readAll().contains("QUILLON_HOME='" + QFile::encodeName(m_p->paths.dataDir) + "' exec '"
+                                        + QFile::encodeName(host()) + "'"));
     QVERIFY(!QFileInfo::exists(MenuExt::manifestPath(MenuExt::Browser::Firefox, folders)));
     QVERIFY(!QFileInfo::exists(folders.configHome + QStringLiteral("/google-chrome")));
     QVERIFY(!QFileInfo::exists(folders.home + QStringLiteral("/.mozilla")));

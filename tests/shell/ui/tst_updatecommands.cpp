@@ -249,7 +249,8 @@ void TestUpdateCommands::installationIsRecordedOnce()
     // The system's short date text, as the installation always wrote it.
     const QString date = QLocale::system().toString(first.toLocalTime().date(), QLocale::ShortFormat);
     QCOMPARE(s.value(QStringLiteral("Options"), QStringLiteral("Installed")), date);
-    QCOMPARE(s.value(QStringLiteral("Options"), QStringLiteral("InstallVersion")), QStringLiteral("2.0.0.30"));
+    // The version set up with is the first-run wizard's to store: it marks a profile that has been set up.
+    QVERIFY(!s.contains(QStringLiteral("Options"), QStringLiteral("InstallVersion")));
     QVERIFY(!recordInstallation(s, first.addDays(40)));
     QCOMPARE(s.value(QStringLiteral("Options"), QStringLiteral("Installed")), date);
 }
