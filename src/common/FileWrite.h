@@ -19,11 +19,6 @@ enum class FileAccess { Private, Shared, SharedReadOnly };
 inline constexpr QFile::Permissions PrivateFileModes = QFile::ReadOwner | QFile::WriteOwner;
 inline constexpr QFile::Permissions PrivateFolderModes = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
-// Replaces a file whole or not at all: the old file stays when the new one cannot be written
-// completely (nor when gate, if given, was shut before it). False on failure, with the reason in error
-// when given. A private file is 0600 afterwards
-// (an older file of that name with wider modes too); a shared one keeps the older file's modes, less
-// group and others' writing when it is read-only to them.
 // What another thread knows of a write made aside, and how it keeps one from landing: the file is
 // replaced only by a write that passes the gate before the gate is shut. Once shut(), the outcome is
 // settled: the file was replaced (true) or never will be by that write.
@@ -41,6 +36,10 @@ private:
     bool m_landed = false;
 };
 
+// Replaces a file whole or not at all: the old file stays when the new one cannot be written
+// completely (nor when gate, if given, was shut before it). False on failure, with the reason in error
+// when given. A private file is 0600 afterwards (an older file of that name with wider modes too); a
+// shared one keeps the older file's modes, less group and others' writing when it is read-only to them.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                     FileAccess access = FileAccess::Private, CommitGate *gate = nullptr);
 
