@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -179,6 +180,13 @@ QCoro::Task<ClockSync::Readings> ClockSync::fromDaytimeServers()
         const auto free = m_daytimeFree.constFind(s.key());
         return free == m_daytimeFree.constEnd() ? qint64(0) : qMax<qint64>(free->remainingTime(), 0);
     };
+    // The moment a server may be asked again (none asked yet: always). Of servers free already, the one
+    // free the longest goes first, so that a main thread held up past every spacing does not send the
+    // rest of the readings to the first one listed.
+    const auto freeFrom = [this](const Server &s) {
+        const auto free = m_daytimeFree.constFind(s.key());
+        return free == m_daytimeFree.constEnd() ? std::numeric_limits<qint64>::min() : free->deadlineNSecs();
+    };
     for (;;) {
         if (reply.outcome == DaytimeReply::Received) {
             const DaytimeTime t = DaytimeClient::parse(reply.text);
@@ -190,7 +198,7 @@ QCoro::Task<ClockSync::Readings> ClockSync::fromDaytimeServers()
         if (rotation.isEmpty() || !moreReadings(read))
             break;
         const auto next = std::min_element(rotation.cbegin(), rotation.cend(), [&](const Server &a, const Server &b) {
-            return freeInMs(a) < freeInMs(b);
+            return freeFrom(a) < freeFrom(b);
         });
         const Server server = *next;
         // Awaited apart from the test: GCC 12 can free a task awaited inside a condition twice.

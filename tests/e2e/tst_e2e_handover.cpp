@@ -262,6 +262,9 @@ void TestE2eHandOver::busySocketLeavesTheHandOverOnTheClipboard()
     keepBusy = false;
     for (const auto &s : idle)
         s->abort();
+    // The program serves again once it has seen those connections go, which a loaded machine can delay
+    // past the next test's first question.
+    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return ask("SHOW\n") == "OK\n"; })));
 }
 
 void TestE2eHandOver::textThatIsNoHandOverIsNotTaken()
