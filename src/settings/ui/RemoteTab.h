@@ -2,6 +2,8 @@
 #include "common/Setting.h"
 #include "settings/ui/SetupContext.h"
 
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -58,6 +60,13 @@ private:
     // A text box stored on every change, after its check; false when it was refused.
     bool storeText(QLineEdit *box, const QString &field, const std::function<void(const QString &)> &store,
                    const std::function<QString()> &stored);
+    // A password box stored protected on every change; one that could not be protected is said once the
+    // user leaves the box (secretLeft), unless a later change was stored.
+    bool storeSecret(QLineEdit *box, const QString &field, const Setting<Secret> &key);
+    void secretLeft(QLineEdit *box);
+    // A message for the user, shown from the main loop after the handler that asks for it; the same text
+    // asked for again before it shows is shown once.
+    void tellLater(const QString &text);
     void portLostFocus(QLineEdit *box, const Setting<QString> &key);
     void Check_Remote_Account();
     void chkEmailInterval_Change(const QString &text);
@@ -84,4 +93,6 @@ private:
     QCheckBox *m_allowPlain;
     QPushButton *m_testMail;
     bool m_checking = false;
+    QSet<QLineEdit *> m_unprotected; // password boxes whose text is not stored
+    QStringList m_toTell;
 };
