@@ -16,7 +16,8 @@ class QRadioButton;
 
 // The Setup dialog's "Remote" tab: the mail account (section Remote), remote control by mail, and the
 // current member's notification addresses and remote password (the member's own section). Texts are
-// stored as they are typed, the ports when the user leaves their box; passwords only protected.
+// stored as they are typed, the ports when the user leaves their box; passwords only protected (one
+// that can't be is said once the user leaves its box, and tried again with each key).
 //
 // What goes into mail commands and headers is checked first: an address, account or server name or
 // subject with a line break is refused with a message (it would start a command of its own), and so is
