@@ -11,6 +11,7 @@
 #include "engine/BidPlacement.h"
 #include "engine/BidValidation.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -483,7 +484,12 @@ QCoro::Task<BidSetup::Step> BidSetup::PlaceBid()
         m_items[i].ItemUserID = member;
     }
     m_state.log(QStringLiteral("Placing Manual Bid for Item - ") + n);
+    const QPointer<BidSetup> self(this);
     co_await m_placement->Place_Bid(n, member);
+    // The dialog, and this with it, may have gone while the bid was out (the program's end): the
+    // placement has kept the record.
+    if (!self)
+        co_return Step{Outcome::Failed, {}};
     m_items.notifyChanged();
     closeForm();
     co_return Step{};

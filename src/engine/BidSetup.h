@@ -4,6 +4,7 @@
 #include "engine/SnipeFields.h"
 
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -120,8 +121,9 @@ QString elapsedTimeText(double secs);
 // and found again by number at each step, so a list that changed meanwhile (items added, deleted or
 // re-sorted while the dialog was open) gets no write in the wrong record; an item that has gone is
 // passed over.
-class BidSetup
+class BidSetup : public QObject
 {
+    Q_OBJECT
 public:
     // The items the dialog acts on: those of the selected rows in row order, and the item of the
     // current row, whose values the dialog shows.

@@ -14,6 +14,8 @@
 #include "net/SignInPage.h"
 #include "net/SiteHosts.h"
 
+#include <QPointer>
+
 const MyEbayImport::List MyEbayImport::Lists[4] = {
     {QStringLiteral("I'm Bidding On"), QStringLiteral("MEBI:IT"), QStringLiteral("MyeBayBidding")},
     {QStringLiteral("I'm Selling"), QStringLiteral("MESE:IT"), QStringLiteral("MyeBaySelling")},
@@ -132,6 +134,7 @@ void MyEbayImport::endRun()
 
 QCoro::Task<QString> MyEbayImport::fetchPage(QString url, bool &signInFailed)
 {
+    const QPointer<MyEbayImport> self(this);
     for (int attempt = 0; attempt < 2; ++attempt) {
         HttpRequest request;
         request.url = url;
@@ -139,6 +142,8 @@ QCoro::Task<QString> MyEbayImport::fetchPage(QString url, bool &signInFailed)
         // The user's cancel of the run stops the fetch; a bid exchange is never in this group.
         request.cancelGroup = CancelGroup::Download;
         const HttpResult page = co_await m_http.Http_Request(request);
+        if (!self)
+            co_return QString();
         // The sign-in page in any of its forms: read as a list it would be an empty one.
         if (!isSignInPage(page.PageHTML, SiteHosts(&m_state.settings).host(SiteHosts::SignIn)))
             co_return page.PageHTML;
@@ -147,6 +152,8 @@ QCoro::Task<QString> MyEbayImport::fetchPage(QString url, bool &signInFailed)
         // A lapsed session: one more sign-in, then the page again.
         m_state.log(QStringLiteral("My eBay answered with the sign-in page - signing in again"));
         const SignInResult again = co_await m_signIn.SignIn_User(m_state.UserID);
+        if (!self)
+            co_return QString();
         if (!again)
             break;
     }
@@ -164,7 +171,10 @@ QCoro::Task<int> MyEbayImport::MnuSubAMEI_Click(int Index)
         co_return 0;
     const List &list = Lists[Index];
     m_state.UpdatingItems = true;
+    const QPointer<MyEbayImport> self(this);
     const SignInResult signedIn = co_await m_signIn.SignIn_User(m_state.UserID);
+    if (!self)
+        co_return 0;
     if (!signedIn) {
         m_state.UpdatingItems = false;
         co_return 0;
@@ -181,6 +191,9 @@ QCoro::Task<int> MyEbayImport::MnuSubAMEI_Click(int Index)
                        + (page > 1 ? QStringLiteral(", page ") + QString::number(page) : QString()) + QStringLiteral("..."));
         bool signInFailed = false;
         const QString html = co_await fetchPage(url, signInFailed);
+        // Gone meanwhile (with the program's end): nothing of it is touched, and no question is asked.
+        if (!self)
+            co_return 0;
         if (m_state.CancelDownload) {
             m_state.status(CancelledText);
             endRun();
@@ -231,6 +244,8 @@ QCoro::Task<int> MyEbayImport::MnuSubAMEI_Click(int Index)
         if (!n.isEmpty() && m_items.indexOf(n) < 1) {
             const int before = m_items.ItemCount();
             co_await m_adder.Add_Auction_Item(n);
+            if (!self)
+                co_return added;
             added += m_items.ItemCount() > before;
         }
         // Either cancel ends the run: the refresh button's, or a right click on the tray icon, which

@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +20,11 @@ struct AppState;
 // page fetch at once and the adds before the next item, keeping the items already added. While the
 // items are added, AddingItems is set, and a right click on the tray icon that clears it stops the
 // adds the same way.
-class MyEbayImport
+//
+// A run that waits goes on only while this object lives: after each wait it looks first.
+class MyEbayImport : public QObject
 {
+    Q_OBJECT
 public:
     MyEbayImport(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn, ItemAdder &adder,
                  Categories &categories, Questions &questions);

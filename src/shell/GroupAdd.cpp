@@ -5,6 +5,8 @@
 #include "common/WindowPort.h"
 #include "core/AddItem.h"
 
+#include <QPointer>
+
 const QString GroupAdd::RetrievingText = QStringLiteral("Group Add - Retrieving Items....");
 const QString GroupAdd::NoneText = QStringLiteral("No Items Selected!");
 
@@ -46,9 +48,12 @@ QCoro::Task<int> GroupAdd::AddItemGroup(QStringList checkedValues)
         co_return 0;
     }
     const int n = int(numbers.size());
+    const QPointer<GroupAdd> self(this);
     for (int i = 1; i <= n; ++i) {
         // The event loop runs here, so a right click on the tray icon can end the run.
         co_await pauseMs(1);
+        if (!self)
+            co_return i - 1;
         if (!m_state.AddingItems)
             co_return i - 1;
         const QString &number = numbers.at(i - 1);
@@ -57,6 +62,8 @@ QCoro::Task<int> GroupAdd::AddItemGroup(QStringList checkedValues)
                                     QStringLiteral("Downloading Group Items"), InformationIcon);
         m_numberBox.setItemNumBox(number);
         co_await m_adder.Add_Auction_Item(number);
+        if (!self)
+            co_return i;
     }
     m_state.AddingItems = false;
     m_state.notices.showBalloon(QString::number(n) + QStringLiteral(" Items Added"),

@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QStringList>
 
 class ItemAdder;
@@ -10,9 +11,10 @@ struct AppState;
 // browser window, one after another into the current category, each by the ordinary add (which
 // refuses a listed number and reports its own failures). Progress goes to tray balloons; a right
 // click on the tray icon clears AddingItems, which ends the run before its next item, keeping the
-// items already added.
-class GroupAdd
+// items already added. A run goes on only while this object lives: after each wait it looks first.
+class GroupAdd : public QObject
 {
+    Q_OBJECT
 public:
     GroupAdd(AppState &state, ItemNumberBox &numberBox, ItemAdder &adder);
 

@@ -64,32 +64,71 @@ QString Folders::defaultTemp()
     return QDir::tempPath();
 }
 
-QString unsafePlace(const QString &program, const Folders &folders)
+namespace {
+// Why a manifest may not name this program, as the end of a sentence about it ("is in ..."); "" when
+// it may.
+QString placeProblem(const QString &program, const Folders &folders)
 {
     const QString target = QDir::cleanPath(QFileInfo(program).absoluteFilePath());
     const QString temp = folders.temp.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folders.temp).absoluteFilePath());
-    const QString intro = QStringLiteral("The browsers' entry \"%1\" was not set up: the program it would start, %2, ")
-                              .arg(Caption, QDir::toNativeSeparators(target));
-    const QString outro = QStringLiteral(" Another user could put a program of theirs there for your browser to start "
-                                         "once that folder is gone or changed. Run Quillon from a folder of your own to "
-                                         "have the entry.");
     if (!temp.isEmpty() && temp != QStringLiteral("/")
         && (target == temp || target.startsWith(temp + QLatin1Char('/'))))
-        return intro + QStringLiteral("is in the temporary folder %1.").arg(QDir::toNativeSeparators(temp)) + outro;
+        return QStringLiteral("is in the temporary folder %1").arg(QDir::toNativeSeparators(temp));
     // Each folder on the way, from the program's own up to the root, as far as it exists: a folder that
     // does not exist yet is made by the registration, below one that does.
     QString folder = QFileInfo(target).absolutePath();
     while (true) {
         const QFileInfo info(folder);
         if (info.exists() && info.isDir() && (info.permissions() & QFile::WriteOther))
-            return intro + QStringLiteral("is in %1, which any user can write.").arg(QDir::toNativeSeparators(folder))
-                   + outro;
+            return QStringLiteral("is in %1, which any user can write").arg(QDir::toNativeSeparators(folder));
         const QString up = QFileInfo(folder).absolutePath();
         if (up == folder || folder == QStringLiteral("/"))
             break;
         folder = up;
     }
     return {};
+}
+
+// The refusal's first part: what was not set up, the program named and why not, and the danger.
+QString refusalOf(const QString &program, const QString &problem)
+{
+    return QStringLiteral("The browsers' entry \"%1\" was not set up: the program it would start, %2, %3. Another "
+                          "user could put a program of theirs there for your browser to start once that folder is "
+                          "gone or changed.")
+        .arg(Caption, QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(program).absoluteFilePath())), problem);
+}
+
+const QString ProgramAdvice = QStringLiteral(" Run Quillon from a folder of your own to have the entry.");
+} // namespace
+
+QString unsafePlace(const QString &program, const Folders &folders)
+{
+    const QString problem = placeProblem(program, folders);
+    return problem.isEmpty() ? QString() : refusalOf(program, problem) + ProgramAdvice;
+}
+
+QString refusal(const Target &target, const Folders &folders)
+{
+    const QString host = QFileInfo(target.hostPath).absoluteFilePath();
+    const QString hostProblem = placeProblem(host, folders);
+    // Without a profile of its own the manifest starts the host itself: the program's folder decides.
+    if (target.profileHome.isEmpty())
+        return hostProblem.isEmpty() ? QString() : refusalOf(host, hostProblem) + ProgramAdvice;
+    // With one, the launcher written into the profile starts the host: the profile's folder decides
+    // first, and the advice says which of the two folders to move.
+    const QString launcher = QFileInfo(target.launcherPath).absoluteFilePath();
+    const QString launcherProblem = placeProblem(launcher, folders);
+    if (launcherProblem.isEmpty())
+        return hostProblem.isEmpty() ? QString() : refusalOf(host, hostProblem) + ProgramAdvice;
+    const QString profile = QDir::toNativeSeparators(QDir::cleanPath(QDir(target.profileHome).absolutePath()));
+    QString text = refusalOf(launcher, launcherProblem)
+                   + QStringLiteral(" That program belongs to the profile Quillon runs on, %1.").arg(profile);
+    if (hostProblem.isEmpty())
+        return text + QStringLiteral(" Run Quillon on a profile in a folder of your own to have the entry.");
+    return text
+           + QStringLiteral(" The browsers' host it starts, %1, %2. Run Quillon from a folder of your own, on a "
+                            "profile in a folder of your own, to have the entry.")
+                 .arg(QDir::toNativeSeparators(QDir::cleanPath(host)), hostProblem);
 }
 
 QList<Browser> browsers()
@@ -191,11 +230,9 @@ Registration Register_Menu_Ext(const Target &target, const Folders &folders)
     if (served.isEmpty())
         return done;
     // The launcher's place and the host's both: the launcher starts the host.
-    for (const QString &program : started == host ? QStringList{host} : QStringList{started, host}) {
-        done.refused = unsafePlace(program, folders);
-        if (!done.refused.isEmpty())
-            return done;
-    }
+    done.refused = refusal(target, folders);
+    if (!done.refused.isEmpty())
+        return done;
     if (!target.profileHome.isEmpty()) {
         makePrivateFolder(QFileInfo(started).absolutePath());
         const QByteArray script = launcher(host, target.profileHome);

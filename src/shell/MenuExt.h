@@ -67,9 +67,14 @@ struct Registration
 // Why a manifest may not name this program ("" when it may): it lies in the temporary folder, or a
 // folder on its way (the program's own or one above) can be written by other users.
 QString unsafePlace(const QString &program, const Folders &folders);
+// Why nothing may be written for a target, for the user ("" when both the program the manifests start
+// and the host are in safe places): the first part names the program and why, the advice names the
+// folder to change: the profile's, when the launcher written into it is in an unsafe place, and the
+// program's own, when the host beside it is.
+QString refusal(const Target &target, const Folders &folders);
 // Writes the user's manifests of the browsers present that the system's manifests don't already serve
 // with this host, and corrects those that differ. Nothing is written (not even the launcher) when the
-// program the manifests would start is in an unsafe place (unsafePlace).
+// program the manifests would start, or the host, is in an unsafe place (refusal).
 Registration Register_Menu_Ext(const Target &target, const Folders &folders = Folders::fromEnvironment());
 // Removes the host's manifests from every browser's user folder.
 void removeMenuExt(const Folders &folders = Folders::fromEnvironment());

@@ -69,7 +69,10 @@ QByteArray UpdateCheck::userAgent(const QString &letter)
 
 QCoro::Task<QString> UpdateCheck::versionRequest(QString url, QByteArray agent)
 {
+    const QPointer<UpdateCheck> self(this);
     const UpdateServer::Answer a = co_await m_server.get(url, agent, 4096);
+    if (!self)
+        co_return QString();
     // Only the update server failed to answer: the connection to the site may well be fine.
     if (a.unreachable)
         m_state.status(QStringLiteral("Error! Update Server Not Reachable!"));

@@ -7,12 +7,15 @@
 #include "itemlist/MyEbayImport.h"
 #include "itemlist/RemainingTimeText.h"
 #include "sandbox/ItemPages.h"
+#include "sandbox/Knob.h"
 #include "sandbox/MyEbayPages.h"
 #include "sandbox/SignInPages.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 const qint64 runningEnd = QDateTime(QDate(2030, 1, 16), QTime(2, 30), Qt::UTC).toMSecsSinceEpoch();
@@ -74,6 +77,7 @@ private slots:
     void declinedOrBusyAddsNothing();
     void cancelKeepsWhatWasAdded_data();
     void cancelKeepsWhatWasAdded();
+    void goneWhileThePageIsFetched();
 };
 
 void TestMyEbayImport::collect_data()
@@ -226,6 +230,29 @@ void TestMyEbayImport::cancelKeepsWhatWasAdded()
     QCOMPARE(f.numbers(), QStringList{"4500000001"});
     QCOMPARE(f.port.status(), MyEbayImport::CancelledText);
     QVERIFY(f.flagsClear());
+}
+
+// The run's owner goes while the list's page is on its way (the program's end takes it): once the fetch
+// ends, the run touches nothing of it and asks no question.
+void TestMyEbayImport::goneWhileThePageIsFetched()
+{
+    Fixture f;
+    f.list(MyEbayImport::Lists[3].page, {QStringLiteral("4500000001")});
+    // The member host takes the list's request and never answers.
+    sandbox::Knob stall;
+    stall.host = QStringLiteral("member");
+    stall.pathPrefix = sandbox::MyEbayPages::Path;
+    stall.stallAfter = 0;
+    f.site.addKnob(stall);
+    auto import = std::make_unique<MyEbayImport>(f.state, f.items, f.exchange, f.signIn, f.adder, f.categories, f.port);
+    QCoro::Task<int> run = import->MnuSubAMEI_Click(3);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.site.requests(QStringLiteral("member"), sandbox::MyEbayPages::Path).isEmpty(), 30000);
+    import.reset();
+    // The user's cancel ends the fetch.
+    f.exchange.cancel(CancelGroup::Download);
+    QCOMPARE(QCoro::waitFor(std::move(run)), 0);
+    QVERIFY(f.port.questions.isEmpty());
+    QCOMPARE(f.items.ItemCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMyEbayImport)

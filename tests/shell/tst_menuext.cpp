@@ -201,24 +201,39 @@ void TestMenuExt::removeTakesOnlyTheHostsManifests()
 void TestMenuExt::unsafePlaceIsRefused_data()
 {
     // Where the host is (or, with a profile, the launcher), below the test's folder; the folder made
-    // first with the mode given (0: none made), and the words the refusal names the place with.
+    // first with the mode given (0: none made), the words the refusal names the place with, the program
+    // it names, and its advice: which folder to change, the profile's or the program's own.
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("launcher");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("advice");
+    const QString programAdvice = QStringLiteral("Run Quillon from a folder of your own to have the entry.");
+    const QString profileAdvice = QStringLiteral("That program belongs to the profile Quillon runs on, %1. Run "
+                                                 "Quillon on a profile in a folder of your own to have the entry.");
     QTest::newRow("host in the temporary folder") << "tmp/quillon-demo-1/quillon-browserhost" << "" << "tmp" << 0700
-                                                  << "is in the temporary folder";
-    QTest::newRow("launcher of a profile in the temporary folder")
+                                                  << "is in the temporary folder" << "host" << programAdvice;
+    QTest::newRow("launcher of a profile in the temporary folder (the demo's)")
         << "build/quillon-browserhost" << "tmp/quillon-demo-1/profile/system/browserhost-launcher" << "tmp" << 0700
-        << "is in the temporary folder";
+        << "is in the temporary folder" << "launcher" << profileAdvice;
+    QTest::newRow("launcher and host both in the temporary folder (a checkout there)")
+        << "tmp/checkout/build/quillon-browserhost" << "tmp/quillon-demo-1/profile/system/browserhost-launcher"
+        << "tmp" << 0700 << "is in the temporary folder" << "launcher"
+        << "That program belongs to the profile Quillon runs on, %1. The browsers' host it starts, %2, is in the "
+           "temporary folder %3. Run Quillon from a folder of your own, on a profile in a folder of your own, to "
+           "have the entry.";
     QTest::newRow("host below a folder anyone can write") << "shared/build/quillon-browserhost" << "" << "shared"
-                                                           << 0777 << "which any user can write";
+                                                           << 0777 << "which any user can write" << "host" << programAdvice;
+    QTest::newRow("host below a folder anyone can write, the profile of the user's own")
+        << "shared/build/quillon-browserhost" << "profile/system/browserhost-launcher" << "shared" << 0777
+        << "which any user can write" << "host" << programAdvice;
     QTest::newRow("launcher below a sticky folder anyone can write (like /tmp)")
         << "build/quillon-browserhost" << "scratch/quillon-demo-2/profile/system/browserhost-launcher" << "scratch"
-        << 01777 << "which any user can write";
+        << 01777 << "which any user can write" << "launcher" << profileAdvice;
     QTest::newRow("the host's own folder anyone can write") << "open/quillon-browserhost" << "" << "open" << 0757
-                                                             << "which any user can write";
+                                                             << "which any user can write" << "host" << programAdvice;
 }
 
 void TestMenuExt::unsafePlaceIsRefused()
@@ -228,6 +243,8 @@ void TestMenuExt::unsafePlaceIsRefused()
     QFETCH(QString, folder);
     QFETCH(int, mode);
     QFETCH(QString, says);
+    QFETCH(QString, named);
+    QFETCH(QString, advice);
     for (const MenuExt::Browser b : MenuExt::browsers())
         present(b);
     const QString made = m_dir->filePath(folder);
@@ -240,9 +257,18 @@ void TestMenuExt::unsafePlaceIsRefused()
     const MenuExt::Registration done = MenuExt::Register_Menu_Ext({hostPath, profile, launcherPath}, m_folders);
     QVERIFY(done.written.isEmpty());
     QVERIFY(done.failed.isEmpty());
+    const QString namedPath = named == QLatin1String("host") ? hostPath : launcherPath;
+    QVERIFY2(done.refused.startsWith(QStringLiteral("The browsers' entry \"Add Auction Item - Quillon\" was not set up: "
+                                                    "the program it would start, %1, ")
+                                         .arg(namedPath)),
+             qPrintable(done.refused));
     QVERIFY2(done.refused.contains(says), qPrintable(done.refused));
-    QVERIFY2(done.refused.contains(QStringLiteral("\"Add Auction Item - Quillon\" was not set up")), qPrintable(done.refused));
-    QVERIFY2(done.refused.contains(launcher.isEmpty() ? hostPath : launcherPath), qPrintable(done.refused));
+    // The advice names the folder that keeps the entry away: the profile's, the program's, or both.
+    const QString expected = advice.contains(QLatin1String("%3"))
+                                 ? advice.arg(QDir::cleanPath(profile), hostPath, m_folders.temp)
+                                 : advice.contains(QLatin1String("%1")) ? advice.arg(QDir::cleanPath(profile)) : advice;
+    QVERIFY2(done.refused.endsWith(QStringLiteral("once that folder is gone or changed. ") + expected),
+             qPrintable(done.refused));
     for (const MenuExt::Browser b : MenuExt::browsers())
         QVERIFY(!QFileInfo::exists(MenuExt::manifestPath(b, m_folders)));
     if (!launcherPath.isEmpty())

@@ -1,7 +1,6 @@
 #include "engine/ui/BidForm.h"
 
 #include "common/AppState.h"
-#include "common/BusyFlag.h"
 #include "common/Version.h"
 #include "common/ui/WindowHelpers.h"
 #include "itemlist/ui/ItemGridModel.h"
@@ -16,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScopedValueRollback>
@@ -529,12 +529,14 @@ QCoro::Task<> BidForm::ValidateBid_Click()
         co_return;
 
     showIndicator(0);
-    ValidationResult result;
-    {
-        // The dialog stays open while the exchange runs (see reject()).
-        const BusyFlag busy(m_busy);
-        result = co_await m_setup.ValidateBid();
-    }
+    // The dialog stays open while the exchange runs (see reject()), but may go all the same (the
+    // program's end): the flag is set here and cleared only while the dialog lives.
+    const QPointer<BidForm> self(this);
+    m_busy = true;
+    const ValidationResult result = co_await m_setup.ValidateBid();
+    if (!self)
+        co_return;
+    m_busy = false;
     // A validation that ended without an outcome for the dialog (no sign-in, the item gone) is not
     // left showing "in progress".
     if (m_state.BidFormOpen && m_manual && result.outcome != ValidationResult::Outcome::Validated
@@ -546,11 +548,13 @@ QCoro::Task<> BidForm::PlaceBid_Click()
 {
     if (m_busy)
         co_return;
-    BidSetup::Step step;
-    {
-        const BusyFlag busy(m_busy);
-        step = co_await m_setup.PlaceBid();
-    }
+    const QPointer<BidForm> self(this);
+    m_busy = true;
+    const BidSetup::Step step = co_await m_setup.PlaceBid();
+    // Gone with the program's end while the bid was out: nothing of it is touched, no box shown.
+    if (!self)
+        co_return;
+    m_busy = false;
     if (step.outcome == BidSetup::Outcome::Refused)
         prompts().message(this, step.notice);
     if (step.outcome == BidSetup::Outcome::Done)

@@ -347,7 +347,8 @@ void FirstRunWizard::Finish_Click()
     m_finished = FirstRunSetup::finish(m_core.state(), choices, m_locale, registerMenuExt);
     if (!m_finished.problem.isEmpty())
         m_prompts.message(this, m_finished.problem);
-    // A profile in a temporary folder (the demo's) gets no entry that would outlive it.
+    // No entry that could start another user's program: a profile in the temporary folder (the demo's)
+    // or a program run from there gets none, and the box says which folder to change.
     if (!menuExtRefused.isEmpty())
         m_prompts.message(this, menuExtRefused);
     // The default category made current: the category menus and the window's caption.

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 const QString AddressField = QStringLiteral("An email address");
 } // namespace
@@ -120,18 +122,11 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     connect(m_testMail, &QPushButton::clicked, this, [this] { QCoro::connect(m_c.core.mailTest().TestEmail(), this, [] {}); });
     accountText(m_pop3Server, Keys::Remote::ActPOP3Server, QStringLiteral("The incoming server"));
     accountText(m_smtpServer, Keys::Remote::ActSMTPServer, QStringLiteral("The outgoing server"));
-    connect(m_actPass, &QLineEdit::textEdited, this, [this, &state] {
-        PasswordStore store(state);
-        const bool stored = storeText(
-            m_actPass, QStringLiteral("The password"),
-            [&](const QString &t) {
-                if (!store.store(Keys::Remote::ActPass, t))
-                    m_c.prompts.message(window(), QStringLiteral("The password could not be stored protected."));
-            },
-            [&] { return store.read(Keys::Remote::ActPass); });
-        if (stored)
+    connect(m_actPass, &QLineEdit::textEdited, this, [this] {
+        if (storeSecret(m_actPass, QStringLiteral("The password"), Keys::Remote::ActPass))
             Check_Remote_Account();
     });
+    connect(m_actPass, &QLineEdit::editingFinished, this, [this] { secretLeft(m_actPass); });
     connect(m_pop3Port, &QLineEdit::editingFinished, this, [this] { portLostFocus(m_pop3Port, Keys::Remote::ActPOP3Port); });
     connect(m_smtpPort, &QLineEdit::editingFinished, this, [this] { portLostFocus(m_smtpPort, Keys::Remote::ActSMTPPort); });
     connect(m_authReq, &QCheckBox::clicked, this, [&s](bool on) { Keys::Remote::AuthReq.set(s, on); });
@@ -150,17 +145,10 @@ RemoteTab::RemoteTab(const SetupContext &context, QWidget *parent)
     connect(m_interval, &QLineEdit::textEdited, this, &RemoteTab::chkEmailInterval_Change);
 
     // The member's own section.
-    connect(m_remPass, &QLineEdit::textEdited, this, [this, &state, member] {
-        PasswordStore store(state);
-        const Setting<Secret> key = Keys::Member::RemPass.of(member());
-        storeText(
-            m_remPass, QStringLiteral("The remote password"),
-            [&](const QString &t) {
-                if (!store.store(key, t))
-                    m_c.prompts.message(window(), QStringLiteral("The password could not be stored protected."));
-            },
-            [&] { return store.read(key); });
+    connect(m_remPass, &QLineEdit::textEdited, this, [this, member] {
+        storeSecret(m_remPass, QStringLiteral("The remote password"), Keys::Member::RemPass.of(member()));
     });
+    connect(m_remPass, &QLineEdit::editingFinished, this, [this] { secretLeft(m_remPass); });
     for (int i = 0; i < 3; ++i) {
         connect(m_email[i], &QLineEdit::textEdited, this, [this, i, &s, member] {
             const Setting<QString> key = Keys::Member::Email(i).of(member());
@@ -227,12 +215,51 @@ bool RemoteTab::storeText(QLineEdit *box, const QString &field, const std::funct
                           const std::function<QString()> &stored)
 {
     if (const QString problem = SetupRules::lineProblem(box->text(), field); !problem.isEmpty()) {
-        m_c.prompts.message(window(), problem);
+        tellLater(problem);
         box->setText(stored());
         return false;
     }
     store(box->text());
     return true;
+}
+
+bool RemoteTab::storeSecret(QLineEdit *box, const QString &field, const Setting<Secret> &key)
+{
+    PasswordStore store(m_c.core.state());
+    bool isProtected = true;
+    const bool taken = storeText(
+        box, field, [&](const QString &t) { isProtected = store.store(key, t); }, [&] { return store.read(key); });
+    // Each key typed tries again, so a key file that becomes usable takes the whole text; the failure is
+    // said when the user leaves the box, once, where a box can't take keys typed after it opened.
+    if (taken && isProtected)
+        m_unprotected.remove(box);
+    else if (taken)
+        m_unprotected.insert(box);
+    return taken;
+}
+
+void RemoteTab::secretLeft(QLineEdit *box)
+{
+    if (m_unprotected.remove(box))
+        tellLater(QStringLiteral("The password could not be stored protected."));
+}
+
+void RemoteTab::tellLater(const QString &text)
+{
+    if (m_toTell.contains(text))
+        return;
+    m_toTell.append(text);
+    if (m_toTell.size() > 1)
+        return;
+    // From the main loop, once the handler that found it (a box's edit or its leaving) is over: the box's
+    // own loop must not run under it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (const QString &t : std::exchange(m_toTell, {}))
+                m_c.prompts.message(window(), t);
+        },
+        Qt::QueuedConnection);
 }
 
 void RemoteTab::portLostFocus(QLineEdit *box, const Setting<QString> &key)

@@ -2,6 +2,8 @@
 #include "common/Setting.h"
 #include "settings/ui/SetupContext.h"
 
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +16,8 @@ class QRadioButton;
 
 // The Setup dialog's "Remote" tab: the mail account (section Remote), remote control by mail, and the
 // current member's notification addresses and remote password (the member's own section). Texts are
-// stored as they are typed, the ports when the user leaves their box; passwords only protected.
+// stored as they are typed, the ports when the user leaves their box; passwords only protected (one
+// that can't be is said once the user leaves its box, and tried again with each key).
 //
 // What goes into mail commands and headers is checked first: an address, account or server name or
 // subject with a line break is refused with a message (it would start a command of its own), and so is
@@ -58,6 +61,13 @@ private:
     // A text box stored on every change, after its check; false when it was refused.
     bool storeText(QLineEdit *box, const QString &field, const std::function<void(const QString &)> &store,
                    const std::function<QString()> &stored);
+    // A password box stored protected on every change; one that could not be protected is said once the
+    // user leaves the box (secretLeft), unless a later change was stored.
+    bool storeSecret(QLineEdit *box, const QString &field, const Setting<Secret> &key);
+    void secretLeft(QLineEdit *box);
+    // A message for the user, shown from the main loop after the handler that asks for it; the same text
+    // asked for again before it shows is shown once.
+    void tellLater(const QString &text);
     void portLostFocus(QLineEdit *box, const Setting<QString> &key);
     void Check_Remote_Account();
     void chkEmailInterval_Change(const QString &text);
@@ -84,4 +94,6 @@ private:
     QCheckBox *m_allowPlain;
     QPushButton *m_testMail;
     bool m_checking = false;
+    QSet<QLineEdit *> m_unprotected; // password boxes whose text is not stored
+    QStringList m_toTell;
 };

@@ -194,6 +194,8 @@ private slots:
     void placeNotValidated();
     void buttonsWaitForValidation();
     void validationWithoutSignIn();
+    void goneWhileTheExchangeWaits_data();
+    void goneWhileTheExchangeWaits();
 
 private:
     std::unique_ptr<Fixture> f;
@@ -691,6 +693,50 @@ void TestBidForm::validationWithoutSignIn()
     f->clickAndWait("ValidateBid");
     QCOMPARE(f->item(kFirst).BidStatus, SnipeStatus::ValidatingBid);
     QCOMPARE(f->indicator(), 2);
+}
+
+void TestBidForm::goneWhileTheExchangeWaits_data()
+{
+    QTest::addColumn<bool>("place"); // Place Bid on a validated bid, else Validate Bid
+    QTest::addColumn<QString>("after"); // the item's status once the exchange has ended
+    QTest::newRow("validation") << false << SnipeStatus::ValidationFailed;
+    QTest::newRow("placement") << true << SnipeStatus::BidPlaced;
+}
+
+// The dialog goes while its exchange waits for the site (the program's end takes it): the exchange
+// ends on its own, and nothing of the dialog is touched after its wait, nor a box shown.
+void TestBidForm::goneWhileTheExchangeWaits()
+{
+    QFETCH(bool, place);
+    QFETCH(QString, after);
+    LocaleScope scope(QStringLiteral("en_US"));
+    if (place) {
+        f->item(kFirst).MyBid = QStringLiteral("12.00");
+        QCOMPARE(QCoro::waitFor(f->validation.Validate_Bid(kFirst, kBob)).outcome, ValidationResult::Outcome::Validated);
+    }
+    // The bid host takes the request and never answers.
+    sandbox::Knob stall;
+    stall.host = QStringLiteral("bid");
+    stall.stallAfter = 0;
+    f->site.addKnob(stall);
+    const qsizetype before = f->site.requests(QStringLiteral("bid")).size();
+    f->openOne();
+    f->click("ManBid");
+    if (place) {
+        f->click("PlaceBid");
+    } else {
+        f->type("MaxBidAmt", QStringLiteral("12"));
+        f->click("ValidateBid");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(f->site.requests(QStringLiteral("bid")).size() > before, 30000);
+    QVERIFY(f->form->busy());
+    f->form.reset();
+    // The exchange ends (as at the program's end): what waited on it goes on without the dialog.
+    f->exchange.shutdown();
+    QTRY_COMPARE_WITH_TIMEOUT(f->item(kFirst).BidStatus, after, 30000);
+    QCoreApplication::processEvents();
+    QVERIFY(f->prompts.messages.isEmpty());
+    QVERIFY(!f->state.BidFormOpen);
 }
 
 QTEST_MAIN(TestBidForm)

@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
@@ -343,7 +344,15 @@ void TestFirstRunWizard::finishRegistersTheBrowsersForTheProfile()
 
 void TestFirstRunWizard::profileInTheTemporaryFolderGetsNoEntry()
 {
-    // The demo's profile (scripts/run) is in the temporary folder, gone when the demo ends.
+    // The demo's profile (scripts/run) is in the temporary folder, gone when the demo ends; the program
+    // (here its browsers' host) is not: the temporary folder is one below the test's own folder.
+    const QByteArray temp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&temp] { qputenv("TMPDIR", temp); });
+    if (m_temp.isValid()) {
+        QVERIFY(QDir().mkpath(m_temp.filePath(QStringLiteral("tmp"))));
+        qputenv("TMPDIR", m_temp.filePath(QStringLiteral("tmp")).toLocal8Bit());
+        m_p = std::make_unique<CoreProfile>();
+    }
     const MenuExt::Folders folders = MenuExt::Folders::fromEnvironment();
     QVERIFY(m_p->paths.dataDir.startsWith(folders.temp + QLatin1Char('/')));
     QVERIFY(QDir().mkpath(folders.configHome + QStringLiteral("/chromium")));
@@ -357,9 +366,18 @@ void TestFirstRunWizard::profileInTheTemporaryFolderGetsNoEntry()
     QCOMPARE(w->page(), 4);
     QVERIFY(w->finished().accountStored);
     QCOMPARE(m_prompts.messages.size(), 1);
-    QVERIFY2(m_prompts.messages.first().contains(QStringLiteral("\"Add Auction Item - Quillon\" was not set up"))
-                 && m_prompts.messages.first().contains(QStringLiteral("is in the temporary folder")),
-             qPrintable(m_prompts.messages.first()));
+    const QString told = m_prompts.messages.first();
+    QVERIFY2(told.contains(QStringLiteral("\"Add Auction Item - Quillon\" was not set up"))
+                 && told.contains(QStringLiteral("is in the temporary folder")),
+             qPrintable(told));
+    // The advice fits the cause: the program the entry would start is the profile's, and the profile is
+    // what is in the temporary folder, not the program (whose folder is the test's own when it has one).
+    QVERIFY2(told.contains(QStringLiteral("That program belongs to the profile Quillon runs on, %1.")
+                               .arg(QDir::toNativeSeparators(QDir::cleanPath(m_p->paths.home)))),
+             qPrintable(told));
+    if (m_temp.isValid())
+        QVERIFY2(told.endsWith(QStringLiteral(" Run Quillon on a profile in a folder of your own to have the entry.")),
+                 qPrintable(told));
     QVERIFY(!QFile::exists(chromium));
     QVERIFY(!QFile::exists(m_p->paths.system(QStringLiteral("browserhost-launcher"))));
 }

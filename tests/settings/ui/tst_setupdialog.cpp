@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +92,8 @@ private slots:
     void remoteSwitchKeepsTheSeenList();
     void badValuesAreRefused_data();
     void badValuesAreRefused();
+    void unprotectedPasswordIsToldOnce_data();
+    void unprotectedPasswordIsToldOnce();
 
 private:
     std::unique_ptr<SetupDialog> open() { return std::make_unique<SetupDialog>(*m_p->core, &m_prompts); }
@@ -749,9 +752,12 @@ void TestSetupDialog::badValuesAreRefused()
         QLineEdit *address = dialog->remoteTab()->Email(1);
         paste(address, QStringLiteral("bob@example.org\r\nRCPT TO:<someone@example.org>"));
         QCOMPARE(address->text(), QString());
+        // Said from the main loop, not from inside the edit's own handler.
+        QVERIFY(m_prompts.messages.isEmpty());
     } else if (field == QLatin1String("account")) {
         dialog->remoteTab()->optRemote(2)->click();
         paste(dialog->remoteTab()->ActName(), QStringLiteral("me@example.org\nQUIT"));
+        QVERIFY(m_prompts.messages.isEmpty());
     } else if (field == QLatin1String("colour")) {
         m_prompts.colour = QColor(); // a colour the dialog could not give: outside the colour space
         dialog->optionsTab()->ColorSample(0)->click();
@@ -762,8 +768,61 @@ void TestSetupDialog::badValuesAreRefused()
         typeAndLeave(box, QStringLiteral("61"));
         QVERIFY(box->text().isEmpty());
     }
+    QCoreApplication::processEvents();
     QCOMPARE(m_prompts.texts(), QStringList{message});
     QCOMPARE(fileBytes(m_p->paths.settingsFile), before);
+}
+
+void TestSetupDialog::unprotectedPasswordIsToldOnce_data()
+{
+    QTest::addColumn<bool>("account"); // the mail account's password, else the member's remote password
+    QTest::newRow("mail account's password") << true;
+    QTest::newRow("member's remote password") << false;
+}
+
+// A password that can't be stored protected (the key file can't be made) is said once, after the user
+// leaves its box, never from inside the typing: a box opened there would take the keys typed after it.
+// Nothing typed is lost: the box keeps it, and once the key file can be made the next key stores it all.
+void TestSetupDialog::unprotectedPasswordIsToldOnce()
+{
+    QFETCH(bool, account);
+    addMember(QStringLiteral("bob"), QStringLiteral("b1"), false);
+    m_p->state().UserID = QStringLiteral("bob");
+    auto dialog = open();
+    dialog->show();
+    dialog->TabStrip1()->setCurrentIndex(SetupDialog::Remote);
+    RemoteTab *tab = dialog->remoteTab();
+    tab->optRemote(account ? 2 : 1)->click();
+    QLineEdit *box = account ? tab->ActPass() : tab->RemPass();
+    const Setting<Secret> key = account ? Keys::Remote::ActPass : Keys::Member::RemPass.of(QStringLiteral("bob"));
+    // A folder where the key file would be: the key can be neither read nor made.
+    const QString keyFile = m_p->paths.system(QStringLiteral("PasswordKey.dat"));
+    QFile::remove(keyFile);
+    QVERIFY(QDir().mkdir(keyFile));
+
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("secret"));
+    // keyClicks runs no event loop: a box by now was opened from inside the edits' own handlers.
+    QVERIFY2(m_prompts.messages.isEmpty(), qPrintable(m_prompts.messages.join(QLatin1Char('\n'))));
+    QCoreApplication::processEvents();
+    QVERIFY(m_prompts.messages.isEmpty());
+    QVERIFY(!fileBytes(m_p->paths.settingsFile).contains("secret"));
+
+    // Leaving the box (Return; the dialog closing takes the focus away again) says it, once.
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(m_prompts.messages.isEmpty());
+    QCoreApplication::processEvents();
+    dialog->hide();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompts.texts(), QStringList{QStringLiteral("The password could not be stored protected.")});
+    QCOMPARE(box->text(), QStringLiteral("secret"));
+
+    QVERIFY(QDir().rmdir(keyFile));
+    QTest::keyClicks(box, QStringLiteral("1"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompts.messages.size(), 1);
+    QCOMPARE(PasswordStore(m_p->state()).read(key), QStringLiteral("secret1"));
 }
 
 QTEST_MAIN(TestSetupDialog)

@@ -18,6 +18,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <memory>
+
 namespace {
 const qint64 runningEnd = QDateTime(QDate(2030, 1, 16), QTime(2, 30), Qt::UTC).toMSecsSinceEpoch();
 
@@ -73,6 +75,7 @@ private slots:
     void addsTheBoxesTickedOnTheLivePage();
     void nothingTicked();
     void cancelKeepsWhatWasAdded();
+    void goneBetweenItems();
 };
 
 void TestGroupAdd::itemNumbers_data()
@@ -141,6 +144,18 @@ void TestGroupAdd::cancelKeepsWhatWasAdded()
     QCOMPARE(QCoro::waitFor(f.group.AddItemGroup({"4500000001", "4500000002", "4500000003"})), 1);
     QCOMPARE(f.numbers(), QStringList{"4500000001"});
     QCOMPARE(f.balloonTexts(), QStringList{"Downloading Group Items|Adding Item 4500000001, 1 of 3"});
+}
+
+// The run's owner goes while the run waits for its next item (the program's end takes it): the run
+// ends there, touching nothing of it.
+void TestGroupAdd::goneBetweenItems()
+{
+    Fixture f;
+    auto group = std::make_unique<GroupAdd>(f.state, f.port, f.adder);
+    QCoro::Task<int> run = group->AddItemGroup({QStringLiteral("4500000001"), QStringLiteral("4500000002")});
+    group.reset();
+    QCOMPARE(QCoro::waitFor(std::move(run)), 0);
+    QCOMPARE(f.items.ItemCount(), 0);
 }
 
 QUILLON_WEBENGINE_TEST_MAIN(TestGroupAdd)
