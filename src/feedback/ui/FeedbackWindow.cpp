@@ -1,5 +1,6 @@
 #include "feedback/ui/FeedbackWindow.h"
 
+#include "common/ui/FocusReturn.h"
 #include "common/ui/WindowHelpers.h"
 #include "feedback/Feedback.h"
 
@@ -173,9 +174,15 @@ void FeedbackWindow::setFeedbackStatus(const QString &text)
 
 void FeedbackWindow::setRunning(bool running)
 {
-    m_find->setEnabled(!running);
-    m_leave->setEnabled(!running);
-    m_cancel->setEnabled(running);
+    // A fetch started from the keyboard leaves the focus, once it is over, where it was (on Find All
+    // Transactions or Leave Feedback), not on whatever control it was handed on to meanwhile.
+    if (running) {
+        setEnabledKeepingFocus({m_find, m_leave}, false);
+        m_cancel->setEnabled(true);
+    } else {
+        m_cancel->setEnabled(false);
+        setEnabledKeepingFocus({m_find, m_leave}, true);
+    }
 }
 
 void FeedbackWindow::showComments()

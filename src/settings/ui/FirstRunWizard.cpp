@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
+#include "common/ui/FocusReturn.h"
 #include "engine/AutoDial.h"
 #include "itemlist/Categories.h"
 #include "net/ConnectionCheck.h"
@@ -266,12 +267,11 @@ QCoro::Task<> FirstRunWizard::cmdTest_Click()
         m_prompts.message(this, problem, QStringLiteral("Quillon II"));
         co_return;
     }
-    // The test stores and may remove the account: nothing else moves meanwhile, and the wizard may be
-    // closed before it ends.
+    // The test stores and may remove the account: nothing else moves meanwhile (the focus comes back to
+    // where it was once it is over), and the wizard may be closed before it ends.
     const QPointer<FirstRunWizard> self(this);
     const auto busy = [this](bool on) {
-        for (QPushButton *b : {m_test, m_finish, m_back, m_next})
-            b->setEnabled(!on);
+        setEnabledKeepingFocus({m_test, m_finish, m_back, m_next}, !on);
         if (!on)
             showPage();
     };

@@ -1,6 +1,7 @@
 #include "settings/ui/LoginDialog.h"
 
 #include "common/AppState.h"
+#include "common/ui/FocusReturn.h"
 #include "shell/AppCore.h"
 
 #include <QFormLayout>
@@ -77,9 +78,9 @@ void LoginDialog::LoginCmd_Click()
     // dialog stays live meanwhile). From the main loop: the end comes inside the keyring's answer, which
     // the loop of a box the check may open must not hold open.
     if (state.secrets.loading()) {
-        m_login->setEnabled(false);
+        setEnabledKeepingFocus(m_login, false);
         connect(&state.secrets, &SecretCache::loadEnded, this, [this] {
-            m_login->setEnabled(true);
+            setEnabledKeepingFocus(m_login, true);
             LoginCmd_Click();
         }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
         return;

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/IniFile.h"
 #include "common/SettingKeys.h"
+#include "common/ui/FocusReturn.h"
 #include "net/SignIn.h"
 #include "net/SiteTable.h"
 #include "settings/FirstRunSetup.h"
@@ -214,7 +215,7 @@ QCoro::Task<> UsersTab::TestUserID_Click()
         co_return;
     }
     // One test at a time; the dialog may be closed while it runs.
-    m_test->setEnabled(false);
+    setEnabledKeepingFocus(m_test, false);
     m_test->setText(QStringLiteral("Checking ID"));
     const QPointer<UsersTab> self(this);
     state.SignInTest = true;
@@ -223,7 +224,7 @@ QCoro::Task<> UsersTab::TestUserID_Click()
     if (!self)
         co_return;
     m_test->setText(QStringLiteral("Test User ID"));
-    m_test->setEnabled(true);
+    setEnabledKeepingFocus(m_test, true);
     if (result.ok) {
         m_c.prompts.message(window(), QStringLiteral("      User ID/Password is OK!       "));
         co_return;

@@ -2,6 +2,8 @@
 
 #include "shell/UpdateDownload.h"
 
+#include "common/ui/FocusReturn.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -69,13 +71,15 @@ void DownLoaderWindow::showDescription()
 
 void DownLoaderWindow::Update_Click()
 {
-    m_update->setEnabled(false);
+    // Disabled, Update hands the focus on to Cancel: a Return meant to try again after a failure would
+    // close the window. It takes the focus back when it is enabled again.
+    setEnabledKeepingFocus(m_update, false);
     QCoro::connect(m_download.Update_Click(), this, [this](UpdateDownload::Outcome outcome) {
         // A failed refresh of the updater is the one end that leaves the window open (the others close it
         // or end the run): the window is as it opened, and Update may be tried again.
         if (outcome == UpdateDownload::Outcome::UpdaterRefreshFailed) {
             showDescription();
-            m_update->setEnabled(true);
+            setEnabledKeepingFocus(m_update, true);
         }
     });
 }

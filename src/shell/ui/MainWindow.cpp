@@ -7,6 +7,7 @@
 #include "common/SettingKeys.h"
 #include "common/Version.h"
 #include "common/WindowPlacement.h"
+#include "common/ui/FocusReturn.h"
 #include "common/ui/ProgramIcon.h"
 #include "common/ui/WindowHelpers.h"
 #include "core/ItemList.h"
@@ -419,7 +420,9 @@ void MainWindow::message(const QString &text, MessageIcon icon, const QString &t
 
 void MainWindow::setMainEnabled(bool on)
 {
-    setEnabled(on);
+    // Taken off for a daytime query or while Setup is open; the keys typed once it is back go where they
+    // went before, into "Item #" as a rule.
+    setEnabledKeepingFocus(this, on);
 }
 
 void MainWindow::setDisplayTimeEnabled(bool on)

@@ -141,6 +141,7 @@ public:
     // ---- What the window shows of the parts' state (connected to their signals) ----
     // The grid drawn again from the item list.
     void reloadGrid() override;
+    // The window takes input (or none, for a moment); the keyboard focus comes back where it was.
     void setMainEnabled(bool on);
     // The grid's and the item-number box's background take the grid colour (Options\ColorGrid).
     void applyGridColours();

@@ -136,6 +136,8 @@ void TestFeedbackWindow::aFetchFillsTheGrid()
     FeedbackWindow w(f.feedback, QStringLiteral("bob"), 0xFFFFFF);
     w.show();
     f.find(w);
+    // The focus is back on the button, where the click put it.
+    QCOMPARE(w.focusWidget(), w.findButton());
     QCOMPARE(w.grid()->rowCount(), rows);
     QCOMPARE(w.countLabel()->text(), QStringLiteral("Comments to Leave = ") + QString::number(count));
     for (int r = 1; r <= count; ++r) {

@@ -170,8 +170,16 @@ void TestFirstRunWizard::signInTest()
 
     w->UsersPassBox()->setText(QStringLiteral("pw"));
     w->UsersConfirmBox()->setText(QStringLiteral("pw"));
-    w->cmdTest()->click();
+    // Pressed on its page, as the user does.
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    for (int page = 0; page < 3; ++page)
+        w->NextBtn()->click();
+    QVERIFY(w->cmdTest()->isVisible());
+    QTest::mouseClick(w->cmdTest(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest()->isEnabled(), 20000);
+    // The focus is back on the button, where the click put it.
+    QCOMPARE(w->focusWidget(), w->cmdTest());
     QCOMPARE(w->Setup(3)->text(), QStringLiteral("Checking Internet Connection....") + crlf
                                       + QStringLiteral("Internet Connection OK....") + crlf
                                       + QStringLiteral("eBay Sign In Initiated for bob") + crlf

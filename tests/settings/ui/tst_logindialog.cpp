@@ -86,13 +86,15 @@ void TestLoginDialog::passwordCheckedAfterTheKeyringAnswered()
     SecretCache &secrets = m_p->state().secrets;
     secrets.setLoading(true);
     dialog.UsersPassBox()->setText(QStringLiteral("A1"));
-    dialog.LoginCmd()->click();
+    QTest::mouseClick(dialog.LoginCmd(), Qt::LeftButton);
     QVERIFY(!dialog.LoginCmd()->isEnabled());
     secrets.setLoading(false);
     QVERIFY(m_prompts.messages.isEmpty());
     QTRY_COMPARE(m_prompts.messages, QStringList{QStringLiteral("Invalid Password|Invalid Password!")});
     QVERIFY(dialog.LoginCmd()->isEnabled());
     QVERIFY(dialog.isVisible());
+    // The focus is back on Login, where the click put it.
+    QCOMPARE(dialog.focusWidget(), dialog.LoginCmd());
 }
 
 void TestLoginDialog::unreadablePasswordMatchesNothing_data()

@@ -342,13 +342,17 @@ void TestSetupDialog::signInTest()
     // The site knows bob with "pw".
     addMember(QStringLiteral("bob"), QStringLiteral("pw"), false);
     m_p->state().UserID = QStringLiteral("bob");
-    tab->TestUserID()->click();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTest::mouseClick(tab->TestUserID(), Qt::LeftButton);
     QCOMPARE(tab->TestUserID()->text(), QStringLiteral("Checking ID"));
     QVERIFY(m_p->state().SignInTest);
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts.messages.size(), 2, 20000);
     QCOMPARE(m_prompts.texts().last(), QStringLiteral("      User ID/Password is OK!       "));
     QCOMPARE(tab->TestUserID()->text(), QStringLiteral("Test User ID"));
     QVERIFY(!m_p->state().SignInTest);
+    // The focus is back on the button, where the click put it.
+    QCOMPARE(dialog->focusWidget(), tab->TestUserID());
 
     // A login the site refuses.
     addMember(QStringLiteral("bob"), QStringLiteral("wrong"), false);

@@ -3,8 +3,10 @@
 #include "common/AppState.h"
 #include "common/Wait.h"
 #include "core/ItemList.h"
+#include "engine/ClockSync.h"
 #include "itemlist/ItemGridData.h"
 #include "itemlist/ui/ItemGridView.h"
+#include "sandbox/DaytimeServer.h"
 #include "shell/ShellState.h"
 #include "shell/ui/StatusLine.h"
 
@@ -26,6 +28,7 @@ private slots:
     void soundKeyAndCustomRefreshKeys();
     void deleteKeyBelongsToTheNumberBoxWhenItHasTheFocus();
     void returnInTheNumberBoxAdds();
+    void keysReachTheNumberBoxAfterAClockSync();
 
 private:
     WindowFixture f;
@@ -109,6 +112,54 @@ void TestMainKeys::returnInTheNumberBoxAdds()
     // The same request as the toolbar's Add: the next tick adds the number in the box.
     QVERIFY(f.core->state().AddRequested);
     QCOMPARE(box->text(), QStringLiteral("4511111111"));
+}
+
+namespace {
+
+// Typed as the user types: to the window, which hands the keys to its control with the focus.
+void typeTo(QWindow *window, const char *keys)
+{
+    for (const char *k = keys; *k; ++k)
+        QTest::keyClick(window, *k);
+}
+
+} // namespace
+
+// The window takes no input while a daytime query runs; once the sync is over, what the user types goes
+// into "Item #" again, where it went before, and Return adds it.
+void TestMainKeys::keysReachTheNumberBoxAfterAClockSync()
+{
+    sandbox::DaytimeServer daytime;
+    QVERIFY(daytime.listen());
+    for (int i = 0; i < ClockSync::ServerCount; ++i)
+        f.settings().setValue(QStringLiteral("Hosts"), QStringLiteral("Daytime%1").arg(i), QStringLiteral("127.0.0.1"));
+    f.settings().setValue(QStringLiteral("Hosts"), QStringLiteral("DaytimePort"), QString::number(daytime.port()));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QLineEdit *box = w.itemNumBoxWidget();
+    box->setFocus();
+    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return QApplication::focusWidget() == box; })));
+    typeTo(w.windowHandle(), "45111");
+
+    ClockSync &sync = f.core->clockSync();
+    sync.setMaxReadings(1);
+    QList<bool> enabledWhileQuerying;
+    connect(&sync, &ClockSync::daytimeQueryRunning, &w, [&](bool running) {
+        if (running)
+            enabledWhileQuerying << w.isEnabled();
+    });
+    QCoro::waitFor(sync.SetSysClock());
+    QCOMPARE(daytime.connections(), 1);
+    QCOMPARE(enabledWhileQuerying, QList<bool>{false});
+    QVERIFY(w.isEnabled());
+
+    typeTo(w.windowHandle(), "11111");
+    QCOMPARE(box->text(), QStringLiteral("4511111111"));
+    QVERIFY(!f.core->state().AddRequested);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+    QVERIFY(f.core->state().AddRequested);
 }
 
 QTEST_MAIN(TestMainKeys)

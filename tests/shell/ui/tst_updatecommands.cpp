@@ -151,8 +151,8 @@ void TestUpdateCommands::failedDownloadsAreSaidOnce_data()
 }
 
 // A download that fails is said in one box at most, once the transfer is over, and the program lives on:
-// a failed refresh of the updater leaves the window open as it was, with Update to be pressed again; a
-// failed file closes the window.
+// a failed refresh of the updater leaves the window open as it was, with Update to be pressed again (the
+// focus back on it, so that Return tries again rather than pressing Cancel); a failed file closes the window.
 void TestUpdateCommands::failedDownloadsAreSaidOnce()
 {
     QFETCH(QString, what);
@@ -200,9 +200,11 @@ void TestUpdateCommands::failedDownloadsAreSaidOnce()
     const QPointer<DownLoaderWindow> d = downloader();
     const QStringList boxes = box.isEmpty() ? QStringList() : QStringList{box};
     EveryBox answers;
+    // Update is pressed with Return, as the window opens with the focus on it.
+    QVERIFY(QTest::qWaitForWindowActive(d));
     for (int press = 1; press <= (staysOpen ? 2 : 1); ++press) {
         const QString at = QStringLiteral("press %1").arg(press);
-        d->updateButton()->click();
+        QTest::keyClick(d->windowHandle(), Qt::Key_Return);
         if (!staysOpen) {
             QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !d && !QApplication::activeModalWidget(); })));
             QCOMPARE(answers.texts, boxes);
@@ -211,12 +213,17 @@ void TestUpdateCommands::failedDownloadsAreSaidOnce()
             break;
         }
         QVERIFY2(QCoro::waitFor(waitUntil(10000, [&] {
-                     return answers.texts.size() >= press && !QApplication::activeModalWidget() && d
-                            && d->updateButton()->isEnabled();
+                     return !d || (answers.texts.size() >= press && !QApplication::activeModalWidget()
+                                   && d->updateButton()->isEnabled());
                  })),
                  qPrintable(at + QStringLiteral(": ") + answers.texts.join(QLatin1Char('|'))));
+        // Return pressed Update, not Cancel.
+        QVERIFY2(d, qPrintable(at + QStringLiteral(": the window closed")));
         QCOMPARE(answers.texts, QStringList(boxes) << (press == 2 ? boxes : QStringList()));
         QCOMPARE(downloader(), d.data());
+        // The window is active again once the box is gone, as a window manager makes it.
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
         // As it opened: nothing of the failed transfer is left on it.
         QCOMPARE(d->DLProgress()->value(), 0);
         QCOMPARE(d->labPercent()->text(), QStringLiteral("0%"));
