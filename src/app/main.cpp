@@ -213,8 +213,9 @@ int run(QApplication &app)
         // Help opens the tab's section in the program's own browser window, which keeps the anchor.
         dialog->setHelpOpener([&window](const QUrl &page) { window.openBrowserWindow(page.toString()); });
         // The dialog is modeless, while the main window takes no input until it is closed.
-        window.setMainEnabled(false);
-        QObject::connect(dialog, &QDialog::finished, &window, [&window] { window.setMainEnabled(true); });
+        window.holdInput(MainWindow::InputHold::SetupOpen, true);
+        QObject::connect(dialog, &QDialog::finished, &window,
+                         [&window] { window.holdInput(MainWindow::InputHold::SetupOpen, false); });
         dialog->show();
         return dialog;
     };

@@ -91,7 +91,7 @@ MainWindow::MainWindow(AppCore &core, QWidget *parent)
     connect(&m_services.autoDial, &AutoDial::phoneChanged, this, &MainWindow::showPhone);
     connect(&m_list.refresh, &ItemRefresh::bidFormLabels, this, &MainWindow::setBidFormLabels);
     connect(&m_services.clockSync, &ClockSync::daytimeQueryRunning, this, [this](bool running) {
-        setMainEnabled(!running);
+        holdInput(InputHold::DaytimeQuery, running);
         setDisplayTimeEnabled(!running);
     });
 }
@@ -418,11 +418,17 @@ void MainWindow::message(const QString &text, MessageIcon icon, const QString &t
     box.exec();
 }
 
-void MainWindow::setMainEnabled(bool on)
+void MainWindow::holdInput(InputHold why, bool held)
 {
-    // Taken off for a daytime query or while Setup is open; the keys typed once it is back go where they
-    // went before, into "Item #" as a rule.
-    setEnabledKeepingFocus(this, on);
+    const bool wasHeld = m_inputHolds != 0;
+    if (held)
+        m_inputHolds |= int(why);
+    else
+        m_inputHolds &= ~int(why);
+    const bool isHeld = m_inputHolds != 0;
+    // The keys typed once it is back go where they went before, into "Item #" as a rule.
+    if (isHeld != wasHeld)
+        setEnabledKeepingFocus(this, !isHeld);
 }
 
 void MainWindow::setDisplayTimeEnabled(bool on)

@@ -141,8 +141,12 @@ public:
     // ---- What the window shows of the parts' state (connected to their signals) ----
     // The grid drawn again from the item list.
     void reloadGrid() override;
-    // The window takes input (or none, for a moment); the keyboard focus comes back where it was.
-    void setMainEnabled(bool on);
+    // What keeps the window from taking input for a moment. Each holds on its own: a daytime query that
+    // ends while Setup is open leaves the window off until Setup is closed too.
+    enum class InputHold { DaytimeQuery = 1, SetupOpen = 2 };
+    // The window takes no input while any hold is on; when the last goes, the keyboard focus comes back
+    // where it was.
+    void holdInput(InputHold why, bool held);
     // The grid's and the item-number box's background take the grid colour (Options\ColorGrid).
     void applyGridColours();
     // The Home and Search buttons' tooltips take the chosen site's titles (HomeButtonTip, SearchButtonTip).
@@ -305,6 +309,7 @@ private:
     bool m_hidePending = false;
     // Runs for a moment after the window was brought back on request (bringBack).
     QTimer m_showSettle;
+    int m_inputHolds = 0; // the InputHold values on
     // The browser windows in the order they were opened (the last is the group add's), closed with the
     // program.
     QList<QPointer<BrowserWindow>> m_browsers;

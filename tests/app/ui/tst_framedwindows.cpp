@@ -417,7 +417,7 @@ void TestFramedWindows::setupStaysWhileHelpComes()
     const auto dialog = std::make_unique<SetupDialog>(*f.core);
     SetupDialog *setup = dialog.get();
     setup->setHelpOpener([this](const QUrl &page) { f.window->openBrowserWindow(page.toString()); });
-    f.window->setMainEnabled(false);
+    f.window->holdInput(MainWindow::InputHold::SetupOpen, true);
     setup->show();
     QVERIFY(QTest::qWaitForWindowExposed(setup));
     QVERIFY2(frameSettled(*setup) && standsStill(*setup), qPrintable(where(*setup)));

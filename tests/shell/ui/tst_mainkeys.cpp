@@ -29,9 +29,20 @@ private slots:
     void deleteKeyBelongsToTheNumberBoxWhenItHasTheFocus();
     void returnInTheNumberBoxAdds();
     void keysReachTheNumberBoxAfterAClockSync();
+    void syncEndingWhileSetupIsOpenLeavesTheWindowOff();
 
 private:
     WindowFixture f;
+    // The clock's daytime servers are the one given.
+    bool useDaytime(sandbox::DaytimeServer &daytime)
+    {
+        if (!daytime.listen())
+            return false;
+        for (int i = 0; i < ClockSync::ServerCount; ++i)
+            f.settings().setValue(QStringLiteral("Hosts"), QStringLiteral("Daytime%1").arg(i), QStringLiteral("127.0.0.1"));
+        f.settings().setValue(QStringLiteral("Hosts"), QStringLiteral("DaytimePort"), QString::number(daytime.port()));
+        return true;
+    }
 };
 
 void TestMainKeys::soundKeyAndCustomRefreshKeys()
@@ -130,10 +141,7 @@ void typeTo(QWindow *window, const char *keys)
 void TestMainKeys::keysReachTheNumberBoxAfterAClockSync()
 {
     sandbox::DaytimeServer daytime;
-    QVERIFY(daytime.listen());
-    for (int i = 0; i < ClockSync::ServerCount; ++i)
-        f.settings().setValue(QStringLiteral("Hosts"), QStringLiteral("Daytime%1").arg(i), QStringLiteral("127.0.0.1"));
-    f.settings().setValue(QStringLiteral("Hosts"), QStringLiteral("DaytimePort"), QString::number(daytime.port()));
+    QVERIFY(useDaytime(daytime));
     QVERIFY(f.load());
     MainWindow &w = *f.window;
     w.activateWindow();
@@ -160,6 +168,36 @@ void TestMainKeys::keysReachTheNumberBoxAfterAClockSync()
     QVERIFY(!f.core->state().AddRequested);
     QTest::keyClick(w.windowHandle(), Qt::Key_Return);
     QVERIFY(f.core->state().AddRequested);
+}
+
+// Setup keeps the window from taking input while it is open; a daytime query that starts and ends
+// meanwhile does not give the window back, closing Setup does, with the focus where it was.
+void TestMainKeys::syncEndingWhileSetupIsOpenLeavesTheWindowOff()
+{
+    sandbox::DaytimeServer daytime;
+    QVERIFY(useDaytime(daytime));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QLineEdit *box = w.itemNumBoxWidget();
+    box->setFocus();
+    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return QApplication::focusWidget() == box; })));
+
+    w.holdInput(MainWindow::InputHold::SetupOpen, true);
+    QVERIFY(!w.isEnabled());
+    ClockSync &sync = f.core->clockSync();
+    sync.setMaxReadings(1);
+    QCoro::waitFor(sync.SetSysClock());
+    QCOMPARE(daytime.connections(), 1);
+    QVERIFY(!w.isEnabled());
+
+    w.holdInput(MainWindow::InputHold::SetupOpen, false);
+    QVERIFY(w.isEnabled());
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    typeTo(w.windowHandle(), "45");
+    QCOMPARE(box->text(), QStringLiteral("45"));
 }
 
 QTEST_MAIN(TestMainKeys)
