@@ -117,6 +117,8 @@ bool TakenWork::logDroppedAs(RemoteControl::Dropped requests)
         m_state.log(LeftForNextStartLine);
     const bool notCarriedOut = requests != RemoteControl::Dropped::None;
     const bool noCopyOrMailDropped = logDroppedCopiesAndMails();
+    // What was named as not sent stays so, whatever the run under way would do after its wait.
+    m_parts.mails.stopSending();
     return items.isEmpty() && replies.isEmpty() && !notCarriedOut && noCopyOrMailDropped;
 }
 

@@ -208,7 +208,8 @@ void TestTakenWork::pageCopyAtTheEnd()
 
 // Two result mails (or outbid notices) for listed items of member alice. Queued and waiting for their
 // timer when the end comes, none is sent: each is named, and the timer stops. A run that already sends
-// when the end comes is let finish; one the end can't wait for names only the mails not yet gone.
+// when the end comes is let finish; one the end can't wait for names only the mails not yet gone, and
+// sends none of those after.
 void TestTakenWork::queuedMailsAtTheEnd_data()
 {
     QTest::addColumn<bool>("outbid");
@@ -227,10 +228,10 @@ void TestTakenWork::queuedMailsAtTheEnd_data()
     QTest::newRow("no address on for the member")        << false << false << -1 << 0 << 0     << QStringList() << 0;
     QTest::newRow("being sent, let finish")              << false << true  << 0  << 0 << 20000 << QStringList() << 2;
     QTest::newRow("being sent, the end after the first") << false << true  << 1  << 0 << 0
-        << QStringList{TakenWork::resultNotSentLine(second)} << 2;
+        << QStringList{TakenWork::resultNotSentLine(second)} << 1;
     // The server has the first mail; the dialogue's pause after it is not over when the end comes.
     QTest::newRow("the first taken, in the pause after it") << false << true << 1 << 120000 << 0
-        << QStringList{TakenWork::resultNotSentLine(second)} << 2;
+        << QStringList{TakenWork::resultNotSentLine(second)} << 1;
     QTest::newRow("the outbid notice taken, in the pause") << true << true << 1 << 120000 << 20000
         << QStringList() << 1;
 }
