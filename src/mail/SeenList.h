@@ -1,4 +1,6 @@
 #pragma once
+#include "common/FileWrite.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -6,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-#include "common/FileWrite.h"
 
 #include <functional>
 #include <memory>
