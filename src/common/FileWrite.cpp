@@ -12,21 +12,38 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+
+CommitGate::CommitGate(std::function<void()> beforeReplace)
+    : m_beforeReplace(std::move(beforeReplace))
+{
+}
 
 bool CommitGate::pass(const std::function<bool()> &replace)
 {
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_shut)
+            return false;
+        m_passing = true;
+    }
+    // Outside the lock: the replacing waits for the disk, and whoever shuts the gate must not.
+    if (m_beforeReplace)
+        m_beforeReplace();
+    const bool landed = replace();
     const std::lock_guard lock(m_lock);
-    if (m_shut)
-        return false;
-    m_landed = replace();
-    return m_landed;
+    m_passing = false;
+    m_landed = landed;
+    return landed;
 }
 
-bool CommitGate::shut()
+CommitGate::Outcome CommitGate::shut()
 {
     const std::lock_guard lock(m_lock);
     m_shut = true;
-    return m_landed;
+    if (m_passing)
+        return Outcome::Landing;
+    return m_landed ? Outcome::Landed : Outcome::KeptOut;
 }
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error, FileAccess access, CommitGate *gate)

@@ -20,19 +20,29 @@ inline constexpr QFile::Permissions PrivateFileModes = QFile::ReadOwner | QFile:
 inline constexpr QFile::Permissions PrivateFolderModes = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 // What another thread knows of a write made aside, and how it keeps one from landing: the file is
-// replaced only by a write that passes the gate before the gate is shut. Once shut(), the outcome is
-// settled: the file was replaced (true) or never will be by that write.
+// replaced only by a write that passes the gate before the gate is shut. shut() answers at once, never
+// waiting for the disk: the write was kept from landing (it had not passed, or its replacing failed), it
+// has landed, or it is landing now (its outcome is the write's own result, known when it ends).
 class CommitGate
 {
 public:
-    // The write's last step, the replacing of the file: runs unless the gate is shut; its result.
+    enum class Outcome { KeptOut, Landing, Landed };
+
+    // beforeReplace, for tests only: runs on the writing thread as the write passes, before the file is
+    // replaced (a disk slow at the last step).
+    explicit CommitGate(std::function<void()> beforeReplace = {});
+
+    // The write's last step, the replacing of the file: runs unless the gate is shut; its result. The
+    // gate's lock is not held while it runs.
     bool pass(const std::function<bool()> &replace);
-    // No write passes any more. True when one has replaced its file already.
-    bool shut();
+    // No write passes any more; where the one that came stands.
+    Outcome shut();
 
 private:
+    std::function<void()> m_beforeReplace;
     std::mutex m_lock;
     bool m_shut = false;
+    bool m_passing = false;
     bool m_landed = false;
 };
 

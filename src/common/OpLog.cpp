@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/FileWrite.h"
+#include "common/GeneralDateForm.h"
 #include "common/Win1252.h"
 
 #include <QDateTime>
@@ -72,30 +73,15 @@ void OpLog::close()
         m_file.close();
 }
 
-namespace {
-// The locale's long time picture without its zone part: Qt's long time carries the zone ("t"),
-// sometimes in brackets, which the general date-and-time text never shows. Quoted literals stay.
-QString timeWithoutZone(const QString &picture)
-{
-    QString out;
-    bool quoted = false;
-    for (const QChar c : picture) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (quoted || c != QLatin1Char('t'))
-            out.append(c);
-    }
-    out.remove(QStringLiteral("()"));
-    out.remove(QStringLiteral("[]"));
-    return out.simplified();
-}
-} // namespace
-
 QString OpLog::generalDateTime(const QDateTime &local)
 {
-    const QLocale loc = QLocale::system();
+    return generalDateTime(local, QLocale::system());
+}
+
+QString OpLog::generalDateTime(const QDateTime &local, const QLocale &loc)
+{
     return loc.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + loc.toString(local.time(), timeWithoutZone(loc.timeFormat(QLocale::LongFormat)));
+           + loc.toString(local.time(), GeneralDateForm::timePicture(loc));
 }
 
 void OpLog::Write_OpLog(const QString &LogText)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFile>
+#include <QLocale>
 #include <QString>
 
 class Clock;
@@ -26,8 +27,11 @@ public:
     // The line of something that happened at the moment `at`, written now.
     void Write_OpLog(const QString &LogText, const QDateTime &at);
 
-    // The system's general date-and-time text (short date, blank, long time) of a local time.
+    // The system's general date-and-time text (short date, blank, long time) of a local time; a thread
+    // that may outlive Qt's end writes it through GeneralDateForm.
     static QString generalDateTime(const QDateTime &local);
+    // The same in a locale's form.
+    static QString generalDateTime(const QDateTime &local, const QLocale &locale);
 
 private:
     const Clock *m_clock;

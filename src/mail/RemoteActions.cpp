@@ -53,6 +53,9 @@ QCoro::Task<> RemoteActions::reply(QString to, QString subject, QString body, Ow
 {
     QPointer<RemoteActions> self(this);
     const bool settles = owed == Owed::Settled;
+    // Named by the end as not sent: it stays so.
+    if (m_stopped)
+        co_return;
     if (mayMail && !mayMail(to)) {
         m_state.log(QStringLiteral("Remote Reply Not Sent - ") + to + QStringLiteral(" Is Not A Listed Address"));
         if (settles)
@@ -94,7 +97,8 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
         m_owed.append(combinedTo);
 
     for (const RemoteRequests::Request &r : queue) {
-        if (!self)
+        // Those the end named as not carried out stay so.
+        if (!self || m_stopped)
             co_return;
         --m_ahead;
         if (r.isCommand()) {
@@ -144,7 +148,7 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             const bool listed = i != 0;
             if (!listed) {
                 const ItemAdder::Outcome added = co_await m_adder.Add_Auction_Item(r.item);
-                if (!self)
+                if (!self || m_stopped)
                     co_return;
                 i = m_items.indexOf(r.item);
                 if (added != ItemAdder::Outcome::Added || i == 0) {

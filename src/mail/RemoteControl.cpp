@@ -144,10 +144,28 @@ RemoteControl::Dropped RemoteControl::dropRequests()
 {
     if (!requestsNotCarriedOut())
         return Dropped::None;
-    // The record's write may be done aside before the check hears of it.
-    if (!m_recorded && !m_seen.stopRecord())
-        return Dropped::ToNextStart;
-    return Dropped::ForGood;
+    m_dropped = true;
+    m_actions.stopTakingUp();
+    if (m_recorded)
+        return m_droppedAs = Dropped::ForGood;
+    // The record's write may be done aside before the check hears of it, or be replacing its file now:
+    // the check hears of its outcome when it ends.
+    switch (m_seen.stopRecord()) {
+    case CommitGate::Outcome::KeptOut: m_droppedAs = Dropped::ToNextStart; break;
+    case CommitGate::Outcome::Landed: m_droppedAs = Dropped::ForGood; break;
+    case CommitGate::Outcome::Landing: m_droppedAs = Dropped::Landing; break;
+    }
+    return m_droppedAs;
+}
+
+bool RemoteControl::droppedWhileWaiting(bool recorded)
+{
+    if (!m_dropped)
+        return false;
+    if (m_droppedAs == Dropped::Landing)
+        m_droppedAs = recorded ? Dropped::ForGood : Dropped::ToNextStart;
+    checkEnded();
+    return true;
 }
 
 void RemoteControl::checkEnded()
@@ -338,7 +356,7 @@ QCoro::Task<> RemoteControl::runCheck()
     bool written = true;
     if (!handled.isEmpty()) {
         written = co_await m_seen.record(std::move(handled), std::move(r.listing), ids);
-        if (!self)
+        if (!self || droppedWhileWaiting(written))
             co_return;
     } else {
         letGoAside(std::move(r.listing));
@@ -357,7 +375,7 @@ QCoro::Task<> RemoteControl::runCheck()
         }
         m_recorded = true;
         co_await m_smtp.pace(pause);
-        if (!self)
+        if (!self || droppedWhileWaiting(true))
             co_return;
         QVector<RemoteRequests::Request> queue;
         for (const TakenRequest &t : taken) {
@@ -375,13 +393,13 @@ QCoro::Task<> RemoteControl::runCheck()
                     continue;
                 --m_ahead;
                 co_await m_actions.sendRefusal(p.sender, refusal.subject, refusal.body);
-                if (!self)
+                if (!self || droppedWhileWaiting(true))
                     co_return;
             }
             queue += p.requests;
         }
         co_await m_smtp.pace(pause);
-        if (!self)
+        if (!self || droppedWhileWaiting(true))
             co_return;
         // The actions take the queue over as they begin, before they first wait.
         m_ahead = 0;

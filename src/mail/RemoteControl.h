@@ -32,7 +32,8 @@ struct AppState;
 // mailbox records nothing, so each of its mails stays new for the next start, which carries it out; a
 // check that has read its mails is work under way until its requests are carried out and answered, which
 // the end lets finish or names as dropped (check(), dropRequests()): as left to the next start when the
-// record of its mails as handled never lands, as lost when it did.
+// record of its mails as handled never lands, as lost when it did. Once named, nothing of them is carried
+// out or answered, also when the check's record lands after that.
 class RemoteControl : public QObject
 {
     Q_OBJECT
@@ -86,10 +87,16 @@ public:
         None,
         ToNextStart, // the record of their mails as handled never lands: the next start carries them out
         ForGood,     // the record is on disk: they are never carried out
+        Landing,     // the record's file is being replaced: which of the two is known once it has ended
     };
-    // For an end that can wait no longer: a record of the mails still being written is kept from landing,
-    // so that the next start carries its requests out; what becomes of the requests not yet taken up.
+    // For an end that can wait no longer, answered at once: a record of the mails still being written is
+    // kept from landing, so that the next start carries its requests out; what becomes of the requests
+    // not yet taken up. From here the check carries nothing more out and answers nothing more, whenever
+    // its record or its other waits end.
     Dropped dropRequests();
+    // What the requests dropped became: dropRequests()'s answer, Landing until the record landing then
+    // has ended (ForGood when it landed, ToNextStart when it failed).
+    Dropped droppedRequests() const { return m_droppedAs; }
     // The run's end has begun: the countdown stops, no check starts any more, and one still looking into
     // the mailbox records nothing.
     void startNoMoreChecks();
@@ -120,6 +127,9 @@ private:
     QCoro::Task<> loadSeen();
     // The check under way has ended; the countdown runs again.
     void checkEnded();
+    // After one of the check's waits: true when the end named its requests meanwhile, and the check has
+    // ended there, with the outcome of a record that was landing (recorded: the record is on disk).
+    bool droppedWhileWaiting(bool recorded);
 
     AppState &m_state;
     SmtpClient &m_smtp;
@@ -133,4 +143,7 @@ private:
     // The check's record of its request mails as handled is on disk.
     bool m_recorded = false;
     bool m_ending = false;
+    // The end named the check's requests as dropped: it carries out and answers nothing more.
+    bool m_dropped = false;
+    Dropped m_droppedAs = Dropped::None;
 };

@@ -223,6 +223,11 @@ QCoro::Task<> ResultMails::SendBidResults()
             const int i = findItem(m_items, e.item);
             const QString body = bidResultBody(m_items[i], Keys::Member::EmailVer(j).of(e.item.member).get(s));
             const QString to = Keys::Member::Email(j).of(e.item.member).get(s);
+            if (m_stopped) {
+                m_running = false;
+                m_sending = false;
+                co_return;
+            }
             std::function<void()> gone = slotGone(slot);
             const bool sent = co_await m_smtp.SendSMTPMail(to, ResultSubject, body, std::move(gone));
             if (!self)
@@ -311,6 +316,11 @@ QCoro::Task<> ResultMails::SendOutBidNotification()
             // The member's slots are the same for each of its entries; the body holds the listed ones.
             if (!body.isEmpty() && owed(mine.first().item, slotMask & slot).addresses != 0) {
                 const QString to = Keys::Member::Email(j).of(member).get(s);
+                if (m_stopped) {
+                    m_running = false;
+                    m_sending = false;
+                    co_return;
+                }
                 std::function<void()> gone = slotGone(slot);
                 const bool sent = co_await m_smtp.SendSMTPMail(to, OutbidSubject, body, std::move(gone));
                 if (!self)

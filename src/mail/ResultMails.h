@@ -33,7 +33,8 @@ struct AuctionItem;
 //
 // At the run's end (holdQueues) a run that sends goes on to its end, unpaced; none begins to send from
 // there, a warning that shows goes at once, and what is still queued is named by the exit (resultsOwed,
-// outbidsOwed). A mail is owed until the server has taken it.
+// outbidsOwed). A mail is owed until the server has taken it. Once the exit has named what is owed
+// (stopSending), no mail begins any more: one named as not sent stays so.
 class ResultMails : public QObject
 {
     Q_OBJECT
@@ -56,6 +57,8 @@ public:
     // address switched on for a mail still to go. Entries that would send nothing are not named.
     QStringList resultsOwed() const;
     QStringList outbidsOwed() const;
+    // The exit has named the mails owed: the run that sends ends before its next mail, which stays owed.
+    void stopSending() { m_stopped = true; }
 
     static QString bidResultBody(const AuctionItem &item, bool shortForm);
     static QString outbidLine(const AuctionItem &item);
@@ -101,6 +104,7 @@ private:
     bool m_running = false;
     bool m_sending = false;
     bool m_ended = false;
+    bool m_stopped = false;
     // The warning of the run that has its turn, while it shows.
     std::unique_ptr<TimedMessage> m_warning;
     QHash<QString, int> m_failures;   // mail (item or member, slot) -> failed tries so far

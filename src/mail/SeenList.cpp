@@ -169,8 +169,15 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
     const bool turn = co_await takeTurn();
     if (!turn)
         co_return false;
+    if (m_stopped) {
+        // The end has said what becomes of the mails not recorded by then: they stay new.
+        m_busy = false;
+        letGoAside(std::move(listing));
+        emit settled();
+        co_return false;
+    }
     // The job carries copies of all it needs: a list gone meanwhile leaves it to finish on its own.
-    m_recording = std::make_shared<CommitGate>();
+    m_recording = std::make_shared<CommitGate>(m_beforeReplace);
     std::function<Job()> work = [job = Job{m_path, m_uids, m_idOrder, std::move(uids), std::move(listing),
                                            std::move(messageIds), {}, {}, {}, false},
                                  gate = m_recording]() mutable {
@@ -197,9 +204,10 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
     co_return written;
 }
 
-bool SeenList::stopRecord()
+CommitGate::Outcome SeenList::stopRecord()
 {
-    return m_recording && m_recording->shut();
+    m_stopped = true;
+    return m_recording ? m_recording->shut() : CommitGate::Outcome::KeptOut;
 }
 
 void SeenList::write(Job &job, CommitGate &gate)

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/FileWrite.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -7,9 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
-
-class CommitGate;
 
 // The mails of the remote-control mailbox that have been handled, kept in "POPList.txt" in the
 // program's folder.
@@ -74,9 +75,14 @@ public:
     // is as it was). False too when the list is gone meanwhile. The list it replaces and the listing are
     // let go on an aside thread: the caller hands its listing over rather than keeping a copy.
     QCoro::Task<bool> record(QStringList uids, QVector<Listed> listing, QStringList messageIds = {});
-    // For an end that can wait no longer: the record under way, unless its file is written already, never
-    // is (it resumes false). True when it was written, false when it never will be or none is under way.
-    bool stopRecord();
+    // For an end that can wait no longer: the record under way, unless its file is being replaced or
+    // written already, never is (it resumes false), nor is any record asked for later. Answers at once
+    // where the record stands: kept from landing (also when none is under way), landed, or landing now
+    // (its file being replaced: the record resumes with the outcome).
+    CommitGate::Outcome stopRecord();
+    // For tests only: runs on the aside thread as a record's file is about to be replaced (a disk slow at
+    // the last step of the write).
+    void setBeforeReplace(std::function<void()> hold) { m_beforeReplace = std::move(hold); }
 
     bool catchingUp() const { return m_catchUp; }
     // A check looked through the whole box and recorded it: the list is whole again.
@@ -136,6 +142,9 @@ private:
     bool m_busy = false; // a load or a record is under way: the next waits for it
     // The record under way's write, which the end may keep from landing.
     std::shared_ptr<CommitGate> m_recording;
+    // The end stopped the records: none writes any more.
+    bool m_stopped = false;
+    std::function<void()> m_beforeReplace;
 };
 
 // Moved in memory as plain bytes (two strings): a listing of hundreds of thousands of mails grows

@@ -1,10 +1,9 @@
 #include "shell/EndSignals.h"
 
 #include "common/Aside.h"
-#include "common/OpLog.h"
+#include "common/GeneralDateForm.h"
 #include "common/Win1252.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -12,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -44,13 +45,32 @@ constexpr char kArm = 'A';
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 static_assert(SIGTERM < 32 && SIGHUP < 32 && SIGINT < 32, "one bit each in g_received");
 
-// The deadline thread's own: made once, never freed (the thread is never joined and may outlive main()).
-struct DeadlineState
+// The deadline thread's own: made once and never freed, nothing in it ever destroyed (the thread is
+// never joined: it may fire after main() has returned and the static destructors, Qt's among them, have
+// run). Its line is bytes, made ready while Qt stands; only the date is written as it fires.
+struct DeadlineLine
 {
     std::mutex mutex;
-    QString logPath;
+    char logPath[PATH_MAX] = {}; // encoded; "" for none
+    char text[512] = {};         // " - " DeadlineLog CR LF, in the log's code page
+    std::size_t textLength = 0;
+    char said[512] = {};         // the error output's line
+    std::size_t saidLength = 0;
+    GeneralDateForm date;
 };
-DeadlineState *g_deadline = nullptr;
+DeadlineLine *g_deadline = nullptr;
+
+// Copies bytes into a fixed array: all of them and true, or none and false.
+bool copyInto(char *into, std::size_t room, std::size_t &length, const QByteArray &bytes)
+{
+    length = 0;
+    if (std::size_t(bytes.size()) >= room)
+        return false;
+    std::memcpy(into, bytes.constData(), std::size_t(bytes.size()));
+    into[bytes.size()] = '\0';
+    length = std::size_t(bytes.size());
+    return true;
+}
 
 long long monotonicNs()
 {
@@ -101,23 +121,35 @@ extern "C" void onEndSignal(int number)
 
 [[noreturn]] void endAtDeadline()
 {
-    const QString text = EndSignals::DeadlineLog;
-    const QByteArray line =
-        Win1252::fromUnicode(OpLog::generalDateTime(QDateTime::currentDateTime()) + QLatin1String(" - ") + text) + "\r\n";
-    QString path;
+    // Nothing but the bytes made ready and calls of the C library: what the process's end destroys (Qt's
+    // strings, its locale and time zone data, the program's statics) may be gone by now.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t seconds = now.tv_sec;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char line[sizeof g_deadline->text + 1024];
+    std::size_t length = 0;
+    char path[sizeof g_deadline->logPath];
+    char said[sizeof g_deadline->said];
+    std::size_t saidLength = 0;
     {
         const std::lock_guard lock(g_deadline->mutex);
-        path = g_deadline->logPath;
+        length = g_deadline->date.write(local, int(now.tv_nsec / 1000000), line, sizeof line - g_deadline->textLength);
+        std::memcpy(line + length, g_deadline->text, g_deadline->textLength);
+        length += g_deadline->textLength;
+        std::memcpy(path, g_deadline->logPath, sizeof path);
+        std::memcpy(said, g_deadline->said, g_deadline->saidLength);
+        saidLength = g_deadline->saidLength;
     }
     // Without waiting: a log that doesn't take the line now (a pipe nobody reads) may be what holds
     // the exit up.
-    const int log = path.isEmpty() ? -1 : open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    const int log = path[0] == '\0' ? -1 : open(path, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (log >= 0) {
-        [[maybe_unused]] const ssize_t written = write(log, line.constData(), size_t(line.size()));
+        [[maybe_unused]] const ssize_t written = write(log, line, length);
         close(log);
     }
-    const QByteArray said = "quillon: " + text.toLocal8Bit() + '\n';
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, said.constData(), size_t(said.size()));
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, said, saidLength);
     _exit(1);
 }
 
@@ -168,7 +200,7 @@ bool makePipes()
         g_endPipe[0] = g_endPipe[1] = -1;
         return false;
     }
-    g_deadline = new DeadlineState;
+    g_deadline = new DeadlineLine;
     std::thread(watchExit).detach();
     return true;
 }
@@ -180,8 +212,18 @@ EndSignals::EndSignals(const QString &logPath, QObject *parent)
     if (!makePipes())
         return; // without the pipes the signals keep their default action: the process ends at once
     {
+        // The deadline's line, ready before it can be needed.
+        const QByteArray path = QFile::encodeName(logPath);
+        const QByteArray text = " - " + Win1252::fromUnicode(DeadlineLog) + "\r\n";
+        const QByteArray said = "quillon: " + DeadlineLog.toLocal8Bit() + '\n';
+        const GeneralDateForm date = GeneralDateForm::of();
         const std::lock_guard lock(g_deadline->mutex);
-        g_deadline->logPath = logPath;
+        std::size_t pathLength = 0;
+        // A path too long for the room is no path: the line goes to the error output alone.
+        copyInto(g_deadline->logPath, sizeof g_deadline->logPath, pathLength, path);
+        copyInto(g_deadline->text, sizeof g_deadline->text, g_deadline->textLength, text);
+        copyInto(g_deadline->said, sizeof g_deadline->said, g_deadline->saidLength, said);
+        g_deadline->date = date;
     }
     m_notifier = new QSocketNotifier(g_endPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &EndSignals::readPipe);

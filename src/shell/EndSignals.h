@@ -21,7 +21,9 @@ class QSocketNotifier;
 // left): it starts with the first signal, or when the main thread calls startExitDeadline() as the
 // run's end begins, and runs on a thread of its own. When it passes, the process ends with what is on
 // disk by then, status 1, after the line DeadlineLog was appended to the operation log (when it takes
-// it without waiting) and written to the error output.
+// it without waiting) and written to the error output. That line is made ready as bytes when the object
+// is made, and dated with the C library alone: the deadline may pass after main() has returned and the
+// static destructors (Qt's too) have run, and its thread touches nothing they destroy.
 //
 // One object at a time; its handlers stay installed to the end of the process once it was made, so
 // that a signal that comes while the run winds down (after this object is gone) is still a first one

@@ -79,10 +79,26 @@ QCoro::Task<bool> TakenWork::finish(std::chrono::milliseconds within)
     const auto done = [this] { return !underWay(); };
     const int ms = int(std::clamp<qint64>(within.count(), 0, INT_MAX));
     co_await waitUntil(ms, done);
-    co_return logDropped();
+    RemoteControl &remote = m_parts.remote;
+    RemoteControl::Dropped requests = remote.dropRequests();
+    if (requests == RemoteControl::Dropped::Landing) {
+        // The record of the requests' mails is replacing its file as the time runs out: what they become
+        // is known once it has landed or failed, which the main loop waits for, running, with part of what
+        // the end keeps for itself.
+        const auto settled = [&remote] { return remote.droppedRequests() != RemoteControl::Dropped::Landing; };
+        const int landingMs = int(std::chrono::milliseconds(LeftForTheEnd).count() / 2);
+        co_await waitUntil(landingMs, settled);
+        requests = remote.droppedRequests();
+    }
+    co_return logDroppedAs(requests);
 }
 
 bool TakenWork::logDropped()
+{
+    return logDroppedAs(m_parts.remote.dropRequests());
+}
+
+bool TakenWork::logDroppedAs(RemoteControl::Dropped requests)
 {
     const QStringList items = itemsUnderWay();
     for (const QString &n : items)
@@ -93,14 +109,16 @@ bool TakenWork::logDropped()
     // Requests not yet taken up owe no reply by name yet. Whether the user must send them again depends
     // on whether their mails are recorded as handled; a record still being written is kept from landing,
     // so that the next start carries them out. A check that has nothing more of them to do (its record
-    // of other mails) drops nothing.
-    const RemoteControl::Dropped requests = m_parts.remote.dropRequests();
-    if (requests == RemoteControl::Dropped::ForGood)
+    // of other mails) drops nothing. A record still landing when the end can wait no longer may land
+    // yet: they were not carried out, and are to be sent again.
+    if (requests == RemoteControl::Dropped::ForGood || requests == RemoteControl::Dropped::Landing)
         m_state.log(NotCarriedOutLine);
     else if (requests == RemoteControl::Dropped::ToNextStart)
         m_state.log(LeftForNextStartLine);
     const bool notCarriedOut = requests != RemoteControl::Dropped::None;
     const bool noCopyOrMailDropped = logDroppedCopiesAndMails();
+    // What was named as not sent stays so, whatever the run under way would do after its wait.
+    m_parts.mails.stopSending();
     return items.isEmpty() && replies.isEmpty() && !notCarriedOut && noCopyOrMailDropped;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "mail/RemoteControl.h"
+
 #include <QCoro/QCoroTask>
 #include <QStringList>
 
@@ -7,7 +9,6 @@
 class ClipboardIntake;
 class ItemAdder;
 class ItemList;
-class RemoteControl;
 class ResultMails;
 class Scheduler;
 class SmtpClient;
@@ -58,10 +59,12 @@ public:
     // Something taken is still under way: the exit waits for it.
     bool underWay() const;
     // Waits, with the main loop running, until nothing taken is under way or the time is over, then logs
-    // what is dropped. True when nothing was.
+    // what is dropped. True when nothing was. A remote check's record found replacing its file then is
+    // waited for a moment more (never by blocking), so that its requests are named as it says.
     QCoro::Task<bool> finish(std::chrono::milliseconds within);
     // Logs each thing taken and not done as dropped (the queued mails too, which nothing sends any more);
-    // true when there was none. For an end that waits no longer.
+    // true when there was none. For an end that waits no longer: a remote check's requests whose record
+    // is replacing its file are named as not carried out, which holds whether it lands or not.
     bool logDropped();
 
     // The item numbers still to be added, each once, in the order their adds would end; none that is
@@ -77,6 +80,8 @@ public:
         QStringLiteral("Remote Requests Left For The Next Start - Program Ended");
 
 private:
+    // logDropped(), with what the remote check's requests became.
+    bool logDroppedAs(RemoteControl::Dropped requests);
     // Logs each page copy and mail still owed as dropped; true when there was none.
     bool logDroppedCopiesAndMails();
 

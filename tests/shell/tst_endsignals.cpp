@@ -1,29 +1,55 @@
 // The end of a process asked to end by SIGTERM while a job on the aside threads (a long page reading)
 // still runs: the job never keeps the process. The program's own end (EndSignals::endProcess) ends it
 // at once with the status the run decided; an end that would wait for the job is cut by the exit's
-// deadline, which counts until the process has ended. Each case runs in a process of its own: this
-// test program started again with QUILLON_END_CHILD naming the case.
+// deadline, which counts until the process has ended. The deadline also passes when the process is held
+// after main() returned and the static destructors ran: its line is whole, dated as the log's lines are.
+// Each case runs in a process of its own: this test program started again with QUILLON_END_CHILD naming
+// the case.
 #include "common/Aside.h"
+#include "common/OpLog.h"
 #include "common/Wait.h"
+#include "common/Win1252.h"
 #include "shell/EndSignals.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 const char *const ChildCase = "QUILLON_END_CHILD";
 const QByteArray OwnEnd = "own end";
 const QByteArray PlainReturn = "plain return";
+const char *const HeldEnd = "held end";
+// The operation log of the held end's child.
+const char *const ChildLog = "QUILLON_END_LOG";
 // The status the child's run decides on (not the deadline's).
 constexpr int RunStatus = 3;
+
+// The held end's hold: registered before any static object of this program is made, so that it runs
+// after their destructors and after those of what Qt first made during main(), as something holding a
+// real process's end would.
+__attribute__((constructor(101))) void holdTheEndWhenAsked()
+{
+    const char *how = std::getenv(ChildCase);
+    if (how && std::strcmp(how, HeldEnd) == 0)
+        std::atexit([] {
+            for (;;)
+                ::pause();
+        });
+}
 
 // A page reading that never ends; it says on the output that it has begun.
 int readForever()
@@ -53,6 +79,24 @@ int child(int argc, char **argv, const QByteArray &how)
     return how == OwnEnd ? EndSignals::endProcess(status) : status;
 }
 
+// The held end's child: a run that logs as the program does and ends as it does, the deadline counting.
+int heldEndChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    {
+        const QString log = qEnvironmentVariable(ChildLog);
+        OpLog opLog;
+        opLog.open(log);
+        opLog.Write_OpLog(QStringLiteral("Program Started"));
+        opLog.close();
+        EndSignals endSignals(log);
+        EndSignals::startExitDeadline();
+        std::fputs("armed\n", stdout);
+        std::fflush(stdout);
+    }
+    return EndSignals::endProcess(0);
+}
+
 } // namespace
 
 class TestEndSignals : public QObject
@@ -61,6 +105,7 @@ class TestEndSignals : public QObject
 private slots:
     void asideJobDoesNotKeepTheProcess_data();
     void asideJobDoesNotKeepTheProcess();
+    void deadlineAfterTheStaticsAreGone();
 };
 
 void TestEndSignals::asideJobDoesNotKeepTheProcess_data()
@@ -105,9 +150,61 @@ void TestEndSignals::asideJobDoesNotKeepTheProcess()
     QCOMPARE(errors.contains(EndSignals::DeadlineLog.toLocal8Bit()), atTheDeadline);
 }
 
+void TestEndSignals::deadlineAfterTheStaticsAreGone()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("OperationLog.txt"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(ChildCase), QString::fromLatin1(HeldEnd));
+    env.insert(QString::fromLatin1(ChildLog), log);
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(process.waitForStarted(10000));
+    QByteArray out;
+    const auto armed = [&] {
+        out += process.readAllStandardOutput();
+        return out.contains("armed\n");
+    };
+    QVERIFY(QCoro::waitFor(waitUntil(60000, armed)));
+    // The deadline counts from the arming, a moment before now.
+    const QDateTime from = QDateTime::currentDateTime().addSecs(-1);
+
+    const int deadlineMs = int(std::chrono::milliseconds(EndSignals::ExitDeadline).count());
+    const bool ended = process.waitForFinished(deadlineMs + 60000);
+    const QDateTime to = QDateTime::currentDateTime().addSecs(1);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "still running, held");
+    const QByteArray errors = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 1, errors.constData());
+    QVERIFY2(errors.contains("quillon: " + EndSignals::DeadlineLog.toLocal8Bit() + '\n'), errors.constData());
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[2].isEmpty());
+    // The deadline's line, byte for byte: the moment it passed in the log's form, then its text.
+    const QByteArray line = lines[1] + '\n';
+    const QByteArray text = " - " + Win1252::fromUnicode(EndSignals::DeadlineLog) + "\r\n";
+    QVERIFY2(line.endsWith(text), line.constData());
+    const QByteArray date = line.chopped(text.size());
+    bool dated = false;
+    for (QDateTime at = from.addSecs(deadlineMs / 1000); at <= to && !dated; at = at.addSecs(1))
+        dated = date == Win1252::fromUnicode(OpLog::generalDateTime(at));
+    QVERIFY2(dated, line.constData());
+}
+
 int main(int argc, char **argv)
 {
     const QByteArray how = qgetenv(ChildCase);
+    if (how == HeldEnd)
+        return heldEndChild(argc, argv);
     if (!how.isEmpty())
         return child(argc, argv, how);
     QCoreApplication app(argc, argv);

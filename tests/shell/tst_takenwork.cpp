@@ -29,14 +29,18 @@
 #include "shell/ClipboardIntake.h"
 #include "shell/TakenWork.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -95,6 +99,8 @@ private slots:
     void queuedMailsAtTheEnd();
     void checkThatReadItsMailsIsWaitedForOrNamed_data();
     void checkThatReadItsMailsIsWaitedForOrNamed();
+    void recordLandingAsTheTimeRunsOut_data();
+    void recordLandingAsTheTimeRunsOut();
     void checkStillReadingRecordsNothingAndNoneStarts();
     void noRefreshOrResultsReadOnceTheEndBegins_data();
     void noRefreshOrResultsReadOnceTheEndBegins();
@@ -202,7 +208,8 @@ void TestTakenWork::pageCopyAtTheEnd()
 
 // Two result mails (or outbid notices) for listed items of member alice. Queued and waiting for their
 // timer when the end comes, none is sent: each is named, and the timer stops. A run that already sends
-// when the end comes is let finish; one the end can't wait for names only the mails not yet gone.
+// when the end comes is let finish; one the end can't wait for names only the mails not yet gone, and
+// sends none of those after.
 void TestTakenWork::queuedMailsAtTheEnd_data()
 {
     QTest::addColumn<bool>("outbid");
@@ -221,10 +228,10 @@ void TestTakenWork::queuedMailsAtTheEnd_data()
     QTest::newRow("no address on for the member")        << false << false << -1 << 0 << 0     << QStringList() << 0;
     QTest::newRow("being sent, let finish")              << false << true  << 0  << 0 << 20000 << QStringList() << 2;
     QTest::newRow("being sent, the end after the first") << false << true  << 1  << 0 << 0
-        << QStringList{TakenWork::resultNotSentLine(second)} << 2;
+        << QStringList{TakenWork::resultNotSentLine(second)} << 1;
     // The server has the first mail; the dialogue's pause after it is not over when the end comes.
     QTest::newRow("the first taken, in the pause after it") << false << true << 1 << 120000 << 0
-        << QStringList{TakenWork::resultNotSentLine(second)} << 2;
+        << QStringList{TakenWork::resultNotSentLine(second)} << 1;
     QTest::newRow("the outbid notice taken, in the pause") << true << true << 1 << 120000 << 20000
         << QStringList() << 1;
 }
@@ -357,9 +364,12 @@ void TestTakenWork::checkThatReadItsMailsIsWaitedForOrNamed()
                                   TakenWork::notSentLine(kBobAddress)};
         for (const QString &line : dropped)
             QCOMPARE(p.log().contains(line), line == named);
-        // Here the program would end. The test lets the check end before the profile goes.
+        // Here the program would end. The test lets the check end before the profile goes: what it had
+        // not done when the end named it stays undone.
         held.reset();
         QCoro::waitFor(std::move(checking));
+        if (!named.isEmpty())
+            QVERIFY2(m_peers.smtp.mails().isEmpty(), qPrintable(m_peers.smtp.mails().join(QLatin1Char('\n'))));
         if (named != TakenWork::LeftForNextStartLine)
             return;
         // The next start, on the same profile, finds the request new and carries it out.
@@ -381,6 +391,97 @@ void TestTakenWork::checkThatReadItsMailsIsWaitedForOrNamed()
     QVERIFY2(reply.contains(QStringLiteral("Subject: QLII Item List")), qPrintable(reply));
     QVERIFY(p.remote().seen().uids().size() == 1);
     QCoro::waitFor(std::move(checking));
+}
+
+// The end can wait no longer just as the check's record of its mails is replacing its file on a slow
+// disk: the main thread goes on (it never waits for the disk), the end waits for the record's outcome
+// and names the request as it says, and nothing of the request is carried out after that, whether the
+// record landed or failed.
+void TestTakenWork::recordLandingAsTheTimeRunsOut_data()
+{
+    QTest::addColumn<bool>("lands");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("the record lands") << true << TakenWork::NotCarriedOutLine;
+    QTest::newRow("the record fails") << false << TakenWork::LeftForNextStartLine;
+}
+
+void TestTakenWork::recordLandingAsTheTimeRunsOut()
+{
+    QFETCH(bool, lands);
+    QFETCH(QString, named);
+    RemoteProfile p(m_peers);
+    ItemList &items = p.core->items();
+    items.append(ItemBuilder(kListed).title(QStringLiteral("Lamp")).itemUserID(kBob).myBid(QStringLiteral("10.00")).bidSecs(5));
+    QVERIFY(items.Save_Auction_Items(false) && items.flushSaves());
+    const QString itemFile = p.paths.data(QStringLiteral("Auction Items.dat"));
+    const auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf(itemFile);
+    QVERIFY(!before.isEmpty());
+    m_peers.pop3.deliver(requestMail(QStringLiteral("Bob <") + kBobAddress + QStringLiteral(">"),
+                                     requestBody(QStringLiteral("Item: ") + kListed + QStringLiteral("\r\nBid: 50\r\n"))));
+
+    // The record's write stops at its last step, the replacing of the file, until let go; one that fails
+    // finds a folder in the file's place then.
+    const auto landing = std::make_shared<QSemaphore>();
+    const auto hold = std::make_shared<QSemaphore>();
+    const QString seenPath = p.paths.data(QStringLiteral("POPList.txt"));
+    p.remote().seen().setBeforeReplace([landing, hold, lands, seenPath] {
+        landing->release();
+        hold->acquire();
+        if (!lands)
+            QDir().mkpath(seenPath + QStringLiteral("/in the way"));
+    });
+    TakenWork &work = p.work();
+    QCoro::Task<> checking = p.remote().runCheck();
+    QVERIFY(QCoro::waitFor(waitUntil(60000, [&] { return landing->available() > 0; })));
+    work.begin();
+    QVERIFY(work.underWay());
+
+    // Should the main thread wait for the disk, only this lets the record go.
+    std::atomic<bool> keptWaiting{false};
+    const auto turned = std::make_shared<QSemaphore>();
+    std::thread watchdog([hold, turned, &keptWaiting] {
+        if (!turned->tryAcquire(1, 60000)) {
+            keptWaiting = true;
+            hold->release();
+        }
+    });
+    const auto letGo = qScopeGuard([&] {
+        turned->release();
+        if (watchdog.joinable())
+            watchdog.join();
+        hold->release();
+    });
+    QCoro::Task<bool> finishing = work.finish(std::chrono::milliseconds(0));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
+    ticker.start(10);
+    QVERIFY(QCoro::waitFor(waitUntil(60000, [&] { return ticks >= 3; })));
+    turned->release();
+    watchdog.join();
+    QVERIFY2(!keptWaiting, "the end's main thread waited for the record's file");
+    // Nothing is named before the record has said what became of its mails.
+    QVERIFY(!finishing.isReady());
+    QVERIFY(!p.log().contains(TakenWork::NotCarriedOutLine) && !p.log().contains(TakenWork::LeftForNextStartLine));
+
+    hold->release();
+    QVERIFY(!QCoro::waitFor(std::move(finishing)));
+    const QStringList lines = p.log();
+    QCOMPARE(lines.contains(TakenWork::NotCarriedOutLine), named == TakenWork::NotCarriedOutLine);
+    QCOMPARE(lines.contains(TakenWork::LeftForNextStartLine), named == TakenWork::LeftForNextStartLine);
+    // Here the program would end. The check ends before the profile goes, and carries nothing out.
+    QCoro::waitFor(std::move(checking));
+    QVERIFY(!p.remote().checking());
+    const QString all = p.log().join(QLatin1Char('\n'));
+    QVERIFY2(!all.contains(QStringLiteral("Remote Bid Changed")), qPrintable(all));
+    QVERIFY(items.flushSaves());
+    QCOMPARE(bytesOf(itemFile), before);
+    QVERIFY(m_peers.smtp.mails().isEmpty());
+    QCOMPARE(QFileInfo(seenPath).isFile(), lands);
 }
 
 // A check that is still looking into the mailbox when the end begins is nothing the end waits for or
