@@ -237,6 +237,8 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item(QString ItemNumBox)
     case EndResult::ListFull:
         listFull(n);
         co_return Outcome::Failed;
+    case EndResult::Stopped:
+        co_return Outcome::Failed;
     case EndResult::Added:
         break;
     }
@@ -285,6 +287,8 @@ QCoro::Task<ItemAdder::Outcome> ItemAdder::Add_Auction_Item_Direct(QString IETex
                 case EndResult::ListFull:
                     listFull(n);
                     co_return Outcome::Failed;
+                case EndResult::Stopped:
+                    co_return Outcome::Failed;
                 case EndResult::Added:
                     underWay.release();
                     finishAdd(n);
@@ -324,6 +328,9 @@ ItemAdder::EndResult ItemAdder::addRecord(const QString &n, const QString &membe
     rec.AlarmWord.clear();
     rec.ChangeFlags = QStringLiteral("0");
 
+    // The end said it was not added; the page came in too late.
+    if (m_stopped)
+        return EndResult::Stopped;
     // The list may have changed while the page came in.
     if (m_items.indexOf(n) > 0)
         return EndResult::Duplicate;

@@ -58,6 +58,9 @@ public:
     const QStringList &adding() const { return m_adding; }
     // The numbers of the items added whose page copy is still being written (the add's last step).
     const QStringList &pageCopies() const { return m_pageCopies; }
+    // The run's end has named the adds under way as not added: none of them, and no later one, lists its
+    // item any more, whatever its page brings. Each ends as failed, with no word of its own.
+    void stopAdding() { m_stopped = true; }
 
     // Status, balloon and log texts.
     static const QString NoUserText;
@@ -79,7 +82,7 @@ public:
     static QString titleNumber(const QString &IEText);
 
 private:
-    enum class EndResult { Added, Duplicate, ListFull };
+    enum class EndResult { Added, Duplicate, ListFull, Stopped };
 
     // The common success end: record, history, status, sound, sort and save.
     EndResult addRecord(const QString &n, const QString &member, const QString &category, const ParseResults &r);
@@ -105,4 +108,5 @@ private:
     Questions &m_questions;
     QStringList m_adding;
     QStringList m_pageCopies;
+    bool m_stopped = false;
 };

@@ -103,6 +103,8 @@ bool TakenWork::logDroppedAs(RemoteControl::Dropped requests)
     const QStringList items = itemsUnderWay();
     for (const QString &n : items)
         m_state.log(notAddedLine(n));
+    // What was named as not added stays so, whatever page an add under way still gets.
+    m_parts.adder.stopAdding();
     const QStringList replies = m_parts.remote.actions().owedReplies();
     for (const QString &to : replies)
         m_state.log(notSentLine(to));

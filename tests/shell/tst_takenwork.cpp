@@ -95,6 +95,7 @@ private slots:
     void numbersHeldForASnipeAreNamed();
     void pageCopyAtTheEnd_data();
     void pageCopyAtTheEnd();
+    void addNamedAsNotAddedListsNothing();
     void queuedMailsAtTheEnd_data();
     void queuedMailsAtTheEnd();
     void checkThatReadItsMailsIsWaitedForOrNamed_data();
@@ -204,6 +205,32 @@ void TestTakenWork::pageCopyAtTheEnd()
     const std::chrono::milliseconds within(writtenDuringTheWait ? 20000 : 0);
     QCOMPARE(QCoro::waitFor(work.finish(within)), writtenDuringTheWait);
     QCOMPARE(p.logged(), writtenDuringTheWait ? QStringList() : QStringList{ItemAdder::pageNotSavedLine(n)});
+}
+
+// An item handed over is being read (the aside threads are busy) when the end can wait no longer: it is
+// named as not added, and its page, read after that, lists nothing.
+void TestTakenWork::addNamedAsNotAddedListsNothing()
+{
+    EndingProgram p;
+    ClipboardIntake &intake = p.core->intake();
+    intake.open();
+    const QString n = QStringLiteral("4512345679");
+    const auto held = std::make_shared<QSemaphore>();
+    for (std::size_t k = 0; k < AsideThreadCount; ++k)
+        startAside([held] { held->acquire(); });
+    const auto letGo = qScopeGuard([held] { held->release(int(AsideThreadCount)); });
+    QCOMPARE(intake.take(pageHandOver(QStringLiteral("-N"), n), itemPageOf(n)), ClipboardIntake::Outcome::Taken);
+    QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return p.core->adder().adding().contains(n); })));
+
+    TakenWork &work = p.core->takenWork();
+    work.begin();
+    QVERIFY(!QCoro::waitFor(work.finish(std::chrono::milliseconds(0))));
+    QCOMPARE(p.logged(), QStringList{TakenWork::notAddedLine(n)});
+
+    held->release(int(AsideThreadCount));
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return p.core->adder().adding().isEmpty(); })));
+    QCOMPARE(p.core->items().indexOf(n), 0);
+    QCOMPARE(p.logged(), QStringList{TakenWork::notAddedLine(n)});
 }
 
 // Two result mails (or outbid notices) for listed items of member alice. Queued and waiting for their
