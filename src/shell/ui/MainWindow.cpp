@@ -327,6 +327,11 @@ void MainWindow::bringBack(Qt::WindowStates state)
     ++m_hideRequest;
     m_hidePending = false;
     m_showSettle.start();
+    // The toolkit's way out of the minimised state maps a hidden window at once, before its show could
+    // write the states it asks for (kept off the taskbars): such a window is shown first, minimised as it
+    // is, and so mapped with them.
+    if (isHidden() && isMinimized())
+        show();
     setWindowState(state);
     show();
     raise();
