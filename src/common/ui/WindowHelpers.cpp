@@ -194,10 +194,6 @@ FlagChange *flagChange(const QWidget *window)
     return static_cast<FlagChange *>(window->findChild<QObject *>(FlagChange::Name, Qt::FindDirectChildrenOnly));
 }
 
-// How long a window manager that has not let the window go is waited for: one too busy (or gone) must
-// not keep the window off the screen.
-constexpr int LetGoDeadlineMs = 2000;
-
 void changeFlagsInPlace(QWidget *window, Qt::WindowFlags flags);
 
 // The window hidden a moment ago gets its new flags (a native window made anew) and is shown again. A hide

@@ -34,3 +34,6 @@ bool heldByWindowManager(const QWidget *window);
 // as an event of the X server (WM_STATE changed on the window), and `then` runs from the event loop. Not
 // run when the window is destroyed first.
 void whenLetGo(QWidget *window, int deadlineMs, std::function<void()> then);
+// How long a window manager that has not let a window go is waited for: one too busy (or gone) must not
+// keep the window off the screen.
+constexpr int LetGoDeadlineMs = 2000;

@@ -221,6 +221,7 @@ private:
     // on top, so a box under them could never be answered), else this window when shown.
     // Shows the window in this state, in front, voiding a hide a minimise has queued.
     void bringBack(Qt::WindowStates state);
+    void showBack(Qt::WindowStates state);
     QWidget *promptOwner();
     void applyGeometry();
     void applyWindowState();

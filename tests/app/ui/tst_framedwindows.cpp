@@ -450,7 +450,8 @@ void TestFramedWindows::setupStaysWhileHelpComes()
     const QPoint inside = ownAreaOnScreen(*setup);
     for (int help = 1; help <= 4; ++help) {
         setup->SetupHelp()->click();
-        QVERIFY(!setup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // Changed once the window manager has let the dialog go.
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return !setup->windowFlags().testFlag(Qt::WindowStaysOnTopHint); })));
         BrowserWindow *page = f.window->browserWindow();
         QVERIFY(page);
         QVERIFY(QTest::qWaitForWindowExposed(page));
