@@ -315,8 +315,10 @@ void MainWindow::changeEvent(QEvent *event)
                 if (request != m_hideRequest)
                     return; // a show came first
                 m_hidePending = false;
-                if (isMinimized())
+                if (isMinimized()) {
                     hide();
+                    m_minimisedToTray = true;
+                }
             });
         }
         ResizeWindow();
@@ -327,6 +329,7 @@ void MainWindow::bringBack(Qt::WindowStates state)
 {
     const int request = ++m_hideRequest;
     m_hidePending = false;
+    m_minimisedToTray = false;
     if (!isHidden()) {
         showBack(state);
         return;
@@ -370,7 +373,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::trayLeftClick()
 {
     refreshTrayTip();
-    if (isMinimized()) {
+    if (isMinimized() || (m_minimisedToTray && isHidden())) {
         bringBack(m_prevWindowState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
         return;
     }

@@ -303,6 +303,9 @@ private:
     // voids that hide (each minimise's hide carries its number, a show moves the number on).
     int m_hideRequest = 0;
     bool m_hidePending = false;
+    // Hidden to the notification area by a minimise: minimised still, though the toolkit can drop the
+    // state once the window manager has let the hidden window go.
+    bool m_minimisedToTray = false;
     // Runs for a moment after the window was brought back on request (bringBack).
     QTimer m_showSettle;
     // The browser windows in the order they were opened (the last is the group add's), closed with the

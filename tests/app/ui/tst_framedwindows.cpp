@@ -549,7 +549,8 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
             w.showFromOtherStart();
         else
             w.showForAlarm();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Shown once the window manager has let the hidden window go.
+        QVERIFY2(QTest::qWaitForWindowExposed(&w, 20000), qPrintable(QStringLiteral("time %1: not shown again").arg(time)));
         QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
         QVERIFY2(offTaskbarOnServer(w, true), qPrintable(QStringLiteral("time %1, states on the server: %2")
                                                              .arg(time)
