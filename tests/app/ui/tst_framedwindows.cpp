@@ -526,7 +526,8 @@ void TestFramedWindows::broughtBackOffTheTaskbar_data()
 }
 
 // "Show in Taskbar" cleared, with a notification area: the window minimised goes to the notification area,
-// and comes back without a taskbar button, whichever way it is brought back, time after time.
+// and comes back without a taskbar button, whichever way it is brought back, time after time. Where the
+// desktop has no notification area (openbox here) the window is never hidden, and keeps its button.
 void TestFramedWindows::broughtBackOffTheTaskbar()
 {
     QFETCH(QString, way);
@@ -535,10 +536,14 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
     Keys::Options::Taskbar.set(f.settings(), false);
     QVERIFY(f.load());
     MainWindow &w = *f.window;
-    if (!w.tray()->isAdded())
-        QSKIP("No notification area under this window manager: the window is never hidden to it.");
+    const bool trayHolds = w.tray()->isAdded();
+    QCOMPARE(trayHolds, underWindowManager == WindowManager::IceWM);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY2(offTaskbarOnServer(w, true), qPrintable(statesOnServer(w).join(QLatin1Char(' '))));
+    QVERIFY2(offTaskbarOnServer(w, trayHolds), qPrintable(statesOnServer(w).join(QLatin1Char(' '))));
+    if (!trayHolds) {
+        QCOMPARE(w.windowType(), Qt::Window);
+        return;
+    }
     for (int time = 1; time <= 3; ++time) {
         QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
         w.trayLeftClick(); // minimised: hidden to the notification area
