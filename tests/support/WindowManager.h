@@ -50,6 +50,7 @@ public:
         }
         if (m_pid < 0)
             return false;
+        running() = m_pid;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!(kind == Openbox ? startupRan() : announced("IceWM"))) {
             if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
@@ -67,6 +68,9 @@ public:
     void stop()
     {
         if (m_pid > 0) {
+            if (running() == m_pid)
+                running() = -1;
+            ::kill(m_pid, SIGCONT);
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
             m_pid = -1;
@@ -79,7 +83,21 @@ public:
         m_dir.clear();
     }
 
+    // Holds the window manager started last still, or lets it go on: what the X server tells it waits
+    // meanwhile, as for one that a busy machine gives no time. What it reads once let go comes in the
+    // order it came. False when none runs.
+    static bool holdStill(bool still)
+    {
+        return running() > 0 && ::kill(running(), still ? SIGSTOP : SIGCONT) == 0;
+    }
+
 private:
+    static pid_t &running()
+    {
+        static pid_t pid = -1;
+        return pid;
+    }
+
     bool startupRan() const
     {
         struct stat st;

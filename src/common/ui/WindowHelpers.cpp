@@ -170,14 +170,70 @@ void placeBeforeFraming(QWidget *window, const QPoint &corner, const QSize &size
         new FrameCheck(window, corner);
 }
 
+// A change of flags to a window shown, waiting for the window manager to let the window go: found again by
+// its name, so that another change meanwhile is taken into it, and the window counts as shown for its callers.
+class FlagChange : public QObject
+{
+public:
+    static inline const QString Name = QStringLiteral("quillon-flag-change");
+    FlagChange(QWidget *window, Qt::WindowFlags flags, const QPoint &corner, const QSize &size)
+        : QObject(window)
+        , flags(flags)
+        , corner(corner)
+        , size(size)
+    {
+        setObjectName(Name);
+    }
+    Qt::WindowFlags flags;
+    const QPoint corner;
+    const QSize size;
+};
+
+FlagChange *flagChange(const QWidget *window)
+{
+    return static_cast<FlagChange *>(window->findChild<QObject *>(FlagChange::Name, Qt::FindDirectChildrenOnly));
+}
+
+void changeFlagsInPlace(QWidget *window, Qt::WindowFlags flags);
+
+// The window hidden a moment ago gets its new flags (a native window made anew) and is shown again. A hide
+// meanwhile (a window closed, sent to the notification area) stands: the toolkit marks a window hidden on
+// purpose, which the change's own hide was not.
+void finishFlagChange(QWidget *window, FlagChange *change)
+{
+    const Qt::WindowFlags flags = change->flags;
+    const QPoint corner = change->corner;
+    const QSize size = change->size;
+    delete change;
+    if (window->isVisible()) {
+        // Shown again meanwhile by other means: changed as a window shown.
+        changeFlagsInPlace(window, flags);
+        return;
+    }
+    const bool hiddenOnPurpose = window->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    window->setWindowFlags(flags);
+    // Until the window manager has seen the new native window, the old one's frame still seems known.
+    placeBeforeFraming(window, corner, size);
+    if (!hiddenOnPurpose)
+        window->show();
+}
+
 // Changing a window's flags makes its native window anew, hidden. The frame's corner stays where it is: the
 // new native window given the old one's own area would have its title bar above it, on the screen, or (under
 // IceWM) stand right while the toolkit is told of a place a title bar lower, where the next change or the
 // place stored at the exit would put it. A window not shown has the corner it was last framed at, or was
-// asked to be. One that was shown is shown again.
+// asked to be. One that was shown is shown again. One mapped is first hidden, and changed and shown again
+// only once the window manager has let it go: replaced and mapped anew before that, IceWM drops the states
+// written for the new window, or never maps it.
 void changeFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
 {
+    if (FlagChange *change = flagChange(window)) {
+        change->flags = flags;
+        return;
+    }
     const bool wasVisible = window->isVisible();
+    // Mapped by now: a window changed from within its own show is not mapped yet, and is changed at once.
+    const bool wasMapped = wasVisible && window->windowHandle() && window->windowHandle()->isVisible();
     const QMargins frame = frameMargins(window);
     // Where the window stands as the X server has it: the toolkit's idea of a window it did not place itself
     // can be a title bar lower.
@@ -185,11 +241,27 @@ void changeFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
     const QPoint corner = frameKnown(window) ? inside - QPoint(frame.left(), frame.top()) : window->pos();
     const QSize size = window->size();
     window->hide();
-    window->setWindowFlags(flags);
-    // Until the window manager has seen the new native window, the old one's frame still seems known.
-    placeBeforeFraming(window, corner, size);
-    if (wasVisible)
-        window->show();
+    if (!wasMapped) {
+        window->setWindowFlags(flags);
+        placeBeforeFraming(window, corner, size);
+        if (wasVisible)
+            window->show();
+        return;
+    }
+    auto *change = new FlagChange(window, flags, corner, size);
+    // As the toolkit's own change of flags leaves a window it hid: not hidden on purpose.
+    window->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+    whenLetGo(window, LetGoDeadlineMs, [window = QPointer<QWidget>(window), change = QPointer<FlagChange>(change)] {
+        if (window && change)
+            finishFlagChange(window, change);
+    });
+}
+
+// The flags a window has, or gets once a change under way is done.
+Qt::WindowFlags flagsToCome(const QWidget *window)
+{
+    const FlagChange *change = flagChange(window);
+    return change ? change->flags : window->windowFlags();
 }
 } // namespace
 
@@ -197,17 +269,22 @@ void Set_Topmost(QWidget *window, bool onTop)
 {
     if (!window)
         return;
-    Qt::WindowFlags flags = window->windowFlags();
+    Qt::WindowFlags flags = flagsToCome(window);
     if (flags.testFlag(Qt::WindowStaysOnTopHint) != onTop) {
         flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
         // One not shown yet is left to be placed as it would have been (a dialog over its owner).
-        if (window->isVisible())
+        if (showsOrWillShow(window))
             changeFlagsInPlace(window, flags);
         else
             window->setWindowFlags(flags);
     }
-    if (!window->isVisible())
+    if (!showsOrWillShow(window))
         window->show();
+}
+
+bool showsOrWillShow(const QWidget *window)
+{
+    return window && (window->isVisible() || flagChange(window));
 }
 
 void Set_Taskbar_Button(QWidget *mainWindow, bool show)
@@ -217,10 +294,11 @@ void Set_Taskbar_Button(QWidget *mainWindow, bool show)
     // Before the change of flags, so that the window made anew is mapped with it.
     keepOffTaskbar(mainWindow, !show);
     const Qt::WindowType wanted = show ? Qt::Window : Qt::Tool;
-    if (mainWindow->windowType() == wanted)
+    const Qt::WindowFlags flags = flagsToCome(mainWindow);
+    if ((flags & Qt::WindowType_Mask) == wanted)
         return;
     // One that was hidden stays hidden.
-    changeFlagsInPlace(mainWindow, (mainWindow->windowFlags() & ~Qt::WindowType_Mask) | wanted);
+    changeFlagsInPlace(mainWindow, (flags & ~Qt::WindowType_Mask) | wanted);
 }
 
 QMargins frameMargins(const QWidget *window)

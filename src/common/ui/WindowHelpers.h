@@ -14,14 +14,20 @@ QColor inkOn(const QColor &background);
 void setUserBase(QWidget *widget, const QColor &background);
 
 // Keeps a window above all others (or not). The window keeps its size and its frame's corner (as
-// placeOnScreen puts it) and is shown.
+// placeOnScreen puts it) and is shown; one shown already is hidden, and changed and shown again once the
+// window manager has let it go (showsOrWillShow tells of it meanwhile).
 // Nothing changes when the window already has the wanted state, so a dialog may call this from its
 // activation without starting a loop of hides and shows.
 void Set_Topmost(QWidget *window, bool onTop);
 
+// Whether the window shows, or will show again as soon as the window manager has let it go after a change
+// of its flags (Set_Topmost, Set_Taskbar_Button): such a window is hidden for a moment, its new flags still
+// to come, and a change meanwhile is taken into the one under way.
+bool showsOrWillShow(const QWidget *window);
+
 // Gives the main window a taskbar button, or takes it away (a window without one is a tool window
-// to the window manager, and kept off the taskbars: keepOffTaskbar). The window is hidden and shown again,
-// keeping its size and its frame's corner (as placeOnScreen puts it).
+// to the window manager, and kept off the taskbars: keepOffTaskbar). The window is hidden and shown again
+// once the window manager has let it go, keeping its size and its frame's corner (as placeOnScreen puts it).
 void Set_Taskbar_Button(QWidget *mainWindow, bool show);
 
 // Puts the corner of a window's frame (the title bar and borders the window manager adds around the

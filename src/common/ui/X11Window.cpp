@@ -1,8 +1,11 @@
 #include "common/ui/X11Window.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -32,6 +35,20 @@ xcb_atom_t atom(xcb_connection_t *x, const char *name)
     const XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// ICCCM's WM_STATE values.
+constexpr uint32_t WithdrawnState = 0;
+
+// Whether a window manager holds the window: it gives every window it manages a WM_STATE, and sets it
+// Withdrawn (or deletes it) once it has let the window go.
+bool held(xcb_connection_t *x, xcb_window_t window, xcb_atom_t wmState)
+{
+    const XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(x, xcb_get_property(x, 0, window, wmState, wmState, 0, 2), nullptr));
+    if (!reply || reply->format != 32 || reply->type != wmState || xcb_get_property_value_length(reply.get()) < 4)
+        return false;
+    return static_cast<const uint32_t *>(xcb_get_property_value(reply.get()))[0] != WithdrawnState;
 }
 
 // A window not mapped carries the state it asks for as a property, which the window manager reads as it
@@ -117,8 +134,13 @@ protected:
     {
         // The widget hears of its show before its native window is mapped; a show the window system
         // reports (a minimised window restored) comes when it is mapped already.
-        if (event->type() == QEvent::Show && !event->spontaneous() && watched == parent())
-            apply(static_cast<QWidget *>(watched), off, false);
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched == parent()) {
+            // A window a window manager still holds (one brought back from minimised is mapped before the
+            // widget's show, and one hidden a moment ago may not have been let go yet) takes its states
+            // from the window manager only, as a mapped one.
+            auto *window = static_cast<QWidget *>(watched);
+            apply(window, off, heldByWindowManager(window));
+        }
         return false;
     }
 };
@@ -134,6 +156,90 @@ void keepOffTaskbar(QWidget *window, bool off)
     wish->off = off;
     if (window->isVisible())
         apply(window, off, true);
+}
+
+bool heldByWindowManager(const QWidget *window)
+{
+    xcb_connection_t *x = x11();
+    const auto id = window ? xcb_window_t(window->internalWinId()) : xcb_window_t(0);
+    if (!x || !id)
+        return false;
+    const xcb_atom_t wmState = atom(x, "WM_STATE");
+    return wmState != XCB_ATOM_NONE && held(x, id, wmState);
+}
+
+namespace {
+// Watches the X server's events on the toolkit's own connection for the window manager's WM_STATE on one
+// window (the toolkit asks for every property change of its windows) until it is no longer held.
+class LetGoWatch : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    LetGoWatch(QWidget *window, xcb_connection_t *x, xcb_atom_t wmState, int deadlineMs, std::function<void()> then)
+        : QObject(window)
+        , m_x(x)
+        , m_window(xcb_window_t(window->internalWinId()))
+        , m_wmState(wmState)
+        , m_then(std::move(then))
+    {
+        qGuiApp->installNativeEventFilter(this);
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this] { finish(); });
+        m_deadline.start(deadlineMs);
+    }
+    ~LetGoWatch() override
+    {
+        if (qGuiApp)
+            qGuiApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (m_done || eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
+        // The value as the server holds it now: a change event can be older than what followed it.
+        if (change->window == m_window && change->atom == m_wmState && !held(m_x, m_window, m_wmState))
+            // From the event loop, not from within the toolkit's reading of the event.
+            QTimer::singleShot(0, this, [this] { finish(); });
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_deadline.stop();
+        qGuiApp->removeNativeEventFilter(this);
+        deleteLater();
+        m_then();
+    }
+
+    xcb_connection_t *m_x;
+    xcb_window_t m_window;
+    xcb_atom_t m_wmState;
+    std::function<void()> m_then;
+    QTimer m_deadline;
+    bool m_done = false;
+};
+} // namespace
+
+void whenLetGo(QWidget *window, int deadlineMs, std::function<void()> then)
+{
+    xcb_connection_t *x = x11();
+    const auto id = window ? xcb_window_t(window->internalWinId()) : xcb_window_t(0);
+    const xcb_atom_t wmState = x && id ? atom(x, "WM_STATE") : xcb_atom_t(XCB_ATOM_NONE);
+    // The events come from the event loop, after this has returned: none is missed between the look and
+    // the watch.
+    if (wmState == XCB_ATOM_NONE || !held(x, id, wmState)) {
+        then();
+        return;
+    }
+    new LetGoWatch(window, x, wmState, deadlineMs, std::move(then));
 }
 
 std::optional<QPoint> ownAreaOnServer(const QWidget *window)

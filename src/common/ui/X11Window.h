@@ -2,6 +2,7 @@
 
 #include <QPoint>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -21,3 +22,18 @@ void keepOffTaskbar(QWidget *window, bool off);
 // toolkit) of a place one title bar lower than where it put it. None without a native window, off X11,
 // and on a scaled display (whose points the toolkit counts otherwise).
 std::optional<QPoint> ownAreaOnServer(const QWidget *window);
+
+// Whether a window manager holds the window now, as the X server has it (ICCCM's WM_STATE Normal or
+// Iconic). A window hidden is the window manager's until it has read of the hide and let it go (WM_STATE
+// Withdrawn, or taken away): mapped again before that, the map reaches a window manager that still holds
+// the old one, which can drop it or the states written for the new one.
+bool heldByWindowManager(const QWidget *window);
+
+// Runs `then` once the window manager has let the hidden window go, or after `deadlineMs` when it is too
+// slow to (or gone); at once when none holds it. Nothing waits meanwhile: the window manager's word comes
+// as an event of the X server (WM_STATE changed on the window), and `then` runs from the event loop. Not
+// run when the window is destroyed first.
+void whenLetGo(QWidget *window, int deadlineMs, std::function<void()> then);
+// How long a window manager that has not let a window go is waited for: one too busy (or gone) must not
+// keep the window off the screen.
+constexpr int LetGoDeadlineMs = 2000;

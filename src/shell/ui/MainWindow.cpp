@@ -10,6 +10,7 @@
 #include "common/ui/FocusReturn.h"
 #include "common/ui/ProgramIcon.h"
 #include "common/ui/WindowHelpers.h"
+#include "common/ui/X11Window.h"
 #include "core/ItemList.h"
 #include "engine/AutoDial.h"
 #include "engine/ClockSync.h"
@@ -315,8 +316,10 @@ void MainWindow::changeEvent(QEvent *event)
                 if (request != m_hideRequest)
                     return; // a show came first
                 m_hidePending = false;
-                if (isMinimized())
+                if (isMinimized()) {
                     hide();
+                    m_minimisedToTray = true;
+                }
             });
         }
         ResizeWindow();
@@ -325,9 +328,30 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::bringBack(Qt::WindowStates state)
 {
-    ++m_hideRequest;
+    const int request = ++m_hideRequest;
     m_hidePending = false;
+    m_minimisedToTray = false;
+    if (!isHidden()) {
+        showBack(state);
+        return;
+    }
+    // A window hidden a moment ago (sent to the notification area) is shown again once the window manager
+    // has let it go: mapped before that, IceWM never shows it again.
+    whenLetGo(this, LetGoDeadlineMs, [self = QPointer<MainWindow>(this), request, state] {
+        // A hide asked for meanwhile, or a later bring-back, stands.
+        if (self && request == self->m_hideRequest)
+            self->showBack(state);
+    });
+}
+
+void MainWindow::showBack(Qt::WindowStates state)
+{
     m_showSettle.start();
+    // The toolkit's way out of the minimised state maps a hidden window at once, before its show could
+    // write the states it asks for (kept off the taskbars): such a window is shown first, minimised as it
+    // is, and so mapped with them.
+    if (isHidden() && isMinimized())
+        show();
     setWindowState(state);
     show();
     raise();
@@ -350,7 +374,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::trayLeftClick()
 {
     refreshTrayTip();
-    if (isMinimized()) {
+    if (isMinimized() || (m_minimisedToTray && isHidden())) {
         bringBack(m_prevWindowState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
         return;
     }

@@ -226,6 +226,7 @@ private:
     // on top, so a box under them could never be answered), else this window when shown.
     // Shows the window in this state, in front, voiding a hide a minimise has queued.
     void bringBack(Qt::WindowStates state);
+    void showBack(Qt::WindowStates state);
     QWidget *promptOwner();
     void applyGeometry();
     void applyWindowState();
@@ -307,6 +308,9 @@ private:
     // voids that hide (each minimise's hide carries its number, a show moves the number on).
     int m_hideRequest = 0;
     bool m_hidePending = false;
+    // Hidden to the notification area by a minimise: minimised still, though the toolkit can drop the
+    // state once the window manager has let the hidden window go.
+    bool m_minimisedToTray = false;
     // Runs for a moment after the window was brought back on request (bringBack).
     QTimer m_showSettle;
     int m_inputHolds = 0; // the InputHold values on

@@ -2,9 +2,10 @@
 // IceWM), which frames each window with a title bar and borders: the place stored is the frame's corner,
 // and the window comes back with its frame's corner there, start after start, its frame inside the area
 // the screen's panels leave free; a window whose flags change (keep-on-top, the taskbar button, the Setup
-// dialog's Help) stays where it stands. And the main window's taskbar button as "Show in Taskbar" says, as
-// the taskbars read it from the X server. Here with the Setup dialog beside the main window, as main() has
-// them.
+// dialog's Help) stays where it stands, also when the window manager is slow to take the old window back.
+// And the main window's taskbar button as "Show in Taskbar" says, as the taskbars read it from the X server,
+// also for a window brought back from the notification area. Here with the Setup dialog beside the main
+// window, as main() has them.
 #include "shell/ui/MainWindowFixture.h"
 
 #include "common/SettingKeys.h"
@@ -258,6 +259,18 @@ private:
 // The window manager the functions run under: IceWM holds a notification area in its task bar, openbox none.
 WindowManager::Kind underWindowManager = WindowManager::Openbox;
 
+// Runs `change` with the window manager held still, and lets it go a moment later: what the change sends
+// (the old window hidden, the new one mapped) reaches it only then, all at once, as on a busy machine. The
+// window manager is held only where nothing of it is under way (a frame settled), so it holds no grab.
+bool withWindowManagerHeld(const std::function<void()> &change)
+{
+    if (!WindowManager::holdStill(true))
+        return false;
+    change();
+    QTest::qWait(300);
+    return WindowManager::holdStill(false);
+}
+
 // Mesa's software GL driver, which the browser windows load on this display, is unloaded at the exit with
 // a few small blocks of its own still held: loaded here for good, they stay reachable, and the sanitizer's
 // leak check, which can name no frame of a library gone, does not count them as the test's own.
@@ -293,6 +306,8 @@ private slots:
     void setupStaysWhileHelpComes();
     void taskbarButtonAsTheBoxSays_data();
     void taskbarButtonAsTheBoxSays();
+    void broughtBackOffTheTaskbar_data();
+    void broughtBackOffTheTaskbar();
     void commentWindowKeepsItsPlace_data();
     void commentWindowKeepsItsPlace();
     void frameCornerPlaced_data();
@@ -341,33 +356,43 @@ void TestFramedWindows::mainWindowKeepsItsPlace()
 void TestFramedWindows::flagChangeKeepsThePlace_data()
 {
     QTest::addColumn<QString>("change");
-    // The main window's "Show in Taskbar" cleared and ticked again.
-    QTest::newRow("taskbar button") << QStringLiteral("taskbar");
-    // The main window's File > Keep On Top, and let go again before a question (as Add Category does).
-    QTest::newRow("main window kept on top") << QStringLiteral("main on top");
-    // A dialog shown and then kept on top (as About, the alarm and Add Link are), and let go again (as Setup
-    // is for its help window).
-    QTest::newRow("dialog kept on top") << QStringLiteral("dialog on top");
+    QTest::addColumn<bool>("held"); // the window manager held still across each change
+    for (const bool held : {false, true}) {
+        const char *const slow = held ? ", window manager slow" : "";
+        // The main window's "Show in Taskbar" cleared and ticked again.
+        QTest::addRow("taskbar button%s", slow) << QStringLiteral("taskbar") << held;
+        // The main window's File > Keep On Top, and let go again before a question (as Add Category does).
+        QTest::addRow("main window kept on top%s", slow) << QStringLiteral("main on top") << held;
+        // A dialog shown and then kept on top (as About, the alarm and Add Link are), and let go again (as
+        // Setup is for its help window).
+        QTest::addRow("dialog kept on top%s", slow) << QStringLiteral("dialog on top") << held;
+    }
 }
 
 // A window's flags changed while it shows, long after it was placed: the window is made anew each time,
-// its frame's corner where it was and its size the same.
+// its frame's corner where it was and its size the same; shown again also when the window manager reads of
+// the change only later (one that maps the old window again before it has let it go loses it, or its place).
 void TestFramedWindows::flagChangeKeepsThePlace()
 {
     QFETCH(QString, change);
+    QFETCH(bool, held);
     const QPoint corner(100, 166);
     const QSize size(600, 400);
     QDialog dialog;
     QWidget *w = &dialog;
-    std::vector<std::function<bool()>> steps; // each changes the flags and tells whether they are as wanted
+    // Each changes the flags; its check tells, once the window shows again, whether they are as wanted.
+    struct Step
+    {
+        std::function<void()> change;
+        std::function<bool()> check;
+    };
+    std::vector<Step> steps;
     if (change == QLatin1String("dialog on top")) {
         placeOnScreen(&dialog, corner, size);
         dialog.show();
         for (const bool onTop : {true, false})
-            steps.emplace_back([&dialog, onTop] {
-                Set_Topmost(&dialog, onTop);
-                return dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop;
-            });
+            steps.push_back({[&dialog, onTop] { Set_Topmost(&dialog, onTop); },
+                             [&dialog, onTop] { return dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop; }});
     } else {
         storeMainWindowPlace(corner, size);
         QVERIFY(f.load());
@@ -375,25 +400,25 @@ void TestFramedWindows::flagChangeKeepsThePlace()
         w = &window;
         if (change == QLatin1String("taskbar")) {
             for (const bool button : {false, true})
-                steps.emplace_back([&window, button] {
-                    Set_Taskbar_Button(&window, button);
-                    return window.windowType() == (button ? Qt::Window : Qt::Tool);
-                });
+                steps.push_back({[&window, button] { Set_Taskbar_Button(&window, button); },
+                                 [&window, button] { return window.windowType() == (button ? Qt::Window : Qt::Tool); }});
         } else {
-            steps.emplace_back([&window] {
-                window.fileMenu()->findChild<QAction *>(QStringLiteral("MnuTitleKOT"))->trigger();
-                return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            });
-            steps.emplace_back([&window] {
-                window.setTopmost(false);
-                return !window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            });
+            steps.push_back({[&window] { window.fileMenu()->findChild<QAction *>(QStringLiteral("MnuTitleKOT"))->trigger(); },
+                             [&window] { return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }});
+            steps.push_back({[&window] { window.setTopmost(false); },
+                             [&window] { return !window.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }});
         }
     }
     QVERIFY2(frameSettled(*w) && frameComesTo(*w, corner), qPrintable(where(*w)));
     for (std::size_t step = 1; step <= steps.size(); ++step) {
-        QVERIFY(steps[step - 1]());
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const Step &now = steps[step - 1];
+        if (held)
+            QVERIFY(withWindowManagerHeld(now.change));
+        else
+            now.change();
+        // The window is changed and shown again once the window manager has let the old one go.
+        QVERIFY2(QCoro::waitFor(waitUntil(20000, now.check)), qPrintable(QStringLiteral("change %1: flags not changed").arg(step)));
+        QVERIFY2(QTest::qWaitForWindowExposed(w), qPrintable(QStringLiteral("change %1: not shown again").arg(step)));
         QVERIFY2(frameSettled(*w) && standsStill(*w), qPrintable(where(*w)));
         QVERIFY2(frameComesTo(*w, corner), qPrintable(QStringLiteral("change %1: %2").arg(step).arg(where(*w))));
         // And there on the screen, which the toolkit's own idea of the place can lag behind.
@@ -425,7 +450,8 @@ void TestFramedWindows::setupStaysWhileHelpComes()
     const QPoint inside = ownAreaOnScreen(*setup);
     for (int help = 1; help <= 4; ++help) {
         setup->SetupHelp()->click();
-        QVERIFY(!setup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // Changed once the window manager has let the dialog go.
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return !setup->windowFlags().testFlag(Qt::WindowStaysOnTopHint); })));
         BrowserWindow *page = f.window->browserWindow();
         QVERIFY(page);
         QVERIFY(QTest::qWaitForWindowExposed(page));
@@ -447,17 +473,21 @@ void TestFramedWindows::setupStaysWhileHelpComes()
 void TestFramedWindows::taskbarButtonAsTheBoxSays_data()
 {
     QTest::addColumn<bool>("ticked"); // "Show in Taskbar" as stored at the load
-    QTest::newRow("cleared at the load") << false;
-    QTest::newRow("ticked at the load") << true;
+    QTest::addColumn<bool>("held");   // the window manager held still across each change of the box
+    QTest::newRow("cleared at the load") << false << false;
+    QTest::newRow("ticked at the load") << true << false;
+    QTest::newRow("cleared at the load, window manager slow") << false << true;
+    QTest::newRow("ticked at the load, window manager slow") << true << true;
 }
 
 // "Show in Taskbar" cleared keeps the window off the taskbars (IceWM's included, which gives a tool window a
 // button of its own) from the load on, and a change of the box takes the button away or gives it back at
 // once; the window shown all the while. Where the desktop has no notification area (openbox here) the window
-// keeps its button whatever the box says.
+// keeps its button whatever the box says. A window manager slow to read of the change makes no difference.
 void TestFramedWindows::taskbarButtonAsTheBoxSays()
 {
     QFETCH(bool, ticked);
+    QFETCH(bool, held);
     Keys::Options::Taskbar.set(f.settings(), ticked);
     // IceWM's notification area comes with its task bar, a moment after IceWM has taken the screen over.
     if (underWindowManager == WindowManager::IceWM)
@@ -468,14 +498,69 @@ void TestFramedWindows::taskbarButtonAsTheBoxSays()
     QCOMPARE(trayHolds, underWindowManager == WindowManager::IceWM);
     const auto buttonAsWanted = [&](bool button) {
         const bool off = !button && trayHolds;
-        return QTest::qWaitForWindowExposed(&w) && w.windowType() == (off ? Qt::Tool : Qt::Window) && offTaskbarOnServer(w, off);
+        // Changed once the window manager has let the old window go, and shown again.
+        const Qt::WindowType type = off ? Qt::Tool : Qt::Window;
+        return QCoro::waitFor(waitUntil(20000, [&] { return w.windowType() == type; })) && QTest::qWaitForWindowExposed(&w)
+               && offTaskbarOnServer(w, off);
     };
     QVERIFY2(buttonAsWanted(ticked), qPrintable(statesOnServer(w).join(QLatin1Char(' '))));
     for (const bool button : {!ticked, ticked}) {
-        w.showTaskbarButton(button);
+        if (held) {
+            QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+            QVERIFY(withWindowManagerHeld([&] { w.showTaskbarButton(button); }));
+        } else {
+            w.showTaskbarButton(button);
+        }
         QVERIFY2(buttonAsWanted(button), qPrintable(QStringLiteral("button %1, states on the server: %2")
                                                         .arg(button)
                                                         .arg(statesOnServer(w).join(QLatin1Char(' ')))));
+    }
+}
+
+void TestFramedWindows::broughtBackOffTheTaskbar_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("tray icon clicked") << QStringLiteral("tray");
+    QTest::newRow("another start") << QStringLiteral("other start");
+    QTest::newRow("an alarm") << QStringLiteral("alarm");
+}
+
+// "Show in Taskbar" cleared, with a notification area: the window minimised goes to the notification area,
+// and comes back without a taskbar button, whichever way it is brought back, time after time. Where the
+// desktop has no notification area (openbox here) the window is never hidden, and keeps its button.
+void TestFramedWindows::broughtBackOffTheTaskbar()
+{
+    QFETCH(QString, way);
+    if (underWindowManager == WindowManager::IceWM)
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [] { return Tray::available(); })));
+    Keys::Options::Taskbar.set(f.settings(), false);
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    const bool trayHolds = w.tray()->isAdded();
+    QCOMPARE(trayHolds, underWindowManager == WindowManager::IceWM);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY2(offTaskbarOnServer(w, trayHolds), qPrintable(statesOnServer(w).join(QLatin1Char(' '))));
+    if (!trayHolds) {
+        QCOMPARE(w.windowType(), Qt::Window);
+        return;
+    }
+    for (int time = 1; time <= 3; ++time) {
+        QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+        w.trayLeftClick(); // minimised: hidden to the notification area
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return !w.isVisible(); })));
+        if (way == QLatin1String("tray"))
+            w.trayLeftClick();
+        else if (way == QLatin1String("other start"))
+            w.showFromOtherStart();
+        else
+            w.showForAlarm();
+        // Shown once the window manager has let the hidden window go.
+        QVERIFY2(QTest::qWaitForWindowExposed(&w, 20000), qPrintable(QStringLiteral("time %1: not shown again").arg(time)));
+        QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+        QVERIFY2(offTaskbarOnServer(w, true), qPrintable(QStringLiteral("time %1, states on the server: %2")
+                                                             .arg(time)
+                                                             .arg(statesOnServer(w).join(QLatin1Char(' ')))));
+        QCOMPARE(w.windowType(), Qt::Tool);
     }
 }
 
