@@ -25,10 +25,12 @@ namespace {
 
 const QString kMember = QStringLiteral("demo");
 constexpr int kLead = 5;
-// From the auctions' making to the first end. The program's start-up waits out the silent NetworkManager
-// (about 16 s) before its clock sync; the first due second comes a few seconds after that, as it would
-// for a user whose peers hang from the start.
+// From the auctions' making to the first end, at first. The program's start-up waits out the silent
+// NetworkManager (about 16 s) before its clock sync; the first due second comes a few seconds after that,
+// as it would for a user whose peers hang from the start.
 constexpr int kRunUpSecs = 25;
+// How many times the scene is set, each with a longer run-up, when the program was not up in time.
+constexpr int kScenes = 3;
 
 // A program started for the test, ended at the end.
 struct Process : QProcess
@@ -50,9 +52,33 @@ class TestE2eHungPeers : public QObject
     Q_OBJECT
 private slots:
     void snipesReachTheSiteWhilePeersHang();
+
+private:
+    void scene(int runUpSecs, qint64 &lateMs);
 };
 
+// The auctions' ends are fixed before the demo profile is made and the program starts, and a busy machine
+// can make those starts take longer than the run-up: the program's first tick (the clipboard's one read)
+// then comes after the snipes were due, and the scene the test means was never set. That miss is the
+// test's, not the program's: the scene is set again, with a run-up longer by twice the time the first
+// tick came too late, until it holds.
 void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
+{
+    int runUpSecs = kRunUpSecs;
+    for (int n = 1;; ++n) {
+        qint64 lateMs = 0;
+        scene(runUpSecs, lateMs);
+        if (QTest::currentTestFailed() || lateMs == 0)
+            return;
+        qInfo("the program's first tick came %lld ms after the scene needed it (run-up %d s)", lateMs, runUpSecs);
+        QVERIFY2(n < kScenes, "the program's first tick never came in time for its snipes");
+        runUpSecs += int(2 * lateMs / 1000) + 1;
+    }
+}
+
+// Sets the scene with the first end runUpSecs from the auctions' making and checks the snipes; lateMs:
+// how much later than the scene needed the program's first tick came (0: in time, the snipes checked).
+void TestE2eHungPeers::scene(int runUpSecs, qint64 &lateMs)
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -98,7 +124,7 @@ void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
                           {QStringLiteral("password"), kMember}})
                 .value(QLatin1String("ok"))
                 .toBool());
-    const qint64 firstEndMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + kRunUpSecs) * 1000;
+    const qint64 firstEndMs = (QDateTime::currentMSecsSinceEpoch() / 1000 + runUpSecs) * 1000;
     const QStringList items{QStringLiteral("140000000001"), QStringLiteral("140000000002")};
     for (int i = 0; i < items.size(); ++i) {
         const QJsonObject made = site.command({{QStringLiteral("cmd"), QStringLiteral("auction")},
@@ -146,7 +172,7 @@ void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
     QVERIFY(program.waitForStarted(10000));
 
     // The program reads the clipboard at its first tick, and the owner never answers; by the first due
-    // second that read is long over.
+    // second that read is long over. A first tick later than that misses the scene (see above).
     int asked = 0;
     const auto countAsked = [&owner, &asked] {
         while (owner.waitForReadyRead(0) || owner.canReadLine())
@@ -154,10 +180,15 @@ void TestE2eHungPeers::snipesReachTheSiteWhilePeersHang()
                 asked += owner.readLine().startsWith("request ");
         return asked;
     };
-    const auto beforeFirstDue = [&] { return QDateTime::currentMSecsSinceEpoch() > firstEndMs - (kLead + 3) * 1000; };
-    QVERIFY(QCoro::waitFor(waitUntil(int(firstEndMs - QDateTime::currentMSecsSinceEpoch()), beforeFirstDue)));
-    const int askedBeforeDue = countAsked();
-    QVERIFY(askedBeforeDue > 0);
+    const qint64 askedByMs = firstEndMs - (kLead + 3) * 1000;
+    const auto askedOrEnded = [&] { return countAsked() > 0 || program.state() == QProcess::NotRunning; };
+    QVERIFY(QCoro::waitFor(waitUntil(120000, askedOrEnded)));
+    QCOMPARE(program.state(), QProcess::Running);
+    if (const qint64 askedAtMs = QDateTime::currentMSecsSinceEpoch(); askedAtMs > askedByMs) {
+        lateMs = askedAtMs - askedByMs;
+        return;
+    }
+    const int askedBeforeDue = asked;
 
     // Until both auctions have ended and a moment after.
     const qint64 lastEndMs = firstEndMs + (items.size() - 1) * 5000;

@@ -186,7 +186,8 @@ private slots:
         Checker c(peer.port);
         c.check();
         const QString total = QStringLiteral("Remote Access eMail Check - Message Total ") + QString::number(others + 1);
-        QVERIFY(c.opLogLines().contains(total + QStringLiteral(" - New Messages ") + QString::number(others + 1)));
+        QVERIFY2(c.opLogLines().contains(total + QStringLiteral(" - New Messages ") + QString::number(others + 1)),
+                 qPrintable(c.opLogLines().join(QLatin1Char('\n')) + QStringLiteral("\n--- dovecot:\n") + peer.log()));
         QVERIFY(c.port.statuses.contains(QStringLiteral("1 Remote Message(s) Received...")));
         QCOMPARE(c.seenListed(), others + 1);
 
@@ -241,7 +242,7 @@ private slots:
         peer.deliver(mail(kSubject, "Pass: x\r\nUser: bob\r\nCmd: LIST\r\nEnd:\r\n"));
         Checker c(peer.port);
         c.check();
-        QCOMPARE(c.port.status(), Pop3Client::TooLargeText);
+        QVERIFY2(c.port.status() == Pop3Client::TooLargeText, qPrintable(c.port.status() + QStringLiteral("\n--- dovecot:\n") + peer.log()));
         QVERIFY(c.opLogLines().contains(Pop3Client::TooLargeText));
         QVERIFY(!c.port.statuses.contains(QStringLiteral("1 Remote Message(s) Received...")));
         QCOMPARE(c.seenListed(), 1);

@@ -34,15 +34,24 @@ inline quint16 freePort()
     return probe.serverPort();
 }
 
-// Waits until something accepts connections on the port (false after timeoutMs).
-inline bool listening(quint16 port, int timeoutMs)
+// Waits until the port greets with a line that holds greeting, or until stop() (false then, and after
+// timeoutMs). Another program that took the port first accepts connections too, but never greets so.
+template<typename Stop>
+bool greets(quint16 port, const QByteArray &greeting, int timeoutMs, Stop stop)
 {
-    const auto accepts = [port] {
+    bool greeted = false;
+    const auto answered = [&] {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, port);
-        return s.waitForConnected(200);
+        if (s.waitForConnected(200)) {
+            while (!s.canReadLine() && s.waitForReadyRead(500)) {
+            }
+            greeted = s.canReadLine() && s.readLine().contains(greeting);
+        }
+        return greeted || stop();
     };
-    return QCoro::waitFor(waitUntil(timeoutMs, accepts));
+    QCoro::waitFor(waitUntil(timeoutMs, answered));
+    return greeted;
 }
 
 // The loopback certificate both peers use for TLS, and its key; a test that trusts it adds the
@@ -147,10 +156,24 @@ struct Pop3Peer
     int logins() const { return int(log().count(QStringLiteral(" Login: user=<"))); }
 
     // tls: offer STLS with the loopback certificate and refuse a password sent before it.
+    // A port found free can be taken by another program before dovecot binds it (dovecot then ends, and
+    // the other program answers on the port): the start counts only once the port greets with this
+    // instance's own greeting, and one that fails is tried again on another port.
     bool start(const QString &user, const QString &password, bool tls = false)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (startOnce(user, password, tls))
+                return true;
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        return false;
+    }
+    bool startOnce(const QString &user, const QString &password, bool tls)
     {
         port = mailpeers::freePort();
         const QString base = dir.path();
+        const QString greeting = QStringLiteral("Quillon test peer %1 on %2").arg(QDir(base).dirName()).arg(port);
         for (const char *sub : {"/run", "/state", "/home", "/Maildir/new", "/Maildir/cur", "/Maildir/tmp"})
             QDir().mkpath(base + QLatin1String(sub));
         // Dovecot never serves mail as root and never runs its login process as root: run by root, the
@@ -177,6 +200,7 @@ struct Pop3Peer
             ::chmod(QFile::encodeName(passwd.fileName()).constData(), 0644);
         const QString conf = QStringLiteral(
                                  "base_dir = %1/run\nstate_dir = %1/state\nlog_path = %1/dovecot.log\n"
+                                 "login_greeting = %10\n"
                                  "protocols = pop3\nlisten = 127.0.0.1\n%8"
                                  "auth_mechanisms = plain\ndefault_internal_user = %2\ndefault_internal_group = %3\n"
                                  "default_login_user = %4\n"
@@ -195,13 +219,17 @@ struct Pop3Peer
                                  // An mbox's index is built at the first session; not syncing it to disk
                                  // spares a test seconds on a busy machine.
                                  .arg(mbox ? QStringLiteral("mbox:%1/home/mail:INBOX=%2\nmail_fsync = never").arg(base, mboxPath())
-                                           : QStringLiteral("maildir:%1/Maildir").arg(base));
+                                           : QStringLiteral("maildir:%1/Maildir").arg(base))
+                                 .arg(greeting);
         QFile f(base + QStringLiteral("/dovecot.conf"));
         f.open(QIODevice::WriteOnly);
         f.write(conf.toUtf8());
         f.close();
         process.start(QStringLiteral("/usr/sbin/dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"), f.fileName()});
-        return process.waitForStarted(5000) && mailpeers::listening(port, 15000);
+        if (!process.waitForStarted(5000))
+            return false;
+        const auto ended = [this] { return process.state() == QProcess::NotRunning; };
+        return mailpeers::greets(port, greeting.toUtf8(), 15000, ended);
     }
     ~Pop3Peer()
     {
