@@ -214,7 +214,9 @@ private slots:
         QVERIFY(indexBox(box.port, kAccount, kAccountPassword));
         MailTimings t;
         t.replyMs = 60000;
-        t.checkMs = 15000;
+        // Its own time leaves room for the sign-in and the listing of 200,000 mails on a busy machine,
+        // where they alone took over 15 s, so that mails are looked at before it runs out.
+        t.checkMs = 60000;
         Checker c(box.port, t);
 
         TurnWatch watch;
