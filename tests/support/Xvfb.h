@@ -1,6 +1,7 @@
 #pragma once
 // An X display of a test's own (Xvfb), started before the application connects to it and ended with the
-// test program.
+// test program. Whatever GL driver a GL context on it loads stays loaded to the program's end, as every
+// library a test program loads does (tests/support/LibrariesStayLoaded.cpp, linked into each).
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>

@@ -33,11 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <string>
 #include <vector>
-
-#include <dlfcn.h>
-#include <link.h>
 
 using namespace fixture;
 
@@ -269,20 +265,6 @@ bool withWindowManagerHeld(const std::function<void()> &change)
     change();
     QTest::qWait(300);
     return WindowManager::holdStill(false);
-}
-
-// Mesa's software GL driver, which the browser windows load on this display, is unloaded at the exit with
-// a few small blocks of its own still held: loaded here for good, they stay reachable, and the sanitizer's
-// leak check, which can name no frame of a library gone, does not count them as the test's own.
-void keepGlDriverLoaded()
-{
-    void *glx = ::dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-    link_map *map = nullptr;
-    if (!glx || ::dlinfo(glx, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
-        return;
-    std::string driver = map->l_name;
-    driver = driver.substr(0, driver.rfind('/') + 1) + "dri/swrast_dri.so";
-    ::dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE);
 }
 
 qint64 twips(int pixels)
@@ -670,7 +652,6 @@ int main(int argc, char **argv)
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("WAYLAND_DISPLAY");
-    keepGlDriverLoaded();
     webenginetest::prepare();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi);
