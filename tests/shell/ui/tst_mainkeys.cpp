@@ -33,6 +33,19 @@ private slots:
 
 private:
     WindowFixture f;
+    // The window loaded and active, the keyboard focus in "Item #".
+    bool loadWithTheFocusInTheBox()
+    {
+        if (!f.load())
+            return false;
+        MainWindow &w = *f.window;
+        w.activateWindow();
+        if (!QTest::qWaitForWindowActive(&w))
+            return false;
+        QLineEdit *box = w.itemNumBoxWidget();
+        box->setFocus();
+        return QCoro::waitFor(waitUntil(1000, [box] { return QApplication::focusWidget() == box; }));
+    }
     // The clock's daytime servers are the one given.
     bool useDaytime(sandbox::DaytimeServer &daytime)
     {
@@ -110,13 +123,9 @@ void TestMainKeys::deleteKeyBelongsToTheNumberBoxWhenItHasTheFocus()
 
 void TestMainKeys::returnInTheNumberBoxAdds()
 {
-    QVERIFY(f.load());
+    QVERIFY(loadWithTheFocusInTheBox());
     MainWindow &w = *f.window;
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
     QLineEdit *box = w.itemNumBoxWidget();
-    box->setFocus();
-    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return QApplication::focusWidget() == box; })));
     QTest::keyClicks(box, QStringLiteral("4511111111"));
     QVERIFY(!f.core->state().AddRequested);
     QTest::keyClick(box, Qt::Key_Return);
@@ -142,13 +151,9 @@ void TestMainKeys::keysReachTheNumberBoxAfterAClockSync()
 {
     sandbox::DaytimeServer daytime;
     QVERIFY(useDaytime(daytime));
-    QVERIFY(f.load());
+    QVERIFY(loadWithTheFocusInTheBox());
     MainWindow &w = *f.window;
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
     QLineEdit *box = w.itemNumBoxWidget();
-    box->setFocus();
-    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return QApplication::focusWidget() == box; })));
     typeTo(w.windowHandle(), "45111");
 
     ClockSync &sync = f.core->clockSync();
@@ -176,13 +181,9 @@ void TestMainKeys::syncEndingWhileSetupIsOpenLeavesTheWindowOff()
 {
     sandbox::DaytimeServer daytime;
     QVERIFY(useDaytime(daytime));
-    QVERIFY(f.load());
+    QVERIFY(loadWithTheFocusInTheBox());
     MainWindow &w = *f.window;
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
     QLineEdit *box = w.itemNumBoxWidget();
-    box->setFocus();
-    QVERIFY(QCoro::waitFor(waitUntil(1000, [&] { return QApplication::focusWidget() == box; })));
 
     w.holdInput(MainWindow::InputHold::SetupOpen, true);
     QVERIFY(!w.isEnabled());
