@@ -82,9 +82,9 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     return false;
 }
 
-bool writeTextFile(const QString &path, const QString &text)
+bool writeTextFile(const QString &path, const QString &text, CommitGate *gate)
 {
-    return writeWholeFile(path, Win1252::fromUnicode(text) + "\r\n");
+    return writeWholeFile(path, Win1252::fromUnicode(text) + "\r\n", nullptr, FileAccess::Private, gate);
 }
 
 bool makePrivateFolder(const QString &path)

@@ -54,8 +54,9 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
                     FileAccess access = FileAccess::Private, CommitGate *gate = nullptr);
 
 // Writes text as the program keeps its page copies: Windows-1252, followed by CR LF, replacing an
-// older file of that name whole or not at all; private to the user.
-bool writeTextFile(const QString &path, const QString &text);
+// older file of that name whole or not at all (nor when gate, if given, was shut before it); private to
+// the user.
+bool writeTextFile(const QString &path, const QString &text, CommitGate *gate = nullptr);
 
 // Makes a folder and any of its parents that are missing, each new one 0700. True when the folder is
 // there (an existing folder keeps its modes).

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/BusyFlag.h"
 #include "common/DebugDump.h"
+#include "common/FileWrite.h"
 #include "common/IniFile.h"
 #include "common/ItemNumber.h"
 #include "common/Paths.h"
@@ -21,6 +22,10 @@
 #include "net/SiteHosts.h"
 #include "net/SiteTable.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 const QString ItemAdder::NoUserText = QStringLiteral("No User is Selected! Can not Add Item!");
@@ -357,12 +362,67 @@ QString ItemAdder::pageNotSavedLine(const QString &n)
     return QStringLiteral("Error! Item Page Not Saved - ") + n;
 }
 
+struct ItemAdder::PageCopy
+{
+    QString number;
+    std::shared_ptr<CommitGate> gate;
+    // What the gate said as the end stopped the copies.
+    std::optional<CommitGate::Outcome> stopped;
+    bool named = false;
+};
+
 QCoro::Task<> ItemAdder::keepPageCopy(QString n, QString page)
 {
-    const UnderWay writing(m_pageCopies, n);
-    const bool saved = co_await saveItemPage(m_state, n, std::move(page));
-    if (!saved)
+    auto copy = std::make_shared<PageCopy>(PageCopy{n, std::make_shared<CommitGate>(m_beforePageReplace), {}, false});
+    m_pageCopies.push_back(copy);
+    const auto done = qScopeGuard([this, copy] { std::erase(m_pageCopies, copy); });
+    const bool saved = co_await saveItemPage(m_state, n, std::move(page), copy->gate);
+    // One the end has named has had its line.
+    if (!saved && !copy->named)
         m_state.log(pageNotSavedLine(n));
+}
+
+QStringList ItemAdder::pageCopies() const
+{
+    QStringList numbers;
+    for (const auto &copy : m_pageCopies) {
+        if (!numbers.contains(copy->number))
+            numbers.append(copy->number);
+    }
+    return numbers;
+}
+
+void ItemAdder::stopPageCopies()
+{
+    for (const auto &copy : m_pageCopies) {
+        if (!copy->stopped)
+            copy->stopped = copy->gate->shut();
+    }
+}
+
+bool ItemAdder::pageCopyLanding() const
+{
+    return std::any_of(m_pageCopies.cbegin(), m_pageCopies.cend(), [](const auto &copy) {
+        return !copy->named && copy->stopped == CommitGate::Outcome::Landing;
+    });
+}
+
+QStringList ItemAdder::namePageCopies()
+{
+    stopPageCopies();
+    QStringList numbers;
+    for (const auto &copy : m_pageCopies) {
+        if (copy->named)
+            continue;
+        // Landed already, its own wait not yet over: saved. One stopped as it landed asks the gate again.
+        const CommitGate::Outcome now = copy->gate->shut();
+        if (now == CommitGate::Outcome::Landed)
+            continue;
+        copy->named = true;
+        if (!numbers.contains(copy->number))
+            numbers.append(copy->number);
+    }
+    return numbers;
 }
 
 void ItemAdder::finishAdd(const QString &n)

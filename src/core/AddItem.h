@@ -3,7 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <vector>
 
+class CommitGate;
 class HttpExchange;
 class ItemList;
 class ItemOrder;
@@ -57,7 +61,17 @@ public:
     // listed and saved, or the add has failed), in the order they began.
     const QStringList &adding() const { return m_adding; }
     // The numbers of the items added whose page copy is still being written (the add's last step).
-    const QStringList &pageCopies() const { return m_pageCopies; }
+    QStringList pageCopies() const;
+    // The run's end: no page copy under way replaces the older file any more, unless it is doing so now.
+    void stopPageCopies();
+    // A copy was replacing its file as the copies were stopped and has not yet landed or failed.
+    bool pageCopyLanding() const;
+    // The run's end names the copies still under way as not saved: those kept out, which are never
+    // written and say nothing more of themselves, and any still landing (named so, as the end can wait no
+    // longer). Their numbers, each once.
+    QStringList namePageCopies();
+    // For tests: runs on the writing thread as a page copy replaces its file (a disk slow at the last step).
+    void setBeforePageReplace(std::function<void()> beforeReplace) { m_beforePageReplace = std::move(beforeReplace); }
     // The run's end has named the adds under way as not added: none of them, and no later one, lists its
     // item any more, whatever its page brings. Each ends as failed, with no word of its own.
     void stopAdding() { m_stopped = true; }
@@ -107,6 +121,8 @@ private:
     ItemNumberBox &m_numberBox;
     Questions &m_questions;
     QStringList m_adding;
-    QStringList m_pageCopies;
+    struct PageCopy;
+    std::vector<std::shared_ptr<PageCopy>> m_pageCopies;
+    std::function<void()> m_beforePageReplace;
     bool m_stopped = false;
 };

@@ -15,13 +15,15 @@ QString savedPagePath(const AppState &state, const QString &itemNumber, const QS
     return state.paths.data(SavedItemsFolder) + QLatin1Char('/') + itemNumber + suffix + QLatin1String(".html");
 }
 
-QCoro::Task<bool> saveItemPage(const AppState &state, QString itemNumber, QString pageHtml)
+QCoro::Task<bool> saveItemPage(const AppState &state, QString itemNumber, QString pageHtml,
+                               std::shared_ptr<CommitGate> gate)
 {
     const QString path = savedPagePath(state, itemNumber);
     if (path.isEmpty() || pageHtml.isEmpty())
         co_return false;
-    std::function<bool()> work = [folder = state.paths.data(SavedItemsFolder), path, page = std::move(pageHtml)] {
-        return makePrivateFolder(folder) && writeTextFile(path, page);
+    std::function<bool()> work = [folder = state.paths.data(SavedItemsFolder), path, page = std::move(pageHtml),
+                                  gate = std::move(gate)] {
+        return makePrivateFolder(folder) && writeTextFile(path, page, gate.get());
     };
     co_return co_await runAside(std::move(work));
 }

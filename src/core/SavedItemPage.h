@@ -2,6 +2,9 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <memory>
+
+class CommitGate;
 struct AppState;
 
 // The folder of kept item pages, in the program's folder.
@@ -17,5 +20,7 @@ QString savedPagePath(const AppState &state, const QString &itemNumber, const QS
 // or for a number that is not all digits. False when nothing was written.
 //
 // A page can be megabytes, and the copy is written through to the disk: it is converted and written on
-// an aside thread (runAside), and the caller is resumed from the main loop with the outcome.
-QCoro::Task<bool> saveItemPage(const AppState &state, QString itemNumber, QString pageHtml);
+// an aside thread (runAside), and the caller is resumed from the main loop with the outcome. A copy
+// given a gate replaces the older one only while the gate is open.
+QCoro::Task<bool> saveItemPage(const AppState &state, QString itemNumber, QString pageHtml,
+                               std::shared_ptr<CommitGate> gate = {});

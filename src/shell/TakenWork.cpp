@@ -80,16 +80,24 @@ QCoro::Task<bool> TakenWork::finish(std::chrono::milliseconds within)
     const int ms = int(std::clamp<qint64>(within.count(), 0, INT_MAX));
     co_await waitUntil(ms, done);
     RemoteControl &remote = m_parts.remote;
+    ItemAdder &adder = m_parts.adder;
     RemoteControl::Dropped requests = remote.dropRequests();
-    if (requests == RemoteControl::Dropped::Landing) {
-        // The record of the requests' mails is replacing its file as the time runs out: what they become
-        // is known once it has landed or failed, which the main loop waits for, running, with part of what
-        // the end keeps for itself.
-        const auto settled = [&remote] { return remote.droppedRequests() != RemoteControl::Dropped::Landing; };
+    adder.stopPageCopies();
+    // The record of a check's mails, or a page copy, replacing its file as the time runs out: what it
+    // becomes is known once it has landed or failed, which the main loop waits for, running, with part of
+    // what the end keeps for itself.
+    const bool recordLanding = requests == RemoteControl::Dropped::Landing;
+    const auto settled = [&remote, &adder, recordLanding] {
+        return (!recordLanding || remote.droppedRequests() != RemoteControl::Dropped::Landing)
+               && !adder.pageCopyLanding();
+    };
+    const bool landing = !settled();
+    if (landing) {
         const int landingMs = int(std::chrono::milliseconds(LeftForTheEnd).count() / 2);
         co_await waitUntil(landingMs, settled);
-        requests = remote.droppedRequests();
     }
+    if (recordLanding)
+        requests = remote.droppedRequests();
     co_return logDroppedAs(requests);
 }
 
@@ -126,7 +134,8 @@ bool TakenWork::logDroppedAs(RemoteControl::Dropped requests)
 
 bool TakenWork::logDroppedCopiesAndMails()
 {
-    const QStringList copies = m_parts.adder.pageCopies();
+    // A copy named as not saved never replaces its file after the line (one still landing may yet).
+    const QStringList copies = m_parts.adder.namePageCopies();
     for (const QString &n : copies)
         m_state.log(ItemAdder::pageNotSavedLine(n));
     const QStringList results = m_parts.mails.resultsOwed();

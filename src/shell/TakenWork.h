@@ -26,7 +26,8 @@ struct AppState;
 // no pause holds up the mails still being sent. The exit lets what is under way finish, within its
 // deadline, and names in the operation log each thing it still drops, before "Program Ended":
 //   "Item <number> Not Added - Program Ended"
-//   "Error! Item Page Not Saved - <number>" (an item listed and saved whose page copy was not written)
+//   "Error! Item Page Not Saved - <number>" (an item listed and saved whose page copy was not written,
+//       and is not written after the line)
 //   "Remote Reply Not Sent - <address> - Program Ended"
 //   "Remote Requests Not Carried Out - Program Ended" (a check's requests not yet taken up, its mails
 //       recorded as handled: they are lost, to be sent again)
@@ -59,8 +60,8 @@ public:
     // Something taken is still under way: the exit waits for it.
     bool underWay() const;
     // Waits, with the main loop running, until nothing taken is under way or the time is over, then logs
-    // what is dropped. True when nothing was. A remote check's record found replacing its file then is
-    // waited for a moment more (never by blocking), so that its requests are named as it says.
+    // what is dropped. True when nothing was. A remote check's record or a page copy found replacing its
+    // file then is waited for a moment more (never by blocking), so that it is named as it lands.
     QCoro::Task<bool> finish(std::chrono::milliseconds within);
     // Logs each thing taken and not done as dropped (the queued mails too, which nothing sends any more);
     // true when there was none. For an end that waits no longer: a remote check's requests whose record

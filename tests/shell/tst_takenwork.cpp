@@ -20,6 +20,7 @@
 #include "common/Wait.h"
 #include "core/AddItem.h"
 #include "core/ItemList.h"
+#include "core/SavedItemPage.h"
 #include "engine/MailQueues.h"
 #include "engine/Scheduler.h"
 #include "mail/RemoteControl.h"
@@ -162,49 +163,101 @@ void TestTakenWork::numbersHeldForASnipeAreNamed()
 }
 
 // An item handed over is listed and saved, and the end comes while its page's copy is still being
-// written (the aside threads are busy): the end waits for the copy, and when it can wait no longer it
-// names the copy, never the item.
+// written: the end waits for the copy, and when it can wait no longer it names the copy, never the item,
+// and the copy named is never written after its line. A copy found replacing its file as the time runs
+// out is waited for (the main loop running) and named as it lands.
+enum class CopyAtTheEnd { WrittenDuringTheWait, NotWrittenWithinTheWait, LandsAsTheTimeRunsOut, FailsAsTheTimeRunsOut };
+Q_DECLARE_METATYPE(CopyAtTheEnd)
+
 void TestTakenWork::pageCopyAtTheEnd_data()
 {
-    QTest::addColumn<bool>("writtenDuringTheWait");
-    QTest::newRow("written while the end waits") << true;
-    QTest::newRow("not written within the wait") << false;
+    QTest::addColumn<CopyAtTheEnd>("copy");
+    QTest::newRow("written while the end waits") << CopyAtTheEnd::WrittenDuringTheWait;
+    QTest::newRow("not written within the wait") << CopyAtTheEnd::NotWrittenWithinTheWait;
+    QTest::newRow("replacing its file as the time runs out, lands") << CopyAtTheEnd::LandsAsTheTimeRunsOut;
+    QTest::newRow("replacing its file as the time runs out, fails") << CopyAtTheEnd::FailsAsTheTimeRunsOut;
 }
 
 void TestTakenWork::pageCopyAtTheEnd()
 {
-    QFETCH(bool, writtenDuringTheWait);
+    QFETCH(CopyAtTheEnd, copy);
+    const bool atItsLastStep =
+        copy == CopyAtTheEnd::LandsAsTheTimeRunsOut || copy == CopyAtTheEnd::FailsAsTheTimeRunsOut;
     EndingProgram p;
     ClipboardIntake &intake = p.core->intake();
     intake.open();
     const QString n = QStringLiteral("4512345678");
-    // Once the item shows, every aside thread is held: the copy's write waits behind them.
+    const QString copyPath = savedPagePath(p.state(), n);
+    // Held before its write: once the item shows, every aside thread is held, and the copy's write waits
+    // behind them. Held at its last step: the replacing of the file waits (one that fails finds a folder
+    // in the file's place then).
     const auto held = std::make_shared<QSemaphore>();
+    const auto reached = std::make_shared<QSemaphore>();
     bool holding = false;
-    QObject::connect(&p.core->items(), &ItemList::changed, &p.core->items(), [&] {
-        if (std::exchange(holding, true))
-            return;
-        for (std::size_t k = 0; k < AsideThreadCount; ++k)
-            startAside([held] { held->acquire(); });
-    });
+    if (atItsLastStep) {
+        const bool fails = copy == CopyAtTheEnd::FailsAsTheTimeRunsOut;
+        p.core->adder().setBeforePageReplace([reached, held, fails, copyPath] {
+            reached->release();
+            held->acquire();
+            if (fails)
+                QDir().mkpath(copyPath + QStringLiteral("/in the way"));
+        });
+    } else {
+        QObject::connect(&p.core->items(), &ItemList::changed, &p.core->items(), [&] {
+            if (std::exchange(holding, true))
+                return;
+            for (std::size_t k = 0; k < AsideThreadCount; ++k)
+                startAside([held] { held->acquire(); });
+        });
+    }
     const auto letGo = [held] { held->release(int(AsideThreadCount)); };
     TakenWork &work = p.core->takenWork();
     // However the test ends, the aside threads are let go and the add ends while the program is there.
     const auto addEnds = qScopeGuard([&] {
         letGo();
-        QCoro::waitFor(waitUntil(5000, [&] { return !work.underWay() && intake.handOversUnderWay().isEmpty(); }));
+        QCoro::waitFor(waitUntil(5000, [&] {
+            return p.core->adder().pageCopies().isEmpty() && intake.handOversUnderWay().isEmpty();
+        }));
     });
     QCOMPARE(intake.take(pageHandOver(QStringLiteral("-N"), n), itemPageOf(n)), ClipboardIntake::Outcome::Taken);
     QVERIFY(QCoro::waitFor(waitUntil(5000, [&] { return !p.core->adder().pageCopies().isEmpty(); })));
     QVERIFY(p.core->items().indexOf(n) > 0);
+    if (atItsLastStep)
+        QVERIFY(QCoro::waitFor(waitUntil(60000, [&] { return reached->available() > 0; })));
 
     work.begin();
     QVERIFY(work.underWay());
-    if (writtenDuringTheWait)
+    if (copy == CopyAtTheEnd::WrittenDuringTheWait)
         QTimer::singleShot(0, letGo);
-    const std::chrono::milliseconds within(writtenDuringTheWait ? 20000 : 0);
-    QCOMPARE(QCoro::waitFor(work.finish(within)), writtenDuringTheWait);
-    QCOMPARE(p.logged(), writtenDuringTheWait ? QStringList() : QStringList{ItemAdder::pageNotSavedLine(n)});
+    const std::chrono::milliseconds within(copy == CopyAtTheEnd::WrittenDuringTheWait ? 20000 : 0);
+    QCoro::Task<bool> finishing = work.finish(within);
+    if (atItsLastStep) {
+        // Nothing is named while the copy is replacing its file; then it is let go.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
+        ticker.start(10);
+        QVERIFY(QCoro::waitFor(waitUntil(60000, [&] { return ticks >= 3; })));
+        QVERIFY(!finishing.isReady());
+        QCOMPARE(p.logged(), QStringList());
+        letGo();
+    }
+    const bool whole = QCoro::waitFor(std::move(finishing));
+    // A copy that failed by itself says so itself; it was not dropped by the end.
+    const bool named = copy == CopyAtTheEnd::NotWrittenWithinTheWait;
+    QCOMPARE(whole, !named);
+    const bool saidNotSaved =
+        copy == CopyAtTheEnd::NotWrittenWithinTheWait || copy == CopyAtTheEnd::FailsAsTheTimeRunsOut;
+    const QStringList said = saidNotSaved ? QStringList{ItemAdder::pageNotSavedLine(n)} : QStringList();
+    QCOMPARE(p.logged(), said);
+
+    // Here the program would end; the copy's write, let go, ends while the program is still there, and
+    // the line stays true.
+    letGo();
+    QVERIFY(QCoro::waitFor(waitUntil(60000, [&] { return p.core->adder().pageCopies().isEmpty(); })));
+    QCOMPARE(p.logged(), said);
+    const bool written = copy == CopyAtTheEnd::WrittenDuringTheWait || copy == CopyAtTheEnd::LandsAsTheTimeRunsOut;
+    QCOMPARE(QFileInfo(copyPath).isFile(), written);
 }
 
 // An item handed over is being read (the aside threads are busy) when the end can wait no longer: it is
