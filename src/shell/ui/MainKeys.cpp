@@ -53,6 +53,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         Form_KeyDown(key->key(), key->modifiers(), isTextEntry(QApplication::focusWidget()));
     } else if (watched == windowHandle() && event->type() == QEvent::KeyRelease) {
         m_profile.shell.KeyShift = 0;
+    } else if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        // On the screen again after a bring-back: a minimise from now on is the user's (or the icon's),
+        // however soon it comes.
+        if (m_showSettle.isActive() && windowHandle()->isExposed() && !isMinimized())
+            m_showSettle.stop();
     }
     return QMainWindow::eventFilter(watched, event);
 }

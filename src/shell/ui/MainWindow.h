@@ -311,7 +311,9 @@ private:
     // Hidden to the notification area by a minimise: minimised still, though the toolkit can drop the
     // state once the window manager has let the hidden window go.
     bool m_minimisedToTray = false;
-    // Runs for a moment after the window was brought back on request (bringBack).
+    // Runs from the moment the window was brought back on request (bringBack) until it is on the screen,
+    // not minimised, or for a second at most: a minimised state reported meanwhile is the window manager's
+    // word from before; one after that is a new minimise.
     QTimer m_showSettle;
     int m_inputHolds = 0; // the InputHold values on
     // The browser windows in the order they were opened (the last is the group add's), closed with the

@@ -502,17 +502,21 @@ void TestFramedWindows::taskbarButtonAsTheBoxSays()
 void TestFramedWindows::broughtBackOffTheTaskbar_data()
 {
     QTest::addColumn<QString>("way");
-    QTest::newRow("tray icon clicked") << QStringLiteral("tray");
-    QTest::newRow("another start") << QStringLiteral("other start");
-    QTest::newRow("an alarm") << QStringLiteral("alarm");
+    QTest::addColumn<bool>("atOnce"); // minimised again as soon as it shows, not once it stands still
+    QTest::newRow("tray icon clicked") << QStringLiteral("tray") << false;
+    QTest::newRow("another start") << QStringLiteral("other start") << false;
+    QTest::newRow("an alarm") << QStringLiteral("alarm") << false;
+    QTest::newRow("tray icon clicked, minimised again at once") << QStringLiteral("tray") << true;
 }
 
 // "Show in Taskbar" cleared, with a notification area: the window minimised goes to the notification area,
-// and comes back without a taskbar button, whichever way it is brought back, time after time. Where the
-// desktop has no notification area (openbox here) the window is never hidden, and keeps its button.
+// and comes back without a taskbar button, whichever way it is brought back, time after time; minimised
+// again as soon as it shows, it goes again. Where the desktop has no notification area (openbox here) the
+// window is never hidden, and keeps its button.
 void TestFramedWindows::broughtBackOffTheTaskbar()
 {
     QFETCH(QString, way);
+    QFETCH(bool, atOnce);
     if (underWindowManager == WindowManager::IceWM)
         QVERIFY(QCoro::waitFor(waitUntil(20000, [] { return Tray::available(); })));
     Keys::Options::Taskbar.set(f.settings(), false);
@@ -527,9 +531,11 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
         return;
     }
     for (int time = 1; time <= 3; ++time) {
-        QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+        if (time == 1 || !atOnce)
+            QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
         w.trayLeftClick(); // minimised: hidden to the notification area
-        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return !w.isVisible(); })));
+        QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return !w.isVisible(); })),
+                 qPrintable(QStringLiteral("time %1: not hidden").arg(time)));
         if (way == QLatin1String("tray"))
             w.trayLeftClick();
         else if (way == QLatin1String("other start"))
@@ -538,6 +544,8 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
             w.showForAlarm();
         // Shown once the window manager has let the hidden window go.
         QVERIFY2(QTest::qWaitForWindowExposed(&w, 20000), qPrintable(QStringLiteral("time %1: not shown again").arg(time)));
+        if (atOnce)
+            continue;
         QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
         QVERIFY2(offTaskbarOnServer(w, true), qPrintable(QStringLiteral("time %1, states on the server: %2")
                                                              .arg(time)
