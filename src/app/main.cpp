@@ -199,12 +199,11 @@ int run(QApplication &app)
             FirstRunWizard wizard(core);
             wizard.exec();
         }
+        if (window.isUnloaded())
+            return;
         window.statusLine()->showSound(core.sounds().soundOn());
         // Finish chose the site of the user's locale.
         window.applySiteTips();
-        // Exit restarts the tick and the scheduler; so does closing the wizard, or the program would stand.
-        window.setDisplayTimeEnabled(true);
-        core.scheduler().start();
     };
     hooks.setupDialog = [&core, &window]() -> QWidget * {
         auto *dialog = new SetupDialog(core);

@@ -47,12 +47,14 @@ void MainWindow::DisplayTime_Timer()
         hide();
         if (m_hooks.firstRunWizard)
             m_hooks.firstRunWizard();
+        // A run ended while the wizard was open (a signal's end closes it) stays ended: nothing shows or
+        // starts again.
+        if (m_unloaded)
+            return;
         show();
-        if (!m_hooks.firstRunWizard) {
-            // No wizard to take the first settings: the run goes on as after it.
-            m_displayTime.start();
-            c.scheduler().start();
-        }
+        // However the wizard was closed, the run goes on.
+        m_displayTime.start();
+        c.scheduler().start();
         return;
     }
 

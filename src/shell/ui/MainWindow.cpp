@@ -457,7 +457,8 @@ void MainWindow::holdInput(InputHold why, bool held)
 
 void MainWindow::setDisplayTimeEnabled(bool on)
 {
-    if (on)
+    // Once unloaded the window ticks no more, whatever ends after it (a daytime query under way).
+    if (on && !m_unloaded)
         m_displayTime.start();
     else
         m_displayTime.stop();

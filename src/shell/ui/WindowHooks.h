@@ -12,7 +12,7 @@ class QWidget;
 struct WindowHooks
 {
     std::function<bool()> loginDialog;    // the login dialog, modal; false: Exit, the run ends
-    std::function<void()> firstRunWizard; // the first-run wizard, modal; it restarts both timers
+    std::function<void()> firstRunWizard; // the first-run wizard, modal; the tick and the scheduler wait for it
     std::function<QWidget *()> setupDialog; // opens the Setup dialog, modeless; the dialog it opened
     std::function<QCoro::Task<bool>()> connected; // the computer is online (unset: assumed online)
     std::function<QCoro::Task<bool>()> versionCheck; // the start-up version check; true when an update now ends the run

@@ -6,6 +6,7 @@
 #include "common/Wait.h"
 #include "core/ItemFileFormat.h"
 #include "core/ItemList.h"
+#include "engine/ClockSync.h"
 #include "engine/ui/BidForm.h"
 #include "itemlist/GridInteraction.h"
 #include "itemlist/ItemGridData.h"
@@ -62,6 +63,7 @@ private slots:
     void cookieJarKeptOnlyInDebugMode_data();
     void cookieJarKeptOnlyInDebugMode();
     void firstTickDoesTheStartUpDuties();
+    void firstRunTickRunsOnlyTheWizard_data();
     void firstRunTickRunsOnlyTheWizard();
     void loginExitEndsTheRunBeforeTheWindow();
     void exitStoresThePlaceAndEndsTheLog();
@@ -483,15 +485,30 @@ void TestMainWindow::firstTickDoesTheStartUpDuties()
     QCOMPARE(opLogLines(logPath).size(), 1);
 }
 
+void TestMainWindow::firstRunTickRunsOnlyTheWizard_data()
+{
+    QTest::addColumn<bool>("endedDuringTheWizard"); // a signal's end comes while the wizard is open
+    QTest::newRow("wizard closed") << false;
+    QTest::newRow("run ended while the wizard is open") << true;
+}
+
+// The first tick runs the wizard alone, the window hidden and neither the tick nor the scheduler running
+// meanwhile; once it is closed the run goes on. A run ended while it was open stays ended: the window does
+// not show again, and nothing ticks or schedules, not even when a daytime query under way ends after it.
 void TestMainWindow::firstRunTickRunsOnlyTheWizard()
 {
+    QFETCH(bool, endedDuringTheWizard);
     f.core->shell().FirstRun = true;
     int wizards = 0;
     bool hiddenDuringWizard = false;
+    bool timersStoodDuringWizard = false;
     f.window = std::make_unique<MainWindow>(*f.core);
     f.window->hooks().firstRunWizard = [&] {
         ++wizards;
         hiddenDuringWizard = !f.window->isVisible();
+        timersStoodDuringWizard = !f.window->displayTime().isActive() && !f.core->scheduler().isRunning();
+        if (endedDuringTheWizard)
+            f.window->endWithoutQuestion();
     };
     f.window->Form_Load();
     QVERIFY(f.window->displayTime().isActive());
@@ -501,10 +518,16 @@ void TestMainWindow::firstRunTickRunsOnlyTheWizard()
     f.window->DisplayTime_Timer();
     QCOMPARE(wizards, 1);
     QVERIFY(hiddenDuringWizard);
-    QVERIFY(f.window->isVisible());
-    // The wizard restarts both timers at its end; until then neither runs.
-    QVERIFY(!f.window->displayTime().isActive());
-    QVERIFY(!f.core->scheduler().isRunning());
+    QVERIFY(timersStoodDuringWizard);
+    QCOMPARE(f.window->isUnloaded(), endedDuringTheWizard);
+    QCOMPARE(f.window->isVisible(), !endedDuringTheWizard);
+    QCOMPARE(f.window->displayTime().isActive(), !endedDuringTheWizard);
+    QCOMPARE(f.core->scheduler().isRunning(), !endedDuringTheWizard);
+    if (endedDuringTheWizard) {
+        Q_EMIT f.core->clockSync().daytimeQueryRunning(false);
+        QVERIFY(!f.window->displayTime().isActive());
+        return;
+    }
     QVERIFY(opLogLines(logPath).isEmpty());
 
     f.window->DisplayTime_Timer();
