@@ -110,19 +110,17 @@ QString unsafePlace(const QString &program, const Folders &folders)
 QString refusal(const Target &target, const Folders &folders)
 {
     const QString host = QFileInfo(target.hostPath).absoluteFilePath();
-    const QString hostProblem = placeProblem(host, folders);
-    // Without a profile of its own the manifest starts the host itself: the program's folder decides.
-    if (target.profileHome.isEmpty())
-        return hostProblem.isEmpty() ? QString() : refusalOf(host, hostProblem) + ProgramAdvice;
-    // With one, the launcher written into the profile starts the host: the profile's folder decides
-    // first, and the advice says which of the two folders to move.
+    // With a profile of its own, the launcher written into the profile starts the host: the profile's
+    // folder decides first, and the advice says which of the two folders to move. Without one, or with
+    // the launcher in a safe place, the program's folder decides.
     const QString launcher = QFileInfo(target.launcherPath).absoluteFilePath();
-    const QString launcherProblem = placeProblem(launcher, folders);
+    const QString launcherProblem = target.profileHome.isEmpty() ? QString() : placeProblem(launcher, folders);
     if (launcherProblem.isEmpty())
-        return hostProblem.isEmpty() ? QString() : refusalOf(host, hostProblem) + ProgramAdvice;
+        return unsafePlace(host, folders);
     const QString profile = QDir::toNativeSeparators(QDir::cleanPath(QDir(target.profileHome).absolutePath()));
-    QString text = refusalOf(launcher, launcherProblem)
-                   + QStringLiteral(" That program belongs to the profile Quillon runs on, %1.").arg(profile);
+    const QString text = refusalOf(launcher, launcherProblem)
+                         + QStringLiteral(" That program belongs to the profile Quillon runs on, %1.").arg(profile);
+    const QString hostProblem = placeProblem(host, folders);
     if (hostProblem.isEmpty())
         return text + QStringLiteral(" Run Quillon on a profile in a folder of your own to have the entry.");
     return text
