@@ -32,6 +32,13 @@ private slots:
         QFETCH(int, row);
         QVERIFY2(row < 0, "fails on purpose");
     }
+    // Ends the whole program, with status 0, before the totals of its run PROBE_EXIT_IN_RUN (the first one
+    // when unset).
+    void exitsHalfway()
+    {
+        if (g_run == std::max(1, qEnvironmentVariableIntValue("PROBE_EXIT_IN_RUN")))
+            std::exit(0);
+    }
     // A process of the test's own, whose output reaches the same terminal.
     void childSays()
     {

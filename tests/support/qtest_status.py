@@ -8,6 +8,8 @@ shows it as "Skipped".
 Only the program's own word counts:
 - its totals are read from a log of its own (an extra "-o <pipe>,txt" output the runner hands it), not
   from what reaches the terminal, where a process it starts may print a totals line of its own;
+- a run counts only once the program has written its totals for every run of its tests it began: one
+  that ended (status 0 too) halfway through, with no totals of its own, is a failure;
 - its status is the one it ended with: QtTest's status is its failure count, so 77 failures would read
   as a skip; any non-zero status ends the entry as a failure, never as a skip;
 - a run ended by a signal ends this one by the same signal, so that ctest names the crash (told apart
@@ -23,6 +25,7 @@ import threading
 
 SKIP = 77
 TOTALS = re.compile(rb"^Totals: (\d+) passed, (\d+) failed, (\d+) skipped", re.MULTILINE)
+STARTS = re.compile(rb"^\*{9} Start testing of ", re.MULTILINE)
 
 
 def main() -> int:
@@ -60,7 +63,8 @@ def main() -> int:
     if status < 0:
         number = -status
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-        signal.signal(number, signal.SIG_DFL)
+        if number not in (signal.SIGKILL, signal.SIGSTOP):  # neither can be caught, so neither is set
+            signal.signal(number, signal.SIG_DFL)
         sys.stdout.flush()
         os.kill(os.getpid(), number)
         return 128 + number  # a signal that does not end a process
@@ -71,6 +75,11 @@ def main() -> int:
     if status != 0:
         return status
     totals = TOTALS.findall(bytes(own_log))
+    starts = len(STARTS.findall(bytes(own_log)))
+    if not totals or len(totals) < starts:
+        print(f"qtest_status: {os.path.basename(sys.argv[1])} ended with status 0 before writing its "
+              "totals: a failure", file=sys.stderr)
+        return 1
     failed = sum(int(t[1]) for t in totals)
     skipped = sum(int(t[2]) for t in totals)
     if failed == 0 and skipped > 0:
