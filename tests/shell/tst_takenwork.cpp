@@ -103,6 +103,8 @@ private slots:
     void checkThatReadItsMailsIsWaitedForOrNamed();
     void recordLandingAsTheTimeRunsOut_data();
     void recordLandingAsTheTimeRunsOut();
+    void recordStillLandingAsTheProgramEnds_data();
+    void recordStillLandingAsTheProgramEnds();
     void checkKilledWhileCarryingOut_data();
     void checkKilledWhileCarryingOut();
     void checkStillReadingRecordsNothingAndNoneStarts();
@@ -583,6 +585,69 @@ struct NextStart
     RemoteControl &remote() { return core.remoteControl(); }
 };
 } // namespace
+
+// The end can wait no longer while the check's record of its mails is still replacing its file, and the
+// program ends with that write abandoned, or with it landing after the line. The line holds either way,
+// and the next start does what it says: it carries the request out when the record never landed, and
+// when it did, names the request as not carried out and answers it, never carrying it out.
+void TestTakenWork::recordStillLandingAsTheProgramEnds_data()
+{
+    QTest::addColumn<bool>("lands");
+    QTest::newRow("the record never lands") << false;
+    QTest::newRow("the record lands after the line") << true;
+}
+
+void TestTakenWork::recordStillLandingAsTheProgramEnds()
+{
+    QFETCH(bool, lands);
+    RemoteProfile p(m_peers);
+    m_peers.pop3.deliver(listRequest());
+    const auto landing = std::make_shared<QSemaphore>();
+    const auto hold = std::make_shared<QSemaphore>();
+    const QString seenPath = p.paths.data(QStringLiteral("POPList.txt"));
+    p.remote().seen().setBeforeReplace([landing, hold, lands, seenPath] {
+        landing->release();
+        hold->acquire();
+        if (!lands)
+            QDir().mkpath(seenPath + QStringLiteral("/in the way"));
+    });
+    const auto letGo = qScopeGuard([hold] { hold->release(); });
+    QCoro::Task<> checking = p.remote().runCheck();
+    QVERIFY(QCoro::waitFor(waitUntil(60000, [&] { return landing->available() > 0; })));
+    TakenWork &work = p.work();
+    work.begin();
+    // The end waits its moment for the record, which is still landing after it.
+    QVERIFY(!QCoro::waitFor(work.finish(std::chrono::milliseconds(0))));
+    const QStringList atTheEnd = p.log();
+    QVERIFY2(atTheEnd.contains(TakenWork::LeftForNextStartLine), qPrintable(atTheEnd.join(QLatin1Char('\n'))));
+    QVERIFY(!atTheEnd.contains(TakenWork::NotCarriedOutLine));
+
+    // Here the program ends; the write goes on only after the line: it lands, or the file stays as it was.
+    hold->release();
+    QCoro::waitFor(std::move(checking));
+    if (!lands)
+        QVERIFY(QDir(seenPath).removeRecursively());
+    QCOMPARE(QFileInfo(seenPath).isFile(), lands);
+    QVERIFY(m_peers.smtp.mails().isEmpty());
+
+    NextStart next(p.paths);
+    QCoro::waitFor(next.remote().runCheck());
+    const QString undone = QStringLiteral("Remote Request Not Carried Out - Program Ended Before - Cmd LIST - bob");
+    QVERIFY(m_peers.smtp.waitForMails(1));
+    const QStringList mails = m_peers.smtp.mails();
+    QCOMPARE(mails.size(), 1);
+    const QString all = p.log().join(QLatin1Char('\n'));
+    if (lands) {
+        QVERIFY2(all.contains(undone), qPrintable(all));
+        QVERIFY2(mails.first().contains(QStringLiteral("Subject: QLII Remote Reply"))
+                     && mails.first().contains(QStringLiteral("Error: Program Ended Before It Was Carried Out")),
+                 qPrintable(mails.first()));
+    } else {
+        QVERIFY2(!all.contains(undone), qPrintable(all));
+        QVERIFY2(mails.first().contains(QStringLiteral("Subject: QLII Item List")), qPrintable(mails.first()));
+    }
+    QVERIFY(!QFile::exists(p.paths.data(QStringLiteral("RemoteTaken.txt"))));
+}
 
 // A run killed while its check carries out the requests it has taken (their mails recorded as handled):
 // the next start never carries them out, but names in the log each one not done, the one under way as
