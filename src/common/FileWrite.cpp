@@ -71,13 +71,18 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
             break;
         written += more;
     }
+    // With a gate, the bytes go to the disk before it: a disk slow to take them holds the write short of
+    // the gate, where shutting it still keeps the file from landing; only the replacing is left after it.
+    const bool whole = written == bytes.size();
+    const int syncError = whole && gate && ::fdatasync(int(out.handle())) != 0 ? errno : 0;
     const auto replace = [&out] { return out.commit(); };
-    if (written == bytes.size() && (gate ? gate->pass(replace) : replace()))
+    if (whole && syncError == 0 && (gate ? gate->pass(replace) : replace()))
         return true;
     if (error)
         *error = written >= 0 && written < bytes.size()
                      ? QStringLiteral("only %1 of %2 bytes written (%3)").arg(written).arg(bytes.size()).arg(out.errorString())
-                     : out.errorString();
+                 : syncError != 0 ? qt_error_string(syncError)
+                                  : out.errorString();
     out.cancelWriting();
     return false;
 }

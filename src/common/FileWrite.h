@@ -22,7 +22,9 @@ inline constexpr QFile::Permissions PrivateFolderModes = QFile::ReadOwner | QFil
 // What another thread knows of a write made aside, and how it keeps one from landing: the file is
 // replaced only by a write that passes the gate before the gate is shut. shut() answers at once, never
 // waiting for the disk: the write was kept from landing (it had not passed, or its replacing failed), it
-// has landed, or it is landing now (its outcome is the write's own result, known when it ends).
+// has landed, or it is landing now (its outcome is the write's own result, known when it ends). A write
+// through a gate has its bytes on the disk before it comes to the gate, so that only the replacing, the
+// rename, can be landing as it is shut.
 class CommitGate
 {
 public:

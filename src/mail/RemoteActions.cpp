@@ -13,6 +13,7 @@
 #include "mail/ExeFiles.h"
 #include "mail/SmtpClient.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 
@@ -96,10 +97,16 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
     if (combined && std::any_of(queue.cbegin(), queue.cend(), [](const auto &r) { return !r.isCommand(); }))
         m_owed.append(combinedTo);
 
-    for (const RemoteRequests::Request &r : queue) {
+    for (qsizetype k = 0; k < queue.size(); ++k) {
+        const RemoteRequests::Request &r = queue.at(k);
         // Those the end named as not carried out stay so.
         if (!self || m_stopped)
             co_return;
+        if (takingUp) {
+            co_await takingUp(k);
+            if (!self || m_stopped)
+                co_return;
+        }
         --m_ahead;
         if (r.isCommand()) {
             co_await Process_Remote_Cmd(r.sender, r.member, r.value);
@@ -215,12 +222,55 @@ QCoro::Task<> RemoteActions::ProcessRem(QVector<RemoteRequests::Request> queue)
             co_await m_smtp.pace(pause);
         }
     }
-    if (!self || !combined)
+    if (!self)
+        co_return;
+    if (takingUp) {
+        co_await takingUp(queue.size());
+        if (!self)
+            co_return;
+    }
+    if (!combined)
         co_return;
     if (!text.isEmpty())
         co_await reply(combinedTo, ReplySubject, text, Owed::Settled);
     else
         m_owed.removeOne(combinedTo);
+}
+
+QCoro::Task<> RemoteActions::nameLeftOver(QVector<RemoteRequests::Request> requests, QVector<bool> cutOff)
+{
+    QPointer<RemoteActions> self(this);
+    const QString date = dateText();
+    QStringList senders;
+    QHash<QString, QString> bodies;
+    for (qsizetype k = 0; k < requests.size(); ++k) {
+        const RemoteRequests::Request &r = requests.at(k);
+        const bool cut = k < cutOff.size() && cutOff.at(k);
+        const QString what = r.isCommand() ? QStringLiteral("Cmd ") + r.value
+                                           : r.item + QStringLiteral(" - Bid ") + r.value;
+        m_state.log((cut ? QStringLiteral("Remote Request Cut Off - Program Ended While It Was Carried Out - ")
+                         : QStringLiteral("Remote Request Not Carried Out - Program Ended Before - "))
+                    + what + QStringLiteral(" - ") + r.member);
+        if (!senders.contains(r.sender))
+            senders.append(r.sender);
+        bodies[r.sender] += (cut ? QStringLiteral("Request Cut Off - ") : QStringLiteral("Request Not Carried Out - "))
+                            + date + CrLf
+                            + (r.isCommand() ? QStringLiteral("Cmd: ") + r.value
+                                             : QStringLiteral("Item: ") + r.item + CrLf + QStringLiteral("Bid: ") + r.value)
+                            + CrLf
+                            + (cut ? QStringLiteral("Error: Program Ended While It Was Carried Out - It May Not Be Done")
+                                   : QStringLiteral("Error: Program Ended Before It Was Carried Out"))
+                            + CrLf + CrLf;
+    }
+    // Owed from now, as a reply to a request under way is.
+    for (const QString &to : std::as_const(senders))
+        m_owed.append(to);
+    for (const QString &to : std::as_const(senders)) {
+        const QString body = bodies.value(to);
+        co_await reply(to, ReplySubject, body, Owed::Settled);
+        if (!self)
+            co_return;
+    }
 }
 
 QString RemoteActions::listBlock(int i) const

@@ -27,6 +27,35 @@ RemoteControl::RemoteControl(AppState &state, ItemList &items, ItemAdder &adder,
     m_timer.setInterval(m_smtp.timings.minuteMs);
     connect(&m_timer, &QTimer::timeout, this, &RemoteControl::EmailCheckTimer_Timer);
     m_actions.mayMail = [this](const QString &to) { return RemoteRequests::listed(to, accounts()); };
+    m_actions.takingUp = [this](qsizetype next) { return noteTakenUp(next); };
+}
+
+QCoro::Task<> RemoteControl::noteTakenUp(qsizetype next)
+{
+    if (m_taken.isEmpty())
+        co_return;
+    QVector<SeenList::Taken> left = m_taken.mid(next);
+    if (!left.isEmpty())
+        left.first().underWay = true;
+    // Best effort: a note that can't be written leaves the one before, which the next start goes by.
+    co_await m_seen.noteTaken(std::move(left));
+}
+
+QCoro::Task<> RemoteControl::nameLeftOver()
+{
+    const QVector<SeenList::Taken> left = m_seen.takeLeftOver();
+    if (!left.isEmpty()) {
+        QVector<RemoteRequests::Request> requests;
+        QVector<bool> cutOff;
+        for (const SeenList::Taken &t : left) {
+            requests.append(RemoteRequests::Request{t.sender, t.member, t.item, t.value, 0});
+            cutOff.append(t.underWay);
+        }
+        // Logged before the note goes; the answers go on their own.
+        QCoro::connect(m_actions.nameLeftOver(std::move(requests), std::move(cutOff)), this, [] {});
+    }
+    // Also a note of requests whose mails were never recorded: those are carried out as new.
+    co_await m_seen.noteTaken({});
 }
 
 void RemoteControl::setTimings(const MailTimings &t)
@@ -91,7 +120,11 @@ QCoro::Task<> RemoteControl::loadSeen()
 {
     const QPointer<RemoteControl> self(this);
     const SeenList::Loaded loaded = co_await m_seen.load();
-    if (!self || (loaded != SeenList::Loaded::Damaged && loaded != SeenList::Loaded::Unreadable))
+    if (!self)
+        co_return;
+    if (m_seen.loaded())
+        QCoro::connect(nameLeftOver(), this, [] {});
+    if (loaded != SeenList::Loaded::Damaged && loaded != SeenList::Loaded::Unreadable)
         co_return;
     const QString line = (loaded == SeenList::Loaded::Damaged ? QStringLiteral("Remote Access Seen List Damaged - ")
                                                               : QStringLiteral("Remote Access Seen List Not Readable - "))
@@ -171,6 +204,7 @@ bool RemoteControl::droppedWhileWaiting(bool recorded)
 void RemoteControl::checkEnded()
 {
     m_check = Check::None;
+    m_taken.clear();
     m_ahead = 0;
     m_recorded = false;
     resume();
@@ -348,12 +382,34 @@ QCoro::Task<> RemoteControl::runCheck()
             ids.append(t.messageId);
             // Lost with the program from the moment the record may be on disk, until each is taken up.
             m_ahead += t.parsed.requests.size();
+            for (const RemoteRequests::Request &q : t.parsed.requests)
+                m_taken.append(SeenList::Taken{t.uid, t.messageId, q.sender, q.member, q.item, q.value, false});
             if (RemoteRequests::listed(t.parsed.sender, a))
                 m_ahead += t.parsed.refusals.size();
         }
     // The listing (the whole box) goes to the record, which lets go of it aside; with nothing to record,
     // it is let go of here the same way.
     bool written = true;
+    if (!m_taken.isEmpty()) {
+        // Noted before their mails are recorded: a note whose mails never are counts for nothing.
+        const bool noted = co_await m_seen.noteTaken(m_taken);
+        if (!self)
+            co_return;
+        if (droppedWhileWaiting(false)) {
+            letGoAside(std::move(r.listing));
+            co_return;
+        }
+        if (!noted) {
+            // Nothing recorded: every mail of this look is new again at the next.
+            letGoAside(std::move(r.listing));
+            const QString line = QStringLiteral("Remote Access Seen List Not Written - ") + m_seen.takenPath()
+                                 + QStringLiteral(" - Requests Not Carried Out");
+            m_state.log(line);
+            m_state.status(line);
+            checkEnded();
+            co_return;
+        }
+    }
     if (!handled.isEmpty()) {
         written = co_await m_seen.record(std::move(handled), std::move(r.listing), ids);
         if (!self || droppedWhileWaiting(written))

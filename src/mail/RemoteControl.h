@@ -28,6 +28,12 @@ struct AppState;
 // during it; the seen list is read aside, and a check waits for it. Whatever way a check ends, the
 // countdown runs again while remote control is on and the account complete.
 //
+// Never twice, and never without a word: the requests a check is to carry out are noted beside the seen
+// list before their mails are recorded, and the note follows them as each is taken up and done. A start
+// that finds requests noted for mails on the list (a run killed or crashed before doing them) logs each
+// as not carried out (or cut off, the one under way), answers each sender, and removes the note; it
+// never carries them out.
+//
 // The end of the run (startNoMoreChecks()): no check starts any more. A check still looking into the
 // mailbox records nothing, so each of its mails stays new for the next start, which carries it out; a
 // check that has read its mails is work under way until its requests are carried out and answered, which
@@ -130,6 +136,12 @@ private:
     // After one of the check's waits: true when the end named its requests meanwhile, and the check has
     // ended there, with the outcome of a record that was landing (recorded: the record is on disk).
     bool droppedWhileWaiting(bool recorded);
+    // Notes the check's requests from the next on as still to be done, that one as under way (none
+    // left: the note is removed).
+    QCoro::Task<> noteTakenUp(qsizetype next);
+    // The requests a run before this one took and did not do: named and answered, and their note
+    // removed, once the seen list is read.
+    QCoro::Task<> nameLeftOver();
 
     AppState &m_state;
     SmtpClient &m_smtp;
@@ -142,6 +154,8 @@ private:
     qsizetype m_ahead = 0;
     // The check's record of its request mails as handled is on disk.
     bool m_recorded = false;
+    // The check's requests, in the order they are carried out, with the mails they came in.
+    QVector<SeenList::Taken> m_taken;
     bool m_ending = false;
     // The end named the check's requests as dropped: it carries out and answers nothing more.
     bool m_dropped = false;

@@ -5,6 +5,7 @@
 #include "common/SignalWait.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -31,7 +32,42 @@ bool allDigits(const QByteArray &text)
 SeenList::SeenList(QString path, QObject *parent)
     : QObject(parent)
     , m_path(std::move(path))
+    , m_takenPath(m_path.isEmpty() ? QString() : QFileInfo(m_path).dir().filePath(QStringLiteral("RemoteTaken.txt")))
 {
+}
+
+QVector<SeenList::Taken> SeenList::readTaken(const QString &path)
+{
+    QVector<Taken> taken;
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return taken;
+    const QByteArray bytes = f.readAll();
+    // Written whole or not at all: a line that is not an entry is passed over.
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 7 || (fields[0] != "T" && fields[0] != "U"))
+            continue;
+        const auto field = [&fields](int k) { return QString::fromUtf8(QByteArray::fromPercentEncoding(fields[k])); };
+        taken.append(Taken{field(1), field(2), field(3), field(4), field(5), field(6), fields[0] == "U"});
+    }
+    return taken;
+}
+
+bool SeenList::writeTaken(const QString &path, const QVector<Taken> &taken)
+{
+    if (taken.isEmpty())
+        return !QFileInfo::exists(path) || QFile::remove(path);
+    QByteArray text;
+    for (const Taken &t : taken) {
+        text += t.underWay ? "U" : "T";
+        for (const QString *f : {&t.uid, &t.messageId, &t.sender, &t.member, &t.item, &t.value})
+            text += ' ' + f->toUtf8().toPercentEncoding();
+        text += kLineEnd;
+    }
+    return writeWholeFile(path, text);
 }
 
 bool SeenList::parse(const QByteArray &bytes, Read &into)
@@ -75,10 +111,11 @@ bool SeenList::parse(const QByteArray &bytes, Read &into)
     return true;
 }
 
-SeenList::Read SeenList::read(const QString &path)
+SeenList::Read SeenList::read(const QString &path, const QString &takenPath)
 {
     Read r;
     r.done = true;
+    r.taken = readTaken(takenPath);
     if (!QFileInfo::exists(path))
         return r;
     QFile f(path);
@@ -135,7 +172,7 @@ QCoro::Task<SeenList::Loaded> SeenList::load()
     const bool turn = co_await takeTurn();
     if (!turn)
         co_return Loaded::Unreadable;
-    std::function<Read()> work = [path = m_path] { return read(path); };
+    std::function<Read()> work = [path = m_path, takenPath = m_takenPath] { return read(path, takenPath); };
     Read r = co_await runAside(std::move(work));
     if (!self) {
         letGoAside(std::move(r));
@@ -155,6 +192,12 @@ QCoro::Task<SeenList::Loaded> SeenList::load()
         m_copy = r.copy;
         if (loaded == Loaded::Damaged || loaded == Loaded::Unreadable)
             m_catchUp = true;
+        // A request whose mail was never recorded is new again, and is carried out at the next look; one
+        // whose mail was is never looked at again. A list that catches up carries out none of them.
+        m_leftOver.clear();
+        for (const Taken &t : std::as_const(r.taken))
+            if (m_catchUp || m_uids.contains(t.uid) || handled(t.messageId))
+                m_leftOver.append(t);
     }
     letGoAside(std::move(r));
     emit settled();
@@ -200,6 +243,26 @@ QCoro::Task<bool> SeenList::record(QStringList uids, QVector<Listed> listing, QS
     letGoAside(std::move(done));
     if (!self)
         co_return false;
+    emit settled();
+    co_return written;
+}
+
+QCoro::Task<bool> SeenList::noteTaken(QVector<Taken> taken)
+{
+    QPointer<SeenList> self(this);
+    const bool turn = co_await takeTurn();
+    if (!turn)
+        co_return false;
+    if (m_stopped) {
+        m_busy = false;
+        emit settled();
+        co_return false;
+    }
+    std::function<bool()> work = [path = m_takenPath, taken = std::move(taken)] { return writeTaken(path, taken); };
+    const bool written = co_await runAside(std::move(work));
+    if (!self)
+        co_return false;
+    m_busy = false;
     emit settled();
     co_return written;
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // The mails of the remote-control mailbox that have been handled, kept in "POPList.txt" in the
 // program's folder.
@@ -41,6 +42,15 @@
 // disk: a record changes it only once its file is written, so a record that can't be written leaves
 // every mail it held new at the next look. Loads and records are made one after the other, each from
 // the list the one before left.
+//
+// Beside it, "RemoteTaken.txt" holds the requests a check has taken and not yet done: written before the
+// record of their mails (so a record that never lands leaves entries for mails that are still new, which
+// count for nothing), rewritten as each request is taken up and done, and removed once none is left. A
+// start that finds entries for mails on the list knows them as taken by a run that ended before doing
+// them: never to be carried out, but to be named. One line each, CR LF after it: "T" (taken) or "U" (under
+// way: the program ended while it was being carried out), then the mail's identifier, its Message-ID,
+// the sender, the member, the item (or "COMMAND") and the bid (or the command), each percent-encoded and
+// after a blank.
 class SeenList : public QObject
 {
     Q_OBJECT
@@ -51,6 +61,18 @@ public:
         QString uid;
     };
     enum class Loaded { Read, Missing, Damaged, Unreadable };
+    // A request taken from a mail and not yet done.
+    struct Taken
+    {
+        QString uid;
+        QString messageId;
+        QString sender;
+        QString member;
+        QString item;  // the item number, or "COMMAND"
+        QString value; // the bid, or the command text
+        bool underWay = false;
+        bool operator==(const Taken &) const = default;
+    };
 
     static constexpr int MaxMessageIds = 1000;
 
@@ -80,6 +102,14 @@ public:
     // where the record stands: kept from landing (also when none is under way), landed, or landing now
     // (its file being replaced: the record resumes with the outcome).
     CommitGate::Outcome stopRecord();
+    // Writes the requests taken and not yet done (none: the file is removed), in turn with the loads and
+    // records. Resumes true once the file says so; false when it could not be written, or once the end
+    // has stopped the records (what the file said then is what the next start goes by).
+    QCoro::Task<bool> noteTaken(QVector<Taken> taken);
+    // The requests a run before this one took and did not do, as the last load found them: those whose
+    // mail it had recorded (all, while the list catches up, which carries nothing out). Handed out once.
+    QVector<Taken> takeLeftOver() { return std::exchange(m_leftOver, {}); }
+    const QString &takenPath() const { return m_takenPath; }
     // For tests only: runs on the aside thread as a record's file is about to be replaced (a disk slow at
     // the last step of the write).
     void setBeforeReplace(std::function<void()> hold) { m_beforeReplace = std::move(hold); }
@@ -106,8 +136,11 @@ private:
         QStringList idOrder;
         QSet<QString> ids;
         QString copy;
+        QVector<Taken> taken;
     };
-    static Read read(const QString &path);
+    static Read read(const QString &path, const QString &takenPath);
+    static QVector<Taken> readTaken(const QString &path);
+    static bool writeTaken(const QString &path, const QVector<Taken> &taken);
     static bool parse(const QByteArray &bytes, Read &into);
     // Resumes once no other load or record is under way (false when the list is gone meanwhile).
     QCoro::Task<bool> takeTurn();
@@ -132,6 +165,8 @@ private:
     static void write(Job &job, CommitGate &gate);
 
     QString m_path;
+    QString m_takenPath;
+    QVector<Taken> m_leftOver;
     QSet<QString> m_uids;
     QStringList m_idOrder; // oldest first
     QSet<QString> m_ids;

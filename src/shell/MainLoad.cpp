@@ -130,7 +130,7 @@ QStringList clearInterruptedSaves(AppCore &core)
     removed += removeInterruptedSaves(p.dataDir, [&](const QString &name) {
         return name == itemFile || name == QLatin1String("OperationLog.txt") || settingsOrCopy(name)
                || name.startsWith(damagedCopy) || name == QLatin1String("POPList.txt")
-               || name.startsWith(QLatin1String("POPList.txt.damaged-"));
+               || name == QLatin1String("RemoteTaken.txt") || name.startsWith(QLatin1String("POPList.txt.damaged-"));
     });
     if (QFileInfo(p.settingsFile).absolutePath() != QFileInfo(p.dataDir).absoluteFilePath())
         removed += removeInterruptedSaves(QFileInfo(p.settingsFile).absolutePath(), settingsOrCopy);

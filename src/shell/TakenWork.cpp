@@ -120,10 +120,12 @@ bool TakenWork::logDroppedAs(RemoteControl::Dropped requests)
     // on whether their mails are recorded as handled; a record still being written is kept from landing,
     // so that the next start carries them out. A check that has nothing more of them to do (its record
     // of other mails) drops nothing. A record still landing when the end can wait no longer may land
-    // yet: they were not carried out, and are to be sent again.
-    if (requests == RemoteControl::Dropped::ForGood || requests == RemoteControl::Dropped::Landing)
+    // or not once the program has ended: either way the next start takes them up, carrying them out
+    // when it never landed, or naming each as not carried out and answering it when it did (their note
+    // beside the seen list).
+    if (requests == RemoteControl::Dropped::ForGood)
         m_state.log(NotCarriedOutLine);
-    else if (requests == RemoteControl::Dropped::ToNextStart)
+    else if (requests == RemoteControl::Dropped::ToNextStart || requests == RemoteControl::Dropped::Landing)
         m_state.log(LeftForNextStartLine);
     const bool notCarriedOut = requests != RemoteControl::Dropped::None;
     const bool noCopyOrMailDropped = logDroppedCopiesAndMails();

@@ -30,9 +30,10 @@ struct AppState;
 //       and is not written after the line)
 //   "Remote Reply Not Sent - <address> - Program Ended"
 //   "Remote Requests Not Carried Out - Program Ended" (a check's requests not yet taken up, its mails
-//       recorded as handled: they are lost, to be sent again)
+//       recorded as handled: they are lost, to be sent again; the next start names each and answers it)
 //   "Remote Requests Left For The Next Start - Program Ended" (the same, the record of the mails never
-//       written: the next start carries them out)
+//       written: the next start carries them out; or still landing as the program ends, when the next
+//       start carries them out if it never landed, and names and answers each if it did)
 //   "Bid Notification Email Not Sent - Item <number> - Program Ended"
 //   "Outbid Notice Not Sent - Item <number> - Program Ended"
 class TakenWork
@@ -65,7 +66,7 @@ public:
     QCoro::Task<bool> finish(std::chrono::milliseconds within);
     // Logs each thing taken and not done as dropped (the queued mails too, which nothing sends any more);
     // true when there was none. For an end that waits no longer: a remote check's requests whose record
-    // is replacing its file are named as not carried out, which holds whether it lands or not.
+    // is replacing its file are named as left for the next start, which holds whether it lands or not.
     bool logDropped();
 
     // The item numbers still to be added, each once, in the order their adds would end; none that is

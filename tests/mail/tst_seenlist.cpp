@@ -499,6 +499,55 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(old.isDetached() && given.isDetached(), 30000);
     }
 
+    // The note of requests taken and not done, as a start reads it with the list: a request counts as
+    // left over by an earlier run only when its mail was recorded (by identifier or by Message-ID), and
+    // all of them when the list is damaged (its catch-up carries nothing out); one whose mail never was
+    // is new again. Each field comes back as written, blanks, percent signs and an empty one too.
+    void takenRequestsLeftOver_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QStringList>("leftOver"); // the items of the entries handed out
+        const QByteArray both = "1 uid-a\r\n2 uid-b\r\n\r\n";
+        QTest::newRow("both mails recorded") << both << QStringList{QStringLiteral("111"), QStringLiteral("222")};
+        QTest::newRow("one mail recorded") << QByteArray("1 uid-a\r\n\r\n") << QStringList{QStringLiteral("111")};
+        QTest::newRow("recorded by Message-ID only")
+            << QByteArray("\r\n%3Cb%40home.test%3E\r\n") << QStringList{QStringLiteral("222")};
+        QTest::newRow("no list") << QByteArray() << QStringList();
+        QTest::newRow("a damaged list") << QByteArray("not a list") << QStringList{QStringLiteral("111"), QStringLiteral("222")};
+    }
+    void takenRequestsLeftOver()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QStringList, leftOver);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("POPList.txt"));
+        if (!list.isEmpty())
+            QVERIFY(writeWholeFile(path, list));
+        const QVector<SeenList::Taken> taken{
+            {QStringLiteral("uid-a"), QStringLiteral("<a@home.test>"), QStringLiteral("bob@home.test"), kBob,
+             QStringLiteral("111"), QStringLiteral("12 %20 5"), false},
+            {QStringLiteral("uid-b"), QStringLiteral("<b@home.test>"), QStringLiteral("bob@home.test"), kBob,
+             QStringLiteral("222"), QString(), true}};
+        {
+            SeenList before(path);
+            QVERIFY(QCoro::waitFor(before.noteTaken(taken)));
+        }
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("RemoteTaken.txt"))));
+        SeenList seen(path);
+        QCoro::waitFor(seen.load());
+        const QVector<SeenList::Taken> left = seen.takeLeftOver();
+        QStringList items;
+        for (const SeenList::Taken &t : left) {
+            items.append(t.item);
+            QCOMPARE(t, taken.at(t.item == QLatin1String("111") ? 0 : 1));
+        }
+        QCOMPARE(items, leftOver);
+        QVERIFY(seen.takeLeftOver().isEmpty());
+        // Once named, the note goes.
+        QVERIFY(QCoro::waitFor(seen.noteTaken({})));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("RemoteTaken.txt"))));
+    }
+
 private:
     // Started once for all the tests here; each test finds both mailboxes empty.
     MailPeers peers;

@@ -103,6 +103,10 @@ private slots:
     void checkThatReadItsMailsIsWaitedForOrNamed();
     void recordLandingAsTheTimeRunsOut_data();
     void recordLandingAsTheTimeRunsOut();
+    void recordStillLandingAsTheProgramEnds_data();
+    void recordStillLandingAsTheProgramEnds();
+    void checkKilledWhileCarryingOut_data();
+    void checkKilledWhileCarryingOut();
     void checkStillReadingRecordsNothingAndNoneStarts();
     void noRefreshOrResultsReadOnceTheEndBegins_data();
     void noRefreshOrResultsReadOnceTheEndBegins();
@@ -562,6 +566,165 @@ void TestTakenWork::recordLandingAsTheTimeRunsOut()
     QCOMPARE(bytesOf(itemFile), before);
     QVERIFY(m_peers.smtp.mails().isEmpty());
     QCOMPARE(QFileInfo(seenPath).isFile(), lands);
+}
+
+namespace {
+// The next start on the same profile: its log the same file, its seen list read.
+struct NextStart
+{
+    AppCore core;
+    explicit NextStart(const Paths &paths)
+        : core(paths)
+    {
+        core.state().opLog.open(paths.data(QStringLiteral("OperationLog.txt")));
+        core.items().Load_Auction_Items();
+        core.remoteControl().setTimings(quickMailTimings());
+        core.remoteControl().startPolling();
+        QCoro::waitFor(core.remoteControl().seen().whenRead());
+    }
+    RemoteControl &remote() { return core.remoteControl(); }
+};
+} // namespace
+
+// The end can wait no longer while the check's record of its mails is still replacing its file, and the
+// program ends with that write abandoned, or with it landing after the line. The line holds either way,
+// and the next start does what it says: it carries the request out when the record never landed, and
+// when it did, names the request as not carried out and answers it, never carrying it out.
+void TestTakenWork::recordStillLandingAsTheProgramEnds_data()
+{
+    QTest::addColumn<bool>("lands");
+    QTest::newRow("the record never lands") << false;
+    QTest::newRow("the record lands after the line") << true;
+}
+
+void TestTakenWork::recordStillLandingAsTheProgramEnds()
+{
+    QFETCH(bool, lands);
+    RemoteProfile p(m_peers);
+    m_peers.pop3.deliver(listRequest());
+    const auto landing = std::make_shared<QSemaphore>();
+    const auto hold = std::make_shared<QSemaphore>();
+    const QString seenPath = p.paths.data(QStringLiteral("POPList.txt"));
+    p.remote().seen().setBeforeReplace([landing, hold, lands, seenPath] {
+        landing->release();
+        hold->acquire();
+        if (!lands)
+            QDir().mkpath(seenPath + QStringLiteral("/in the way"));
+    });
+    const auto letGo = qScopeGuard([hold] { hold->release(); });
+    QCoro::Task<> checking = p.remote().runCheck();
+    QVERIFY(QCoro::waitFor(waitUntil(60000, [&] { return landing->available() > 0; })));
+    TakenWork &work = p.work();
+    work.begin();
+    // The end waits its moment for the record, which is still landing after it.
+    QVERIFY(!QCoro::waitFor(work.finish(std::chrono::milliseconds(0))));
+    const QStringList atTheEnd = p.log();
+    QVERIFY2(atTheEnd.contains(TakenWork::LeftForNextStartLine), qPrintable(atTheEnd.join(QLatin1Char('\n'))));
+    QVERIFY(!atTheEnd.contains(TakenWork::NotCarriedOutLine));
+
+    // Here the program ends; the write goes on only after the line: it lands, or the file stays as it was.
+    hold->release();
+    QCoro::waitFor(std::move(checking));
+    if (!lands)
+        QVERIFY(QDir(seenPath).removeRecursively());
+    QCOMPARE(QFileInfo(seenPath).isFile(), lands);
+    QVERIFY(m_peers.smtp.mails().isEmpty());
+
+    NextStart next(p.paths);
+    QCoro::waitFor(next.remote().runCheck());
+    const QString undone = QStringLiteral("Remote Request Not Carried Out - Program Ended Before - Cmd LIST - bob");
+    QVERIFY(m_peers.smtp.waitForMails(1));
+    const QStringList mails = m_peers.smtp.mails();
+    QCOMPARE(mails.size(), 1);
+    const QString all = p.log().join(QLatin1Char('\n'));
+    if (lands) {
+        QVERIFY2(all.contains(undone), qPrintable(all));
+        QVERIFY2(mails.first().contains(QStringLiteral("Subject: QLII Remote Reply"))
+                     && mails.first().contains(QStringLiteral("Error: Program Ended Before It Was Carried Out")),
+                 qPrintable(mails.first()));
+    } else {
+        QVERIFY2(!all.contains(undone), qPrintable(all));
+        QVERIFY2(mails.first().contains(QStringLiteral("Subject: QLII Item List")), qPrintable(mails.first()));
+    }
+    QVERIFY(!QFile::exists(p.paths.data(QStringLiteral("RemoteTaken.txt"))));
+}
+
+// A run killed while its check carries out the requests it has taken (their mails recorded as handled):
+// the next start never carries them out, but names in the log each one not done, the one under way as
+// cut off, and answers their sender. Done ones are not named.
+void TestTakenWork::checkKilledWhileCarryingOut_data()
+{
+    QTest::addColumn<bool>("firstDone");
+    QTest::addColumn<QStringList>("named");
+    const QString bid = kListed + QStringLiteral(" - Bid 50 - bob");
+    const QString notCarriedOut = QStringLiteral("Remote Request Not Carried Out - Program Ended Before - ");
+    QTest::newRow("killed before any was taken up")
+        << false << QStringList{notCarriedOut + bid, notCarriedOut + QStringLiteral("Cmd LIST - bob")};
+    QTest::newRow("killed while the second was carried out")
+        << true << QStringList{QStringLiteral("Remote Request Cut Off - Program Ended While It Was Carried Out - Cmd LIST - bob")};
+}
+
+void TestTakenWork::checkKilledWhileCarryingOut()
+{
+    QFETCH(bool, firstDone);
+    QFETCH(QStringList, named);
+    RemoteProfile p(m_peers);
+    ItemList &items = p.core->items();
+    items.append(ItemBuilder(kListed).title(QStringLiteral("Lamp")).itemUserID(kBob).myBid(QStringLiteral("10.00")).bidSecs(5));
+    QVERIFY(items.Save_Auction_Items(false) && items.flushSaves());
+    // A pause the run never gets past: before the requests, or after the second one's reply.
+    MailTimings timings = quickMailTimings();
+    if (firstDone)
+        timings.afterMailMs = 120000;
+    else
+        timings.betweenMailsMs = 120000;
+    p.remote().setTimings(timings);
+    m_peers.pop3.deliver(requestMail(QStringLiteral("Bob <") + kBobAddress + QStringLiteral(">"),
+                                     requestBody(QStringLiteral("Item: ") + kListed
+                                                 + QStringLiteral("\r\nBid: 50\r\nCmd: LIST\r\n"))));
+    QCoro::Task<> checking = p.remote().runCheck();
+    const auto reached = [&] {
+        return firstDone ? p.log().contains(QStringLiteral("Email Sent To ") + kBobAddress + QStringLiteral(" - QLII Item List"))
+                         : p.remote().seen().uids().size() == 1;
+    };
+    QVERIFY2(QCoro::waitFor(waitUntil(60000, reached)), qPrintable(p.log().join(QLatin1Char('\n'))));
+    const int sent = int(m_peers.smtp.mails().size());
+    const auto changes = [&p] {
+        return p.log().filter(QStringLiteral("Remote Bid Changed")).size();
+    };
+    const qsizetype changed = changes();
+    QCOMPARE(changed, firstDone ? 1 : 0);
+
+    // Here the run is killed: nothing more of it runs, and the next start finds what it left on disk
+    // (the item file with the change it made, when it made one).
+    QVERIFY(items.flushSaves());
+    {
+        NextStart next(p.paths);
+        QCoro::waitFor(next.remote().runCheck());
+        QVERIFY(m_peers.smtp.waitForMails(sent + 1));
+        const QStringList lines = p.log();
+        const QString all = lines.join(QLatin1Char('\n'));
+        for (const QString &line : named)
+            QVERIFY2(lines.count(line) == 1, qPrintable(all));
+        QCOMPARE(lines.filter(QStringLiteral("Remote Request Not Carried Out - Program Ended Before")).size()
+                     + lines.filter(QStringLiteral("Remote Request Cut Off")).size(),
+                 named.size());
+        QCOMPARE(changes(), changed);
+        const QStringList mails = m_peers.smtp.mails();
+        QCOMPARE(mails.size(), sent + 1);
+        const QString reply = mails.last();
+        QVERIFY2(reply.contains(QStringLiteral("Subject: QLII Remote Reply")), qPrintable(reply));
+        QVERIFY2(reply.contains(firstDone ? QStringLiteral("Request Cut Off") : QStringLiteral("Request Not Carried Out")),
+                 qPrintable(reply));
+        QVERIFY(!QFile::exists(p.paths.data(QStringLiteral("RemoteTaken.txt"))));
+        QCOMPARE(next.core.items().ItemCount() > 0 ? next.core.items()[1].MyBid : QString(),
+                 firstDone ? QStringLiteral("50") : QStringLiteral("10.00"));
+    }
+
+    // The killed run's own end, so that the test ends tidily.
+    p.work().begin();
+    QCoro::waitFor(p.work().finish(std::chrono::milliseconds(0)));
+    QCoro::waitFor(std::move(checking));
 }
 
 // A check that is still looking into the mailbox when the end begins is nothing the end waits for or
