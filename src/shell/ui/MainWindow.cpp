@@ -48,6 +48,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 MainWindow::MainWindow(AppCore &core, QWidget *parent)
     : QMainWindow(parent)
     , m_core(core)
@@ -450,9 +452,20 @@ void MainWindow::holdInput(InputHold why, bool held)
     else
         m_inputHolds &= ~int(why);
     const bool isHeld = m_inputHolds != 0;
-    // The keys typed once it is back go where they went before, into "Item #" as a rule.
-    if (isHeld != wasHeld)
-        setEnabledKeepingFocus(this, !isHeld);
+    if (isHeld == wasHeld)
+        return;
+    // The window's own controls alone: the windows it owns (the bid dialog, Item Comment, the feedback
+    // and update windows) are forms of their own, and what is typed into them meanwhile must all arrive.
+    // The keys typed once the window is back go where they went before, into "Item #" as a rule.
+    if (isHeld) {
+        m_heldControls.clear();
+        for (QObject *child : children())
+            if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow())
+                m_heldControls.append(w);
+        setEnabledKeepingFocus(m_heldControls, false);
+    } else {
+        setEnabledKeepingFocus(std::exchange(m_heldControls, {}), true);
+    }
 }
 
 void MainWindow::setDisplayTimeEnabled(bool on)
