@@ -298,6 +298,18 @@ bool MainWindow::event(QEvent *event)
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    // Setup holds the window as a modal dialog does: the window made active while it is open (the window
+    // manager focusing it as a change of flags maps it anew, or a click on it) hands the keys back to
+    // Setup, which Escape and Return are meant for.
+    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this
+        && (m_inputHolds & int(InputHold::SetupOpen)) != 0 && m_setupDialog && m_setupDialog->isVisible()) {
+        QTimer::singleShot(0, this, [this] {
+            if ((m_inputHolds & int(InputHold::SetupOpen)) != 0 && m_setupDialog && m_setupDialog->isVisible()) {
+                m_setupDialog->raise();
+                m_setupDialog->activateWindow();
+            }
+        });
+    }
     if (event->type() == QEvent::WindowStateChange) {
         if (isMinimized() && m_showSettle.isActive()) {
             // Brought back a moment ago: a minimised state now is the window manager's word from before
