@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+
 #include <initializer_list>
 
 class QWidget;
@@ -11,11 +13,21 @@ class QWidget;
 // has put it elsewhere meanwhile (or that control is gone, hidden or still disabled). While disabled they
 // take no keys, as a disabled control does.
 //
+// Such moments may overlap (a button disabled while its work runs, its window's owner disabled for a
+// moment meanwhile) and end in either order: the focus goes back to where it was before the first of
+// them took it, once the control that had it is enabled again; while that control is still held by one
+// of them the window's focus stays on the control Qt handed it on to, as a lone disabling leaves it.
+//
 // The enabling call names the same widgets as the disabling one, the first of them first: the place is
 // kept with the first. Disabling again before the enabling keeps the place the first disabling found.
-void setEnabledKeepingFocus(std::initializer_list<QWidget *> widgets, bool on);
+void setEnabledKeepingFocus(const QList<QWidget *> &widgets, bool on);
+
+inline void setEnabledKeepingFocus(std::initializer_list<QWidget *> widgets, bool on)
+{
+    setEnabledKeepingFocus(QList<QWidget *>(widgets), on);
+}
 
 inline void setEnabledKeepingFocus(QWidget *widget, bool on)
 {
-    setEnabledKeepingFocus({widget}, on);
+    setEnabledKeepingFocus(QList<QWidget *>{widget}, on);
 }

@@ -205,6 +205,10 @@ void FirstRunWizard::showPage()
     // focus where the user was.
     if (opened && m_page == 1)
         m_id->setFocus(Qt::OtherFocusReason);
+    // The last page opens on Finish, which Return presses there (Run Test is the user's choice): the
+    // control the focus had on the page before is gone with it, or Next, which the page disables.
+    if (opened && m_page == 3)
+        m_finish->setFocus(Qt::OtherFocusReason);
     m_back->setEnabled(m_page >= 1);
     m_next->setEnabled(m_page < 3);
     // Return goes on to the next page, and on the last one finishes.

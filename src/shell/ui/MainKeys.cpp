@@ -49,8 +49,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         m_list.interaction.ItemNumBox_DblClick();
         return true;
     } else if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
+        // The native window sees the keys whether the window takes input or not: held, it acts on none.
         const auto *key = static_cast<QKeyEvent *>(event);
-        Form_KeyDown(key->key(), key->modifiers(), isTextEntry(QApplication::focusWidget()));
+        if (m_inputHolds == 0)
+            Form_KeyDown(key->key(), key->modifiers(), isTextEntry(QApplication::focusWidget()));
     } else if (watched == windowHandle() && event->type() == QEvent::KeyRelease) {
         m_profile.shell.KeyShift = 0;
     } else if (watched == windowHandle() && event->type() == QEvent::Expose) {

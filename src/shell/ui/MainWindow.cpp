@@ -48,6 +48,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 MainWindow::MainWindow(AppCore &core, QWidget *parent)
     : QMainWindow(parent)
     , m_core(core)
@@ -296,6 +298,18 @@ bool MainWindow::event(QEvent *event)
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    // Setup holds the window as a modal dialog does: the window made active while it is open (the window
+    // manager focusing it as a change of flags maps it anew, or a click on it) hands the keys back to
+    // Setup, which Escape and Return are meant for.
+    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this
+        && (m_inputHolds & int(InputHold::SetupOpen)) != 0 && m_setupDialog && m_setupDialog->isVisible()) {
+        QTimer::singleShot(0, this, [this] {
+            if ((m_inputHolds & int(InputHold::SetupOpen)) != 0 && m_setupDialog && m_setupDialog->isVisible()) {
+                m_setupDialog->raise();
+                m_setupDialog->activateWindow();
+            }
+        });
+    }
     if (event->type() == QEvent::WindowStateChange) {
         if (isMinimized() && m_showSettle.isActive()) {
             // Brought back a moment ago: a minimised state now is the window manager's word from before
@@ -450,9 +464,20 @@ void MainWindow::holdInput(InputHold why, bool held)
     else
         m_inputHolds &= ~int(why);
     const bool isHeld = m_inputHolds != 0;
-    // The keys typed once it is back go where they went before, into "Item #" as a rule.
-    if (isHeld != wasHeld)
-        setEnabledKeepingFocus(this, !isHeld);
+    if (isHeld == wasHeld)
+        return;
+    // The window's own controls alone: the windows it owns (the bid dialog, Item Comment, the feedback
+    // and update windows) are forms of their own, and what is typed into them meanwhile must all arrive.
+    // The keys typed once the window is back go where they went before, into "Item #" as a rule.
+    if (isHeld) {
+        m_heldControls.clear();
+        for (QObject *child : children())
+            if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow())
+                m_heldControls.append(w);
+        setEnabledKeepingFocus(m_heldControls, false);
+    } else {
+        setEnabledKeepingFocus(std::exchange(m_heldControls, {}), true);
+    }
 }
 
 void MainWindow::setDisplayTimeEnabled(bool on)

@@ -142,7 +142,8 @@ public:
     // The grid drawn again from the item list.
     void reloadGrid() override;
     // What keeps the window from taking input for a moment. Each holds on its own: a daytime query that
-    // ends while Setup is open leaves the window off until Setup is closed too.
+    // ends while Setup is open leaves the window off until Setup is closed too. A hold is on the window's
+    // own controls and keys; the windows it owns keep taking input.
     enum class InputHold { DaytimeQuery = 1, SetupOpen = 2 };
     // The window takes no input while any hold is on; when the last goes, the keyboard focus comes back
     // where it was.
@@ -316,6 +317,7 @@ private:
     // word from before; one after that is a new minimise.
     QTimer m_showSettle;
     int m_inputHolds = 0; // the InputHold values on
+    QList<QWidget *> m_heldControls; // the window's own controls, while a hold is on
     // The browser windows in the order they were opened (the last is the group add's), closed with the
     // program.
     QList<QPointer<BrowserWindow>> m_browsers;

@@ -22,7 +22,9 @@
 
 #include <QDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 
@@ -267,6 +269,9 @@ bool withWindowManagerHeld(const std::function<void()> &change)
     return WindowManager::holdStill(false);
 }
 
+// Presses and lets go Escape as a keyboard does: the X server sends it to the window with its focus.
+bool pressEscapeOnTheServer();
+
 qint64 twips(int pixels)
 {
     // The test's display is counted at 96 dots per inch: 15 twips a pixel.
@@ -290,6 +295,7 @@ private slots:
     void taskbarButtonAsTheBoxSays();
     void broughtBackOffTheTaskbar_data();
     void broughtBackOffTheTaskbar();
+    void setupKeepsTheKeysAcrossATaskbarSwitch();
     void commentWindowKeepsItsPlace_data();
     void commentWindowKeepsItsPlace();
     void frameCornerPlaced_data();
@@ -554,6 +560,51 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
     }
 }
 
+// "Show in Taskbar" applied while Setup is open makes the main window anew, and the window manager gives
+// the new window the focus as it maps it (IceWM does), though Setup holds it as a modal dialog: Setup takes
+// the keys back, and Escape, as the X server sends it, closes it with no click first.
+void TestFramedWindows::setupKeepsTheKeysAcrossATaskbarSwitch()
+{
+    if (underWindowManager == WindowManager::IceWM)
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [] { return Tray::available(); })));
+    Keys::Options::Taskbar.set(f.settings(), true);
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    const bool trayHolds = w.tray()->isAdded();
+    QCOMPARE(trayHolds, underWindowManager == WindowManager::IceWM);
+    QPointer<SetupDialog> setup;
+    const auto closeSetup = qScopeGuard([&] { delete setup.data(); });
+    // As main() opens it.
+    w.hooks().setupDialog = [&]() -> QWidget * {
+        auto *dialog = new SetupDialog(*f.core);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        w.holdInput(MainWindow::InputHold::SetupOpen, true);
+        QObject::connect(dialog, &QDialog::finished, &w, [&w] { w.holdInput(MainWindow::InputHold::SetupOpen, false); });
+        dialog->show();
+        setup = dialog;
+        return dialog;
+    };
+    QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+    w.Toolbar1_ButtonClick(QStringLiteral("Setup"));
+    QVERIFY(setup);
+    QVERIFY(QTest::qWaitForWindowActive(setup));
+    QVERIFY2(frameSettled(*setup) && standsStill(*setup), qPrintable(where(*setup)));
+
+    // What Setup's OK does with the box cleared. Where the desktop has no notification area (openbox
+    // here) the window keeps its button, and its flags.
+    w.showTaskbarButton(false);
+    const Qt::WindowType type = trayHolds ? Qt::Tool : Qt::Window;
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return w.windowType() == type; })));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+    QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return setup && QGuiApplication::focusWindow() == setup->windowHandle(); })),
+             qPrintable(QStringLiteral("the focus is on %1")
+                            .arg(QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title() : QStringLiteral("no window"))));
+    QVERIFY(pressEscapeOnTheServer());
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return !setup; })));
+    QVERIFY(w.centralWidget()->isEnabled());
+}
+
 void TestFramedWindows::commentWindowKeepsItsPlace_data()
 {
     QTest::addColumn<bool>("sameWindow");
@@ -679,3 +730,23 @@ int main(int argc, char **argv)
 }
 
 #include "tst_framedwindows.moc"
+
+// The X headers' macros (None, Bool, KeyPress ...) reach nothing after them.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+bool pressEscapeOnTheServer()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+    const bool sent = escape != 0 && XTestFakeKeyEvent(display, escape, True, CurrentTime)
+                      && XTestFakeKeyEvent(display, escape, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+} // namespace

@@ -16,6 +16,8 @@ class TestFocusReturn : public QObject
 private slots:
     void focusComesBack_data();
     void focusComesBack();
+    void overlappingDisables_data();
+    void overlappingDisables();
 };
 
 namespace {
@@ -29,6 +31,8 @@ struct Windows
     QPushButton *second = new QPushButton(QStringLiteral("Second"), main.get());
     QDialog *owned = new QDialog(main.get());
     QLineEdit *ownedBox = new QLineEdit(owned);
+    QPushButton *update = new QPushButton(QStringLiteral("Update"), owned);
+    QPushButton *cancel = new QPushButton(QStringLiteral("Cancel"), owned);
 
     Windows()
     {
@@ -40,6 +44,11 @@ struct Windows
         first->setObjectName(QStringLiteral("first"));
         second->setObjectName(QStringLiteral("second"));
         ownedBox->setObjectName(QStringLiteral("ownedBox"));
+        update->setObjectName(QStringLiteral("update"));
+        cancel->setObjectName(QStringLiteral("cancel"));
+        auto *ownedColumn = new QVBoxLayout(owned);
+        for (QWidget *w : {static_cast<QWidget *>(ownedBox), static_cast<QWidget *>(update), static_cast<QWidget *>(cancel)})
+            ownedColumn->addWidget(w);
     }
     QWidget *named(const QString &name) const
     {
@@ -111,6 +120,77 @@ void TestFocusReturn::focusComesBack()
     QVERIFY(w.owned->isEnabled());
     QCOMPARE(Windows::nameOf(w.main->focusWidget()), focusAfter);
     QCOMPARE(Windows::nameOf(w.owned->focusWidget()), ownedAfter);
+}
+
+void TestFocusReturn::overlappingDisables_data()
+{
+    QTest::addColumn<QString>("focused"); // the control with the focus at the start (the main window's
+                                          // "first" or the owned window's "update")
+    QTest::addColumn<QString>("inner");   // a short disable of that control alone, as its work runs
+    QTest::addColumn<QString>("outer");   // a disable of a window that holds it
+    QTest::addColumn<QStringList>("steps"); // "inner-", "outer-" disable; "inner+", "outer+" enable;
+                                            // "user": the user puts the focus on the window's box
+    QTest::addColumn<QString>("between"); // the window's focus after the next to last step ("" unchecked)
+    QTest::addColumn<QString>("focusAfter");
+
+    const QString update = QStringLiteral("update"), first = QStringLiteral("first"), main = QStringLiteral("main");
+    const auto steps = [](const char *s) { return QString::fromLatin1(s).split(QLatin1Char(' ')); };
+    // The update window's Update, failing while its owner is held for a moment: the focus goes back to
+    // Update, not to Cancel, where Return would close the window.
+    QTest::newRow("owned: button, window, button back, window back")
+        << update << update << main << steps("inner- outer- inner+ outer+") << "" << update;
+    QTest::newRow("owned: button, window, window back, button back")
+        << update << update << main << steps("inner- outer- outer+ inner+") << "cancel" << update;
+    QTest::newRow("owned: window, button, button back, window back")
+        << update << update << main << steps("outer- inner- inner+ outer+") << "" << update;
+    QTest::newRow("owned: window, button, window back, button back")
+        << update << update << main << steps("outer- inner- outer+ inner+") << "cancel" << update;
+    // The same within one window.
+    QTest::newRow("one window: button, window, button back, window back")
+        << first << first << main << steps("inner- outer- inner+ outer+") << "" << first;
+    QTest::newRow("one window: button, window, window back, button back")
+        << first << first << main << steps("inner- outer- outer+ inner+") << "second" << first;
+    QTest::newRow("one window: window, button, window back, button back")
+        << first << first << main << steps("outer- inner- outer+ inner+") << "second" << first;
+    // The user's choice made meanwhile stands.
+    QTest::newRow("owned: the focus put elsewhere between the two ends")
+        << update << update << main << steps("inner- outer- outer+ user inner+") << "ownedBox" << "ownedBox";
+}
+
+// Two disables that overlap, as a button's own while its work runs and its window's owner's for a
+// moment, end in either order: the focus goes back to the control that had it before either.
+void TestFocusReturn::overlappingDisables()
+{
+    QFETCH(QString, focused);
+    QFETCH(QString, inner);
+    QFETCH(QString, outer);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, between);
+    QFETCH(QString, focusAfter);
+
+    Windows w;
+    w.main->show();
+    w.owned->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.main.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.owned));
+    QWidget *const start = w.named(focused);
+    QWidget *const window = start->window();
+    start->setFocus();
+    QCOMPARE(window->focusWidget(), start);
+
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString &step = steps[i];
+        if (step == QLatin1String("user"))
+            (window == w.owned ? static_cast<QWidget *>(w.ownedBox) : w.box)->setFocus(Qt::TabFocusReason);
+        else
+            setEnabledKeepingFocus(w.named(step.startsWith(QLatin1String("inner")) ? inner : outer),
+                                   step.endsWith(QLatin1Char('+')));
+        if (i == steps.size() - 2 && !between.isEmpty())
+            QCOMPARE(Windows::nameOf(window->focusWidget()), between);
+    }
+
+    QVERIFY(start->isEnabled());
+    QCOMPARE(Windows::nameOf(window->focusWidget()), focusAfter);
 }
 
 QTEST_MAIN(TestFocusReturn)

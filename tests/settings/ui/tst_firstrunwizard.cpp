@@ -296,9 +296,12 @@ void TestFirstRunWizard::keyboardOnly()
     QCOMPARE(QApplication::focusWidget(), w->UsersIDbox());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w->page(), 2);
-    QTest::keyClick(w.get(), Qt::Key_Return);
+    // The keys go where the focus is, as the user's do: the last page opens on Finish, and Return there
+    // finishes instead of running the test.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w->page(), 3);
-    QTest::keyClick(w.get(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w->Finish());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w->page(), 4);
     QVERIFY(w->finished().accountStored);
     QTest::keyClick(w.get(), Qt::Key_Return);

@@ -140,25 +140,31 @@ void TestUpdateCommands::failedDownloadsAreSaidOnce_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("box");   // the one box; "" none
     QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<bool>("held");     // the main window held (as by a daytime query) from each press of
+                                        // Update until the failure is over
     const QString refresh = QStringLiteral("Error Downloading Program Updater...");
     // The server's length, not the listed one, in the box: the site's own 404 page has its own.
-    QTest::newRow("updater: error status over the updater's bytes") << "updater" << "status" << refresh << true;
-    QTest::newRow("updater: the site's own 404 page") << "updater" << "missing" << refresh << true;
-    QTest::newRow("updater: a length other than the listed one") << "updater" << "length" << refresh << true;
-    QTest::newRow("file: the site's own 404 page") << "file" << "missing" << "" << false;
+    QTest::newRow("updater: error status over the updater's bytes") << "updater" << "status" << refresh << true << false;
+    QTest::newRow("updater: the site's own 404 page") << "updater" << "missing" << refresh << true << false;
+    QTest::newRow("updater: a length other than the listed one") << "updater" << "length" << refresh << true << false;
+    QTest::newRow("updater: error status, the main window held meanwhile")
+        << "updater" << "status" << refresh << true << true;
+    QTest::newRow("file: the site's own 404 page") << "file" << "missing" << "" << false << false;
     QTest::newRow("file: a length other than the listed one")
-        << "file" << "length" << "Error! File - quillon\r\nFile Size - Expected: 4 - Actual: 5" << false;
+        << "file" << "length" << "Error! File - quillon\r\nFile Size - Expected: 4 - Actual: 5" << false << false;
 }
 
 // A download that fails is said in one box at most, once the transfer is over, and the program lives on:
 // a failed refresh of the updater leaves the window open as it was, with Update to be pressed again (the
-// focus back on it, so that Return tries again rather than pressing Cancel); a failed file closes the window.
+// focus back on it, so that Return tries again rather than pressing Cancel, also after the main window was
+// held meanwhile); a failed file closes the window.
 void TestUpdateCommands::failedDownloadsAreSaidOnce()
 {
     QFETCH(QString, what);
     QFETCH(QString, fault);
     QFETCH(QString, box);
     QFETCH(bool, staysOpen);
+    QFETCH(bool, held);
     const QString updater = f.dir->filePath(QStringLiteral("quillon-updater"));
     QFile file(updater);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -205,6 +211,15 @@ void TestUpdateCommands::failedDownloadsAreSaidOnce()
     for (int press = 1; press <= (staysOpen ? 2 : 1); ++press) {
         const QString at = QStringLiteral("press %1").arg(press);
         QTest::keyClick(d->windowHandle(), Qt::Key_Return);
+        // The window is the main window's. Its Update's own disable ends inside the hold, which ends next.
+        if (held) {
+            f.window->holdInput(MainWindow::InputHold::DaytimeQuery, true);
+            QVERIFY(QCoro::waitFor(waitUntil(10000, [&] {
+                return !d || (answers.texts.size() >= press && !QApplication::activeModalWidget()
+                              && !d->updateButton()->testAttribute(Qt::WA_ForceDisabled));
+            })));
+            f.window->holdInput(MainWindow::InputHold::DaytimeQuery, false);
+        }
         if (!staysOpen) {
             QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !d && !QApplication::activeModalWidget(); })));
             QCOMPARE(answers.texts, boxes);
