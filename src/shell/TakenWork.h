@@ -35,6 +35,15 @@ struct AppState;
 //       written: the next start carries them out)
 //   "Bid Notification Email Not Sent - Item <number> - Program Ended"
 //   "Outbid Notice Not Sent - Item <number> - Program Ended"
+// A mail named as not sent never reaches the server after the line: the dialogue that has not written
+// its mail whole is abandoned as the end names it. One written whole whose answer is still to come may
+// be taken yet: the end waits a moment more for that answer, and when it doesn't come names the mail for
+// what it is:
+//   "Bid Notification Email Unconfirmed - Item <number> - No Answer From The Server - Program Ended"
+//   "Outbid Notice Unconfirmed - Item <number> - No Answer From The Server - Program Ended"
+//   "Remote Reply Unconfirmed - <address> - No Answer From The Server - Program Ended"
+// What is dropped is named once, whichever ends (a user's exit, a signal while its last box shows)
+// follow: from then on nothing is under way for the end, and a second naming names nothing.
 class TakenWork
 {
 public:
@@ -64,7 +73,7 @@ public:
     // file then is waited for a moment more (never by blocking), so that it is named as it lands.
     QCoro::Task<bool> finish(std::chrono::milliseconds within);
     // Logs each thing taken and not done as dropped (the queued mails too, which nothing sends any more);
-    // true when there was none. For an end that waits no longer: a remote check's requests whose record
+    // true when there was none. Once done, again: logs nothing and says what it said. For an end that waits no longer: a remote check's requests whose record
     // is replacing its file are named as not carried out, which holds whether it lands or not.
     bool logDropped();
 
@@ -76,6 +85,9 @@ public:
     static QString notSentLine(const QString &address);
     static QString resultNotSentLine(const QString &itemNumber);
     static QString outbidNotSentLine(const QString &itemNumber);
+    static QString resultUnconfirmedLine(const QString &itemNumber);
+    static QString outbidUnconfirmedLine(const QString &itemNumber);
+    static QString replyUnconfirmedLine(const QString &address);
     static inline const QString NotCarriedOutLine = QStringLiteral("Remote Requests Not Carried Out - Program Ended");
     static inline const QString LeftForNextStartLine =
         QStringLiteral("Remote Requests Left For The Next Start - Program Ended");
@@ -85,7 +97,12 @@ private:
     bool logDroppedAs(RemoteControl::Dropped requests);
     // Logs each page copy and mail still owed as dropped; true when there was none.
     bool logDroppedCopiesAndMails();
+    // No mail reaches the server from here unless it has gone whole already.
+    void stopMails();
 
     AppState &m_state;
     Parts m_parts;
+    // What is dropped has been named, and whether nothing was.
+    bool m_named = false;
+    bool m_whole = true;
 };
