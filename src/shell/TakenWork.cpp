@@ -4,6 +4,7 @@
 #include "common/Wait.h"
 #include "core/AddItem.h"
 #include "core/ItemList.h"
+#include "engine/BidPlacement.h"
 #include "engine/Scheduler.h"
 #include "mail/RemoteControl.h"
 #include "mail/ResultMails.h"
@@ -21,6 +22,11 @@ TakenWork::TakenWork(AppState &state, const Parts &parts)
 QString TakenWork::notAddedLine(const QString &itemNumber)
 {
     return QStringLiteral("Item ") + itemNumber + QStringLiteral(" Not Added - Program Ended");
+}
+
+QString TakenWork::answerNotReadLine(const QString &itemNumber)
+{
+    return QStringLiteral("Bid Answer Not Read - Item ") + itemNumber + QStringLiteral(" - Program Ended");
 }
 
 QString TakenWork::notSentLine(const QString &address)
@@ -90,7 +96,8 @@ bool TakenWork::underWay() const
 {
     if (m_named)
         return false;
-    return !itemsUnderWay().isEmpty() || !m_parts.adder.pageCopies().isEmpty() || m_parts.mails.sending()
+    return !itemsUnderWay().isEmpty() || !m_parts.placement.answersAwaited().isEmpty()
+           || !m_parts.adder.pageCopies().isEmpty() || m_parts.mails.sending()
            || m_parts.remote.check() == RemoteControl::Check::Taken;
 }
 
@@ -149,6 +156,9 @@ void TakenWork::stopMails()
 bool TakenWork::logDroppedAs(RemoteControl::Dropped requests)
 {
     m_named = true;
+    const QStringList bids = m_parts.placement.answersAwaited();
+    for (const QString &n : bids)
+        m_state.log(answerNotReadLine(n));
     const QStringList items = itemsUnderWay();
     for (const QString &n : items)
         m_state.log(notAddedLine(n));
@@ -174,7 +184,7 @@ bool TakenWork::logDroppedAs(RemoteControl::Dropped requests)
         m_state.log(LeftForNextStartLine);
     const bool notCarriedOut = requests != RemoteControl::Dropped::None;
     const bool noCopyOrMailDropped = logDroppedCopiesAndMails();
-    m_whole = items.isEmpty() && replies.isEmpty() && !replyUnconfirmed && !notCarriedOut && noCopyOrMailDropped;
+    m_whole = bids.isEmpty() && items.isEmpty() && replies.isEmpty() && !replyUnconfirmed && !notCarriedOut && noCopyOrMailDropped;
     return m_whole;
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+class BidPlacement;
 class ClipboardIntake;
 class ItemAdder;
 class ItemList;
@@ -14,7 +15,8 @@ class Scheduler;
 class SmtpClient;
 struct AppState;
 
-// What the program has taken on and not yet done when its run ends: items handed over (answered "OK"
+// What the program has taken on and not yet done when its run ends: a bid gone to the site whose answer
+// is not yet read (the bid set-up's Place Bid pressed just before the end, a snipe's), items handed over (answered "OK"
 // on the single-instance socket, or taken from the clipboard) or queued for an add that is not yet
 // listed, any add under way and the page copy an add writes last, a remote-control check from the
 // moment it has read its mails (recorded as handled, they are never looked at again) until its requests
@@ -25,6 +27,8 @@ struct AppState;
 // and the queued mails stay queued), no remote-control check, no refresh and no read of final results;
 // no pause holds up the mails still being sent. The exit lets what is under way finish, within its
 // deadline, and names in the operation log each thing it still drops, before "Program Ended":
+//   "Bid Answer Not Read - Item <number> - Program Ended" (the site may have taken the bid; the item
+//       stays "Placing Bid", which the next start reads as placed)
 //   "Item <number> Not Added - Program Ended"
 //   "Error! Item Page Not Saved - <number>" (an item listed and saved whose page copy was not written,
 //       and is not written after the line)
@@ -56,6 +60,7 @@ public:
         ResultMails &mails;
         SmtpClient &smtp;
         Scheduler &scheduler;
+        BidPlacement &placement;
     };
     TakenWork(AppState &state, const Parts &parts);
 
@@ -82,6 +87,7 @@ public:
     QStringList itemsUnderWay() const;
 
     static QString notAddedLine(const QString &itemNumber);
+    static QString answerNotReadLine(const QString &itemNumber);
     static QString notSentLine(const QString &address);
     static QString resultNotSentLine(const QString &itemNumber);
     static QString outbidNotSentLine(const QString &itemNumber);

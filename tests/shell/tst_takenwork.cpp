@@ -21,6 +21,7 @@
 #include "core/AddItem.h"
 #include "core/ItemList.h"
 #include "core/SavedItemPage.h"
+#include "engine/BidPlacement.h"
 #include "engine/MailQueues.h"
 #include "engine/Scheduler.h"
 #include "mail/RemoteControl.h"
@@ -29,6 +30,7 @@
 #include "net/PasswordStore.h"
 #include "shell/ClipboardIntake.h"
 #include "shell/TakenWork.h"
+#include "sandbox/Knob.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,6 +103,8 @@ private slots:
     void queuedMailsAtTheEnd();
     void mailInFlightAtTheEnd_data();
     void mailInFlightAtTheEnd();
+    void bidAnswerAwaitedAtTheEnd_data();
+    void bidAnswerAwaitedAtTheEnd();
     void checkThatReadItsMailsIsWaitedForOrNamed_data();
     void checkThatReadItsMailsIsWaitedForOrNamed();
     void recordLandingAsTheTimeRunsOut_data();
@@ -458,6 +462,54 @@ void TestTakenWork::mailInFlightAtTheEnd()
     QCOMPARE(m_peers.smtp.mails().size(), stored);
     if (stored == 0)
         QVERIFY(!p.logged().contains(sentLine));
+}
+
+// A bid placed by hand just before the end (the bid set-up's Place Bid), its answer still coming: the end
+// waits for it; when the time runs out first it names the bid as gone without its answer read (never
+// said as placed or lost), and says the end was not whole.
+void TestTakenWork::bidAnswerAwaitedAtTheEnd_data()
+{
+    QTest::addColumn<int>("answerDelayMs");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("answered while the end waits") << 500 << 20000 << QStringList();
+    QTest::newRow("no answer within the end's time") << 3000 << 0
+        << QStringList{TakenWork::answerNotReadLine(QStringLiteral("4500000001"))};
+}
+
+void TestTakenWork::bidAnswerAwaitedAtTheEnd()
+{
+    QFETCH(int, answerDelayMs);
+    QFETCH(int, waitMs);
+    QFETCH(QStringList, logged);
+    EndingProgram p;
+    const QString number = QStringLiteral("4500000001");
+    p.core->items().append(ItemBuilder(number)
+                               .title(QStringLiteral("Lamp"))
+                               .itemUserID(QStringLiteral("bob"))
+                               .myBid(QStringLiteral("20.00"))
+                               .bidKey(QStringLiteral("k1"))
+                               .bidStatus(SnipeStatus::BidValidated));
+    sandbox::Knob slow;
+    slow.host = QStringLiteral("bid");
+    slow.method = "POST";
+    slow.delayMs = answerDelayMs;
+    p.site.addKnob(slow);
+    BidPlacement &placement = p.core->placement();
+    QCoro::Task<PlacementResult> placing = placement.Place_Bid(number, QStringLiteral("bob"));
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !placement.answersAwaited().isEmpty(); })));
+
+    TakenWork &work = p.core->takenWork();
+    const qsizetype before = p.logged().size();
+    work.begin();
+    QCOMPARE(QCoro::waitFor(work.finish(std::chrono::milliseconds(waitMs))), logged.isEmpty());
+    QStringList lines = p.logged().mid(before);
+    const QStringList named = lines.filter(QStringLiteral(" - Program Ended"));
+    QCOMPARE(named, logged);
+    // Waited for: the answer was read before the end went on.
+    if (logged.isEmpty())
+        QCOMPARE(p.core->items()[1].BidStatus, SnipeStatus::BidPlaced);
+    QCoro::waitFor(std::move(placing));
 }
 
 // Where a check that has read its mails stands when the end begins.
