@@ -18,6 +18,7 @@
 #include "net/PasswordStore.h"
 #include "engine/ui/BidForm.h"
 #include "itemlist/ItemGridData.h"
+#include "shell/ExitCheck.h"
 #include "shell/TakenWork.h"
 #include "shell/ui/EndInputGate.h"
 #include "shell/ui/MessageBox.h"
@@ -26,8 +27,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -73,6 +76,7 @@ private slots:
     void exitWithResultMailsQueued_data();
     void exitWithResultMailsQueued();
     void nothingNewStartsWhileTheEndWaits();
+    void signalWhileTheLastBoxShows();
 
 private:
     void setUpMailAccount()
@@ -256,6 +260,52 @@ void TestExitMails::nothingNewStartsWhileTheEndWaits()
     QVERIFY(QCoro::waitFor(waitUntil(30000, [&w] { return w.isUnloaded(); })));
     QCOMPARE(w.exitStatus(), 0);
     QVERIFY(m_smtp.waitForMails(1));
+}
+
+// File > Exit with result mails queued and an item list that can't be saved: the mails are named and the
+// "Retry / Exit Anyway" box shows; a signal that comes while it shows ends the run without naming them a
+// second time.
+void TestExitMails::signalWhileTheLastBoxShows()
+{
+    setUpMailAccount();
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    MailQueues &queues = f.core->queues();
+    ItemList &items = f.core->items();
+    items.append(ItemBuilder(kFirst).title(QStringLiteral("Lamp")).itemUserID(kAlice));
+    queues.queueBidResult(items.indexOf(kFirst), ItemKey{kFirst, kAlice});
+    // The item file's place taken by a folder: no save lands any more.
+    const QString itemFile = f.core->paths().data(QStringLiteral("Auction Items.dat"));
+    QFile::remove(itemFile);
+    QVERIFY(QDir().mkpath(itemFile));
+    items.Save_Auction_Items(false);
+    QVERIFY(!items.saveBeforeEnd());
+
+    const qsizetype before = opLogLines(f.logPath()).size();
+    bool boxShown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QAbstractButton *exitAnyway = box ? box->button(QMessageBox::Ignore) : nullptr;
+        if (!box || !box->isVisible() || !exitAnyway || exitAnyway->text() != ExitCheck::ExitAnywayButton)
+            return;
+        poll.stop();
+        boxShown = true;
+        // The signal comes while the box shows; the box is then answered.
+        w.endWithoutQuestion();
+        QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Retry); });
+    });
+    poll.start();
+    w.fileMenu()->findChild<QAction *>(QStringLiteral("MnuExit"))->trigger();
+    poll.stop();
+    QVERIFY(boxShown);
+    QVERIFY(w.isUnloaded());
+    const QStringList lines = opLogLines(f.logPath()).mid(before);
+    QCOMPARE(lines.count(TakenWork::resultNotSentLine(kFirst)), 1);
+    QCOMPARE(lines.filter(ExitCheck::UnsavedLog).size(), 1);
+    QCOMPARE(lines.last(), QStringLiteral("Program Ended"));
+    QCOMPARE(w.exitStatus(), 1);
 }
 
 QTEST_MAIN(TestExitMails)
