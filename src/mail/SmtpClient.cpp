@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 const QString SmtpClient::MissingSettingsText = QStringLiteral("Error! Missing Email Server Information");
@@ -357,6 +358,15 @@ QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body
     QPointer<SmtpClient> self(this);
     const MailTimings pauses = timings;
     m_state.status(QStringLiteral("Sending Email Message..."));
+    // The end may abandon the dialogue only while it runs, and its frame may go before it ends.
+    const auto notUnderWay = [this, self] {
+        if (self) {
+            m_socket = nullptr;
+            m_answerPendingIn = nullptr;
+            m_to.clear();
+        }
+    };
+    const auto ended = qScopeGuard(notUnderWay);
     m_socket = &d.socket;
     m_answerPendingIn = &d.answerPending;
     m_to = To;
@@ -364,9 +374,7 @@ QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body
     const QString failure = co_await d.run();
     if (!self)
         co_return false;
-    m_socket = nullptr;
-    m_answerPendingIn = nullptr;
-    m_to.clear();
+    notUnderWay();
     d.socket.close();
     if (m_abandoned && !failure.isEmpty()) {
         // The end has named it; nothing more is said of it.
