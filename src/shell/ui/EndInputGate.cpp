@@ -16,8 +16,14 @@ EndInputGate::EndInputGate(AppState &state, QObject *parent)
 {
     // The menus are windows of their own, shown or not: each is there from its making.
     const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
+    for (QWidget *w : windows) {
         m_windows.append(w);
+        // A menu the desktop shows for the program (the notification area's or the menu bar over D-Bus)
+        // triggers its entries with no input to any window here: their actions say nothing any more.
+        const QList<QAction *> actions = w->findChildren<QAction *>();
+        for (QAction *a : actions)
+            a->blockSignals(true);
+    }
     // A menu already open would take its choice with the next click, and it could not be closed.
     while (QWidget *popup = QApplication::activePopupWidget()) {
         if (!popup->close())

@@ -12,7 +12,9 @@ struct AppState;
 // the notification area's menu, the bid set-up, Setup, the feedback and comment windows) is refused, each
 // time with RefusedText in the status line. The boxes the end itself shows afterwards (Retry / Exit
 // Anyway) take their input as ever. Nothing is disabled, so the focus stays where it is; a menu open as
-// the end begins closes. Hand-overs are the intake's to refuse (TakenWork::begin closes it).
+// the end begins closes, and the actions of those windows trigger nothing any more (a menu the desktop
+// shows over D-Bus reaches them without any input here; that refusal shows no line). Hand-overs are the
+// intake's to refuse (TakenWork::begin closes it).
 class EndInputGate : public QObject
 {
     Q_OBJECT

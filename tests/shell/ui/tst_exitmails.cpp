@@ -183,7 +183,8 @@ void TestExitMails::exitWithResultMailsQueued()
 // A signal ends the run while the bid set-up is open in manual mode and a result mail is under way (the
 // server holds its answer to the recipient): the end waits for the mail, and meanwhile Place Bid, the
 // toolbar's Update Selected, Synchronize Clock, Add and Setup Bid, and an item number's Return are each
-// refused with the line; none of them starts anything. Once the mail has gone the run ends whole.
+// refused with the line; none of them starts anything, nor does an entry a desktop's menu triggers
+// without input here. Once the mail has gone the run ends whole.
 void TestExitMails::nothingNewStartsWhileTheEndWaits()
 {
     setUpMailAccount();
@@ -253,6 +254,10 @@ void TestExitMails::nothingNewStartsWhileTheEndWaits()
     QTest::keyClick(w.itemNumBoxWidget(), Qt::Key_Return);
     QCOMPARE(status->text(), EndInputGate::RefusedText);
     QVERIFY(!state.AddRequested && state.AddQueue.isEmpty());
+    // Entries a menu of the desktop's own triggers (over D-Bus, with no input to any window here).
+    w.toolbar()->button(QStringLiteral("Add"))->trigger();
+    w.toolbar()->button(QStringLiteral("UpdateItem"))->trigger();
+    QVERIFY(!state.AddRequested && state.AddQueue.isEmpty() && !state.UpdatingSelected);
     QVERIFY(w.isEnding());
 
     // The mail goes; the end, which had nothing else to wait for, is whole.
