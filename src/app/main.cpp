@@ -179,6 +179,7 @@ int run(QApplication &app)
     // thread turns: the item file saved, the window's place stored, "Program Ended" logged.
     EndSignals endSignals(paths.data(QStringLiteral("OperationLog.txt")));
     AppCore core(paths);
+    EndSignals::followClock(core.clock());
     if (!instance.problem().isEmpty())
         core.state().log(instance.problem());
     for (const QString &path : loose)

@@ -28,6 +28,8 @@ void Clock::setOffsetMs(qint64 ms)
     m_baseNs = systemNs() - steadyNs() + ms * 1'000'000;
     m_offsetMs = ms;
     m_set = true;
+    if (changed)
+        changed(*this);
 }
 
 void Clock::correctByMs(qint64 ms)
@@ -38,4 +40,6 @@ void Clock::correctByMs(qint64 ms)
     }
     m_baseNs += ms * 1'000'000;
     m_offsetMs += ms;
+    if (changed)
+        changed(*this);
 }

@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <functional>
+
 // The program's one source of wall time. Until the clock is first set (clock synchronisation, or a
 // test), it is the system time. Once set, it runs on a clock that is never stepped (the system's boot
 // clock, which counts a suspend as well): the offset is taken against that clock, so a step of the
@@ -34,6 +36,11 @@ public:
     void setOffsetMs(qint64 ms);
     // Moves the program clock by ms from where it stands (a sync's correction, measured against it).
     void correctByMs(qint64 ms);
+    // Whether the clock was set: it runs on the steady clock, no longer the system time.
+    bool isSet() const { return m_set; }
+    // Told after each setting of the clock, on the thread that set it: what dates a moment away from
+    // this object (the exit deadline's line) takes the new time.
+    std::function<void(const Clock &)> changed;
 
     static qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 

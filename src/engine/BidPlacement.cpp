@@ -162,7 +162,9 @@ QCoro::Task<PlacementResult> BidPlacement::Place_Bid(QString itemNumber, QString
         const QString placing = PlacementText::placing(member, n);
         m_state.status(placing);
         m_state.log(placing);
+        m_reading.append(n);
         const HttpResult answer = co_await std::move(sending);
+        m_reading.removeOne(n);
         result = finish(n, member, answer);
     }
     co_return result;
@@ -382,8 +384,19 @@ QCoro::Task<> BidPlacement::onAnswered(QString key, DirectPost::Answer answer)
     HttpRequest r = exchangeOf(armed);
     r.written = std::move(answer);
     // A request that never went out (no connection) is tried once more by the exchange, as any other.
+    m_reading.append(armed.itemNumber);
     const HttpResult result = co_await m_http.Http_Request(std::move(r));
+    m_reading.removeOne(armed.itemNumber);
     finish(armed.itemNumber, armed.member, result);
+}
+
+QStringList BidPlacement::answersAwaited() const
+{
+    QStringList numbers = m_reading;
+    for (const Armed &a : m_armed)
+        if (a.handedOver)
+            numbers.append(a.itemNumber);
+    return numbers;
 }
 
 PlacementResult BidPlacement::readAnswer(const QString &page, const QString &itemNumber, const QString &member,

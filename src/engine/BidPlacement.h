@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -86,6 +87,10 @@ public:
     void disarmStale();
     // Ends when every armed bid's answer has been taken (for an orderly close and for tests).
     bool armedIdle() const { return m_armed.isEmpty(); }
+    // The items whose bid has gone to the site and whose answer is not yet read (a bid set-up's Place
+    // Bid, the scan's own placement, a bid the bid thread wrote), in the order they went: the end of the
+    // run waits for them, or names them.
+    QStringList answersAwaited() const;
     BidThread *bidThread() const { return m_thread.get(); }
 
     // Builds the placement request of the member's validated bid on the item ahead of its due moment
@@ -146,6 +151,8 @@ private:
     HttpExchange &m_http;
     QHash<QString, Request> m_prepared; // by item number and member
     QHash<QString, Armed> m_armed;      // by item number and member
+    // The items of the answers being read on the main thread (an item once per answer).
+    QStringList m_reading;
     std::unique_ptr<BidThread> m_thread; // started with the first armed bid
     QObject m_context;                   // of the connections to the list
     bool m_rebuildDue = false;

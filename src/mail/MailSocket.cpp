@@ -63,6 +63,17 @@ void MailSocket::close()
     m_socket->abort();
 }
 
+void MailSocket::abandon()
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_errorNumber = 10053;
+        m_errorDescription = QStringLiteral("Connection Abandoned");
+    }
+    m_socket->abort();
+    moved();
+}
+
 bool MailSocket::encrypted() const
 {
     return m_socket->isEncrypted();

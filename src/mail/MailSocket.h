@@ -50,6 +50,9 @@ public:
     void sendLine(const QByteArray &line);
     void send(const QByteArray &bytes);
     void close();
+    // Ends the connection from this side at once, what is still to be written with it: the reply or
+    // start of TLS awaited ends as Failed (10053).
+    void abandon();
 
     QCoro::Task<Reply> reply(MailReplies::Framing framing, Limits limits);
     // Turns the open connection into TLS (after STARTTLS / STLS was accepted), with the server's

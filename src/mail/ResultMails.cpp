@@ -130,6 +130,29 @@ std::function<void()> ResultMails::slotGone(int slot)
     };
 }
 
+int ResultMails::notAwaitingAnswer(int addressSlots) const
+{
+    return m_smtp.answerPending() ? addressSlots & ~m_slotInFlight : addressSlots;
+}
+
+QStringList ResultMails::resultsUnconfirmed() const
+{
+    QStringList items;
+    const QVector<MailQueues::Entry> &queue = m_queues.bidResults();
+    if (m_slotsLeft && m_smtp.answerPending() && m_slotInFlight && m_resultsDone < queue.size())
+        noteOwed(items, queue[m_resultsDone], m_slotInFlight);
+    return items;
+}
+
+QStringList ResultMails::outbidsUnconfirmed() const
+{
+    QStringList items;
+    if (m_slotsLeft && m_smtp.answerPending() && m_slotInFlight)
+        for (const MailQueues::Entry &e : m_outbidsSending)
+            noteOwed(items, e, m_slotInFlight);
+    return items;
+}
+
 QStringList ResultMails::resultsOwed() const
 {
     QStringList items;
@@ -140,7 +163,7 @@ QStringList ResultMails::resultsOwed() const
     for (qsizetype k = qMin(m_resultsDone, queue.size()); k < queue.size(); ++k) {
         const MailQueues::Entry &e = queue[k];
         const bool inProgress = k == m_resultsDone && m_slotsLeft;
-        noteOwed(items, e, inProgress ? *m_slotsLeft : m_retrySlots.value(tryKey(e.item, -1), 0b111));
+        noteOwed(items, e, inProgress ? notAwaitingAnswer(*m_slotsLeft) : m_retrySlots.value(tryKey(e.item, -1), 0b111));
     }
     return items;
 }
@@ -154,7 +177,7 @@ QStringList ResultMails::outbidsOwed() const
     for (const MailQueues::Entry &e : m_outbidsAgain)
         noteOwed(items, e, retrySlots(e, 0));
     for (const MailQueues::Entry &e : m_outbidsSending)
-        noteOwed(items, e, m_slotsLeft.value_or(0));
+        noteOwed(items, e, notAwaitingAnswer(m_slotsLeft.value_or(0)));
     for (const MailQueues::Entry &e : m_queues.outbids())
         if (e.member != MailQueues::Handled)
             noteOwed(items, e, retrySlots(e, 0b111));
@@ -229,9 +252,17 @@ QCoro::Task<> ResultMails::SendBidResults()
                 co_return;
             }
             std::function<void()> gone = slotGone(slot);
+            m_slotInFlight = slot;
             const bool sent = co_await m_smtp.SendSMTPMail(to, ResultSubject, body, std::move(gone));
             if (!self)
                 co_return;
+            m_slotInFlight = 0;
+            if (!sent && m_stopped) {
+                // Named by the exit as not sent; nothing is tried again.
+                m_running = false;
+                m_sending = false;
+                co_return;
+            }
             const QString key = tryKey(e.item, j);
             if (sent)
                 m_failures.remove(key);
@@ -322,9 +353,16 @@ QCoro::Task<> ResultMails::SendOutBidNotification()
                     co_return;
                 }
                 std::function<void()> gone = slotGone(slot);
+                m_slotInFlight = slot;
                 const bool sent = co_await m_smtp.SendSMTPMail(to, OutbidSubject, body, std::move(gone));
                 if (!self)
                     co_return;
+                m_slotInFlight = 0;
+                if (!sent && m_stopped) {
+                    m_running = false;
+                    m_sending = false;
+                    co_return;
+                }
                 const QString key = memberKey + QLatin1Char('|') + QString::number(j);
                 if (sent)
                     m_failures.remove(key);

@@ -34,7 +34,10 @@ struct AuctionItem;
 // At the run's end (holdQueues) a run that sends goes on to its end, unpaced; none begins to send from
 // there, a warning that shows goes at once, and what is still queued is named by the exit (resultsOwed,
 // outbidsOwed). A mail is owed until the server has taken it. Once the exit has named what is owed
-// (stopSending), no mail begins any more: one named as not sent stays so.
+// (stopSending), no mail begins any more: one named as not sent stays so. A mail written whole whose
+// answer has not come (SmtpClient::answerPending) is neither sent nor owed: the server may be taking
+// it; the exit waits for that answer, or names it as unconfirmed (resultsUnconfirmed,
+// outbidsUnconfirmed).
 class ResultMails : public QObject
 {
     Q_OBJECT
@@ -57,6 +60,9 @@ public:
     // address switched on for a mail still to go. Entries that would send nothing are not named.
     QStringList resultsOwed() const;
     QStringList outbidsOwed() const;
+    // The items of the mail written whole and waiting for the server's answer, when it is one of these.
+    QStringList resultsUnconfirmed() const;
+    QStringList outbidsUnconfirmed() const;
     // The exit has named the mails owed: the run that sends ends before its next mail, which stays owed.
     void stopSending() { m_stopped = true; }
 
@@ -118,4 +124,8 @@ private:
     QVector<MailQueues::Entry> m_outbidsAgain;
     // The address slots of the entry (or member) being mailed that have not yet gone; none between them.
     std::optional<int> m_slotsLeft;
+    // The slot whose mail the client has under way (0 when none).
+    int m_slotInFlight = 0;
+    // Of the address slots given, those not waiting for the server's answer to their mail.
+    int notAwaitingAnswer(int addressSlots) const;
 };

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 const QString SmtpClient::MissingSettingsText = QStringLiteral("Error! Missing Email Server Information");
@@ -21,6 +22,7 @@ const QString SmtpClient::TimeoutText = QStringLiteral("451 Server Timeout");
 const QString SmtpClient::PlainRefusedText =
     QStringLiteral("Error! The Outgoing Server Offers No Encryption - Password Not Sent");
 const QString SmtpClient::SentText = QStringLiteral("Email Message Sent...");
+const QString SmtpClient::StoppedText = QStringLiteral("Email Not Sent - Program Ended");
 const QString SmtpClient::TooLargeText = QStringLiteral("Error! Server Reply Over ")
                                          + QString::number(MaxReplyBytes / 1024) + QStringLiteral(" KB");
 
@@ -44,6 +46,12 @@ QCoro::Task<bool> SmtpClient::SendSMTPMail(QString To, QString Subject, QString 
     }
     if (!self)
         co_return false;
+    if (m_stopped) {
+        fail(StoppedText);
+        ++m_serving;
+        emit turnPassed();
+        co_return false;
+    }
     const bool sent = co_await dialogue(To, Subject, Body, std::move(accepted));
     if (self) {
         ++m_serving;
@@ -70,6 +78,16 @@ void SmtpClient::endPacing()
 {
     m_paced = false;
     emit pacingEnded();
+}
+
+void SmtpClient::stopUnsent()
+{
+    m_stopped = true;
+    endPacing();
+    if (m_socket && !answerPending()) {
+        m_abandoned = true;
+        m_socket->abandon();
+    }
 }
 
 QByteArray SmtpClient::headers(const QString &from, const QString &to, const QString &subject, const QDateTime &now)
@@ -132,6 +150,8 @@ public:
     QCoro::Task<QString> run();
 
     MailSocket socket{SmtpClient::MaxReplyBytes};
+    // The mail has gone whole, its answer not yet in.
+    bool answerPending = false;
 
 private:
     QCoro::Task<QString> expect(const QString &code);
@@ -288,11 +308,15 @@ QCoro::Task<QString> SmtpDialogue::content()
     const QString refused = co_await command("DATA", QStringLiteral("354"));
     if (!refused.isEmpty())
         co_return refused;
+    // From the end mark on the server may take the mail at any moment: nothing may abandon it as unsent
+    // any more.
+    answerPending = true;
     socket.send(SmtpClient::headers(m_name, m_to, m_subject, m_state.now()));
     // The body ends with an empty line before the end mark.
     socket.send(MailReplies::dotStuffed(m_body.toUtf8()) + "\r\n");
     socket.send("\r\n.\r\n");
     const QString failure = co_await expect(QStringLiteral("250"));
+    answerPending = false;
     // The mail is the server's from here, whatever becomes of the rest of the dialogue.
     if (failure.isEmpty() && m_accepted)
         m_accepted();
@@ -334,10 +358,30 @@ QCoro::Task<bool> SmtpClient::dialogue(QString To, QString Subject, QString Body
     QPointer<SmtpClient> self(this);
     const MailTimings pauses = timings;
     m_state.status(QStringLiteral("Sending Email Message..."));
+    // The end may abandon the dialogue only while it runs, and its frame may go before it ends.
+    const auto notUnderWay = [this, self] {
+        if (self) {
+            m_socket = nullptr;
+            m_answerPendingIn = nullptr;
+            m_to.clear();
+        }
+    };
+    const auto ended = qScopeGuard(notUnderWay);
+    m_socket = &d.socket;
+    m_answerPendingIn = &d.answerPending;
+    m_to = To;
+    m_abandoned = false;
     const QString failure = co_await d.run();
-    d.socket.close();
     if (!self)
         co_return false;
+    notUnderWay();
+    d.socket.close();
+    if (m_abandoned && !failure.isEmpty()) {
+        // The end has named it; nothing more is said of it.
+        fail(StoppedText);
+        m_state.status(StoppedText);
+        co_return false;
+    }
 
     if (!failure.isEmpty()) {
         fail(failure);

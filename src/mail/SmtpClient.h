@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class MailSocket;
 struct AppState;
 
 // The program's one way of sending a mail: one SMTP dialogue per mail with the outgoing server of the
@@ -26,6 +27,12 @@ struct AppState;
 // ended the dialogue. Every dialogue ends with a pause (afterMailMs), and the senders pace their own
 // steps through pace(): from the run's end on (endPacing) no pause holds up the last mails. The password
 // never reaches the log or the status line.
+//
+// Once the end names the mails still owed (stopUnsent), a mail named as not sent must never reach the
+// server: the dialogue that has not yet written its data's end mark is abandoned, its connection closed
+// (the server has no whole mail, so it can never take it), and no dialogue begins after it. One whose
+// data has gone whole waits for the server's answer (answerPending): the server may be taking it, so it
+// is not named before that answer.
 class SmtpClient : public QObject
 {
     Q_OBJECT
@@ -47,6 +54,14 @@ public:
     QCoro::Task<> pace(int ms);
     // The run's end has begun: pauses under way end now, and no pause holds up a mail any more.
     void endPacing();
+    // The end names what is owed: the dialogue under way ends now unless its data has gone whole, and
+    // none begins after it (each fails with StoppedText, logged by nobody: the end names the mail).
+    void stopUnsent();
+    // A dialogue has written its mail whole and waits for the server's answer: until it comes, the mail
+    // may be the server's or not.
+    bool answerPending() const { return m_answerPendingIn && *m_answerPendingIn; }
+    // That dialogue's recipient.
+    const QString &pendingTo() const { return m_to; }
 
     // The header block of a mail (each line ended by CR LF, then the empty line).
     static QByteArray headers(const QString &from, const QString &to, const QString &subject, const QDateTime &now);
@@ -60,6 +75,7 @@ public:
     static const QString PlainRefusedText;    // the password would have gone unencrypted
     static const QString SentText;            // "Email Message Sent..."
     static const QString TooLargeText;        // a reply over MaxReplyBytes
+    static const QString StoppedText;         // "Email Not Sent - Program Ended"
 
 signals:
     // A dialogue has ended and the next mail's turn has come.
@@ -69,6 +85,13 @@ signals:
 private:
     QCoro::Task<bool> dialogue(QString To, QString Subject, QString Body, std::function<void()> accepted);
     void fail(const QString &text);
+
+    // The dialogue under way: its connection, whether its answer is pending, its recipient.
+    MailSocket *m_socket = nullptr;
+    const bool *m_answerPendingIn = nullptr;
+    QString m_to;
+    bool m_stopped = false;
+    bool m_abandoned = false; // the dialogue under way was ended by stopUnsent
 
     AppState &m_state;
     QString m_reply;

@@ -146,7 +146,8 @@ AppCore::AppCore(const Paths &paths, std::unique_ptr<Clock> clock, QObject *pare
     m_remote->actions().setPlacement(&m_engine->placement());
     m_mailTest = std::make_unique<MailTest>(m_state, *m_smtp, m_window);
     m_takenWork = std::make_unique<TakenWork>(
-        m_state, TakenWork::Parts{*m_items, *m_intake, *m_adder, *m_remote, *m_resultMails, *m_smtp, scheduler()});
+        m_state, TakenWork::Parts{*m_items, *m_intake, *m_adder, *m_remote, *m_resultMails, *m_smtp, scheduler(),
+                                 m_engine->placement()});
     // The desktop's connection manager and input player; where there is none, the dial steps say
     // "not available" when they are needed.
     m_dialUp = std::make_unique<NetworkManagerDial>();

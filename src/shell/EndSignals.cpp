@@ -1,6 +1,7 @@
 #include "shell/EndSignals.h"
 
 #include "common/Aside.h"
+#include "common/Clock.h"
 #include "common/GeneralDateForm.h"
 #include "common/Win1252.h"
 
@@ -37,9 +38,21 @@ std::atomic<unsigned> g_received{0};
 std::atomic<long long> g_firstAtNs{0};
 // When the exit's deadline began to count, on the monotonic clock (0 while it doesn't).
 std::atomic<long long> g_armedAtNs{0};
+// The program clock for the deadline's line: its time less the boot clock's (CLOCK_BOOTTIME, the steady
+// clock it runs on once set), or SystemTime while it is the system time. Written on the main thread as
+// the clock is set, read by the deadline's thread.
+constexpr long long SystemTime = LLONG_MIN;
+std::atomic<long long> g_programBaseNs{SystemTime};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free flag");
 static_assert(std::atomic<unsigned>::is_always_lock_free, "the handler needs a lock-free set");
 static_assert(std::atomic<long long>::is_always_lock_free, "the handler needs a lock-free time");
+
+long long readClockNs(clockid_t id)
+{
+    timespec now{};
+    clock_gettime(id, &now);
+    return (long long)now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
 
 constexpr char kArm = 'A';
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
@@ -74,9 +87,12 @@ bool copyInto(char *into, std::size_t room, std::size_t &length, const QByteArra
 
 long long monotonicNs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long long)now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+    return readClockNs(CLOCK_MONOTONIC);
+}
+
+void noteProgramClock(const Clock &clock)
+{
+    g_programBaseNs.store(clock.isSet() ? clock.nowNs() - readClockNs(CLOCK_BOOTTIME) : SystemTime);
 }
 
 void writeTo(int fd, char byte)
@@ -122,10 +138,13 @@ extern "C" void onEndSignal(int number)
 [[noreturn]] void endAtDeadline()
 {
     // Nothing but the bytes made ready and calls of the C library: what the process's end destroys (Qt's
-    // strings, its locale and time zone data, the program's statics) may be gone by now.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const time_t seconds = now.tv_sec;
+    // strings, its locale and time zone data, the program's statics) may be gone by now. The moment is the
+    // program clock's, as the log's other lines have it.
+    const long long base = g_programBaseNs.load();
+    const long long nowNs = base == SystemTime ? readClockNs(CLOCK_REALTIME) : base + readClockNs(CLOCK_BOOTTIME);
+    const long long secondsNs = nowNs >= 0 ? nowNs / 1'000'000'000LL : -((-nowNs + 999'999'999LL) / 1'000'000'000LL);
+    const time_t seconds = time_t(secondsNs);
+    const int milliseconds = int((nowNs - secondsNs * 1'000'000'000LL) / 1'000'000);
     std::tm local{};
     localtime_r(&seconds, &local);
     char line[sizeof g_deadline->text + 1024];
@@ -135,7 +154,7 @@ extern "C" void onEndSignal(int number)
     std::size_t saidLength = 0;
     {
         const std::lock_guard lock(g_deadline->mutex);
-        length = g_deadline->date.write(local, int(now.tv_nsec / 1000000), line, sizeof line - g_deadline->textLength);
+        length = g_deadline->date.write(local, milliseconds, line, sizeof line - g_deadline->textLength);
         std::memcpy(line + length, g_deadline->text, g_deadline->textLength);
         length += g_deadline->textLength;
         std::memcpy(path, g_deadline->logPath, sizeof path);
@@ -156,13 +175,13 @@ extern "C" void onEndSignal(int number)
 // The deadline's thread: counts from the first kArm to ExitDeadline.
 void watchExit()
 {
-    using Clock = std::chrono::steady_clock;
+    using Steady = std::chrono::steady_clock;
     bool counting = false;
-    Clock::time_point due{};
+    Steady::time_point due{};
     for (;;) {
         int timeoutMs = -1;
         if (counting) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Steady::now()).count();
             timeoutMs = int(std::max<long long>(0, left));
         }
         pollfd wait{g_deadlinePipe[0], POLLIN, 0};
@@ -172,7 +191,7 @@ void watchExit()
         if (ready < 0)
             return;
         if (ready == 0) {
-            if (counting && Clock::now() >= due)
+            if (counting && Steady::now() >= due)
                 endAtDeadline();
             continue;
         }
@@ -181,7 +200,7 @@ void watchExit()
         for (ssize_t i = 0; i < n; ++i) {
             if (bytes[i] == kArm && !counting) {
                 counting = true;
-                due = Clock::now() + EndSignals::ExitDeadline;
+                due = Steady::now() + EndSignals::ExitDeadline;
             }
         }
     }
@@ -241,6 +260,12 @@ EndSignals::EndSignals(const QString &logPath, QObject *parent)
 
 // The deadline goes on counting: the process has not ended yet.
 EndSignals::~EndSignals() = default;
+
+void EndSignals::followClock(Clock &clock)
+{
+    noteProgramClock(clock);
+    clock.changed = noteProgramClock;
+}
 
 int EndSignals::received()
 {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+class Clock;
 class QSocketNotifier;
 
 // The signals that ask a desktop program to end: SIGTERM (a logout, a shutdown, `kill`), SIGHUP (the
@@ -22,7 +23,7 @@ class QSocketNotifier;
 // run's end begins, and runs on a thread of its own. When it passes, the process ends with what is on
 // disk by then, status 1, after the line DeadlineLog was appended to the operation log (when it takes
 // it without waiting) and written to the error output. That line is made ready as bytes when the object
-// is made, and dated with the C library alone: the deadline may pass after main() has returned and the
+// is made, and dated with the C library alone, on the program clock (followClock) as the log's lines are: the deadline may pass after main() has returned and the
 // static destructors (Qt's too) have run, and its thread touches nothing they destroy.
 //
 // One object at a time; its handlers stay installed to the end of the process once it was made, so
@@ -42,6 +43,10 @@ public:
     explicit EndSignals(const QString &logPath, QObject *parent = nullptr);
     ~EndSignals() override;
 
+    // The deadline's line is dated on this clock (the system time until it is given): its time now, and
+    // again each time it is set (Clock::changed, which this takes). The clock must outlive the run's
+    // use of it; the line keeps only a number.
+    static void followClock(Clock &clock);
     // The first of the signals received, 0 while none came.
     static int received();
     // Starts the exit's deadline unless it runs already; nothing without an EndSignals object.

@@ -4,6 +4,7 @@
 #include "common/Wait.h"
 #include "core/AddItem.h"
 #include "core/ItemList.h"
+#include "engine/BidPlacement.h"
 #include "engine/Scheduler.h"
 #include "mail/RemoteControl.h"
 #include "mail/ResultMails.h"
@@ -23,6 +24,11 @@ QString TakenWork::notAddedLine(const QString &itemNumber)
     return QStringLiteral("Item ") + itemNumber + QStringLiteral(" Not Added - Program Ended");
 }
 
+QString TakenWork::answerNotReadLine(const QString &itemNumber)
+{
+    return QStringLiteral("Bid Answer Not Read - Item ") + itemNumber + QStringLiteral(" - Program Ended");
+}
+
 QString TakenWork::notSentLine(const QString &address)
 {
     return QStringLiteral("Remote Reply Not Sent - ") + address + QStringLiteral(" - Program Ended");
@@ -36,6 +42,24 @@ QString TakenWork::resultNotSentLine(const QString &itemNumber)
 QString TakenWork::outbidNotSentLine(const QString &itemNumber)
 {
     return QStringLiteral("Outbid Notice Not Sent - Item ") + itemNumber + QStringLiteral(" - Program Ended");
+}
+
+QString TakenWork::resultUnconfirmedLine(const QString &itemNumber)
+{
+    return QStringLiteral("Bid Notification Email Unconfirmed - Item ") + itemNumber
+           + QStringLiteral(" - No Answer From The Server - Program Ended");
+}
+
+QString TakenWork::outbidUnconfirmedLine(const QString &itemNumber)
+{
+    return QStringLiteral("Outbid Notice Unconfirmed - Item ") + itemNumber
+           + QStringLiteral(" - No Answer From The Server - Program Ended");
+}
+
+QString TakenWork::replyUnconfirmedLine(const QString &address)
+{
+    return QStringLiteral("Remote Reply Unconfirmed - ") + address
+           + QStringLiteral(" - No Answer From The Server - Program Ended");
 }
 
 void TakenWork::begin()
@@ -70,32 +94,44 @@ QStringList TakenWork::itemsUnderWay() const
 
 bool TakenWork::underWay() const
 {
-    return !itemsUnderWay().isEmpty() || !m_parts.adder.pageCopies().isEmpty() || m_parts.mails.sending()
+    if (m_named)
+        return false;
+    return !itemsUnderWay().isEmpty() || !m_parts.placement.answersAwaited().isEmpty()
+           || !m_parts.adder.pageCopies().isEmpty() || m_parts.mails.sending()
            || m_parts.remote.check() == RemoteControl::Check::Taken;
 }
 
 QCoro::Task<bool> TakenWork::finish(std::chrono::milliseconds within)
 {
+    if (m_named)
+        co_return m_whole;
     const auto done = [this] { return !underWay(); };
     const int ms = int(std::clamp<qint64>(within.count(), 0, INT_MAX));
     co_await waitUntil(ms, done);
+    if (m_named)
+        co_return m_whole;
     RemoteControl &remote = m_parts.remote;
     ItemAdder &adder = m_parts.adder;
+    SmtpClient &smtp = m_parts.smtp;
+    stopMails();
     RemoteControl::Dropped requests = remote.dropRequests();
     adder.stopPageCopies();
-    // The record of a check's mails, or a page copy, replacing its file as the time runs out: what it
-    // becomes is known once it has landed or failed, which the main loop waits for, running, with part of
-    // what the end keeps for itself.
+    // The record of a check's mails, or a page copy, replacing its file as the time runs out, or a mail
+    // written whole whose answer has not come: what it becomes is known once it has landed or failed, or
+    // the server has answered, which the main loop waits for, running, with part of what the end keeps
+    // for itself.
     const bool recordLanding = requests == RemoteControl::Dropped::Landing;
-    const auto settled = [&remote, &adder, recordLanding] {
+    const auto settled = [&remote, &adder, &smtp, recordLanding] {
         return (!recordLanding || remote.droppedRequests() != RemoteControl::Dropped::Landing)
-               && !adder.pageCopyLanding();
+               && !adder.pageCopyLanding() && !smtp.answerPending();
     };
     const bool landing = !settled();
     if (landing) {
         const int landingMs = int(std::chrono::milliseconds(LeftForTheEnd).count() / 2);
         co_await waitUntil(landingMs, settled);
     }
+    if (m_named)
+        co_return m_whole;
     if (recordLanding)
         requests = remote.droppedRequests();
     co_return logDroppedAs(requests);
@@ -103,17 +139,38 @@ QCoro::Task<bool> TakenWork::finish(std::chrono::milliseconds within)
 
 bool TakenWork::logDropped()
 {
+    if (m_named)
+        return m_whole;
+    stopMails();
     return logDroppedAs(m_parts.remote.dropRequests());
+}
+
+void TakenWork::stopMails()
+{
+    // The run under way begins no further mail, and one not yet written whole never reaches the server:
+    // what is named as not sent below stays so.
+    m_parts.mails.stopSending();
+    m_parts.smtp.stopUnsent();
 }
 
 bool TakenWork::logDroppedAs(RemoteControl::Dropped requests)
 {
+    m_named = true;
+    const QStringList bids = m_parts.placement.answersAwaited();
+    for (const QString &n : bids)
+        m_state.log(answerNotReadLine(n));
     const QStringList items = itemsUnderWay();
     for (const QString &n : items)
         m_state.log(notAddedLine(n));
     // What was named as not added stays so, whatever page an add under way still gets.
     m_parts.adder.stopAdding();
-    const QStringList replies = m_parts.remote.actions().owedReplies();
+    QStringList replies = m_parts.remote.actions().owedReplies();
+    // A reply written whole whose answer has not come may be the server's yet.
+    const SmtpClient &smtp = m_parts.smtp;
+    const bool replyUnconfirmed = smtp.answerPending() && m_parts.mails.resultsUnconfirmed().isEmpty()
+                                  && m_parts.mails.outbidsUnconfirmed().isEmpty() && replies.removeOne(smtp.pendingTo());
+    if (replyUnconfirmed)
+        m_state.log(replyUnconfirmedLine(smtp.pendingTo()));
     for (const QString &to : replies)
         m_state.log(notSentLine(to));
     // Requests not yet taken up owe no reply by name yet. Whether the user must send them again depends
@@ -129,9 +186,8 @@ bool TakenWork::logDroppedAs(RemoteControl::Dropped requests)
         m_state.log(LeftForNextStartLine);
     const bool notCarriedOut = requests != RemoteControl::Dropped::None;
     const bool noCopyOrMailDropped = logDroppedCopiesAndMails();
-    // What was named as not sent stays so, whatever the run under way would do after its wait.
-    m_parts.mails.stopSending();
-    return items.isEmpty() && replies.isEmpty() && !notCarriedOut && noCopyOrMailDropped;
+    m_whole = bids.isEmpty() && items.isEmpty() && replies.isEmpty() && !replyUnconfirmed && !notCarriedOut && noCopyOrMailDropped;
+    return m_whole;
 }
 
 bool TakenWork::logDroppedCopiesAndMails()
@@ -146,5 +202,12 @@ bool TakenWork::logDroppedCopiesAndMails()
     const QStringList outbids = m_parts.mails.outbidsOwed();
     for (const QString &n : outbids)
         m_state.log(outbidNotSentLine(n));
-    return copies.isEmpty() && results.isEmpty() && outbids.isEmpty();
+    const QStringList resultsUnconfirmed = m_parts.mails.resultsUnconfirmed();
+    for (const QString &n : resultsUnconfirmed)
+        m_state.log(resultUnconfirmedLine(n));
+    const QStringList outbidsUnconfirmed = m_parts.mails.outbidsUnconfirmed();
+    for (const QString &n : outbidsUnconfirmed)
+        m_state.log(outbidUnconfirmedLine(n));
+    return copies.isEmpty() && results.isEmpty() && outbids.isEmpty() && resultsUnconfirmed.isEmpty()
+           && outbidsUnconfirmed.isEmpty();
 }

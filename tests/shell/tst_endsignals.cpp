@@ -2,10 +2,12 @@
 // still runs: the job never keeps the process. The program's own end (EndSignals::endProcess) ends it
 // at once with the status the run decided; an end that would wait for the job is cut by the exit's
 // deadline, which counts until the process has ended. The deadline also passes when the process is held
-// after main() returned and the static destructors ran: its line is whole, dated as the log's lines are.
+// after main() returned and the static destructors ran: its line is whole, dated as the log's lines are
+// (on the program clock, set ahead of the system clock or not).
 // Each case runs in a process of its own: this test program started again with QUILLON_END_CHILD naming
 // the case.
 #include "common/Aside.h"
+#include "common/Clock.h"
 #include "common/OpLog.h"
 #include "common/Wait.h"
 #include "common/Win1252.h"
@@ -35,6 +37,9 @@ const QByteArray PlainReturn = "plain return";
 const char *const HeldEnd = "held end";
 // The operation log of the held end's child.
 const char *const ChildLog = "QUILLON_END_LOG";
+// The held end's program clock, set this many seconds ahead of the system clock once the line follows it
+// ("" for a clock never set).
+const char *const ChildClockAhead = "QUILLON_END_CLOCK_AHEAD";
 // The status the child's run decides on (not the deadline's).
 constexpr int RunStatus = 3;
 
@@ -90,6 +95,11 @@ int heldEndChild(int argc, char **argv)
         opLog.Write_OpLog(QStringLiteral("Program Started"));
         opLog.close();
         EndSignals endSignals(log);
+        Clock clock;
+        EndSignals::followClock(clock);
+        const QString ahead = qEnvironmentVariable(ChildClockAhead);
+        if (!ahead.isEmpty())
+            clock.setOffsetMs(ahead.toLongLong() * 1000);
         EndSignals::startExitDeadline();
         std::fputs("armed\n", stdout);
         std::fflush(stdout);
@@ -105,6 +115,7 @@ class TestEndSignals : public QObject
 private slots:
     void asideJobDoesNotKeepTheProcess_data();
     void asideJobDoesNotKeepTheProcess();
+    void deadlineAfterTheStaticsAreGone_data();
     void deadlineAfterTheStaticsAreGone();
 };
 
@@ -150,8 +161,16 @@ void TestEndSignals::asideJobDoesNotKeepTheProcess()
     QCOMPARE(errors.contains(EndSignals::DeadlineLog.toLocal8Bit()), atTheDeadline);
 }
 
+void TestEndSignals::deadlineAfterTheStaticsAreGone_data()
+{
+    QTest::addColumn<QString>("clockAhead"); // seconds, "" for a clock never set
+    QTest::newRow("the system time") << QString();
+    QTest::newRow("a program clock an hour ahead") << QStringLiteral("3600");
+}
+
 void TestEndSignals::deadlineAfterTheStaticsAreGone()
 {
+    QFETCH(QString, clockAhead);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString log = dir.filePath(QStringLiteral("OperationLog.txt"));
@@ -159,6 +178,7 @@ void TestEndSignals::deadlineAfterTheStaticsAreGone()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(ChildCase), QString::fromLatin1(HeldEnd));
     env.insert(QString::fromLatin1(ChildLog), log);
+    env.insert(QString::fromLatin1(ChildClockAhead), clockAhead);
     process.setProcessEnvironment(env);
     process.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(process.waitForStarted(10000));
@@ -168,12 +188,13 @@ void TestEndSignals::deadlineAfterTheStaticsAreGone()
         return out.contains("armed\n");
     };
     QVERIFY(QCoro::waitFor(waitUntil(60000, armed)));
-    // The deadline counts from the arming, a moment before now.
-    const QDateTime from = QDateTime::currentDateTime().addSecs(-1);
+    // The deadline counts from the arming, a moment before now, on the child's program clock.
+    const qint64 ahead = clockAhead.toLongLong();
+    const QDateTime from = QDateTime::currentDateTime().addSecs(ahead - 1);
 
     const int deadlineMs = int(std::chrono::milliseconds(EndSignals::ExitDeadline).count());
     const bool ended = process.waitForFinished(deadlineMs + 60000);
-    const QDateTime to = QDateTime::currentDateTime().addSecs(1);
+    const QDateTime to = QDateTime::currentDateTime().addSecs(ahead + 1);
     if (!ended) {
         process.kill();
         process.waitForFinished(5000);

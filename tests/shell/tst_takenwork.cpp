@@ -21,6 +21,7 @@
 #include "core/AddItem.h"
 #include "core/ItemList.h"
 #include "core/SavedItemPage.h"
+#include "engine/BidPlacement.h"
 #include "engine/MailQueues.h"
 #include "engine/Scheduler.h"
 #include "mail/RemoteControl.h"
@@ -29,6 +30,7 @@
 #include "net/PasswordStore.h"
 #include "shell/ClipboardIntake.h"
 #include "shell/TakenWork.h"
+#include "sandbox/Knob.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +101,10 @@ private slots:
     void addNamedAsNotAddedListsNothing();
     void queuedMailsAtTheEnd_data();
     void queuedMailsAtTheEnd();
+    void mailInFlightAtTheEnd_data();
+    void mailInFlightAtTheEnd();
+    void bidAnswerAwaitedAtTheEnd_data();
+    void bidAnswerAwaitedAtTheEnd();
     void checkThatReadItsMailsIsWaitedForOrNamed_data();
     void checkThatReadItsMailsIsWaitedForOrNamed();
     void recordLandingAsTheTimeRunsOut_data();
@@ -378,11 +384,136 @@ void TestTakenWork::queuedMailsAtTheEnd()
     QStringList lines = p.logged().mid(before);
     lines.removeAll(sentLine);
     QCOMPARE(lines, logged);
+    // A second end (a signal while the exit's last box shows) names nothing again and says the same.
+    const qsizetype named = p.logged().size();
+    QCOMPARE(work.logDropped(), logged.isEmpty());
+    QCOMPARE(QCoro::waitFor(work.finish(std::chrono::milliseconds(0))), logged.isEmpty());
+    QVERIFY(!work.underWay());
+    lines = p.logged().mid(named);
+    lines.removeAll(sentLine);
+    QCOMPARE(lines, QStringList());
 
     // A run under way ends while the program is still there.
     QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !mails.running(); })));
     QVERIFY(m_peers.smtp.waitForMails(sent));
     QCOMPARE(m_peers.smtp.mails().size(), sent);
+}
+
+// A result mail under way as the end names what is owed: one the server has not yet been given whole is
+// stopped, so that the server never takes it after the line; one given whole whose answer is held is
+// not named before the answer: taken, it is not named at all; with no answer within the end's time it is
+// named as unconfirmed, never as not sent.
+void TestTakenWork::mailInFlightAtTheEnd_data()
+{
+    QTest::addColumn<QString>("held");      // the server's step held as the end comes
+    QTest::addColumn<bool>("answerInTime"); // the hold ends while the end waits
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<int>("stored");
+    const QString item = QStringLiteral("4500000001");
+    QTest::newRow("the recipient's answer held") << QStringLiteral("rcpt") << false
+        << QStringList{TakenWork::resultNotSentLine(item)} << 0;
+    QTest::newRow("the data's answer held, then given") << QStringLiteral("data") << true << QStringList() << 1;
+    QTest::newRow("the data's answer held past the end's time") << QStringLiteral("data") << false
+        << QStringList{TakenWork::resultUnconfirmedLine(item)} << 1;
+}
+
+void TestTakenWork::mailInFlightAtTheEnd()
+{
+    QFETCH(QString, held);
+    QFETCH(bool, answerInTime);
+    QFETCH(QStringList, logged);
+    QFETCH(int, stored);
+    EndingProgram p;
+    IniFile &s = p.settings();
+    namespace R = Keys::Remote;
+    R::ActName.set(s, kAccount);
+    PasswordStore(p.paths, &s).store(R::ActPass, kAccountPassword);
+    R::ActSMTPServer.set(s, QStringLiteral("127.0.0.1"));
+    R::ActSMTPPort.set(s, QString::number(m_peers.smtp.port));
+    R::AllowPlainAuth.set(s, true);
+    const QString alice = QStringLiteral("alice");
+    Keys::Member::Email(0).of(alice).set(s, QStringLiteral("alice@work.test"));
+    Keys::Member::EmailEn(0).of(alice).set(s, true);
+    SmtpClient &smtp = p.core->smtp();
+    smtp.timings.afterMailMs = 0;
+    const auto release = qScopeGuard([this, held] { m_peers.smtp.release(held); });
+    m_peers.smtp.hold(held);
+
+    const QString number = QStringLiteral("4500000001");
+    MailQueues &queues = p.core->queues();
+    ResultMails &mails = p.core->resultMails();
+    p.core->items().append(ItemBuilder(number).title(QStringLiteral("Lamp")).itemUserID(alice));
+    queues.queueBidResult(p.core->items().indexOf(number), ItemKey{number, alice});
+    queues.setSendDelayMs(0);
+    queues.restartSendBidResultsTimer();
+    QVERIFY(m_peers.smtp.waitForHeld(held));
+
+    TakenWork &work = p.core->takenWork();
+    const qsizetype before = p.logged().size();
+    work.begin();
+    if (answerInTime)
+        QTimer::singleShot(0, &mails, [this, held] { m_peers.smtp.release(held); });
+    QCOMPARE(QCoro::waitFor(work.finish(std::chrono::milliseconds(0))), logged.isEmpty());
+    const QString sentLine = QStringLiteral("Email Sent To alice@work.test - ") + ResultMails::ResultSubject;
+    QStringList lines = p.logged().mid(before);
+    QCOMPARE(lines.removeAll(sentLine), answerInTime ? 1 : 0);
+    QCOMPARE(lines, logged);
+
+    // Whatever the server does after the line, it holds.
+    m_peers.smtp.release(held);
+    QVERIFY(QCoro::waitFor(waitUntil(30000, [&] { return !mails.running(); })));
+    QVERIFY(m_peers.smtp.waitForMails(stored));
+    QCOMPARE(m_peers.smtp.mails().size(), stored);
+    if (stored == 0)
+        QVERIFY(!p.logged().contains(sentLine));
+}
+
+// A bid placed by hand just before the end (the bid set-up's Place Bid), its answer still coming: the end
+// waits for it; when the time runs out first it names the bid as gone without its answer read (never
+// said as placed or lost), and says the end was not whole.
+void TestTakenWork::bidAnswerAwaitedAtTheEnd_data()
+{
+    QTest::addColumn<int>("answerDelayMs");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("answered while the end waits") << 500 << 20000 << QStringList();
+    QTest::newRow("no answer within the end's time") << 3000 << 0
+        << QStringList{TakenWork::answerNotReadLine(QStringLiteral("4500000001"))};
+}
+
+void TestTakenWork::bidAnswerAwaitedAtTheEnd()
+{
+    QFETCH(int, answerDelayMs);
+    QFETCH(int, waitMs);
+    QFETCH(QStringList, logged);
+    EndingProgram p;
+    const QString number = QStringLiteral("4500000001");
+    p.core->items().append(ItemBuilder(number)
+                               .title(QStringLiteral("Lamp"))
+                               .itemUserID(QStringLiteral("bob"))
+                               .myBid(QStringLiteral("20.00"))
+                               .bidKey(QStringLiteral("k1"))
+                               .bidStatus(SnipeStatus::BidValidated));
+    sandbox::Knob slow;
+    slow.host = QStringLiteral("bid");
+    slow.method = "POST";
+    slow.delayMs = answerDelayMs;
+    p.site.addKnob(slow);
+    BidPlacement &placement = p.core->placement();
+    QCoro::Task<PlacementResult> placing = placement.Place_Bid(number, QStringLiteral("bob"));
+    QVERIFY(QCoro::waitFor(waitUntil(10000, [&] { return !placement.answersAwaited().isEmpty(); })));
+
+    TakenWork &work = p.core->takenWork();
+    const qsizetype before = p.logged().size();
+    work.begin();
+    QCOMPARE(QCoro::waitFor(work.finish(std::chrono::milliseconds(waitMs))), logged.isEmpty());
+    QStringList lines = p.logged().mid(before);
+    const QStringList named = lines.filter(QStringLiteral(" - Program Ended"));
+    QCOMPARE(named, logged);
+    // Waited for: the answer was read before the end went on.
+    if (logged.isEmpty())
+        QCOMPARE(p.core->items()[1].BidStatus, SnipeStatus::BidPlaced);
+    QCoro::waitFor(std::move(placing));
 }
 
 // Where a check that has read its mails stands when the end begins.

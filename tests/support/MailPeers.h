@@ -124,12 +124,27 @@ struct SmtpPeer
         const auto arrived = [this, count] { return mails().size() >= count; };
         return QCoro::waitFor(waitUntil(timeoutMs, arrived));
     }
-    // Forgets the mails taken so far; the server numbers the next ones on, so they still sort after.
+    // Forgets the mails taken so far, and any hold; the server numbers the next ones on, so they still
+    // sort after.
     void clear()
     {
         const QDir d(dir.path());
-        for (const QString &f : d.entryList({QStringLiteral("*.eml")}, QDir::Files))
+        for (const QString &f : d.entryList({QStringLiteral("*.eml"), QStringLiteral("hold-*"), QStringLiteral("held-*")}, QDir::Files))
             QFile::remove(d.filePath(f));
+    }
+    // Holds the server's answer to a step ("rcpt": RCPT TO; "data": the mail's data) until release().
+    void hold(const QString &step)
+    {
+        QFile f(dir.filePath(QStringLiteral("hold-") + step));
+        f.open(QIODevice::WriteOnly);
+    }
+    void release(const QString &step) { QFile::remove(dir.filePath(QStringLiteral("hold-") + step)); }
+    // Waits until the server holds an answer to the step.
+    bool waitForHeld(const QString &step, int timeoutMs = 20000) const
+    {
+        const QString marker = dir.filePath(QStringLiteral("held-") + step);
+        const auto held = [marker] { return QFile::exists(marker); };
+        return QCoro::waitFor(waitUntil(timeoutMs, held));
     }
 };
 

@@ -3,8 +3,11 @@ account, each accepted mail stored as <n>.eml in a folder (the envelope as X-Env
 
 usage: smtp_peer.py PORT FOLDER USER PASSWORD [CERT KEY]
 With CERT and KEY it offers STARTTLS and takes AUTH only once the connection is encrypted.
+A file "hold-rcpt" or "hold-data" in FOLDER holds the answer to RCPT TO, or to the mail's data, for as
+long as it is there; the server writes "held-rcpt" or "held-data" there once it holds one.
 Prints "READY" once it listens; ends when its standard input closes.
 """
+import asyncio
 import os
 import ssl
 import sys
@@ -18,7 +21,20 @@ class Store:
         self.folder = folder
         self.count = 0
 
+    async def hold(self, what):
+        flag = os.path.join(self.folder, "hold-" + what)
+        if os.path.exists(flag):
+            open(os.path.join(self.folder, "held-" + what), "w").close()
+            while os.path.exists(flag):
+                await asyncio.sleep(0.05)
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        await self.hold("rcpt")
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
+        await self.hold("data")
         self.count += 1
         head = "X-Envelope-From: %s\r\n" % envelope.mail_from
         for rcpt in envelope.rcpt_tos:

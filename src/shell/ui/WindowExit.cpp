@@ -10,6 +10,7 @@
 #include "shell/EndSignals.h"
 #include "shell/ExitCheck.h"
 #include "shell/TakenWork.h"
+#include "shell/ui/EndInputGate.h"
 #include "shell/ui/MessageBox.h"
 #include "shell/ui/Tray.h"
 
@@ -76,6 +77,9 @@ bool MainWindow::waitsForTakenWork(bool mayAsk)
     TakenWork &work = m_core.takenWork();
     work.begin();
     endTimedBoxes();
+    // Nor do the windows: what the user asks of them from here is refused, with a line that says why.
+    if (!findChild<EndInputGate *>(QString(), Qt::FindDirectChildrenOnly))
+        new EndInputGate(m_profile.state, this);
     if (!work.underWay()) {
         // Nothing to wait for; what is only queued (mails no run sends any more) is named all the same.
         if (!work.logDropped())
