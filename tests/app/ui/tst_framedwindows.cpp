@@ -598,7 +598,9 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
 
 void TestFramedWindows::shownAgainAfterAStall_data()
 {
-    QTest::addColumn<QString>("way");    // "taskbar": "Show in Taskbar" switched; "bring back": from hidden
+    // "taskbar": "Show in Taskbar" switched; "bring back": brought back from hidden (as another start does);
+    // "tray": minimised to the notification area and back by two clicks on its icon (none under openbox)
+    QTest::addColumn<QString>("way");
     QTest::addColumn<bool>("onTopFirst"); // File > Keep On Top before (the window's native window made anew)
     QTest::addColumn<bool>("button");     // the taskbar button wanted after the change
     QTest::addColumn<bool>("pastBound");  // stopped past the bound the program waits (else only a moment)
@@ -609,6 +611,8 @@ void TestFramedWindows::shownAgainAfterAStall_data()
     QTest::newRow("kept on top, then taskbar cleared, stopped past the bound")
         << QStringLiteral("taskbar") << true << false << true;
     QTest::newRow("brought back, stopped past the bound") << QStringLiteral("bring back") << false << false << true;
+    QTest::newRow("brought back from the notification area, stopped past the bound")
+        << QStringLiteral("tray") << false << false << true;
     QTest::newRow("kept on top, then brought back, slow") << QStringLiteral("bring back") << true << false << false;
 }
 
@@ -624,7 +628,7 @@ void TestFramedWindows::shownAgainAfterAStall()
     QFETCH(bool, pastBound);
     if (underWindowManager == WindowManager::IceWM)
         QVERIFY(QCoro::waitFor(waitUntil(20000, [] { return Tray::available(); })));
-    const bool buttonBefore = way == QLatin1String("bring back") ? button : !button;
+    const bool buttonBefore = way == QLatin1String("taskbar") ? !button : button;
     Keys::Options::Taskbar.set(f.settings(), buttonBefore);
     QVERIFY(f.load());
     MainWindow &w = *f.window;
@@ -645,13 +649,21 @@ void TestFramedWindows::shownAgainAfterAStall()
     if (way == QLatin1String("taskbar")) {
         change = [&] { Set_Taskbar_Button(&w, button); };
         givenUp = [&] { return !flagChangeUnderWay(w); };
-    } else {
+    } else if (way == QLatin1String("bring back")) {
         // Hidden (as to the notification area), and brought back before the window manager has read of it.
         change = [&] {
             w.hide();
             w.showFromOtherStart();
         };
         givenUp = [&] { return w.isVisible(); };
+    } else {
+        change = [&] {
+            w.trayLeftClick();
+            if (w.tray()->isAdded())
+                QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return !w.isVisible(); })));
+            w.trayLeftClick();
+        };
+        givenUp = [&] { return w.isVisible() && !w.isMinimized(); };
     }
     if (pastBound)
         QVERIFY(withWindowManagerStalled(change, givenUp));
