@@ -4,7 +4,8 @@
 // the screen's panels leave free; a window whose flags change (keep-on-top, the taskbar button, the Setup
 // dialog's Help) stays where it stands, also when the window manager is slow to take the old window back.
 // And the main window's taskbar button as "Show in Taskbar" says, as the taskbars read it from the X server,
-// also for a window brought back from the notification area. Here with the Setup dialog beside the main
+// also for a window brought back from the notification area, after Keep On Top, and after a window manager
+// stopped for longer than the program waits for it; a window closed while its change waits stays closed. Here with the Setup dialog beside the main
 // window, as main() has them.
 #include "shell/ui/MainWindowFixture.h"
 
