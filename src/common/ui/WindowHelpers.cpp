@@ -3,9 +3,11 @@
 #include "common/WindowPlacement.h"
 #include "common/ui/X11Window.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -170,8 +172,24 @@ void placeBeforeFraming(QWidget *window, const QPoint &corner, const QSize &size
         new FrameCheck(window, corner);
 }
 
+// A hidden window's flags changed, with a native window of its own anew, made by the widget at its next
+// show: the id the widget names, and the states written for it at its show, are those of the window then
+// mapped. Left to the toolkit, a change of the keep-on-top flag makes the X window anew inside the show,
+// after those states went to the old one, and the widget goes on naming the destroyed one. And a window
+// manager that still holds the old window (too slow to have let it go) is never asked to map it again: when
+// it resumed, it would let it go on the hide before and drop the map.
+void setFlagsAnew(QWidget *window, Qt::WindowFlags flags)
+{
+    if (QWindow *native = window->windowHandle(); native && native->handle())
+        native->destroy();
+    window->setWindowFlags(flags);
+}
+
 // A change of flags to a window shown, waiting for the window manager to let the window go: found again by
 // its name, so that another change meanwhile is taken into it, and the window counts as shown for its callers.
+// It watches for the window closed meanwhile: the toolkit's close of a hidden window hides nothing (so the
+// window is not marked hidden on purpose), but a close accepted takes its native window away, at once, as
+// the close event is still being handed on.
 class FlagChange : public QObject
 {
 public:
@@ -183,10 +201,31 @@ public:
         , size(size)
     {
         setObjectName(Name);
+        window->installEventFilter(this);
     }
     Qt::WindowFlags flags;
     const QPoint corner;
     const QSize size;
+    bool closed = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != parent())
+            return false;
+        if (event->type() == QEvent::Close) {
+            m_closing = true;
+            QTimer::singleShot(0, this, [this] { m_closing = false; });
+        } else if (m_closing && event->type() == QEvent::PlatformSurface
+                   && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+                          == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            closed = true;
+        }
+        return false;
+    }
+
+private:
+    bool m_closing = false;
 };
 
 FlagChange *flagChange(const QWidget *window)
@@ -198,20 +237,28 @@ void changeFlagsInPlace(QWidget *window, Qt::WindowFlags flags);
 
 // The window hidden a moment ago gets its new flags (a native window made anew) and is shown again. A hide
 // meanwhile (a window closed, sent to the notification area) stands: the toolkit marks a window hidden on
-// purpose, which the change's own hide was not.
+// purpose, which the change's own hide was not. A close meanwhile stands as well, as a hide on purpose; a
+// dialog closed is rejected, as its close would have done to it shown (the toolkit's close of a hidden
+// dialog ends nothing, and a loop waiting for its answer would wait on).
 void finishFlagChange(QWidget *window, FlagChange *change)
 {
     const Qt::WindowFlags flags = change->flags;
     const QPoint corner = change->corner;
     const QSize size = change->size;
+    const bool closed = change->closed;
     delete change;
     if (window->isVisible()) {
         // Shown again meanwhile by other means: changed as a window shown.
         changeFlagsInPlace(window, flags);
         return;
     }
+    if (closed) {
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->reject();
+        window->setAttribute(Qt::WA_WState_ExplicitShowHide);
+    }
     const bool hiddenOnPurpose = window->testAttribute(Qt::WA_WState_ExplicitShowHide);
-    window->setWindowFlags(flags);
+    setFlagsAnew(window, flags);
     // Until the window manager has seen the new native window, the old one's frame still seems known.
     placeBeforeFraming(window, corner, size);
     if (!hiddenOnPurpose)
@@ -242,7 +289,7 @@ void changeFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
     const QSize size = window->size();
     window->hide();
     if (!wasMapped) {
-        window->setWindowFlags(flags);
+        setFlagsAnew(window, flags);
         placeBeforeFraming(window, corner, size);
         if (wasVisible)
             window->show();
@@ -276,7 +323,7 @@ void Set_Topmost(QWidget *window, bool onTop)
         if (showsOrWillShow(window))
             changeFlagsInPlace(window, flags);
         else
-            window->setWindowFlags(flags);
+            setFlagsAnew(window, flags);
     }
     if (!showsOrWillShow(window))
         window->show();
@@ -299,6 +346,24 @@ void Set_Taskbar_Button(QWidget *mainWindow, bool show)
         return;
     // One that was hidden stays hidden.
     changeFlagsInPlace(mainWindow, (flags & ~Qt::WindowType_Mask) | wanted);
+}
+
+void whenFreeToShow(QWidget *window, std::function<void()> then)
+{
+    if (!window)
+        return;
+    whenLetGo(window, LetGoDeadlineMs, [window = QPointer<QWidget>(window), then = std::move(then)] {
+        if (!window)
+            return;
+        if (window->isHidden() && heldByWindowManager(window)) {
+            // Where the window stood, framed, when it was hidden.
+            const QPoint corner = window->pos();
+            const QSize size = window->size();
+            window->windowHandle()->destroy();
+            placeBeforeFraming(window, corner, size);
+        }
+        then();
+    });
 }
 
 QMargins frameMargins(const QWidget *window)

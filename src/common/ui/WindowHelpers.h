@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <functional>
+
 class QMargins;
 class QPoint;
 class QSize;
@@ -29,6 +31,13 @@ bool showsOrWillShow(const QWidget *window);
 // to the window manager, and kept off the taskbars: keepOffTaskbar). The window is hidden and shown again
 // once the window manager has let it go, keeping its size and its frame's corner (as placeOnScreen puts it).
 void Set_Taskbar_Button(QWidget *mainWindow, bool show);
+
+// Runs `then` (which shows the hidden window again, or leaves it hidden) once the window manager has let
+// the window go after its hide. One too slow to (stopped, or gone) is not waited for past a bound: a window
+// it still holds then is given a native window anew, with its frame's corner and size, so that what `then`
+// shows is a window no window manager holds. The old one mapped again would be let go, as the window
+// manager resumed, on the hide before, and its map dropped: a window lost from the screen.
+void whenFreeToShow(QWidget *window, std::function<void()> then);
 
 // Puts the corner of a window's frame (the title bar and borders the window manager adds around the
 // window's own area; none without a window manager) at `corner`, and gives the window's own area the size

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +29,15 @@ xcb_connection_t *x11()
 {
     const auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return app ? app->connection() : nullptr;
+}
+
+// The window's native window as it is now. The widget's own id (internalWinId) can still name one that
+// the toolkit has made anew since (a change of the keep-on-top flag does so inside its show) and destroyed:
+// read from the widget's QWindow at each call, and 0 while it has none (none is made here).
+xcb_window_t nativeWindow(const QWidget *window)
+{
+    const QWindow *native = window ? window->windowHandle() : nullptr;
+    return native && native->handle() ? xcb_window_t(native->winId()) : xcb_window_t(0);
 }
 
 xcb_atom_t atom(xcb_connection_t *x, const char *name)
@@ -99,7 +109,7 @@ void askWindowManager(xcb_connection_t *x, xcb_window_t window, xcb_atom_t state
 void apply(const QWidget *window, bool off, bool mapped)
 {
     xcb_connection_t *x = x11();
-    const auto id = xcb_window_t(window->internalWinId());
+    const xcb_window_t id = nativeWindow(window);
     if (!x || !id)
         return;
     const xcb_atom_t states = atom(x, "_NET_WM_STATE");
@@ -161,7 +171,7 @@ void keepOffTaskbar(QWidget *window, bool off)
 bool heldByWindowManager(const QWidget *window)
 {
     xcb_connection_t *x = x11();
-    const auto id = window ? xcb_window_t(window->internalWinId()) : xcb_window_t(0);
+    const xcb_window_t id = nativeWindow(window);
     if (!x || !id)
         return false;
     const xcb_atom_t wmState = atom(x, "WM_STATE");
@@ -170,18 +180,20 @@ bool heldByWindowManager(const QWidget *window)
 
 namespace {
 // Watches the X server's events on the toolkit's own connection for the window manager's WM_STATE on one
-// window (the toolkit asks for every property change of its windows) until it is no longer held.
+// window (the toolkit asks for every property change of its windows) until it is no longer held. A native
+// window destroyed meanwhile (the window closed, or made anew) is no one's to let go: the watch ends then.
 class LetGoWatch : public QObject, public QAbstractNativeEventFilter
 {
 public:
     LetGoWatch(QWidget *window, xcb_connection_t *x, xcb_atom_t wmState, int deadlineMs, std::function<void()> then)
         : QObject(window)
         , m_x(x)
-        , m_window(xcb_window_t(window->internalWinId()))
+        , m_window(nativeWindow(window))
         , m_wmState(wmState)
         , m_then(std::move(then))
     {
         qGuiApp->installNativeEventFilter(this);
+        window->installEventFilter(this);
         m_deadline.setSingleShot(true);
         connect(&m_deadline, &QTimer::timeout, this, [this] { finish(); });
         m_deadline.start(deadlineMs);
@@ -207,6 +219,16 @@ public:
         return false;
     }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::PlatformSurface
+            && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+                   == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            QTimer::singleShot(0, this, [this] { finish(); });
+        return false;
+    }
+
 private:
     void finish()
     {
@@ -215,6 +237,7 @@ private:
         m_done = true;
         m_deadline.stop();
         qGuiApp->removeNativeEventFilter(this);
+        parent()->removeEventFilter(this);
         deleteLater();
         m_then();
     }
@@ -231,7 +254,7 @@ private:
 void whenLetGo(QWidget *window, int deadlineMs, std::function<void()> then)
 {
     xcb_connection_t *x = x11();
-    const auto id = window ? xcb_window_t(window->internalWinId()) : xcb_window_t(0);
+    const xcb_window_t id = nativeWindow(window);
     const xcb_atom_t wmState = x && id ? atom(x, "WM_STATE") : xcb_atom_t(XCB_ATOM_NONE);
     // The events come from the event loop, after this has returned: none is missed between the look and
     // the watch.
@@ -245,7 +268,7 @@ void whenLetGo(QWidget *window, int deadlineMs, std::function<void()> then)
 std::optional<QPoint> ownAreaOnServer(const QWidget *window)
 {
     xcb_connection_t *x = x11();
-    const auto id = window ? xcb_window_t(window->internalWinId()) : xcb_window_t(0);
+    const xcb_window_t id = nativeWindow(window);
     if (!x || !id || !window->windowHandle() || window->windowHandle()->devicePixelRatio() != 1.0)
         return std::nullopt;
     const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(x, xcb_get_geometry(x, id), nullptr));

@@ -8,7 +8,8 @@
 class QWidget;
 
 // What a window is on the X server itself, asked of it and told to it on the toolkit's own connection.
-// Only an X11 display has these; elsewhere (Wayland, offscreen) nothing is done or known.
+// Only an X11 display has these; elsewhere (Wayland, offscreen) nothing is done or known. Each speaks to
+// the window's native window as it is at the call: the toolkit can make it anew (a change of flags).
 
 // Keeps a window off the desktop's taskbars, or lets it back on, by the window manager's standard state
 // for it (EWMH's "skip taskbar"), which is what taskbars read: a tool window alone is not enough, as some
@@ -30,9 +31,9 @@ std::optional<QPoint> ownAreaOnServer(const QWidget *window);
 bool heldByWindowManager(const QWidget *window);
 
 // Runs `then` once the window manager has let the hidden window go, or after `deadlineMs` when it is too
-// slow to (or gone); at once when none holds it. Nothing waits meanwhile: the window manager's word comes
-// as an event of the X server (WM_STATE changed on the window), and `then` runs from the event loop. Not
-// run when the window is destroyed first.
+// slow to (or gone); at once when none holds it, and as soon as its native window is destroyed (the window
+// closed). Nothing waits meanwhile: the window manager's word comes as an event of the X server (WM_STATE
+// changed on the window), and `then` runs from the event loop. Not run when the window is destroyed first.
 void whenLetGo(QWidget *window, int deadlineMs, std::function<void()> then);
 // How long a window manager that has not let a window go is waited for: one too busy (or gone) must not
 // keep the window off the screen.

@@ -10,7 +10,6 @@
 #include "common/ui/FocusReturn.h"
 #include "common/ui/ProgramIcon.h"
 #include "common/ui/WindowHelpers.h"
-#include "common/ui/X11Window.h"
 #include "core/ItemList.h"
 #include "engine/AutoDial.h"
 #include "engine/ClockSync.h"
@@ -351,9 +350,9 @@ void MainWindow::bringBack(Qt::WindowStates state)
     }
     // A window hidden a moment ago (sent to the notification area) is shown again once the window manager
     // has let it go: mapped before that, IceWM never shows it again.
-    whenLetGo(this, LetGoDeadlineMs, [self = QPointer<MainWindow>(this), request, state] {
-        // A hide asked for meanwhile, or a later bring-back, stands.
-        if (self && request == self->m_hideRequest)
+    whenFreeToShow(this, [self = QPointer<MainWindow>(this), request, state] {
+        // A hide asked for meanwhile, a later bring-back, or the window's end, stands.
+        if (self && request == self->m_hideRequest && !self->m_unloaded)
             self->showBack(state);
     });
 }

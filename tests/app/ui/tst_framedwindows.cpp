@@ -4,7 +4,8 @@
 // the screen's panels leave free; a window whose flags change (keep-on-top, the taskbar button, the Setup
 // dialog's Help) stays where it stands, also when the window manager is slow to take the old window back.
 // And the main window's taskbar button as "Show in Taskbar" says, as the taskbars read it from the X server,
-// also for a window brought back from the notification area. Here with the Setup dialog beside the main
+// also for a window brought back from the notification area, after Keep On Top, and after a window manager
+// stopped for longer than the program waits for it; a window closed while its change waits stays closed. Here with the Setup dialog beside the main
 // window, as main() has them.
 #include "shell/ui/MainWindowFixture.h"
 
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QScreen>
 #include <QWindow>
 
@@ -271,6 +273,41 @@ bool withWindowManagerHeld(const std::function<void()> &change)
 
 // Presses and lets go Escape as a keyboard does: the X server sends it to the window with its focus.
 bool pressEscapeOnTheServer();
+// Whether the X server has the window mapped and viewable: its native window as it is now, which the window
+// manager has framed and shown.
+bool viewableOnServer(const QWidget &w)
+{
+    bool viewable = false;
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(x) && w.windowHandle() && w.windowHandle()->handle()) {
+        const auto cookie = xcb_get_window_attributes(x, xcb_window_t(w.windowHandle()->winId()));
+        if (xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(x, cookie, nullptr)) {
+            viewable = reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(x);
+    return viewable;
+}
+
+// Runs `change` with the window manager stopped, and keeps it stopped until `givenUp` tells that the program
+// no longer waits for it (past the bound it gives a window manager that has not let a window go) and half a
+// second more: what the change sent reaches the window manager only then, all at once, as from one that a
+// busy machine stopped for seconds.
+bool withWindowManagerStalled(const std::function<void()> &change, const std::function<bool()> &givenUp)
+{
+    if (!WindowManager::holdStill(true))
+        return false;
+    change();
+    const bool pastTheBound = QCoro::waitFor(waitUntil(20000, givenUp));
+    QTest::qWait(500);
+    return WindowManager::holdStill(false) && pastTheBound;
+}
+
+bool flagChangeUnderWay(const QWidget &w)
+{
+    return w.findChild<QObject *>(QStringLiteral("quillon-flag-change"), Qt::FindDirectChildrenOnly);
+}
 
 qint64 twips(int pixels)
 {
@@ -296,6 +333,11 @@ private slots:
     void broughtBackOffTheTaskbar_data();
     void broughtBackOffTheTaskbar();
     void setupKeepsTheKeysAcrossATaskbarSwitch();
+    void shownAgainAfterAStall_data();
+    void shownAgainAfterAStall();
+    void keptOnTopOffTheTaskbar();
+    void closedWhileItsChangeWaits_data();
+    void closedWhileItsChangeWaits();
     void commentWindowKeepsItsPlace_data();
     void commentWindowKeepsItsPlace();
     void frameCornerPlaced_data();
@@ -603,6 +645,178 @@ void TestFramedWindows::setupKeepsTheKeysAcrossATaskbarSwitch()
     QVERIFY(pressEscapeOnTheServer());
     QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return !setup; })));
     QVERIFY(w.centralWidget()->isEnabled());
+}
+
+void TestFramedWindows::shownAgainAfterAStall_data()
+{
+    // "taskbar": "Show in Taskbar" switched; "bring back": brought back from hidden (as another start does);
+    // "tray": minimised to the notification area and back by two clicks on its icon (none under openbox)
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("onTopFirst"); // File > Keep On Top before (the window's native window made anew)
+    QTest::addColumn<bool>("button");     // the taskbar button wanted after the change
+    QTest::addColumn<bool>("pastBound");  // stopped past the bound the program waits (else only a moment)
+    QTest::newRow("taskbar cleared, stopped past the bound") << QStringLiteral("taskbar") << false << false << true;
+    QTest::newRow("taskbar ticked, stopped past the bound") << QStringLiteral("taskbar") << false << true << true;
+    QTest::newRow("kept on top, then taskbar cleared, slow") << QStringLiteral("taskbar") << true << false << false;
+    QTest::newRow("kept on top, then taskbar ticked, slow") << QStringLiteral("taskbar") << true << true << false;
+    QTest::newRow("kept on top, then taskbar cleared, stopped past the bound")
+        << QStringLiteral("taskbar") << true << false << true;
+    QTest::newRow("brought back, stopped past the bound") << QStringLiteral("bring back") << false << false << true;
+    QTest::newRow("brought back from the notification area, stopped past the bound")
+        << QStringLiteral("tray") << false << false << true;
+    QTest::newRow("kept on top, then brought back, slow") << QStringLiteral("bring back") << true << false << false;
+}
+
+// A window manager stopped across a change that hides the main window and shows it again (a switch of
+// "Show in Taskbar", a bring-back from hidden), for a moment or for longer than the program waits for it:
+// once it runs again the window is on the screen, mapped and framed, with the taskbar button as wanted, as
+// the X server has them for the window's native window as it is now (also after Keep On Top made it anew).
+void TestFramedWindows::shownAgainAfterAStall()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, onTopFirst);
+    QFETCH(bool, button);
+    QFETCH(bool, pastBound);
+    if (underWindowManager == WindowManager::IceWM)
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [] { return Tray::available(); })));
+    const bool buttonBefore = way == QLatin1String("taskbar") ? !button : button;
+    Keys::Options::Taskbar.set(f.settings(), buttonBefore);
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    // The button as the row starts from, also where no notification area is.
+    Set_Taskbar_Button(&w, buttonBefore);
+    const auto settled = [&] {
+        return QCoro::waitFor(waitUntil(20000, [&] { return !flagChangeUnderWay(w); })) && QTest::qWaitForWindowExposed(&w)
+               && frameSettled(w) && standsStill(w);
+    };
+    QVERIFY2(settled(), qPrintable(where(w)));
+    if (onTopFirst) {
+        w.fileMenu()->findChild<QAction *>(QStringLiteral("MnuTitleKOT"))->trigger();
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint); })));
+        QVERIFY2(settled(), qPrintable(where(w)));
+    }
+    std::function<void()> change;
+    std::function<bool()> givenUp;
+    if (way == QLatin1String("taskbar")) {
+        change = [&] { Set_Taskbar_Button(&w, button); };
+        givenUp = [&] { return !flagChangeUnderWay(w); };
+    } else if (way == QLatin1String("bring back")) {
+        // Hidden (as to the notification area), and brought back before the window manager has read of it.
+        change = [&] {
+            w.hide();
+            w.showFromOtherStart();
+        };
+        givenUp = [&] { return w.isVisible(); };
+    } else {
+        change = [&] {
+            w.trayLeftClick();
+            if (w.tray()->isAdded())
+                QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return !w.isVisible(); })));
+            w.trayLeftClick();
+        };
+        givenUp = [&] { return w.isVisible() && !w.isMinimized(); };
+    }
+    if (pastBound)
+        QVERIFY(withWindowManagerStalled(change, givenUp));
+    else
+        QVERIFY(withWindowManagerHeld(change));
+    const Qt::WindowType type = button ? Qt::Window : Qt::Tool;
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return w.windowType() == type; })));
+    QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return w.isVisible() && viewableOnServer(w); })),
+             "not on the screen again");
+    QVERIFY2(QTest::qWaitForWindowExposed(&w, 20000) && frameSettled(w) && standsStill(w), qPrintable(where(w)));
+    QVERIFY2(viewableOnServer(w), "let go again");
+    QVERIFY2(offTaskbarOnServer(w, !button), qPrintable(statesOnServer(w).join(QLatin1Char(' '))));
+}
+
+// "Show in Taskbar" cleared (the window kept off the taskbars, also where no notification area is), File >
+// Keep On Top gives the window a native window anew, and the one that Categories > Add lets go again before
+// its question another: each has no taskbar button, as the X server has it, and neither has the window
+// hidden and brought back after them.
+void TestFramedWindows::keptOnTopOffTheTaskbar()
+{
+    if (underWindowManager == WindowManager::IceWM)
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [] { return Tray::available(); })));
+    Keys::Options::Taskbar.set(f.settings(), false);
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    Set_Taskbar_Button(&w, false);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+    QVERIFY(offTaskbarOnServer(w, true));
+    for (const bool onTop : {true, false}) {
+        if (onTop)
+            w.fileMenu()->findChild<QAction *>(QStringLiteral("MnuTitleKOT"))->trigger();
+        else
+            w.setTopmost(false);
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop; })));
+        QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return !flagChangeUnderWay(w) && viewableOnServer(w); })),
+                 qPrintable(QStringLiteral("kept on top %1: not shown again").arg(onTop)));
+        QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+        QVERIFY2(offTaskbarOnServer(w, true), qPrintable(QStringLiteral("kept on top %1, states on the server: %2")
+                                                             .arg(onTop)
+                                                             .arg(statesOnServer(w).join(QLatin1Char(' ')))));
+    }
+    w.hide();
+    w.showFromOtherStart();
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return w.isVisible() && viewableOnServer(w); })));
+    QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+    QVERIFY2(offTaskbarOnServer(w, true), qPrintable(statesOnServer(w).join(QLatin1Char(' '))));
+}
+
+void TestFramedWindows::closedWhileItsChangeWaits_data()
+{
+    QTest::addColumn<QString>("window");
+    // The main window ended (File > Exit) while its taskbar button's change waits.
+    QTest::newRow("main window ended") << QStringLiteral("main");
+    // A dialog kept on top, closed meanwhile: rejected, as its close would have done to it shown.
+    QTest::newRow("dialog closed") << QStringLiteral("dialog");
+    // A plain window kept on top, closed meanwhile.
+    QTest::newRow("window closed") << QStringLiteral("window");
+}
+
+// A window whose change of flags waits for a slow window manager, closed meanwhile, stays closed when the
+// change is done: not shown again, and not on the screen.
+void TestFramedWindows::closedWhileItsChangeWaits()
+{
+    QFETCH(QString, window);
+    QDialog dialog;
+    QWidget plain;
+    QWidget *w = window == QLatin1String("dialog") ? static_cast<QWidget *>(&dialog) : &plain;
+    std::function<void()> changeAndClose;
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    if (window == QLatin1String("main")) {
+        QVERIFY(f.load());
+        MainWindow &main = *f.window;
+        w = &main;
+        changeAndClose = [&main] {
+            Set_Taskbar_Button(&main, main.windowType() != Qt::Window);
+            main.fileMenu()->findChild<QAction *>(QStringLiteral("MnuExit"))->trigger();
+        };
+    } else {
+        placeOnScreen(w, QPoint(100, 166), QSize(300, 200));
+        if (window == QLatin1String("dialog"))
+            dialog.open();
+        else
+            plain.show();
+        changeAndClose = [w] {
+            Set_Topmost(w, true);
+            w->close();
+        };
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY2(frameSettled(*w) && standsStill(*w), qPrintable(where(*w)));
+    QVERIFY(withWindowManagerHeld(changeAndClose));
+    QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return !flagChangeUnderWay(*w); })));
+    QVERIFY(!w->isVisible());
+    if (window == QLatin1String("main"))
+        QVERIFY(f.window->isUnloaded());
+    if (window == QLatin1String("dialog")) {
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+    // Nothing mapped meanwhile: the change's show would have been asked at once.
+    QVERIFY(!viewableOnServer(*w));
 }
 
 void TestFramedWindows::commentWindowKeepsItsPlace_data()
