@@ -7,6 +7,7 @@
 #include "common/SettingKeys.h"
 #include "common/UrlEncode.h"
 #include "core/ItemList.h"
+#include "core/RemainingTime.h"
 #include "engine/BidValidation.h"
 #include "net/CookieJar.h"
 #include "net/HttpExchange.h"
@@ -16,6 +17,7 @@
 #include "net/SiteHosts.h"
 #include "pagetext/PageText.h"
 
+#include <QPointer>
 #include <QTimer>
 
 
@@ -50,6 +52,20 @@ QString signInPage(const QString &itemNumber)
     return QStringLiteral("Error! Bid Not Accepted - Sign In Page Returned - Item ") + itemNumber
            + QStringLiteral(" - See Bid Results");
 }
+QString signingInAgain(const QString &itemNumber)
+{
+    return QStringLiteral("Sign In Page Returned - Signing In Again To Place The Bid - Item ") + itemNumber;
+}
+QString signInPageNoTime(const QString &itemNumber)
+{
+    return QStringLiteral("Error! Bid Not Accepted - Sign In Page Returned, No Time Left To Place It Again - Item ")
+           + itemNumber + QStringLiteral(" - See Bid Results");
+}
+QString signInPageSignInFailed(const QString &itemNumber)
+{
+    return QStringLiteral("Error! Bid Not Accepted - Sign In Page Returned, Sign In Failed - Item ") + itemNumber
+           + QStringLiteral(" - See Bid Results");
+}
 QString unknown(const QString &itemNumber)
 {
     return QStringLiteral("Error! Bid Not Confirmed - Unknown Bid Results - Item ") + itemNumber
@@ -57,10 +73,13 @@ QString unknown(const QString &itemNumber)
 }
 } // namespace PlacementText
 
-BidPlacement::BidPlacement(AppState &state, ItemList &items, HttpExchange &http)
+BidPlacement::BidPlacement(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn,
+                           RemainingTime &remaining)
     : m_state(state)
     , m_items(items)
     , m_http(http)
+    , m_signIn(signIn)
+    , m_remaining(remaining)
 {
     // A delete or an import changes the list as a whole: an armed bid whose item went with it is taken
     // back at once, not at the next scan, which may come after its moment.
@@ -162,17 +181,77 @@ QCoro::Task<PlacementResult> BidPlacement::Place_Bid(QString itemNumber, QString
         const QString placing = PlacementText::placing(member, n);
         m_state.status(placing);
         m_state.log(placing);
+        // Its answer is awaited until it is read, a sign-in and one more placement on the sign-in page
+        // included: the end waits for it or names it.
+        const QPointer<QObject> alive(&m_context);
         m_reading.append(n);
         const HttpResult answer = co_await std::move(sending);
-        m_reading.removeOne(n);
-        result = finish(n, member, answer);
+        result = co_await settle(n, member, answer);
+        if (alive)
+            m_reading.removeOne(n);
     }
     co_return result;
 }
 
-PlacementResult BidPlacement::finish(const QString &n, const QString &member, const HttpResult &answer)
+bool BidPlacement::stillRuns(const QString &n, const QString &member)
 {
-    PlacementResult result = readAnswer(answer.PageHTML, n, member, SiteHosts(&m_state.settings).host(SiteHosts::SignIn));
+    const int i = m_items.indexOf(n, member);
+    if (i == 0)
+        return false;
+    const std::optional<qint64> secs = m_remaining.Get_Remaining_Secs(i);
+    return !secs || *secs > 0;
+}
+
+QCoro::Task<PlacementResult> BidPlacement::settle(QString n, QString member, HttpResult answer)
+{
+    const QString signInHost = SiteHosts(&m_state.settings).host(SiteHosts::SignIn);
+    PlacementResult first = readAnswer(answer.PageHTML, n, member, signInHost);
+    if (first.outcome != PlacementResult::Outcome::SignInPage || m_items.indexOf(n, member) == 0)
+        co_return finish(n, member, answer, first);
+    if (!stillRuns(n, member)) {
+        first.text = PlacementText::signInPageNoTime(n);
+        co_return finish(n, member, answer, first);
+    }
+
+    // The record stays "Placing Bid" meanwhile: the scan takes no step for it and does not close it.
+    const QPointer<QObject> alive(&m_context);
+    const QString again = PlacementText::signingInAgain(n);
+    m_state.status(again);
+    m_state.log(again);
+    const bool signedIn = (co_await m_signIn.SignIn_User(member, n)).ok;
+    if (!alive)
+        co_return first;
+    if (!signedIn) {
+        first.text = PlacementText::signInPageSignInFailed(n);
+        co_return finish(n, member, answer, first);
+    }
+    const int i = m_items.indexOf(n, member);
+    if (i == 0)
+        co_return finish(n, member, answer, first);
+    if (!stillRuns(n, member)) {
+        first.text = PlacementText::signInPageNoTime(n);
+        co_return finish(n, member, answer, first);
+    }
+
+    // Once more, with the record's bid and the password as they stand, on the new session.
+    Request request = buildRequest(std::as_const(m_items)[i], member);
+    QCoro::Task<HttpResult> sending = m_http.Http_Request(request.url, QStringLiteral("POST"), member,
+                                                          HttpFlags::FollowRedirects | HttpFlags::ReadBody
+                                                              | HttpFlags::SendOnce,
+                                                          request.form, CancelGroup::None);
+    request = Request();
+    const QString placing = PlacementText::placing(member, n);
+    m_state.status(placing);
+    m_state.log(placing);
+    const HttpResult second = co_await std::move(sending);
+    if (!alive)
+        co_return first;
+    co_return finish(n, member, second, readAnswer(second.PageHTML, n, member, signInHost));
+}
+
+PlacementResult BidPlacement::finish(const QString &n, const QString &member, const HttpResult &answer,
+                                     PlacementResult result)
+{
     // The list may have changed during the wait.
     if (const int i = m_items.indexOf(n, member); i != 0) {
         AuctionItem &placed = m_items[i];
@@ -384,10 +463,12 @@ QCoro::Task<> BidPlacement::onAnswered(QString key, DirectPost::Answer answer)
     HttpRequest r = exchangeOf(armed);
     r.written = std::move(answer);
     // A request that never went out (no connection) is tried once more by the exchange, as any other.
+    const QPointer<QObject> alive(&m_context);
     m_reading.append(armed.itemNumber);
     const HttpResult result = co_await m_http.Http_Request(std::move(r));
-    m_reading.removeOne(armed.itemNumber);
-    finish(armed.itemNumber, armed.member, result);
+    co_await settle(armed.itemNumber, armed.member, result);
+    if (alive)
+        m_reading.removeOne(armed.itemNumber);
 }
 
 QStringList BidPlacement::answersAwaited() const

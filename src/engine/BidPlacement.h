@@ -11,6 +11,8 @@
 
 class HttpExchange;
 class ItemList;
+class RemainingTime;
+class SignIn;
 struct HttpRequest;
 struct HttpResult;
 struct AuctionItem;
@@ -48,7 +50,12 @@ struct PlacementResult
 // "Saved Items/<item>BR.html", the item becomes "Bid Placed" with lead time 0 whatever the answer
 // (its final results are read after the end), and the outcome the answer names is reported in the
 // status line and the log. An answer that names no known outcome (none at all, a sign-in page, any
-// other page) is reported as what it is, never as a placed bid. There is no second try.
+// other page) is reported as what it is, never as a placed bid. There is no second try, but for one:
+// a sign-in page says that the session the bid went with has ended (the site's own reset, or one that
+// ran out between the validation and the bid), and while the auction still runs the member is signed
+// in again and the bid placed once more, the record kept "Placing Bid" meanwhile. Where the time is up
+// or the sign-in fails, the line says so. Nothing of this stands between the due moment and the first
+// request: it begins only on the sign-in page's answer.
 //
 // A validated bid is armed on the bid thread (BidThread): its request (address, form, password, the
 // member's cookies) is built on the main thread as soon as the bid is validated and kept current by
@@ -64,7 +71,9 @@ struct PlacementResult
 class BidPlacement
 {
 public:
-    BidPlacement(AppState &state, ItemList &items, HttpExchange &http);
+    // signIn: signs the member in again when a bid meets the sign-in page; remaining: whether the
+    // auction still runs then.
+    BidPlacement(AppState &state, ItemList &items, HttpExchange &http, SignIn &signIn, RemainingTime &remaining);
     ~BidPlacement();
 
     QCoro::Task<PlacementResult> Place_Bid(QString itemNumber, QString member);
@@ -121,9 +130,14 @@ private:
     };
     Request buildRequest(const AuctionItem &item, const QString &member) const;
     static QString preparedKey(const QString &itemNumber, const QString &member);
-    // What follows the site's answer to a bid (reading it, the record, the log and the sounds), whichever
-    // thread wrote the request.
-    PlacementResult finish(const QString &itemNumber, const QString &member, const HttpResult &answer);
+    // What follows the site's answer to a bid, whichever thread wrote the request: on the sign-in page,
+    // the sign-in and the one more placement while the auction runs; then finish.
+    QCoro::Task<PlacementResult> settle(QString itemNumber, QString member, HttpResult answer);
+    // The record, the saved answer and the lines of the answer read as result.
+    PlacementResult finish(const QString &itemNumber, const QString &member, const HttpResult &answer,
+                           PlacementResult result);
+    // The item is in the list and its auction has not ended (or its end can't be read: the site decides).
+    bool stillRuns(const QString &itemNumber, const QString &member);
 
     // A bid armed on the bid thread, as the main thread knows it.
     struct Armed
@@ -149,6 +163,8 @@ private:
     AppState &m_state;
     ItemList &m_items;
     HttpExchange &m_http;
+    SignIn &m_signIn;
+    RemainingTime &m_remaining;
     QHash<QString, Request> m_prepared; // by item number and member
     QHash<QString, Armed> m_armed;      // by item number and member
     // The items of the answers being read on the main thread (an item once per answer).
@@ -166,5 +182,9 @@ QString outbid(const QString &currentBidLine); // "" line: without the current b
 inline const QString HighBidder = QStringLiteral("You are the current high bidder - See Bid Results");
 inline const QString Ended = QStringLiteral("Auction Already Ended - See Bid Results");
 QString signInPage(const QString &itemNumber);
+QString signingInAgain(const QString &itemNumber);
+// The sign-in page's answer, and why the bid was not placed once more.
+QString signInPageNoTime(const QString &itemNumber);
+QString signInPageSignInFailed(const QString &itemNumber);
 QString unknown(const QString &itemNumber);
 } // namespace PlacementText

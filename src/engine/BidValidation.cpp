@@ -76,6 +76,10 @@ QString adultRequiredLog(const QString &itemNumber)
 {
     return QStringLiteral("Adult Signin Required for this Item. - ") + itemNumber;
 }
+QString notInTime(const QString &itemNumber)
+{
+    return QStringLiteral("Error! Bid Not Validated - Auction Ended Before The Answer - Item ") + itemNumber;
+}
 } // namespace ValidationText
 
 // ---- Readers ----
@@ -178,6 +182,17 @@ QString BidValidation::validationForm(const QString &itemNumber, const QString &
            + QStringLiteral("&quant=") + encodeReserved(BidQty);
 }
 
+QString BidValidation::runKey(const QString &itemNumber, const QString &member)
+{
+    return itemNumber + QChar(0) + member;
+}
+
+bool BidValidation::validatedInThisRun(const QString &itemNumber, const QString &member, const QString &BidKey) const
+{
+    const auto kept = m_keysOfThisRun.constFind(runKey(itemNumber, member));
+    return !BidKey.isEmpty() && kept != m_keysOfThisRun.constEnd() && *kept == BidKey;
+}
+
 int BidValidation::refind(const QString &itemNumber, const QString &member) const
 {
     return m_items.indexOf(itemNumber, member);
@@ -207,8 +222,14 @@ QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QS
     const QString before =
         m_items[i].BidStatus == SnipeStatus::ValidatingBid ? QString() : m_items[i].BidStatus;
     const auto outlived = [&] {
-        if (!(scheduled && m_items[i].BidSecs < 1) && !(wasRunning && !running(i)))
+        const bool ended = wasRunning && !running(i);
+        if (!(scheduled && m_items[i].BidSecs < 1) && !ended)
             return false;
+        // No bid goes on this validation: the line says why.
+        if (ended) {
+            m_state.status(ValidationText::notInTime(n));
+            m_state.log(ValidationText::notInTime(n));
+        }
         if (m_items[i].BidStatus == SnipeStatus::ValidatingBid) {
             m_items[i].BidStatus = before;
             m_items.Save_Auction_Items(false);
@@ -261,6 +282,7 @@ QCoro::Task<ValidationResult> BidValidation::Validate_Bid(QString itemNumber, QS
             item.BidKey = result.ValKey;
             item.BidUiid = result.ValUiid;
             item.BidStatus = SnipeStatus::BidValidated;
+            m_keysOfThisRun.insert(runKey(item.ItemNumber, item.ItemUserID), item.BidKey);
             const QString myBid = item.MyBid;
             // Kept at once: a restart between validation and placement must not lose the key.
             m_items.Save_Auction_Items(false);

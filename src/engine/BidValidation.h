@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -40,8 +41,8 @@ struct ValidationResult
 // A validation that outlives its auction (the end passes, or the scheduler closes the item, while it
 // waits; a main thread held for seconds can bring both) is over: its answer is not taken, no failure
 // is reported and no results read follows, and the item gets back the status it had, so that no
-// record is left "Validating Bid". The outcome (status, key, uiid, lead time) is saved to the item
-// file at once.
+// record is left "Validating Bid"; where the auction's end came first, the line says so. The outcome
+// (status, key, uiid, lead time) is saved to the item file at once.
 class BidValidation : public QObject
 {
     Q_OBJECT
@@ -60,6 +61,11 @@ public:
     static QString validationForm(const QString &itemNumber, const QString &member, const QString &MyBid,
                                   const QString &BidQty);
 
+    // Whether a validation of this run read BidKey for the member's bid on the item. A key the item
+    // file kept from an earlier run went with that run's sign-in (its session cookies), which ended with
+    // it: the site would answer a bid on it with the sign-in page.
+    bool validatedInThisRun(const QString &itemNumber, const QString &member, const QString &BidKey) const;
+
 signals:
     // The item (index 1..ItemCount, valid during the emission) was validated: its grid rows get the
     // validated colour.
@@ -72,6 +78,7 @@ signals:
 
 private:
     int refind(const QString &itemNumber, const QString &member) const;
+    static QString runKey(const QString &itemNumber, const QString &member);
     // Whether the auction of item index runs (the end time read and not yet come).
     bool running(int index);
     void failed(int index, const QString &page, const QString &title, double elapsed, ValidationResult &result);
@@ -83,6 +90,8 @@ private:
     HttpExchange &m_http;
     SignIn &m_signIn;
     bool m_dumpPages = false;
+    // The key each validation of this run read, by item number and member.
+    QHash<QString, QString> m_keysOfThisRun;
 };
 
 // ---- Readers of the validation answer ----
@@ -114,6 +123,7 @@ QString noKey(const QString &title);
 inline const QString AlreadyEnded = QStringLiteral("Auction Already Ended");
 inline const QString AdultRequired = QStringLiteral("Adult Signin Required for this Item....");
 QString adultRequiredLog(const QString &itemNumber);
+QString notInTime(const QString &itemNumber);
 } // namespace ValidationText
 
 // "Saved Items/<item>BR.html": the last bid answer of an item (markup and CR LF, Windows-1252).

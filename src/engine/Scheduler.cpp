@@ -13,6 +13,18 @@
 #include <QDateTime>
 #include <QPointer>
 
+namespace SchedulerText {
+QString validatedEarlier(const QString &itemNumber)
+{
+    return QStringLiteral("Bid Validated By An Earlier Run - Validating Again - Item ") + itemNumber;
+}
+QString validatedEarlierNoTime(const QString &itemNumber)
+{
+    return QStringLiteral("Error! Bid Not Placed - Validated By An Earlier Run, No Time Left To Validate Again - Item ")
+           + itemNumber;
+}
+} // namespace SchedulerText
+
 const QString Scheduler::DoAddItem = QStringLiteral("DoAddItem");
 const QString Scheduler::DoUpdateBid = QStringLiteral("DoUpdateBid");
 const QString Scheduler::DoUpdateItems = QStringLiteral("DoUpdateItems");
@@ -142,6 +154,7 @@ void Scheduler::phaseBidSteps(Walk &w)
     bool inWindow = false;
     bool closed = false;
     bool placing = false;
+    bool cleared = false;
     bool stretch = false;
     QVector<std::pair<QString, QString>> validations; // item number, member
     m_actions.disarmStale();
@@ -176,6 +189,28 @@ void Scheduler::phaseBidSteps(Walk &w)
             closed = true;
             m_state.log(QStringLiteral("Item Closed - No Bid Placed - ") + open.ItemNumber);
             continue;
+        }
+
+        // A validation that an earlier run made is not placed: the sign-in it was made under (the
+        // session cookies, the key read with them) ended with that run, and the site would answer the
+        // bid with its sign-in page. The snipe starts over and is validated again in its window; with
+        // the auction ended there is no time for that, and the line says so.
+        if (item->BidStatus == SnipeStatus::BidValidated
+            && !m_actions.validatedInThisRun(item->ItemNumber, item->ItemUserID, item->BidKey)) {
+            AuctionItem &earlier = m_items[i];
+            earlier.BidKey.clear();
+            earlier.BidUiid.clear();
+            if (secs > 0) {
+                earlier.BidStatus = SnipeStatus::None;
+                m_state.log(SchedulerText::validatedEarlier(earlier.ItemNumber));
+            } else {
+                // Pending, not empty: no warning of a bid to come.
+                earlier.BidStatus = SnipeStatus::BidPending;
+                m_state.status(SchedulerText::validatedEarlierNoTime(earlier.ItemNumber));
+                m_state.log(SchedulerText::validatedEarlierNoTime(earlier.ItemNumber));
+            }
+            cleared = true;
+            item = &earlier;
         }
 
         // Each step runs on its own from here: it sends its request before it first waits and then
@@ -236,7 +271,7 @@ void Scheduler::phaseBidSteps(Walk &w)
     // Saved once the walk is done, so no write stands between a due moment and a placement. A bid
     // handed to the site is on disk as "Placing Bid" before its answer comes: a run that ends in the
     // wait never places it again, and its results are still read.
-    if (closed || placing)
+    if (closed || placing || cleared)
         m_actions.Save_Auction_Items(false);
 }
 

@@ -119,3 +119,11 @@ private:
     qint64 m_nextDueMs = -1;
     bool m_onlyAdds = false;
 };
+
+// The lines of a snipe whose "Bid Validated" an earlier run gave (its sign-in ended with that run).
+namespace SchedulerText {
+// Validated again in its window, as a new snipe.
+QString validatedEarlier(const QString &itemNumber);
+// The auction has ended: there is no time to validate it again, and no bid goes.
+QString validatedEarlierNoTime(const QString &itemNumber);
+} // namespace SchedulerText

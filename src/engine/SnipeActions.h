@@ -20,6 +20,16 @@ public:
     // Places the validated bid; sets "Placing Bid" before its first wait, ends with "Bid Placed" and
     // lead time 0 whatever the answer, and saves the item file.
     virtual QCoro::Task<> Place_Bid(QString itemNumber, QString member) = 0;
+    // Whether the item's "Bid Validated" (with its key BidKey) was given by a validation of this run.
+    // One that an earlier run gave (the item file keeps it) went with that run's sign-in, which ended
+    // with it: the scan does not place it, but validates the bid again. Never waits.
+    virtual bool validatedInThisRun(const QString &itemNumber, const QString &member, const QString &BidKey) const
+    {
+        Q_UNUSED(itemNumber);
+        Q_UNUSED(member);
+        Q_UNUSED(BidKey);
+        return true;
+    }
     // Builds the placement request of a validated bid on the scan before its due moment, so that
     // nothing but the sending is left at that moment. Never waits.
     virtual void preparePlacement(const QString &itemNumber, const QString &member)

@@ -31,7 +31,7 @@ SnipeEngine::SnipeEngine(AppState &state, ItemList &items, HttpExchange &http, c
     , m_numberBox(parts.numberBox)
 {
     m_validation = std::make_unique<BidValidation>(state, items, m_remaining, http, m_signIn);
-    m_placement = std::make_unique<BidPlacement>(state, items, http);
+    m_placement = std::make_unique<BidPlacement>(state, items, http, m_signIn, m_remaining);
     m_standing = std::make_unique<BidStandingUpdate>(state, items, m_remaining, m_queues);
     m_results = std::make_unique<FinalResults>(state, items, m_pages, m_queues);
     m_refresh = std::make_unique<ItemRefresh>(state, items, m_remaining, m_pages, http, m_signIn, *m_standing,
@@ -59,6 +59,11 @@ QCoro::Task<> SnipeEngine::Validate_Bid(QString itemNumber, QString member)
 QCoro::Task<> SnipeEngine::Place_Bid(QString itemNumber, QString member)
 {
     co_await m_placement->Place_Bid(itemNumber, member);
+}
+
+bool SnipeEngine::validatedInThisRun(const QString &itemNumber, const QString &member, const QString &BidKey) const
+{
+    return m_validation->validatedInThisRun(itemNumber, member, BidKey);
 }
 
 void SnipeEngine::preparePlacement(const QString &itemNumber, const QString &member)

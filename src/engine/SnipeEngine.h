@@ -72,6 +72,7 @@ public:
     // ---- SnipeActions ----
     QCoro::Task<> Validate_Bid(QString itemNumber, QString member) override;
     QCoro::Task<> Place_Bid(QString itemNumber, QString member) override;
+    bool validatedInThisRun(const QString &itemNumber, const QString &member, const QString &BidKey) const override;
     void preparePlacement(const QString &itemNumber, const QString &member) override;
     bool armPlacement(const QString &itemNumber, const QString &member, qint64 dueMs) override;
     bool placementArmed(const QString &itemNumber, const QString &member) const override;

@@ -80,7 +80,7 @@ struct Fixture : WithItems<SiteProfile<ManualClock>>
     SignIn signIn{state, exchange, port};
     RemainingTime remaining{state, items};
     BidValidation validation{state, items, remaining, exchange, signIn};
-    BidPlacement placement{state, items, exchange};
+    BidPlacement placement{state, items, exchange, signIn, remaining};
     Members &members = Members::of(site);
     Auctions &auctions = Auctions::of(site);
 
@@ -698,7 +698,9 @@ void TestBidding::armedForTheMomentItself()
     // millisecond; the tolerance is the reading's own.
     WithItems<SiteProfile<Clock>> home;
     home.start();
-    BidPlacement placement{home.state, home.items, home.exchange};
+    SignIn signIn{home.state, home.exchange, home.port};
+    RemainingTime remaining{home.state, home.items};
+    BidPlacement placement{home.state, home.items, home.exchange, signIn, remaining};
     home.items.append(ItemBuilder(kItem).itemUserID(kBob).myBid(QStringLiteral("10.00")).bidSecs(15));
     AuctionItem &item = home.item(kItem);
     item.BidStatus = SnipeStatus::BidValidated;
@@ -744,20 +746,25 @@ void TestBidding::placementOutcomes_data()
     QTest::addColumn<QString>("setUp");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("placements");
 
     QTest::newRow("high bidder") << "" << int(POutcome::HighBidder)
-                                 << "You are the current high bidder - See Bid Results";
+                                 << "You are the current high bidder - See Bid Results" << 1;
     QTest::newRow("outbid") << "carol 20.00" << int(POutcome::Outbid)
-                            << "You Have Been Outbid - Current bid: US $15.50 - See Bid Results";
-    QTest::newRow("ended meanwhile") << "ended" << int(POutcome::Ended) << "Auction Already Ended - See Bid Results";
+                            << "You Have Been Outbid - Current bid: US $15.50 - See Bid Results" << 1;
+    QTest::newRow("ended meanwhile") << "ended" << int(POutcome::Ended) << "Auction Already Ended - See Bid Results"
+                                     << 1;
     QTest::newRow("unknown page") << "unknown" << int(POutcome::Unknown)
-                                  << "Error! Bid Not Confirmed - Unknown Bid Results - Item 4512345678 - See Bid Results";
-    QTest::newRow("sign-in page") << "signin" << int(POutcome::SignInPage)
-                                  << "Error! Bid Not Accepted - Sign In Page Returned - Item 4512345678 - See Bid Results";
-    QTest::newRow("session gone") << "endsessions" << int(POutcome::SignInPage)
-                                  << "Error! Bid Not Accepted - Sign In Page Returned - Item 4512345678 - See Bid Results";
+                                  << "Error! Bid Not Confirmed - Unknown Bid Results - Item 4512345678 - See Bid Results"
+                                  << 1;
+    // A sign-in page brings one sign-in and one more placement, no third.
+    QTest::newRow("sign-in page, again after the sign-in")
+        << "signin" << int(POutcome::SignInPage)
+        << "Error! Bid Not Accepted - Sign In Page Returned - Item 4512345678 - See Bid Results" << 2;
+    QTest::newRow("session gone: signed in again, placed") << "endsessions" << int(POutcome::HighBidder)
+                                                            << "You are the current high bidder - See Bid Results" << 2;
     QTest::newRow("empty answer") << "empty" << int(POutcome::NoAnswer)
-                                  << "Error! No Bid Results Returned! - bob - Item 4512345678";
+                                  << "Error! No Bid Results Returned! - bob - Item 4512345678" << 1;
 }
 
 void TestBidding::placementOutcomes()
@@ -765,6 +772,7 @@ void TestBidding::placementOutcomes()
     QFETCH(QString, setUp);
     QFETCH(int, outcome);
     QFETCH(QString, shown);
+    QFETCH(int, placements);
 
     f->item().MyBid = QStringLiteral("15.00");
     if (setUp.startsWith(QLatin1String("carol")))
@@ -781,11 +789,11 @@ void TestBidding::placementOutcomes()
     QCOMPARE(int(r.outcome), outcome);
     QCOMPARE(r.text, shown);
     QVERIFY(r.recordWritten);
-    // Whatever the answer: placed, no second try, results read after the end.
+    // Whatever the answer: placed, no further try, results read after the end.
     QCOMPARE(f->item().BidStatus, SnipeStatus::BidPlaced);
     QCOMPARE(f->item().BidSecs, 0);
     QCOMPARE(f->stored().BidStatus, SnipeStatus::BidPlaced);
-    QCOMPARE(f->bidRequests().size(), 2);
+    QCOMPARE(f->bidRequests().size(), 1 + placements);
     // The status line and the log say what happened; a placed bid only when the site confirmed one.
     QCOMPARE(f->hooks.status(), shown);
     const QStringList log = f->opLogLines();

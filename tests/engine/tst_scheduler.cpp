@@ -114,6 +114,13 @@ public:
     void PlayMacro() override { calls << QStringLiteral("PlayMacro"); }
     QStringList prepared; // placement requests built ahead, apart from the calls
     void preparePlacement(const QString &n, const QString &) override { prepared << n; }
+    // The keys this run's validations read; any other "Bid Validated" is an earlier run's. Empty: the
+    // fake validates nothing itself, and every validated record counts as this run's.
+    QStringList keysOfThisRun;
+    bool validatedInThisRun(const QString &, const QString &, const QString &key) const override
+    {
+        return keysOfThisRun.isEmpty() || keysOfThisRun.contains(key);
+    }
 };
 
 // Program clock at a whole second plus 700 ms, so a count that truncates instead of counting second
@@ -183,6 +190,8 @@ private slots:
     void placementBuiltTheSecondBefore_data();
     void placementBuiltTheSecondBefore();
     void lateSetUpTakesThreeScans();
+    void earlierRunsValidationStartsOver_data();
+    void earlierRunsValidationStartsOver();
     void twoItemsOneWarning();
     void runningRefreshCancelledForBid();
     void resultsInListOrder();
@@ -305,6 +314,65 @@ void TestScheduler::lateSetUpTakesThreeScans()
     QCOMPARE(rig.item(QStringLiteral("100")).BidStatus, SnipeStatus::BidPlaced);
     rig.scheduler.ScanItems_Timer();
     QCOMPARE(rig.takeCalls(), QStringList());
+}
+
+void TestScheduler::earlierRunsValidationStartsOver_data()
+{
+    // A "Bid Validated" that an earlier run left in the item file (key "K-earlier"), or that this run
+    // made (key "K-here"), at secs before the end (lead 30).
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("secs");
+    QTest::addColumn<QString>("newStatus");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("line");
+
+    const QString startsOver = QStringLiteral("Bid Validated By An Earlier Run - Validating Again - Item 100");
+    const QString noTime = QStringLiteral(
+        "Error! Bid Not Placed - Validated By An Earlier Run, No Time Left To Validate Again - Item 100");
+    // Columns: key | secs | newStatus | calls of the first scan | line
+    QTest::newRow("earlier, a minute before the bid: pending, then validated")
+        << "K-earlier" << 90 << "BidPending" << QStringList{"SetSysClock", "SoundEffects General 1", "Save 0"}
+        << startsOver;
+    QTest::newRow("earlier, at the lead time: not placed")
+        << "K-earlier" << 30 << "BidPending" << QStringList{"SetSysClock", "SoundEffects General 1", "Save 0"}
+        << startsOver;
+    QTest::newRow("earlier, the last second: validated again")
+        << "K-earlier" << 1 << "BidPending" << QStringList{"SetSysClock", "SoundEffects General 1", "Save 0"}
+        << startsOver;
+    QTest::newRow("earlier, ended: no time, no warning") << "K-earlier" << 0 << "BidPending" << QStringList{"Save 0"}
+                                                         << noTime;
+    QTest::newRow("earlier, closed: as any other") << "K-earlier" << -10 << "Bid Validated" << QStringList{"Save 0"}
+                                                   << QString();
+    QTest::newRow("this run's, at the lead time: placed")
+        << "K-here" << 30 << "Bid Placed" << QStringList{"Place_Bid 100", "Save 0"} << QString();
+}
+
+void TestScheduler::earlierRunsValidationStartsOver()
+{
+    QFETCH(QString, key);
+    QFETCH(int, secs);
+    QFETCH(QString, newStatus);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, line);
+
+    Rig rig;
+    rig.fake.keysOfThisRun = {QStringLiteral("K-here")};
+    rig.add(QStringLiteral("100"), secs, 30, SnipeStatus::BidValidated).BidKey = key;
+    rig.scheduler.ScanItems_Timer();
+    QCOMPARE(rig.item(QStringLiteral("100")).BidStatus, newStatus);
+    QCOMPARE(rig.takeCalls(), calls);
+    const QStringList log = rig.logTexts();
+    for (const QString &l : log)
+        QVERIFY2(!l.contains(QLatin1String("Earlier Run")) || l == line, qPrintable(l));
+    QCOMPARE(log.contains(line), !line.isEmpty());
+    if (line.isEmpty())
+        return;
+    // The earlier key is gone with the status, so nothing can send it.
+    QVERIFY(rig.item(QStringLiteral("100")).BidKey.isEmpty());
+    // The next scan validates the bid while the auction runs, and the line is not said again.
+    rig.scheduler.ScanItems_Timer();
+    QCOMPARE(rig.takeCalls(), secs > 0 ? QStringList{QStringLiteral("Validate_Bid 100")} : QStringList());
+    QCOMPARE(rig.logTexts().count(line), 1);
 }
 
 void TestScheduler::twoItemsOneWarning()

@@ -60,7 +60,7 @@ struct Fixture : Home
     SignIn signIn{state, exchange, port};
     RemainingTime remaining{state, items};
     BidValidation validation{state, items, remaining, exchange, signIn};
-    BidPlacement placement{state, items, exchange};
+    BidPlacement placement{state, items, exchange, signIn, remaining};
     Prompts prompts;
     std::unique_ptr<BidForm> form;
 
