@@ -20,6 +20,7 @@
 #include "support/WindowManager.h"
 #include "support/Xvfb.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
@@ -252,6 +253,43 @@ private:
     xcb_window_t m_window = 0;
 };
 
+// Counts the shows of a window: the widget's own, and its native window's maps as the X server tells of
+// them on the toolkit's connection (whichever native window it has at the time).
+class ShowCount : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    explicit ShowCount(QWidget &w)
+        : m_window(w)
+    {
+        w.installEventFilter(this);
+        qApp->installNativeEventFilter(this);
+    }
+    ~ShowCount() override { qApp->removeNativeEventFilter(this); }
+    int shows = 0;
+    int maps = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (type != "xcb_generic_event_t" || (event->response_type & 0x7f) != XCB_MAP_NOTIFY)
+            return false;
+        const QWindow *native = m_window.windowHandle();
+        if (native && native->handle() && reinterpret_cast<const xcb_map_notify_event_t *>(event)->window == native->winId())
+            ++maps;
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
 // The window manager the functions run under: IceWM holds a notification area in its task bar, openbox none.
 WindowManager::Kind underWindowManager = WindowManager::Openbox;
 
@@ -283,6 +321,7 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void mainWindowKeepsItsPlace();
+    void firstStartsShowTheWizardFirst();
     void flagChangeKeepsThePlace_data();
     void flagChangeKeepsThePlace();
     void setupStaysWhileHelpComes();
@@ -329,6 +368,56 @@ void TestFramedWindows::mainWindowKeepsItsPlace()
         QCOMPARE(NormalTop.get(stored), twips(corner.y()));
         QCOMPARE(NormalWidth.get(stored), twips(600));
         QCOMPARE(NormalHeight.get(stored), twips(400));
+        f.window.reset();
+        f.core.reset();
+        f.makeCore();
+    }
+}
+
+// Three starts that each run the first-run wizard (as one does until it has run to its Finish), each ended
+// through File > Exit: the main window is neither shown nor mapped before the wizard shows, only once it is
+// closed, with its frame's corner where it was stored (shown, hidden for the wizard and shown again, IceWM
+// put it a title bar lower each time), and what is stored stays the same.
+void TestFramedWindows::firstStartsShowTheWizardFirst()
+{
+    const QPoint corner(100, 166);
+    storeMainWindowPlace(corner, QSize(600, 400));
+    using namespace Keys::Options;
+    for (int start = 1; start <= 3; ++start) {
+        f.core->shell().FirstRun = true;
+        f.window = std::make_unique<MainWindow>(*f.core);
+        MainWindow &w = *f.window;
+        ShowCount count(w);
+        bool wizardShown = false;
+        int showsBeforeWizard = -1, mapsBeforeWizard = -1;
+        w.hooks().firstRunWizard = [&] {
+            QDialog wizard;
+            wizard.setWindowTitle(QStringLiteral("Quillon II New Installation Setup"));
+            wizard.show();
+            wizardShown = QTest::qWaitForWindowExposed(&wizard, 20000);
+            showsBeforeWizard = count.shows;
+            mapsBeforeWizard = count.maps;
+        };
+        QVERIFY(w.Form_Load());
+        // The first tick comes a second after the load: what the load showed is mapped by then.
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return wizardShown; })));
+        w.displayTime().stop();
+        f.core->scheduler().stop();
+        QVERIFY2(showsBeforeWizard == 0 && mapsBeforeWizard == 0,
+                 qPrintable(QStringLiteral("start %1: shown %2 times, mapped %3 times before the wizard")
+                                .arg(start)
+                                .arg(showsBeforeWizard)
+                                .arg(mapsBeforeWizard)));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 20000));
+        QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+        QVERIFY2(frameComesTo(w, corner), qPrintable(QStringLiteral("start %1: %2").arg(start).arg(where(w))));
+        QCOMPARE(w.size(), QSize(600, 400));
+        w.fileMenu()->findChild<QAction *>(QStringLiteral("MnuExit"))->trigger();
+        QVERIFY(w.isUnloaded());
+
+        IniFile stored(f.core->paths().settingsFile);
+        QCOMPARE(NormalLeft.get(stored), twips(corner.x()));
+        QCOMPARE(NormalTop.get(stored), twips(corner.y()));
         f.window.reset();
         f.core.reset();
         f.makeCore();
