@@ -11,6 +11,7 @@
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "common/ui/WindowHelpers.h"
+#include "common/ui/X11Window.h"
 #include "core/ItemList.h"
 #include "settings/ui/SetupDialog.h"
 #include "shell/ui/BrowserWindow.h"
@@ -283,6 +284,40 @@ protected:
         const QWindow *native = m_window.windowHandle();
         if (native && native->handle() && reinterpret_cast<const xcb_map_notify_event_t *>(event)->window == native->winId())
             ++maps;
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
+// Watches a window kept off the taskbars as it leaves the minimised state: the toolkit maps a hidden window
+// at once then, so the window manager, which reads a window's states as it maps it, must find it off the
+// taskbars on the X server already. What the server held each time it was not is kept.
+class LeavesMinimisedOffTaskbar : public QObject
+{
+public:
+    explicit LeavesMinimisedOffTaskbar(QWidget &w)
+        : m_window(w)
+    {
+        w.installEventFilter(this);
+    }
+    QStringList faults;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The program's own change: one the window system tells of (the toolkit dropping the state as it reads
+        // the window manager's changes) maps nothing.
+        if (watched != &m_window || event->type() != QEvent::WindowStateChange || event->spontaneous()
+            || !(static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) || m_window.isMinimized())
+            return false;
+        // What the toolkit has sent so far, the map among it, done by the server before its states are read.
+        if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+        const QStringList states = statesOnServer(m_window);
+        if (!states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
+            faults.append(QLatin1Char('[') + states.join(QLatin1Char(' ')) + QLatin1Char(']'));
         return false;
     }
 
@@ -600,7 +635,9 @@ void TestFramedWindows::broughtBackOffTheTaskbar_data()
 
 // "Show in Taskbar" cleared, with a notification area: the window minimised goes to the notification area,
 // and comes back without a taskbar button, whichever way it is brought back, time after time; minimised
-// again as soon as it shows, it goes again. Where the desktop has no notification area (openbox here) the
+// again as soon as it shows, it goes again. Hidden while minimised, it leaves that state (which maps it at
+// once) only with its states off the taskbars on the X server already, which the window manager reads as it
+// maps it: what the window manager does with a late change of them depends on its timing. Where the desktop has no notification area (openbox here) the
 // window is never hidden, and keeps its button.
 void TestFramedWindows::broughtBackOffTheTaskbar()
 {
@@ -619,12 +656,21 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
         QCOMPARE(w.windowType(), Qt::Window);
         return;
     }
+    LeavesMinimisedOffTaskbar leaving(w);
     for (int time = 1; time <= 3; ++time) {
         if (time == 1 || !atOnce)
             QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
         w.trayLeftClick(); // minimised: hidden to the notification area
         QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return !w.isVisible(); })),
                  qPrintable(QStringLiteral("time %1: not hidden").arg(time)));
+        // Whether the toolkit still has the window minimised once the window manager has let it go depends on
+        // when it reads the window manager's changes of the hide: at times it has, at times not. Made so each
+        // time here, as the toolkit leaves it when it has: without the state the way back maps nothing early,
+        // and would show nothing of how it maps a window leaving it.
+        QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return !heldByWindowManager(&w); })),
+                 qPrintable(QStringLiteral("time %1: not let go").arg(time)));
+        w.setWindowState(w.windowState() | Qt::WindowMinimized);
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return w.isMinimized() && w.isHidden(); })));
         if (way == QLatin1String("tray"))
             w.trayLeftClick();
         else if (way == QLatin1String("other start"))
@@ -633,6 +679,9 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
             w.showForAlarm();
         // Shown once the window manager has let the hidden window go.
         QVERIFY2(QTest::qWaitForWindowExposed(&w, 20000), qPrintable(QStringLiteral("time %1: not shown again").arg(time)));
+        QVERIFY2(leaving.faults.isEmpty(), qPrintable(QStringLiteral("time %1: mapped on the taskbars, states on the server as it was: %2")
+                                                          .arg(time)
+                                                          .arg(leaving.faults.join(QStringLiteral(", ")))));
         if (atOnce)
             continue;
         QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
