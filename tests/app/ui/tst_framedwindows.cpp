@@ -364,6 +364,8 @@ private slots:
     void taskbarButtonAsTheBoxSays();
     void broughtBackOffTheTaskbar_data();
     void broughtBackOffTheTaskbar();
+    void hiddenInTheNormalStateComesBackInPlace_data();
+    void hiddenInTheNormalStateComesBackInPlace();
     void commentWindowKeepsItsPlace_data();
     void commentWindowKeepsItsPlace();
     void frameCornerPlaced_data();
@@ -690,6 +692,55 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
                                                              .arg(statesOnServer(w).join(QLatin1Char(' ')))));
         QCOMPARE(w.windowType(), Qt::Tool);
     }
+}
+
+void TestFramedWindows::hiddenInTheNormalStateComesBackInPlace_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("atOnce"); // shown again at once, not once the window manager has let it go
+    QTest::newRow("hidden for a dial-up macro") << QStringLiteral("macro") << false;
+    QTest::newRow("hidden for a short dial-up macro") << QStringLiteral("macro") << true;
+    QTest::newRow("another start") << QStringLiteral("other start") << false;
+    QTest::newRow("an alarm") << QStringLiteral("alarm") << false;
+}
+
+// The main window hidden in the normal state (for a dial-up macro, or by a "/MINIMIZED" start to the
+// notification area) and shown again stands where it stood, time after time: shown plainly, IceWM put it a
+// title bar lower from the second time on.
+void TestFramedWindows::hiddenInTheNormalStateComesBackInPlace()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, atOnce);
+    const QPoint corner(100, 166);
+    storeMainWindowPlace(corner, QSize(600, 400));
+    if (underWindowManager == WindowManager::IceWM)
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [] { return Tray::available(); })));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    // Without a notification area nothing hides the window but a macro.
+    if (way != QLatin1String("macro") && !w.tray()->isAdded())
+        return;
+    for (int time = 1; time <= 3; ++time) {
+        QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+        QVERIFY2(frameComesTo(w, corner), qPrintable(QStringLiteral("time %1: %2").arg(time).arg(where(w))));
+        if (way == QLatin1String("macro"))
+            w.setMainWindowVisible(false);
+        else
+            w.hide(); // as a "/MINIMIZED" start hides it to the notification area
+        QVERIFY(!w.isVisible());
+        if (!atOnce)
+            QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return !heldByWindowManager(&w); })),
+                     qPrintable(QStringLiteral("time %1: not let go").arg(time)));
+        if (way == QLatin1String("macro"))
+            w.setMainWindowVisible(true);
+        else if (way == QLatin1String("other start"))
+            w.showFromOtherStart();
+        else
+            w.showForAlarm();
+        QVERIFY2(QTest::qWaitForWindowExposed(&w, 20000), qPrintable(QStringLiteral("time %1: not shown again").arg(time)));
+    }
+    QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+    QVERIFY2(frameComesTo(w, corner), qPrintable(where(w)));
 }
 
 void TestFramedWindows::commentWindowKeepsItsPlace_data()
