@@ -51,7 +51,8 @@ void MainWindow::DisplayTime_Timer()
         // starts again.
         if (m_unloaded)
             return;
-        show();
+        // As the load would have shown it: the window was not shown before the wizard.
+        applyWindowState();
         // However the wizard was closed, the run goes on.
         m_displayTime.start();
         c.scheduler().start();

@@ -534,7 +534,13 @@ bool MainWindow::mainWindowVisible() const
 
 void MainWindow::setMainWindowVisible(bool on)
 {
-    setVisible(on);
+    // Hidden for a moment (a dial-up macro), shown again as a window brought back from the notification area
+    // is: once the window manager has let it go, and where it stood (shown plainly, IceWM puts it a title bar
+    // lower from the second time on). A minimised one is shown minimised, as it was.
+    if (on && isHidden() && !isMinimized())
+        bringBack(windowState() & ~Qt::WindowActive);
+    else
+        setVisible(on);
 }
 
 

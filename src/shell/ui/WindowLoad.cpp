@@ -108,7 +108,11 @@ bool MainWindow::Form_Load()
     showTaskbarButton(Keys::Options::Taskbar.get(s));
 
     updateCommandStates();
-    applyWindowState();
+    // A start that runs the first-run wizard shows the window only once the wizard is closed: shown now and
+    // hidden for the wizard a moment later, it would stand alone on the screen for a while, and come back
+    // placed anew by the window manager.
+    if (!c.shell().FirstRun)
+        applyWindowState();
     Keys::Options::WHwnd.set(s, QString::number(quintptr(winId())));
     if (QWindow *w = windowHandle())
         w->installEventFilter(this);

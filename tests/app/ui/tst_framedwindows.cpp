@@ -12,6 +12,7 @@
 #include "common/SettingKeys.h"
 #include "common/Wait.h"
 #include "common/ui/WindowHelpers.h"
+#include "common/ui/X11Window.h"
 #include "core/ItemList.h"
 #include "settings/ui/SetupDialog.h"
 #include "shell/ui/BrowserWindow.h"
@@ -21,6 +22,7 @@
 #include "support/WindowManager.h"
 #include "support/Xvfb.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
@@ -256,6 +258,77 @@ private:
     xcb_window_t m_window = 0;
 };
 
+// Counts the shows of a window: the widget's own, and its native window's maps as the X server tells of
+// them on the toolkit's connection (whichever native window it has at the time).
+class ShowCount : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    explicit ShowCount(QWidget &w)
+        : m_window(w)
+    {
+        w.installEventFilter(this);
+        qApp->installNativeEventFilter(this);
+    }
+    ~ShowCount() override { qApp->removeNativeEventFilter(this); }
+    int shows = 0;
+    int maps = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (type != "xcb_generic_event_t" || (event->response_type & 0x7f) != XCB_MAP_NOTIFY)
+            return false;
+        const QWindow *native = m_window.windowHandle();
+        if (native && native->handle() && reinterpret_cast<const xcb_map_notify_event_t *>(event)->window == native->winId())
+            ++maps;
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
+// Watches a window kept off the taskbars as it leaves the minimised state: the toolkit maps a hidden window
+// at once then, so the window manager, which reads a window's states as it maps it, must find it off the
+// taskbars on the X server already. What the server held each time it was not is kept.
+class LeavesMinimisedOffTaskbar : public QObject
+{
+public:
+    explicit LeavesMinimisedOffTaskbar(QWidget &w)
+        : m_window(w)
+    {
+        w.installEventFilter(this);
+    }
+    QStringList faults;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The program's own change: one the window system tells of (the toolkit dropping the state as it reads
+        // the window manager's changes) maps nothing.
+        if (watched != &m_window || event->type() != QEvent::WindowStateChange || event->spontaneous()
+            || !(static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) || m_window.isMinimized())
+            return false;
+        // What the toolkit has sent so far, the map among it, done by the server before its states are read.
+        if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+        const QStringList states = statesOnServer(m_window);
+        if (!states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
+            faults.append(QLatin1Char('[') + states.join(QLatin1Char(' ')) + QLatin1Char(']'));
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
 // The window manager the functions run under: IceWM holds a notification area in its task bar, openbox none.
 WindowManager::Kind underWindowManager = WindowManager::Openbox;
 
@@ -325,6 +398,7 @@ private slots:
     void cleanup() { f.cleanup(); }
 
     void mainWindowKeepsItsPlace();
+    void firstStartsShowTheWizardFirst();
     void flagChangeKeepsThePlace_data();
     void flagChangeKeepsThePlace();
     void setupStaysWhileHelpComes();
@@ -338,6 +412,8 @@ private slots:
     void keptOnTopOffTheTaskbar();
     void closedWhileItsChangeWaits_data();
     void closedWhileItsChangeWaits();
+    void hiddenInTheNormalStateComesBackInPlace_data();
+    void hiddenInTheNormalStateComesBackInPlace();
     void commentWindowKeepsItsPlace_data();
     void commentWindowKeepsItsPlace();
     void frameCornerPlaced_data();
@@ -377,6 +453,56 @@ void TestFramedWindows::mainWindowKeepsItsPlace()
         QCOMPARE(NormalTop.get(stored), twips(corner.y()));
         QCOMPARE(NormalWidth.get(stored), twips(600));
         QCOMPARE(NormalHeight.get(stored), twips(400));
+        f.window.reset();
+        f.core.reset();
+        f.makeCore();
+    }
+}
+
+// Three starts that each run the first-run wizard (as one does until it has run to its Finish), each ended
+// through File > Exit: the main window is neither shown nor mapped before the wizard shows, only once it is
+// closed, with its frame's corner where it was stored (shown, hidden for the wizard and shown again, IceWM
+// put it a title bar lower each time), and what is stored stays the same.
+void TestFramedWindows::firstStartsShowTheWizardFirst()
+{
+    const QPoint corner(100, 166);
+    storeMainWindowPlace(corner, QSize(600, 400));
+    using namespace Keys::Options;
+    for (int start = 1; start <= 3; ++start) {
+        f.core->shell().FirstRun = true;
+        f.window = std::make_unique<MainWindow>(*f.core);
+        MainWindow &w = *f.window;
+        ShowCount count(w);
+        bool wizardShown = false;
+        int showsBeforeWizard = -1, mapsBeforeWizard = -1;
+        w.hooks().firstRunWizard = [&] {
+            QDialog wizard;
+            wizard.setWindowTitle(QStringLiteral("Quillon II New Installation Setup"));
+            wizard.show();
+            wizardShown = QTest::qWaitForWindowExposed(&wizard, 20000);
+            showsBeforeWizard = count.shows;
+            mapsBeforeWizard = count.maps;
+        };
+        QVERIFY(w.Form_Load());
+        // The first tick comes a second after the load: what the load showed is mapped by then.
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return wizardShown; })));
+        w.displayTime().stop();
+        f.core->scheduler().stop();
+        QVERIFY2(showsBeforeWizard == 0 && mapsBeforeWizard == 0,
+                 qPrintable(QStringLiteral("start %1: shown %2 times, mapped %3 times before the wizard")
+                                .arg(start)
+                                .arg(showsBeforeWizard)
+                                .arg(mapsBeforeWizard)));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 20000));
+        QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+        QVERIFY2(frameComesTo(w, corner), qPrintable(QStringLiteral("start %1: %2").arg(start).arg(where(w))));
+        QCOMPARE(w.size(), QSize(600, 400));
+        w.fileMenu()->findChild<QAction *>(QStringLiteral("MnuExit"))->trigger();
+        QVERIFY(w.isUnloaded());
+
+        IniFile stored(f.core->paths().settingsFile);
+        QCOMPARE(NormalLeft.get(stored), twips(corner.x()));
+        QCOMPARE(NormalTop.get(stored), twips(corner.y()));
         f.window.reset();
         f.core.reset();
         f.makeCore();
@@ -559,7 +685,9 @@ void TestFramedWindows::broughtBackOffTheTaskbar_data()
 
 // "Show in Taskbar" cleared, with a notification area: the window minimised goes to the notification area,
 // and comes back without a taskbar button, whichever way it is brought back, time after time; minimised
-// again as soon as it shows, it goes again. Where the desktop has no notification area (openbox here) the
+// again as soon as it shows, it goes again. Hidden while minimised, it leaves that state (which maps it at
+// once) only with its states off the taskbars on the X server already, which the window manager reads as it
+// maps it: what the window manager does with a late change of them depends on its timing. Where the desktop has no notification area (openbox here) the
 // window is never hidden, and keeps its button.
 void TestFramedWindows::broughtBackOffTheTaskbar()
 {
@@ -578,12 +706,21 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
         QCOMPARE(w.windowType(), Qt::Window);
         return;
     }
+    LeavesMinimisedOffTaskbar leaving(w);
     for (int time = 1; time <= 3; ++time) {
         if (time == 1 || !atOnce)
             QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
         w.trayLeftClick(); // minimised: hidden to the notification area
         QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return !w.isVisible(); })),
                  qPrintable(QStringLiteral("time %1: not hidden").arg(time)));
+        // Whether the toolkit still has the window minimised once the window manager has let it go depends on
+        // when it reads the window manager's changes of the hide: at times it has, at times not. Made so each
+        // time here, as the toolkit leaves it when it has: without the state the way back maps nothing early,
+        // and would show nothing of how it maps a window leaving it.
+        QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return !heldByWindowManager(&w); })),
+                 qPrintable(QStringLiteral("time %1: not let go").arg(time)));
+        w.setWindowState(w.windowState() | Qt::WindowMinimized);
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [&] { return w.isMinimized() && w.isHidden(); })));
         if (way == QLatin1String("tray"))
             w.trayLeftClick();
         else if (way == QLatin1String("other start"))
@@ -592,6 +729,9 @@ void TestFramedWindows::broughtBackOffTheTaskbar()
             w.showForAlarm();
         // Shown once the window manager has let the hidden window go.
         QVERIFY2(QTest::qWaitForWindowExposed(&w, 20000), qPrintable(QStringLiteral("time %1: not shown again").arg(time)));
+        QVERIFY2(leaving.faults.isEmpty(), qPrintable(QStringLiteral("time %1: mapped on the taskbars, states on the server as it was: %2")
+                                                          .arg(time)
+                                                          .arg(leaving.faults.join(QStringLiteral(", ")))));
         if (atOnce)
             continue;
         QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
@@ -817,6 +957,57 @@ void TestFramedWindows::closedWhileItsChangeWaits()
     }
     // Nothing mapped meanwhile: the change's show would have been asked at once.
     QVERIFY(!viewableOnServer(*w));
+}
+
+void TestFramedWindows::hiddenInTheNormalStateComesBackInPlace_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("atOnce"); // shown again at once, not once the window manager has let it go
+    QTest::newRow("hidden for a dial-up macro") << QStringLiteral("macro") << false;
+    QTest::newRow("hidden for a short dial-up macro") << QStringLiteral("macro") << true;
+    // Without a notification area (openbox here) nothing hides the window but a macro.
+    if (underWindowManager != WindowManager::IceWM)
+        return;
+    QTest::newRow("another start") << QStringLiteral("other start") << false;
+    QTest::newRow("an alarm") << QStringLiteral("alarm") << false;
+}
+
+// The main window hidden in the normal state (for a dial-up macro, or by a "/MINIMIZED" start to the
+// notification area) and shown again stands where it stood, time after time: shown plainly, IceWM put it a
+// title bar lower from the second time on.
+void TestFramedWindows::hiddenInTheNormalStateComesBackInPlace()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, atOnce);
+    const QPoint corner(100, 166);
+    storeMainWindowPlace(corner, QSize(600, 400));
+    if (underWindowManager == WindowManager::IceWM)
+        QVERIFY(QCoro::waitFor(waitUntil(20000, [] { return Tray::available(); })));
+    QVERIFY(f.load());
+    MainWindow &w = *f.window;
+    if (way != QLatin1String("macro"))
+        QVERIFY(w.tray()->isAdded());
+    for (int time = 1; time <= 3; ++time) {
+        QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+        QVERIFY2(frameComesTo(w, corner), qPrintable(QStringLiteral("time %1: %2").arg(time).arg(where(w))));
+        if (way == QLatin1String("macro"))
+            w.setMainWindowVisible(false);
+        else
+            w.hide(); // as a "/MINIMIZED" start hides it to the notification area
+        QVERIFY(!w.isVisible());
+        if (!atOnce)
+            QVERIFY2(QCoro::waitFor(waitUntil(20000, [&] { return !heldByWindowManager(&w); })),
+                     qPrintable(QStringLiteral("time %1: not let go").arg(time)));
+        if (way == QLatin1String("macro"))
+            w.setMainWindowVisible(true);
+        else if (way == QLatin1String("other start"))
+            w.showFromOtherStart();
+        else
+            w.showForAlarm();
+        QVERIFY2(QTest::qWaitForWindowExposed(&w, 20000), qPrintable(QStringLiteral("time %1: not shown again").arg(time)));
+    }
+    QVERIFY2(frameSettled(w) && standsStill(w), qPrintable(where(w)));
+    QVERIFY2(frameComesTo(w, corner), qPrintable(where(w)));
 }
 
 void TestFramedWindows::commentWindowKeepsItsPlace_data()

@@ -492,7 +492,7 @@ void TestMainWindow::firstRunTickRunsOnlyTheWizard_data()
     QTest::newRow("run ended while the wizard is open") << true;
 }
 
-// The first tick runs the wizard alone, the window hidden and neither the tick nor the scheduler running
+// The first tick runs the wizard alone, the window not shown yet and neither the tick nor the scheduler running
 // meanwhile; once it is closed the run goes on. A run ended while it was open stays ended: the window does
 // not show again, and nothing ticks or schedules, not even when a daytime query under way ends after it.
 void TestMainWindow::firstRunTickRunsOnlyTheWizard()
@@ -513,6 +513,8 @@ void TestMainWindow::firstRunTickRunsOnlyTheWizard()
     f.window->Form_Load();
     QVERIFY(f.window->displayTime().isActive());
     QVERIFY(f.core->scheduler().isRunning());
+    // The wizard comes first: the load leaves the window to be shown once the wizard is closed.
+    QVERIFY(!f.window->isVisible());
     const QString logPath = f.core->paths().data(QStringLiteral("OperationLog.txt"));
 
     f.window->DisplayTime_Timer();
