@@ -170,17 +170,7 @@ QCoro::Task<PlacementResult> BidPlacement::Place_Bid(QString itemNumber, QString
         if (request.url.isEmpty() || !request.builtFrom(item))
             request = buildRequest(item, member);
         item.BidStatus = SnipeStatus::PlacingBid;
-        // The form (password included) is the body; the address carries the path alone. No cancel of
-        // anyone else's may cut this exchange. The exchange starts at once and hands the request to
-        // the network before it first waits; the status and the log line come after that.
-        QCoro::Task<HttpResult> sending = m_http.Http_Request(request.url, QStringLiteral("POST"), member,
-                                                              HttpFlags::FollowRedirects | HttpFlags::ReadBody
-                                                                  | HttpFlags::SendOnce,
-                                                              request.form, CancelGroup::None);
-        request = Request();
-        const QString placing = PlacementText::placing(member, n);
-        m_state.status(placing);
-        m_state.log(placing);
+        QCoro::Task<HttpResult> sending = send(std::move(request), n, member);
         // Its answer is awaited until it is read, a sign-in and one more placement on the sign-in page
         // included: the end waits for it or names it.
         const QPointer<QObject> alive(&m_context);
@@ -191,6 +181,21 @@ QCoro::Task<PlacementResult> BidPlacement::Place_Bid(QString itemNumber, QString
             m_reading.removeOne(n);
     }
     co_return result;
+}
+
+QCoro::Task<HttpResult> BidPlacement::send(Request request, const QString &itemNumber, const QString &member)
+{
+    // The form (password included) is the body; the address carries the path alone. No cancel of
+    // anyone else's may cut this exchange. The exchange starts at once and hands the request to the
+    // network before it first waits; the status and the log line come after that.
+    QCoro::Task<HttpResult> sending = m_http.Http_Request(request.url, QStringLiteral("POST"), member,
+                                                          HttpFlags::FollowRedirects | HttpFlags::ReadBody
+                                                              | HttpFlags::SendOnce,
+                                                          request.form, CancelGroup::None);
+    const QString placing = PlacementText::placing(member, itemNumber);
+    m_state.status(placing);
+    m_state.log(placing);
+    return sending;
 }
 
 bool BidPlacement::stillRuns(const QString &n, const QString &member)
@@ -234,15 +239,7 @@ QCoro::Task<PlacementResult> BidPlacement::settle(QString n, QString member, Htt
     }
 
     // Once more, with the record's bid and the password as they stand, on the new session.
-    Request request = buildRequest(std::as_const(m_items)[i], member);
-    QCoro::Task<HttpResult> sending = m_http.Http_Request(request.url, QStringLiteral("POST"), member,
-                                                          HttpFlags::FollowRedirects | HttpFlags::ReadBody
-                                                              | HttpFlags::SendOnce,
-                                                          request.form, CancelGroup::None);
-    request = Request();
-    const QString placing = PlacementText::placing(member, n);
-    m_state.status(placing);
-    m_state.log(placing);
+    QCoro::Task<HttpResult> sending = send(buildRequest(std::as_const(m_items)[i], member), n, member);
     const HttpResult second = co_await std::move(sending);
     if (!alive)
         co_return first;

@@ -130,6 +130,8 @@ private:
     };
     Request buildRequest(const AuctionItem &item, const QString &member) const;
     static QString preparedKey(const QString &itemNumber, const QString &member);
+    // The bid's exchange, started at once (its form let go as soon as it is handed on), and its line.
+    QCoro::Task<HttpResult> send(Request request, const QString &itemNumber, const QString &member);
     // What follows the site's answer to a bid, whichever thread wrote the request: on the sign-in page,
     // the sign-in and the one more placement while the auction runs; then finish.
     QCoro::Task<PlacementResult> settle(QString itemNumber, QString member, HttpResult answer);

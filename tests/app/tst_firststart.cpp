@@ -188,11 +188,11 @@ void TestFirstStart::finishedWizardDoesNotComeAgain()
     QVERIFY(decided);
     QVERIFY2(!wizard.isEmpty(), "the first start did not open the first-run wizard");
     // As a user goes through it by the keyboard: Next, the member, Next, the connection kept, Next; on
-    // the last page the focus goes from "Run Test" past "Back" to Finish; then Exit.
+    // the last page, which opens with the focus on Finish, Finish; then Exit.
     const QString k = QStringLiteral("key"), t = QStringLiteral("type");
     const QString ret = QStringLiteral("Return"), tab = QStringLiteral("Tab");
     QVERIFY(keys(wizard, {{k, ret}, {t, QStringLiteral("bob")}, {k, tab}, {t, QStringLiteral("pw")}, {k, tab},
-                          {t, QStringLiteral("pw")}, {k, ret, ret, tab, tab, ret, ret}}));
+                          {t, QStringLiteral("pw")}, {k, ret, ret, ret, ret}}));
     QVERIFY(QCoro::waitFor(waitUntil(60000, [this] { return programStarts() == 1; })));
     QVERIFY(end(first));
     QCOMPARE(IniFile(profile() + QStringLiteral("/QLRev12.ini")).value(QStringLiteral("Options"), QStringLiteral("LastUser")),

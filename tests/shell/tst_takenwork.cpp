@@ -84,6 +84,23 @@ struct EndingProgram : CoreProfile
     }
     QStringList logged() { return opLogLines(state().opLog.path()); }
 };
+
+const QString alice = QStringLiteral("alice");
+
+// The mail account on the test's own mail server, and member alice's address (mailed to when addressOn).
+SmtpClient &mailsToAlice(EndingProgram &p, const MailPeers &peers, bool addressOn)
+{
+    IniFile &s = p.settings();
+    namespace R = Keys::Remote;
+    R::ActName.set(s, kAccount);
+    PasswordStore(p.paths, &s).store(R::ActPass, kAccountPassword);
+    R::ActSMTPServer.set(s, QStringLiteral("127.0.0.1"));
+    R::ActSMTPPort.set(s, QString::number(peers.smtp.port));
+    R::AllowPlainAuth.set(s, true);
+    Keys::Member::Email(0).of(alice).set(s, QStringLiteral("alice@work.test"));
+    Keys::Member::EmailEn(0).of(alice).set(s, addressOn);
+    return p.core->smtp();
+}
 } // namespace
 
 class TestTakenWork : public QObject
@@ -336,17 +353,7 @@ void TestTakenWork::queuedMailsAtTheEnd()
     QFETCH(QStringList, logged);
     QFETCH(int, sent);
     EndingProgram p;
-    IniFile &s = p.settings();
-    namespace R = Keys::Remote;
-    R::ActName.set(s, kAccount);
-    PasswordStore(p.paths, &s).store(R::ActPass, kAccountPassword);
-    R::ActSMTPServer.set(s, QStringLiteral("127.0.0.1"));
-    R::ActSMTPPort.set(s, QString::number(m_peers.smtp.port));
-    R::AllowPlainAuth.set(s, true);
-    const QString alice = QStringLiteral("alice");
-    Keys::Member::Email(0).of(alice).set(s, QStringLiteral("alice@work.test"));
-    Keys::Member::EmailEn(0).of(alice).set(s, addressOn);
-    SmtpClient &smtp = p.core->smtp();
+    SmtpClient &smtp = mailsToAlice(p, m_peers, addressOn);
     smtp.timings.afterMailMs = afterMailMs;
     // Long enough for the end to come after the first mail, before the second.
     smtp.timings.betweenMailsMs = 1500;
@@ -424,17 +431,7 @@ void TestTakenWork::mailInFlightAtTheEnd()
     QFETCH(QStringList, logged);
     QFETCH(int, stored);
     EndingProgram p;
-    IniFile &s = p.settings();
-    namespace R = Keys::Remote;
-    R::ActName.set(s, kAccount);
-    PasswordStore(p.paths, &s).store(R::ActPass, kAccountPassword);
-    R::ActSMTPServer.set(s, QStringLiteral("127.0.0.1"));
-    R::ActSMTPPort.set(s, QString::number(m_peers.smtp.port));
-    R::AllowPlainAuth.set(s, true);
-    const QString alice = QStringLiteral("alice");
-    Keys::Member::Email(0).of(alice).set(s, QStringLiteral("alice@work.test"));
-    Keys::Member::EmailEn(0).of(alice).set(s, true);
-    SmtpClient &smtp = p.core->smtp();
+    SmtpClient &smtp = mailsToAlice(p, m_peers, true);
     smtp.timings.afterMailMs = 0;
     const auto release = qScopeGuard([this, held] { m_peers.smtp.release(held); });
     m_peers.smtp.hold(held);
