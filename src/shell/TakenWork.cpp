@@ -120,10 +120,12 @@ QCoro::Task<bool> TakenWork::finish(std::chrono::milliseconds within)
     // written whole whose answer has not come: what it becomes is known once it has landed or failed, or
     // the server has answered, which the main loop waits for, running, with part of what the end keeps
     // for itself.
+    // A mail the server has taken is the run's to log as sent: it begins nothing more, so its end follows.
     const bool recordLanding = requests == RemoteControl::Dropped::Landing;
-    const auto settled = [&remote, &adder, &smtp, recordLanding] {
+    const ResultMails &mails = m_parts.mails;
+    const auto settled = [&remote, &adder, &smtp, &mails, recordLanding] {
         return (!recordLanding || remote.droppedRequests() != RemoteControl::Dropped::Landing)
-               && !adder.pageCopyLanding() && !smtp.answerPending();
+               && !adder.pageCopyLanding() && !smtp.answerPending() && !mails.sending();
     };
     const bool landing = !settled();
     if (landing) {

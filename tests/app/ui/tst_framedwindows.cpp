@@ -18,6 +18,7 @@
 #include "shell/ui/BrowserWindow.h"
 #include "shell/ui/CommentWindow.h"
 #include "shell/ui/Tray.h"
+#include "support/RowShard.h"
 #include "support/WebEngineTestMain.h"
 #include "support/WindowManager.h"
 #include "support/Xvfb.h"
@@ -795,16 +796,28 @@ void TestFramedWindows::shownAgainAfterAStall_data()
     QTest::addColumn<bool>("onTopFirst"); // File > Keep On Top before (the window's native window made anew)
     QTest::addColumn<bool>("button");     // the taskbar button wanted after the change
     QTest::addColumn<bool>("pastBound");  // stopped past the bound the program waits (else only a moment)
-    QTest::newRow("taskbar cleared, stopped past the bound") << QStringLiteral("taskbar") << false << false << true;
-    QTest::newRow("taskbar ticked, stopped past the bound") << QStringLiteral("taskbar") << false << true << true;
-    QTest::newRow("kept on top, then taskbar cleared, slow") << QStringLiteral("taskbar") << true << false << false;
-    QTest::newRow("kept on top, then taskbar ticked, slow") << QStringLiteral("taskbar") << true << true << false;
-    QTest::newRow("kept on top, then taskbar cleared, stopped past the bound")
-        << QStringLiteral("taskbar") << true << false << true;
-    QTest::newRow("brought back, stopped past the bound") << QStringLiteral("bring back") << false << false << true;
-    QTest::newRow("brought back from the notification area, stopped past the bound")
-        << QStringLiteral("tray") << false << false << true;
-    QTest::newRow("kept on top, then brought back, slow") << QStringLiteral("bring back") << true << false << false;
+    struct Row
+    {
+        const char *name;
+        const char *way;
+        bool onTopFirst;
+        bool button;
+        bool pastBound;
+    };
+    const Row rows[] = {
+        {"taskbar cleared, stopped past the bound", "taskbar", false, false, true},
+        {"taskbar ticked, stopped past the bound", "taskbar", false, true, true},
+        {"kept on top, then taskbar cleared, slow", "taskbar", true, false, false},
+        {"kept on top, then taskbar ticked, slow", "taskbar", true, true, false},
+        {"kept on top, then taskbar cleared, stopped past the bound", "taskbar", true, false, true},
+        {"brought back, stopped past the bound", "bring back", false, false, true},
+        {"brought back from the notification area, stopped past the bound", "tray", false, false, true},
+        {"kept on top, then brought back, slow", "bring back", true, false, false},
+    };
+    RowShard shard;
+    for (const Row &r : rows)
+        if (shard.takes())
+            QTest::newRow(r.name) << QString::fromLatin1(r.way) << r.onTopFirst << r.button << r.pastBound;
 }
 
 // A window manager stopped across a change that hides the main window and shows it again (a switch of
