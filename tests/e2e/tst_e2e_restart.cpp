@@ -2,6 +2,7 @@
 // (by SIGTERM, as a logout, File > Exit or an update's restart ends it, or killed, as a crash ends it)
 // and started again, it does not place the bid on the earlier run's validation, whose sign-in ended
 // with that run: it validates the bid again and the site takes it, once, at its time.
+#include "support/ProgramRun.h"
 #include "support/RowShard.h"
 #include "support/SandboxProcess.h"
 
@@ -29,17 +30,6 @@ constexpr int kLead = 8;
 // lead time), and both runs have room to start on a busy machine under the sanitizers.
 constexpr int kEndsInSecs = 75;
 
-struct ProgramProcess : QProcess
-{
-    ~ProgramProcess() override
-    {
-        if (state() != QProcess::NotRunning) {
-            kill();
-            waitForFinished(5000);
-        }
-    }
-};
-
 // The simulated site as its own program with one auction, the demo's profile with a snipe on it, and
 // the program on that profile, started as often as the test asks.
 class RestartRun
@@ -49,21 +39,7 @@ public:
     {
         if (!m_dir.isValid())
             return false;
-        for (const char *sub : {"run", "home", "config", "profile"})
-            QDir().mkpath(m_dir.filePath(QLatin1String(sub)));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
-        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
-        m_env.insert(QStringLiteral("QUILLON_HOME"), profile());
-        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        // Under the sanitizers: what the whole program holds at its end is not this test's matter.
-        const QString asan = m_env.value(QStringLiteral("ASAN_OPTIONS"));
-        m_env.insert(QStringLiteral("ASAN_OPTIONS"),
-                     (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+        m_env = programEnvironment(m_dir);
 
         if (!m_site.start({QStringLiteral("--ports-file"), m_dir.filePath(QStringLiteral("ports.json"))}))
             return false;

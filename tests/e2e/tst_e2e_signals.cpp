@@ -9,6 +9,7 @@
 // taken just before the signal (an item handed over and answered "OK", a remote-control reply mail) is
 // done before the end, or named in the log as dropped when it can't be within the exit's deadline.
 #include "support/MailPeers.h"
+#include "support/ProgramRun.h"
 #include "support/RowShard.h"
 #include "support/SandboxProcess.h"
 
@@ -48,23 +49,6 @@ const QString kItem = QStringLiteral("150000000002");
 // A list as long as a busy user's: its save takes a while.
 constexpr int kListItems = 32000;
 
-void noLeakCheckAtExit(QProcessEnvironment &env)
-{
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
-}
-
-struct ProgramProcess : QProcess
-{
-    ~ProgramProcess() override
-    {
-        if (state() != QProcess::NotRunning) {
-            kill();
-            waitForFinished(5000);
-        }
-    }
-};
-
 // The whole set-up: the simulated site as its own program with one auction, the demo's profile with a
 // long list, and the program on it.
 class SignalledRun
@@ -75,20 +59,7 @@ public:
     {
         if (!m_dir.isValid())
             return false;
-        for (const char *sub : {"run", "home", "config", "profile"})
-            QDir().mkpath(m_dir.filePath(QLatin1String(sub)));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
-        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
-        m_env.insert(QStringLiteral("QUILLON_HOME"), profile());
-        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        // Under the sanitizers: what the whole program holds at its end is not this test's matter (its
-        // parts' tests check their leaks); the exit status it gives is.
-        noLeakCheckAtExit(m_env);
+        m_env = programEnvironment(m_dir);
 
         if (!m_site.start({QStringLiteral("--ports-file"), m_dir.filePath(QStringLiteral("ports.json"))}))
             return false;
